@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs Velkor on a Debian machine.
+#   ./setup.sh        install what is missing, build, run the program on the default data
+#   ./setup.sh test   install what is missing, build, run the whole test suite
+#   ./setup.sh build  install what is missing and build only
+# Set VKR_SANITIZE=1 to build into build-asan/ with AddressSanitizer and
+# UndefinedBehaviorSanitizer instead.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+PACKAGES=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libogg-dev libvorbis-dev)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
+fi
+
+BUILD=build
+EXTRA=()
+if [ "${VKR_SANITIZE:-0}" = 1 ]; then
+  BUILD=build-asan
+  EXTRA=(-DVKR_SANITIZE=ON -DVKR_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug)
+fi
+JOBS=$(nproc)
+
+cmake -S . -B "$BUILD" "${EXTRA[@]}" >/dev/null
+cmake --build "$BUILD" -j "$JOBS"
+
+case "${1:-run}" in
+  build) ;;
+  test)
+    cd "$BUILD"
+    ctest --output-on-failure -j "$JOBS" --timeout 300
+    ;;
+  run)
+    cd "$BUILD"
+    ./VKR
+    ;;
+  *) echo "usage: $0 [run|test|build]"; exit 2 ;;
+esac
