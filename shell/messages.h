@@ -1,0 +1,12 @@
+#pragma once
+// The program's message output until the on-screen message lists and dialogs
+// are up: every shown message goes to standard error and is kept in a small
+// ring, which tests read to check what the user was told.
+
+// Number of messages kept (the oldest are dropped).
+constexpr int SHOWN_MESSAGE_RING = 64;
+
+int ShownMessageCount();                 // messages shown since the last clear, at most the ring size
+const char* ShownMessage(int index);     // 0 = oldest kept; "" when out of range
+const char* LastShownMessage();          // "" when none
+void ClearShownMessages();
