@@ -1,0 +1,4 @@
+#include "base/view.h"
+
+Camera* CurrentCamera = nullptr;
+ViewFrustum CurrentViewFrustum = {};
