@@ -40,6 +40,23 @@ void StoreLe32(uint8_t* p, uint32_t v) {
     p[3] = static_cast<uint8_t>(v >> 24);
 }
 
+// Takes the next N bytes. In the memory modes this is a bounds check and a
+// fixed-size copy that compiles to plain loads, so fields are served without
+// calls into the C library; a field cut by the end moves the stream to the end.
+template <uint32_t N>
+inline bool Fetch(DataFile& f, uint8_t (&out)[N]) {
+    if (f.mode != DF_MODE_FILE) {
+        if (static_cast<size_t>(f.readEnd - f.readPos) < N) {
+            f.readPos = f.readEnd;
+            return false;
+        }
+        std::memcpy(out, f.readPos, N);
+        f.readPos += N;
+        return true;
+    }
+    return f.file && std::fread(out, 1, N, f.file) == N;
+}
+
 }  // namespace
 
 void DataFile::Reset() {
@@ -205,19 +222,6 @@ void DataFile::Abandon() {
 
 // ---- reading ----
 
-bool DataFile::Fetch(void* out, uint32_t n) {
-    if (mode != DF_MODE_FILE) {
-        if (static_cast<size_t>(readEnd - readPos) < n) {
-            readPos = readEnd;
-            return false;
-        }
-        std::memcpy(out, readPos, n);
-        readPos += n;
-        return true;
-    }
-    return file && std::fread(out, 1, n, file) == n;
-}
-
 int DataFile::ReadByte() {
     if (mode != DF_MODE_FILE) return readPos < readEnd ? *readPos++ : -1;
     if (!file) return -1;
@@ -227,19 +231,19 @@ int DataFile::ReadByte() {
 
 int32_t DataFile::ReadShort() {
     uint8_t b[2];
-    if (!Fetch(b, 2)) return 0;
+    if (!Fetch(*this, b)) return 0;
     return static_cast<int16_t>(static_cast<uint16_t>(b[0] | b[1] << 8));
 }
 
 int32_t DataFile::ReadInt() {
     uint8_t b[4];
-    if (!Fetch(b, 4)) return 0;
+    if (!Fetch(*this, b)) return 0;
     return static_cast<int32_t>(LoadLe32(b));
 }
 
 float DataFile::ReadFloat() {
     uint8_t b[4];
-    if (!Fetch(b, 4)) return 0.0f;
+    if (!Fetch(*this, b)) return 0.0f;
     return std::bit_cast<float>(LoadLe32(b));
 }
 

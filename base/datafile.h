@@ -120,7 +120,6 @@ struct DataFile {
 
 private:
     void Reset();
-    bool Fetch(void* out, uint32_t n);
     void Put(const void* data, size_t n);
     bool Create(ScreenProcess* screen, const char* name, const char* magic, int32_t version,
                 bool useTemporary);
