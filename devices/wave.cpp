@@ -143,3 +143,59 @@ bool SaveWaveFile(const char* name, const int16_t* samples, int32_t count, int32
     if (!ok) plat::RemoveFile(tmp);
     return ok;
 }
+
+// ---- Wave blocks ----------------------------------------------------------------
+
+#include "base/datafile.h"
+
+void WaveBlock::Free(WaveBlock* block, bool clear) {
+    if (!block) return;
+    std::free(block->samples);
+    block->samples = nullptr;
+    block->count = 0;
+    if (clear) std::memset(block, 0, sizeof *block);
+}
+
+int ReadWaveBlock(WaveBlock* block, DataFile* file, int32_t streamVersion) {
+    (void)streamVersion;  // every version so far lays the block out alike
+    int items = file->ReadByte();
+    file->ReadByte();
+    int type = file->ReadByte();
+    int kept = file->ReadByte();
+    if (items < 0 || type < 0 || type > 3 || kept < 0) {
+        ShowMessage(nullptr, kCouldNotReadWave);
+        return 0;
+    }
+    if (type == 3) {
+        int32_t count = file->ReadInt();
+        if (count < 0 || count > WAVE_BLOCK_MAX_SAMPLES || (file->size && uint32_t(count) * 4u > file->size)) {
+            ShowMessage(nullptr, kCouldNotReadWave);
+            return 0;
+        }
+        float* s = static_cast<float*>(std::malloc(count ? size_t(count) * 4 : 4));
+        if (!s || !file->ReadBlock(s, uint32_t(count) * 4u)) {
+            std::free(s);
+            ShowMessage(nullptr, kCouldNotReadWave);
+            return 0;
+        }
+        WaveBlock::Free(block, false);
+        block->samples = s;
+        block->count = count;
+    } else if (type == 0) {
+        file->Skip(items * 4 * 4);
+    } else if (type == 1) {
+        file->Skip(items * 2 * 4);
+    }
+    block->kept = uint8_t(kept);
+    return 1;
+}
+
+void WriteWaveBlock(const WaveBlock* block, DataFile* file) {
+    file->WriteByte(0);
+    file->WriteByte(0);
+    file->WriteByte(3);
+    file->WriteByte(block->kept);
+    int32_t count = block->samples ? block->count : 0;
+    file->WriteInt(count);
+    if (count > 0) file->WriteBlock(block->samples, uint32_t(count) * 4u);
+}
