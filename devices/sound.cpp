@@ -7,6 +7,7 @@
 #include "base/services.h"
 #include "devices/music.h"
 #include "platform/audio_out.h"
+#include "platform/files.h"
 
 SoundStatus SoundState = {};
 bool SoundOutputActive = false;
@@ -176,6 +177,7 @@ void CreateInterfaceSounds() {
         char name[64];
         std::snprintf(name, sizeof name, "data\\sound\\%s.wav", kUINames[i]);
         UISound& s = g_ui[i];
+        if (!plat::PathExists(name)) continue;  // an installation without it is quiet
         if (LoadWaveFile(name, SOUND_STREAM_RATE * 10, false, &s.wave) || s.wave.count == 0) {
             FreeWaveSamples(&s.wave);
             continue;

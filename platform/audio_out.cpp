@@ -162,6 +162,7 @@ bool NullAudioOutput::Stop(int buffer) {
 bool NullAudioOutput::IsPlaying(int buffer) {
     Buf* b = Get(buffer);
     if (!b) return false;
+    FlushCapture();
     Settle(*b, TimeMs());
     return b->playing;
 }
