@@ -31,10 +31,9 @@ struct FixVec {
     // *radiusSquared = the squared length of v in square metres when that
     // is strictly larger.
     static void GrowRadiusSquared(float* radiusSquared, const FixVec* v);
-    // x, y, z as three 32-bit integers. Return 1, or 0 when the file failed
-    // (a failed read leaves v unchanged).
-    static int Read(FixVec* v, DataFile* file);
-    static int Write(const FixVec* v, DataFile* file);
+    // x, y, z as three 32-bit integers (a short file reads as zeros).
+    static void Read(FixVec* v, DataFile* file);
+    static void Write(const FixVec* v, DataFile* file);
 };
 
 // Row-major 3 x 3 matrix in 16.16, acting on column vectors.
@@ -62,9 +61,8 @@ struct FixMat {
     static void RotationZX(FixMat* mat, uint32_t a, uint32_t b);
     // RotationZ(heading).RotationXY(pitch, roll)
     static void RotationZXY(FixMat* mat, uint32_t heading, uint32_t pitch, uint32_t roll);
-    // Nine 32-bit integers in row order. Returns 1, or 0 when the file failed
-    // (mat unchanged).
-    static int Read(FixMat* mat, DataFile* file);
+    // Nine 32-bit integers in row order (a short file reads as zeros).
+    static void Read(FixMat* mat, DataFile* file);
 };
 
 // A placement: rotation then translation (maps p to M.p + t).
@@ -79,9 +77,8 @@ struct FixTransform {
     static void Apply(const FixTransform* tr, const FixVec* p, FixVec* dst);
     // dst = transpose(M).(p - t)
     static void ApplyInverse(const FixTransform* tr, const FixVec* p, FixVec* dst);
-    // The matrix, then the translation. Returns 1, or 0 when the file failed
-    // (tr unchanged).
-    static int Read(FixTransform* tr, DataFile* file);
+    // The matrix, then the translation.
+    static void Read(FixTransform* tr, DataFile* file);
 };
 
 struct Vec3f {
@@ -91,8 +88,8 @@ struct Vec3f {
     // squared length is below 1e-12.
     static int Normalise(Vec3f* v);
     static void SetScaled(Vec3f* dst, const Vec3f* v, float s);
-    // Three little-endian floats. Returns 1, or 0 when the file failed
-    // (v unchanged).
+    // Three little-endian floats as one 12-byte block. Returns 1 when all
+    // 12 bytes came, else 0.
     static int Read(Vec3f* v, DataFile* file);
 };
 
@@ -118,9 +115,8 @@ struct Mat3f {
     // dst = origin + round(mat.v x 65536): a float offset in a body's frame
     // placed into 16.16 world coordinates.
     static void TransformToFixed(const Mat3f* mat, const Vec3f* v, const FixVec* origin, FixVec* dst);
-    // Nine little-endian floats in row order (36 bytes). Returns 1, or 0 when
-    // the file failed.
-    static int Write(const Mat3f* mat, DataFile* file);
+    // Nine little-endian floats in row order as one 36-byte block.
+    static void Write(const Mat3f* mat, DataFile* file);
 };
 
 // Red, green, blue and a flags byte (bit 0: a material colour that is not lit).
