@@ -42,3 +42,6 @@ CodePageInfo* CharacterSetCodePage(int index);
 void CheckTranslationCodePage();
 int LanguageCodePageIndex();  // -1 until the first check
 bool NounFirstFlag();
+
+// The race clock's hour and minute as the clock drawing keeps them (scene).
+void GetRaceClockHourMinute(uint16_t* hour, uint16_t* minute);
