@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/datafile.h"
+#include "base/language.h"
 #include "base/services.h"
 #include "devices/controls.h"
 #include "devices/music.h"
@@ -66,7 +67,7 @@ bool LoadControls(const char* name) {
     DataFile f;
     int32_t version = 0;
     if (!f.OpenRead(nullptr, path, kProfileMagic, &version, kProfileVersion, false)) {
-        ShowMessage2(nullptr, "Controller file could not be read :", path);
+        ShowMessage2(nullptr, Tx(TX_3g_err_read), path);
         return false;
     }
     ControllerProfile c{};
@@ -89,7 +90,7 @@ bool LoadControls(const char* name) {
     for (ButtonPair& p : c.buttons) ReadPair(f, &p);
     f.Close();
     if (!ok || !ValidProfile(c)) {
-        ShowMessage2(nullptr, "Controller file is corrupt :", path);
+        ShowMessage2(nullptr, Tx(TX_3g_filecorr), path);
         return false;
     }
     Controls = c;
@@ -207,7 +208,7 @@ bool LoadRadioList(const char* name) {
     ok = ok && f.ReadByte() == -1;  // nothing after the last channel
     f.Close();
     if (!ok) {
-        ShowMessage2(nullptr, "Radio list is corrupt :", name);
+        ShowMessage2(nullptr, Tx(TX_3g_filecorr), name);
         DefaultRadio();
         return false;
     }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/debuglog.h"
+#include "base/language.h"
 #include "base/services.h"
 #include "devices/sound.h"
 #include "platform/audio_out.h"
@@ -163,7 +164,7 @@ bool PlayMusicFile(const char* name, bool loop) {
     char path[plat::MAX_PATH_LEN];
     std::snprintf(path, sizeof path, "%s\\%s.ogg", g_musicDir, name);
     if (!OpenOggFile(&g_music.ogg, path)) {
-        ShowMessage2(nullptr, "Could not open music file :", path);
+        ShowMessage2(nullptr, Tx(TX_3a_cnocolon), path);
         return false;
     }
     plat::AudioOutput* dev = Dev();

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/debuglog.h"
+#include "base/language.h"
 #include "base/services.h"
 #include "platform/clock.h"
 #include "platform/dynlib.h"
@@ -115,7 +116,7 @@ const char* LoadVrPlugin(int system) {
     VrPluginPath(system, path, sizeof path);
     char why[128];
     if (!plat::LoadDynLib(&g_lib, path, why, sizeof why)) {
-        std::snprintf(g_reason, sizeof g_reason, "Could not load VR library %s", path);
+        std::snprintf(g_reason, sizeof g_reason, "%s %s", Tx(TX_3h_vrnoilib), path);
         Log(g_reason);
         LogF("VR : %s", why);
         return g_reason;
@@ -172,9 +173,9 @@ bool CheckVrPlugin() {
         VrState.names.product[31] = 0;  // the plug-in's texts end within their fields
         VrState.names.manufacturer[31] = 0;
         if (!opened) {
-            const char* why = code == 1   ? "VR runtime could not be initialised"
+            const char* why = code == 1   ? Tx(TX_3h_vrnoinit)
                               : code == 2 ? "No VR headset or compositor"
-                              : code == 3 ? "VR could not create its Direct3D 11 device"
+                              : code == 3 ? Tx(TX_3h_ornodx11)
                                           : "VR device could not be opened";
             SwitchVrOff();
             FailVr(why);

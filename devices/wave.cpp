@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/language.h"
 #include "base/services.h"
 #include "platform/files.h"
 
@@ -25,20 +26,20 @@ void PutLe16(uint8_t* p, uint16_t v) {
 uint8_t* ReadWhole(const char* name, long* size, const char** why) {
     FILE* f = plat::OpenFile(name, "rb");
     if (!f) {
-        *why = "Could not open wave file :";
+        *why = Tx(TX_3a_cnocolon);
         return nullptr;
     }
     uint8_t* data = nullptr;
     long n = -1;
     if (std::fseek(f, 0, SEEK_END) == 0) n = std::ftell(f);
     if (n < 0 || n > kMaxWaveFileBytes || std::fseek(f, 0, SEEK_SET) != 0) {
-        *why = n > kMaxWaveFileBytes ? "Wave file too long :" : "Error reading wave file :";
+        *why = n > kMaxWaveFileBytes ? Tx(TX_3g_wavetool) : Tx(TX_3g_err_read);
     } else {
         data = static_cast<uint8_t*>(std::malloc(size_t(n) + 1));
         if (!data || std::fread(data, 1, size_t(n), f) != size_t(n)) {
             std::free(data);
             data = nullptr;
-            *why = "Error reading wave file :";
+            *why = Tx(TX_3g_err_read);
         }
     }
     std::fclose(f);
@@ -47,33 +48,44 @@ uint8_t* ReadWhole(const char* name, long* size, const char** why) {
 }
 
 const char* ParseWave(const uint8_t* d, long size, int32_t sampleLimit, bool loop, WaveSamples* out) {
-    if (size < 12 || std::memcmp(d, "RIFF", 4) != 0 || std::memcmp(d + 8, "WAVE", 4) != 0) return "Not a PCM wave file :";
+    if (size < 12 || std::memcmp(d, "RIFF", 4) != 0 || std::memcmp(d + 8, "WAVE", 4) != 0) return Tx(TX_3g_notpcmwv);
     long pos = 12;
     bool haveFormat = false;
+    int chans = 1;
     while (pos + 8 <= size) {
         const uint8_t* c = d + pos;
         uint32_t len = Le32(c + 4);
         long body = pos + 8;
-        if (len > uint32_t(size - body)) return "Wave file is corrupt :";
+        if (len > uint32_t(size - body)) return Tx(TX_3g_filecorr);
         if (std::memcmp(c, "fmt ", 4) == 0) {
-            if (len < 16) return "Wave file is corrupt :";
+            if (len < 16) return Tx(TX_3g_filecorr);
             uint16_t tag = Le16(d + body);
             uint16_t channels = Le16(d + body + 2);
             uint32_t rate = Le32(d + body + 4);
             uint16_t bits = Le16(d + body + 14);
-            if (tag != 1) return "Not a PCM wave file :";
-            if (channels != 1) return "Wave must be mono :";
-            if (bits != 16) return "Wave must be 16 bit :";
-            if (rate != 11025 && rate != 22050 && rate != 44100) return "Sample rate not supported :";
+            if (tag != 1) return Tx(TX_3g_notpcmwv);
+            if (channels != 1 && channels != 2) return Tx(TX_3g_wv_mo_st);
+            if (bits != 16) return Tx(TX_3g_wavemb16);
+            if (rate != 11025 && rate != 22050 && rate != 44100) return Tx(TX_3g_srnotsup);
             out->rate = int32_t(rate);
+            chans = channels;
             haveFormat = true;
         } else if (std::memcmp(c, "data", 4) == 0) {
-            if (!haveFormat) return "Not a PCM wave file :";
-            uint32_t count = len / 2;
-            if (count > uint32_t(sampleLimit) || count > uint32_t(WAVE_MAX_SAMPLES)) return "Wave file too long :";
+            if (!haveFormat) return Tx(TX_3g_notpcmwv);
+            // A stereo wave is kept as the mean of its two channels.
+            uint32_t count = len / (2u * uint32_t(chans));
+            if (count > uint32_t(sampleLimit) || count > uint32_t(WAVE_MAX_SAMPLES)) return Tx(TX_3g_wavetool);
             int16_t* s = static_cast<int16_t*>(std::malloc(count ? count * sizeof(int16_t) : 1));
-            if (!s) return "Error reading wave file :";
-            for (uint32_t i = 0; i < count; ++i) s[i] = int16_t(Le16(d + body + 2 * i));
+            if (!s) return Tx(TX_3g_err_read);
+            const uint8_t* p = d + body;
+            for (uint32_t i = 0; i < count; ++i) {
+                if (chans == 1) {
+                    s[i] = int16_t(Le16(p + 2 * i));
+                } else {
+                    int l = int16_t(Le16(p + 4 * i)), r = int16_t(Le16(p + 4 * i + 2));
+                    s[i] = int16_t((l + r) >> 1);
+                }
+            }
             out->samples = s;
             out->count = int32_t(count);
             out->loop = loop ? 1 : 0;
@@ -81,7 +93,7 @@ const char* ParseWave(const uint8_t* d, long size, int32_t sampleLimit, bool loo
         }
         pos = body + long(len) + long(len & 1);
     }
-    return haveFormat ? "Wave file is corrupt :" : "Not a PCM wave file :";
+    return haveFormat ? Tx(TX_3g_filecorr) : Tx(TX_3g_notpcmwv);
 }
 
 }  // namespace

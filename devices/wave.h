@@ -13,8 +13,9 @@ struct WaveSamples {
 
 constexpr int32_t WAVE_MAX_SAMPLES = 44100 * 600;  // ten minutes at 44100 Hz
 
-// Reads a mono 16-bit PCM wave file of at most sampleLimit samples. Accepted
-// rates: 11025, 22050 and 44100 Hz. On failure out is left empty and the
+// Reads a 16-bit PCM wave file of at most sampleLimit samples into mono
+// samples (a stereo file gives the mean of its channels). Accepted rates:
+// 11025, 22050 and 44100 Hz. On failure out is left empty and the
 // result is the reason (also shown as a message with the file name); null on
 // success.
 const char* LoadWaveFile(const char* name, int32_t sampleLimit, bool loop, WaveSamples* out);

@@ -166,7 +166,7 @@ TEST_F(MusicTest, MusicBufferIsRefilledAsItPlays) {
 
     ClearShownMessages();
     EXPECT_FALSE(PlayMusicFile("missing"));
-    EXPECT_EQ(std::string(LastShownMessage()), "Could not open music file : " + dir.path() + "\\missing.ogg");
+    EXPECT_EQ(std::string(LastShownMessage()), "Could not open file : " + dir.path() + "\\missing.ogg");
 }
 
 TEST_F(MusicTest, RadioPlaysTheChannelsTracksInTurn) {
@@ -244,7 +244,7 @@ TEST(RadioList, RoundTripAndCorruptFileRefused) {
         ASSERT_TRUE(testutil::WriteBytes(name, bad));
         ClearShownMessages();
         EXPECT_FALSE(LoadRadioList(name.c_str()));
-        EXPECT_EQ(std::string(LastShownMessage()), "Radio list is corrupt : " + name);
+        EXPECT_EQ(std::string(LastShownMessage()), "File is corrupted : " + name);
         EXPECT_EQ(Radio.channelCount, 1);  // the default: one empty channel
         EXPECT_EQ(Radio.channels[0].trackCount, 0);
     }

@@ -32,7 +32,7 @@ TEST(VrPlugin, LoadFailuresSwitchVrOff) {
         const char* message;
     };
     const Case kCases[] = {
-        {"none", "Could not load VR library vrplugins/none/VKROpenVR.so"},
+        {"none", "Could not load the VR library vrplugins/none/VKROpenVR.so"},
         {"wrongver", "VR library version 2, version 1 needed"},
         {"noexport", "VR library has no VKRVR_Reset"},
     };

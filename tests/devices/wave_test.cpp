@@ -73,14 +73,14 @@ TEST(WaveFiles, BadFilesAreRefused) {
     std::vector<uint8_t> notRiff = WaveBytes(1, 1, 44100, 16, 4, 4);
     std::memcpy(notRiff.data(), "RIFX", 4);
     const Case kCases[] = {
-        {"not a RIFF file", notRiff, 100, "Not a PCM wave file :"},
-        {"compressed", WaveBytes(2, 1, 44100, 16, 4, 4), 100, "Not a PCM wave file :"},
-        {"stereo", WaveBytes(1, 2, 44100, 16, 8, 8), 100, "Wave must be mono :"},
-        {"8-bit", WaveBytes(1, 1, 44100, 8, 4, 4), 100, "Wave must be 16 bit :"},
-        {"48000 Hz", WaveBytes(1, 1, 48000, 16, 4, 4), 100, "Sample rate not supported :"},
-        {"data chunk longer than the file", WaveBytes(1, 1, 44100, 16, 4000, 10), 10000, "Wave file is corrupt :"},
-        {"over the sample limit", WaveBytes(1, 1, 44100, 16, 202, 202), 100, "Wave file too long :"},
-        {"empty file", {}, 100, "Not a PCM wave file :"},
+        {"not a RIFF file", notRiff, 100, "Not a PCM wave file"},
+        {"compressed", WaveBytes(2, 1, 44100, 16, 4, 4), 100, "Not a PCM wave file"},
+        {"three channels", WaveBytes(1, 3, 44100, 16, 12, 12), 100, "Wave must be mono or stereo"},
+        {"8-bit", WaveBytes(1, 1, 44100, 8, 4, 4), 100, "Wave must be 16 bit"},
+        {"48000 Hz", WaveBytes(1, 1, 48000, 16, 4, 4), 100, "Sample rate not supported"},
+        {"data chunk longer than the file", WaveBytes(1, 1, 44100, 16, 4000, 10), 10000, "File is corrupted :"},
+        {"over the sample limit", WaveBytes(1, 1, 44100, 16, 202, 202), 100, "Wave file is too long"},
+        {"empty file", {}, 100, "Not a PCM wave file"},
     };
     testutil::TempDir dir;
     for (const Case& c : kCases) {
@@ -97,7 +97,23 @@ TEST(WaveFiles, BadFilesAreRefused) {
         EXPECT_EQ(std::string(LastShownMessage()), std::string(c.reason) + " " + name);
     }
     WaveSamples w{};
-    EXPECT_STREQ(LoadWaveFile(dir.file("missing.wav").c_str(), 100, false, &w), "Could not open wave file :");
+    EXPECT_STREQ(LoadWaveFile(dir.file("missing.wav").c_str(), 100, false, &w), "Could not open file :");
+}
+
+TEST(WaveFiles, StereoBecomesTheMeanOfItsChannels) {
+    testutil::TempDir dir;
+    std::vector<uint8_t> b = WaveBytes(1, 2, 44100, 16, 8, 0);
+    for (int16_t v : {int16_t(100), int16_t(300), int16_t(-32768), int16_t(-32767)}) {
+        b.push_back(uint8_t(v));
+        b.push_back(uint8_t(uint16_t(v) >> 8));
+    }
+    ASSERT_TRUE(testutil::WriteBytes(dir.file("st.wav"), b));
+    WaveSamples w{};
+    ASSERT_EQ(LoadWaveFile(dir.file("st.wav").c_str(), 100, false, &w), nullptr);
+    ASSERT_EQ(w.count, 2);
+    EXPECT_EQ(w.samples[0], 200);
+    EXPECT_EQ(w.samples[1], -32768);
+    FreeWaveSamples(&w);
 }
 
 TEST(WaveBlocks, WrittenBlockReadsBackAndBadTypesAreRefused) {
