@@ -5,7 +5,9 @@
 // plat::AudioOutput (the null device unless a real one is installed).
 #include <cstdint>
 
+#include "car/services.h"
 #include "devices/wave.h"
+#include "world/services.h"
 
 // ---- Gains -------------------------------------------------------------
 
@@ -30,9 +32,6 @@ struct SoundStatus {
 };
 extern SoundStatus SoundState;
 
-// Set while the sound output runs; the car counts gear changes and keeps the
-// starter trigger only while it is set.
-extern bool SoundOutputActive;
 
 // The chosen output device ("Speaker GUID "), all zero for the primary one.
 extern uint8_t SpeakerGuid[16];
@@ -109,29 +108,10 @@ void ResetSoundMix();
 
 // ---- Car sounds --------------------------------------------------------------
 
-constexpr int CAR_SOUND_MAX_CYLINDERS = 12;
 constexpr int CAR_SOUND_MAX_CARS = 40;
 
-// One car's sound generator. The car code writes the inputs each step; the
-// stream mixes every registered generator into each block it writes.
-struct CarSoundState {
-    // Inputs
-    float engineRpm;        // crankshaft revolutions per minute
-    float throttle;         // 0..1
-    float skid;             // 0..1 tyre scrub
-    float distance;         // metres from the listener
-    uint8_t cylinders;      // 1..12
-    uint8_t firingOrder[CAR_SOUND_MAX_CYLINDERS];  // entries counted from 1
-    uint8_t soundOption;    // the vehicle class sound option (0 normal, 1 quieter)
-    uint8_t registered;
-    // Generator state
-    double crankPhase;      // crank angle in turns, 0..2 (two turns per cycle)
-    float pulseLevel;
-    uint32_t noiseSeed;
-
-    // Clears the generator state when the car is placed (inputs are kept).
-    static void Init(CarSoundState* state);
-};
+// CarSoundState, SoundOutputActive and FillPhysicsSoundStream are declared
+// with the car's services.
 
 // Registers a car's generator with the stream (false when all slots are in use).
 bool RegisterCarSound(CarSoundState* state);

@@ -6,6 +6,8 @@
 // with) VR is switched off with the reason shown.
 #include <cstdint>
 
+#include "base/services.h"
+
 // ---- Records crossing the plug-in interface -------------------------------------
 
 constexpr int VR_INTERFACE_VERSION = 1;
@@ -60,13 +62,7 @@ struct VrPluginExports {
 
 // ---- The VR choice and state -----------------------------------------------------
 
-enum VrSystem : int { VR_SYSTEM_OPENVR = 0, VR_SYSTEM_RIFT = 1 };
-
-struct VrRequestRec {
-    bool requested;    // "rift" or "vr" on the command line
-    int32_t system;    // VrSystem
-};
-extern VrRequestRec VrRequest;
+// VrRequest (the command line's choice) is declared with the base services.
 
 struct VrStateRec {
     bool enabled;          // the VR flag (first value of "G3D_OPTIONS ")
