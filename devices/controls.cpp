@@ -15,6 +15,10 @@ uint8_t ControlGuid[16] = {};
 int32_t ControlModeOption[2] = {0, 1};
 int32_t MouseAxis[2] = {0, 0};
 uint8_t KeyState[KEY_CODES] = {};
+uint8_t MouseButtons[3] = {};
+int32_t MousePosition[2] = {};
+bool ButtonLatchFlag = false;
+uint8_t ButtonLatches[32] = {};
 ForceFeedbackStateRec ForceFeedbackState = {-1, -1, 0.0f, 0, false};
 
 namespace {
@@ -146,6 +150,17 @@ void SetDefaultControls() {
 }
 
 // ---- Controllers -------------------------------------------------------------------
+
+void ClearMouseButtons() { std::memset(MouseButtons, 0, sizeof MouseButtons); }
+
+void SetMousePosition(int x, int y) {
+    MousePosition[0] = x;
+    MousePosition[1] = y;
+}
+
+void ResetButtonLatches() {
+    if (ButtonLatchFlag) std::memset(ButtonLatches, 0x80, sizeof ButtonLatches);
+}
 
 int InitControllers() {
     plat::InputBackend* in = plat::GetInputBackend();

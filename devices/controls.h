@@ -149,6 +149,21 @@ extern int32_t MouseAxis[2];
 // Key states 0..261 (0x80 while down), written by the main window.
 extern uint8_t KeyState[KEY_CODES];
 
+// Mouse buttons (left, right, middle; 0x80 while down), written by the main
+// window, and the pointer position it was last put at.
+extern uint8_t MouseButtons[3];
+extern int32_t MousePosition[2];
+void ClearMouseButtons();
+// Puts the pointer at x, y (client pixels). Without a desktop only the
+// position is kept.
+void SetMousePosition(int x, int y);
+
+// The input layer's latch flag and its 32 latch bytes.
+extern bool ButtonLatchFlag;
+extern uint8_t ButtonLatches[32];
+// When the latch flag is set, fills the latches with 0x80.
+void ResetButtonLatches();
+
 // Enumerates the controllers and picks the control mode; 0 success.
 int InitControllers();
 // Sets the flag that makes the main loop re-initialise the controllers.

@@ -189,6 +189,8 @@ void CreateInterfaceSounds() {
     }
 }
 
+void LoadSoundSamples() { CreateInterfaceSounds(); }
+
 bool PlayUISound(int index) {
     if (index < 0 || index >= UI_SOUND_COUNT || !SoundState.soundOn) return false;
     UISound& s = g_ui[index];

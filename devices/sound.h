@@ -57,6 +57,8 @@ const char* UISoundName(int index);
 // Creates the interface sound buffers at the interface gain (freeing any first).
 void CreateInterfaceSounds();
 void FreeInterfaceSounds();
+// Reloads the sound samples from their files (the interface sounds).
+void LoadSoundSamples();
 // Plays interface sound index on its own buffer; silent while sound is off,
 // no device exists or the sound's file was missing. Result true when it plays.
 bool PlayUISound(int index);

@@ -392,3 +392,60 @@ int BeginVr2DFrame() { return 0; }
 int BeginOffscreenFrame() { return 0; }
 void ShowVr2DFrame() {}
 void ShowOffscreenFrame() {}
+
+void ReleaseVrTargets() { g_target = nullptr; }
+void ReleaseVrDepthTarget() {}
+void DrawVrStatus() {}
+
+// ---- View layout and field of view -------------------------------------------------
+
+ViewLayoutRec ViewLayout = {1.0f, 1.0f, 0.0f, 0.0f, -1.0f, 1.0f, 0, 1, 4.0f / 3.0f, false};
+
+namespace {
+float g_fov = 90.0f;
+}
+
+void UpdateViewLayout(int width, int height) {
+    ViewLayoutRec& v = ViewLayout;
+    if (width < 1) width = 1;
+    if (height < 1) height = 1;
+    v.pending = false;
+    v.centreX = v.centreY = 0.0f;
+    v.heightFraction = 1.0f;
+    if (VrState.active && !VrState.shown2D) {
+        // Two eyes side by side, each half the target.
+        v.layout = 2;
+        v.widthFraction = 0.5f;
+        v.leftColumn = -1.0f;
+        v.rightColumn = 1.0f;
+        v.aspect = float(width) * 0.5f / float(height);
+    } else if (v.screenCount == 3) {
+        // One view across three screens; the interface stays on the middle one.
+        v.layout = 1;
+        v.widthFraction = 1.0f;
+        v.leftColumn = -1.0f / 3.0f;
+        v.rightColumn = 1.0f / 3.0f;
+        v.aspect = float(width) / float(height);
+    } else {
+        v.layout = 0;
+        v.widthFraction = 1.0f;
+        v.leftColumn = -1.0f;
+        v.rightColumn = 1.0f;
+        v.aspect = float(width) / float(height);
+    }
+}
+
+void RequestViewLayout() { ViewLayout.pending = true; }
+
+float GetViewFov(float* min, float* max) {
+    if (min) *min = VIEW_FOV_MIN;
+    if (max) *max = VIEW_FOV_MAX;
+    if (!(g_fov >= VIEW_FOV_MIN)) g_fov = VIEW_FOV_MIN;
+    if (g_fov > VIEW_FOV_MAX) g_fov = VIEW_FOV_MAX;
+    return g_fov;
+}
+
+void SetViewFov(float degrees) {
+    g_fov = degrees;
+    GetViewFov();
+}

@@ -145,3 +145,33 @@ int BeginVr2DFrame();
 int BeginOffscreenFrame();
 void ShowVr2DFrame();
 void ShowOffscreenFrame();
+// Release the VR view's shared render targets before a device reset (the
+// graphics engine owns them; nothing is held here without a device).
+void ReleaseVrTargets();
+void ReleaseVrDepthTarget();
+// The VR status overlay (nothing to draw without a graphics device).
+void DrawVrStatus();
+
+// ---- View layout and field of view -------------------------------------------------
+
+struct ViewLayoutRec {
+    float widthFraction, heightFraction;  // of the client area taken by one 3D view
+    float centreX, centreY;               // centre offsets of the 3D view (-1..1 units)
+    float leftColumn, rightColumn;        // the interface's columns of the 3D area (-1..1)
+    int32_t layout;                       // 0 one screen, 1 three screens, 2 VR eyes
+    int32_t screenCount;                  // option: 1 or 3
+    float aspect;                         // width / height of one view
+    bool pending;                         // recompute at the next frame
+};
+extern ViewLayoutRec ViewLayout;
+// Recomputes the layout for a client area of width x height pixels.
+void UpdateViewLayout(int width, int height);
+// Flags the recomputation for the next frame.
+void RequestViewLayout();
+
+constexpr float VIEW_FOV_MIN = 10.0f;
+constexpr float VIEW_FOV_MAX = 120.0f;
+// The current field of view in degrees, kept within its range; the range is
+// written to min and max when given.
+float GetViewFov(float* min = nullptr, float* max = nullptr);
+void SetViewFov(float degrees);  // clamped to 10..120

@@ -115,3 +115,34 @@ TEST(HeadTracking, NoClientIsInstalled) {
     UnloadNPClient();
     EXPECT_FALSE(HeadTracker.available);
 }
+
+TEST(ViewLayout, OneScreenThreeScreensAndVrEyes) {
+    VrState = VrStateRec{};
+    ViewLayout.screenCount = 1;
+    RequestViewLayout();
+    EXPECT_TRUE(ViewLayout.pending);
+    UpdateViewLayout(800, 600);
+    EXPECT_FALSE(ViewLayout.pending);
+    EXPECT_EQ(ViewLayout.layout, 0);
+    EXPECT_FLOAT_EQ(ViewLayout.aspect, 800.0f / 600.0f);
+    ViewLayout.screenCount = 3;
+    UpdateViewLayout(3 * 800, 600);
+    EXPECT_EQ(ViewLayout.layout, 1);
+    EXPECT_FLOAT_EQ(ViewLayout.leftColumn, -1.0f / 3.0f);
+    EXPECT_FLOAT_EQ(ViewLayout.rightColumn, 1.0f / 3.0f);
+    VrState.active = true;
+    UpdateViewLayout(2400, 1080);
+    EXPECT_EQ(ViewLayout.layout, 2);
+    EXPECT_FLOAT_EQ(ViewLayout.aspect, 1200.0f / 1080.0f);
+    VrState = VrStateRec{};
+    ViewLayout.screenCount = 1;
+
+    float lo = 0, hi = 0;
+    for (float set : {5.0f, 200.0f, 75.0f}) {
+        SetViewFov(set);
+        float got = GetViewFov(&lo, &hi);
+        EXPECT_FLOAT_EQ(got, set < 10 ? 10.0f : (set > 120 ? 120.0f : set));
+    }
+    EXPECT_EQ(lo, 10.0f);
+    EXPECT_EQ(hi, 120.0f);
+}
