@@ -285,6 +285,9 @@ LookAxesState LookAxes() {
 // ---- Force feedback ---------------------------------------------------------------
 
 bool SetupForceFeedback(int gearShiftMode) {
+    static int lastMode = 0;
+    if (gearShiftMode < 0) gearShiftMode = lastMode;
+    lastMode = gearShiftMode;
     plat::InputBackend* in = plat::GetInputBackend();
     ForceFeedbackStateRec& F = ForceFeedbackState;
     if (F.steerController >= 0 && F.steerController < ControllerList.count)

@@ -191,8 +191,9 @@ LookAxesState LookAxes();
 
 // Releases and re-creates the steering force for the controller of the steer
 // axis (and a shifter force with gear shift mode 3 and both shifter axes on
-// one controller). Result true when a steering force exists.
-bool SetupForceFeedback(int gearShiftMode = 0);
+// one controller). gearShiftMode -1 keeps the mode of the last call (0 at
+// first). Result true when a steering force exists.
+bool SetupForceFeedback(int gearShiftMode = -1);
 // Sets the steering force, -1..1.
 void SetSteerForce(float value);
 // Zeroes the forces after 1000 ms without an update.
