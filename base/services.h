@@ -11,3 +11,8 @@ struct ScreenProcess;  // the head of every screen and dialog (program shell)
 void ShowMessage(ScreenProcess* screen, const char* text);
 // Shows "%s %s" of the two texts as ShowMessage does.
 void ShowMessage2(ScreenProcess* screen, const char* text, const char* second);
+
+#include <cstdint>
+
+// The race clock's hour and minute as the clock drawing keeps them (scene).
+void GetRaceClockHourMinute(uint16_t* hour, uint16_t* minute);
