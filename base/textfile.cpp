@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/text.h"
 #include "platform/files.h"
 
 // ---------------------------------------------------------------------------
@@ -170,11 +171,6 @@ int TextBlock::Read(const char* prefix, int32_t newKind) {
 
 namespace {
 
-// The characters that a file name cannot hold.
-bool IsFileNameChar(int c) {
-    return c != 0 && std::strchr("*:\\#<?>/\"|", c) != nullptr;
-}
-
 // White space as "%d" and "%f" skip it.
 bool IsSpace(int c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
@@ -246,7 +242,7 @@ int ReadTextLineNoFileChars(FILE* stream, char* buffer, int size) {
         int c = std::fgetc(stream);
         if (c == EOF) return -1;
         if (c == 0 || c == '\r' || c == '\n') return c;
-        if (c < 32 || IsFileNameChar(c)) continue;
+        if (c < 32 || FileCharToEscape(static_cast<char>(c)) != 0) continue;
         buffer[stored++] = static_cast<char>(c);
         last = c;
     }
