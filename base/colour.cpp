@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/datafile.h"
+#include "base/language.h"
+#include "base/services.h"
 #include "base/view.h"
 
 void SetColour(Colour& colour, int r, int g, int b) {
@@ -250,4 +253,48 @@ void DarkenColourGroup(Colour* four) {
 
 int ColourConfig::Differs(const ColourConfig& a, const ColourConfig& b) {
     return std::memcmp(&a, &b, sizeof a) != 0 ? 1 : 0;
+}
+
+void WriteColour(DataFile& file, const Colour& colour) { file.WriteBlock(&colour, sizeof colour); }
+
+void ReadColour(DataFile& file, Colour& colour) { file.ReadBlock(&colour, sizeof colour); }
+
+int ColourConfig::Read(DataFile& file) {
+    int complete = file.ReadBlock(name, sizeof name);
+    for (Colour& c : first) complete &= file.ReadBlock(&c, sizeof c);
+    for (Colour& c : second) complete &= file.ReadBlock(&c, sizeof c);
+    name[sizeof name - 1] = 0;
+    ClampColourGroup(first);
+    ClampColourGroup(second);
+    return complete;
+}
+
+void ColourConfig::Write(DataFile& file) const {
+    file.WriteString(name, sizeof name);
+    for (const Colour& c : first) WriteColour(file, c);
+    for (const Colour& c : second) WriteColour(file, c);
+}
+
+int ColourConfig::Load(const char* fileName) {
+    DataFile file;
+    int32_t version = 0;
+    if (!file.OpenRead(nullptr, fileName, COLOUR_FILE_MAGIC, &version, COLOUR_FILE_VERSION, false))
+        return 0;
+    // Read into a copy so that a file that breaks off changes nothing.
+    ColourConfig read;
+    int complete = read.Read(file);
+    file.Close();
+    if (!complete) {
+        ShowMessage2(nullptr, Tx(TX_3g_filetoos), fileName);
+        return 0;
+    }
+    *this = read;
+    return 1;
+}
+
+int ColourConfig::Save(const char* fileName) const {
+    DataFile file;
+    if (!file.CreateWriteSafe(nullptr, fileName, COLOUR_FILE_MAGIC, COLOUR_FILE_VERSION)) return 0;
+    Write(file);
+    return file.Close() ? 1 : 0;
 }

@@ -106,12 +106,13 @@ struct ColourConfig {
     Colour second[4];
 
     // Reads the name and both groups, terminates the name and clamps every
-    // channel to 10..160.
-    void Read(DataFile& file);
+    // channel to 10..160. Result: 1 when all 48 bytes were there.
+    int Read(DataFile& file);
     // The name as a 16-byte field, then the eight colours.
     void Write(DataFile& file) const;
-    // 1 when the file was read, 0 when it did not open, is of a later
-    // version or is too short (the set is then unchanged).
+    // 1 when the file was read; 0 when it did not open or is of a later
+    // version, and 0 with the message "File is too short : <name>" when the
+    // set breaks off. On 0 the set is unchanged.
     int Load(const char* fileName);
     // Writes the set safely (the old file stays whole until the new one is
     // complete). 1, or 0 when the file could not be written.

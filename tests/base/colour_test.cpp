@@ -3,8 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "base/view.h"
+#include "platform/files.h"
+#include "shell/messages.h"
+#include "support/testutil.h"
+
+using testutil::TempDir;
 
 namespace {
 
@@ -157,4 +164,120 @@ TEST_F(Lighting, HighlightLobes) {
     // The highlight adds to the material's light without the material:
     // red (260 x 200 + 200 x 16) x 3 >> 10 = 161.
     EXPECT_EQ(LightVertexArgb({0, 0, ONE}, Rgb(200, 200, 200)), MakeColour(161, 98, 66));
+}
+
+namespace {
+
+ColourConfig SampleSet() {
+    ColourConfig set = {};
+    std::strcpy(set.name, "Works Blue");
+    for (int i = 0; i < 4; ++i) {
+        set.first[i] = Rgb(10 + i, 50 + i, 160 - i);
+        set.second[i] = Rgb(100, 20 + i, 30);
+    }
+    return set;
+}
+
+std::vector<uint8_t> ColourFileBytes(int version, const ColourConfig& set) {
+    std::vector<uint8_t> bytes(8 + sizeof set);
+    std::memcpy(bytes.data(), "VKRCFG", 6);
+    bytes[6] = uint8_t(version >> 8);
+    bytes[7] = uint8_t(version);
+    std::memcpy(bytes.data() + 8, &set, sizeof set);
+    return bytes;
+}
+
+}  // namespace
+
+TEST(ColourSetFile, SavesTheExactLayoutAndLoadsItBack) {
+    TempDir dir;
+    std::string path = dir.file("XRA_works.col");
+    ColourConfig set = SampleSet();
+    ASSERT_EQ(set.Save(path.c_str()), 1);
+
+    EXPECT_EQ(testutil::ReadBytes(path), ColourFileBytes(251, set));
+    EXPECT_FALSE(plat::PathExists((path + ".tmp").c_str()));
+
+    ColourConfig back;
+    std::memset(&back, 0x55, sizeof back);
+    ASSERT_EQ(back.Load(path.c_str()), 1);
+    EXPECT_EQ(ColourConfig::Differs(back, set), 0);
+    back.second[3].flags = 1;
+    EXPECT_EQ(ColourConfig::Differs(back, set), 1);
+
+    // A name of 16 or more characters keeps 15 and its terminator.
+    std::memset(set.name, 'N', sizeof set.name);
+    ASSERT_EQ(set.Save(path.c_str()), 1);
+    ASSERT_EQ(back.Load(path.c_str()), 1);
+    EXPECT_STREQ(back.name, "NNNNNNNNNNNNNNN");
+}
+
+TEST(ColourSetFile, ReadingClampsChannelsAndTerminatesTheName) {
+    TempDir dir;
+    std::string path = dir.file("raw.col");
+    ColourConfig raw;
+    std::memset(raw.name, 'x', sizeof raw.name);
+    for (int i = 0; i < 4; ++i) {
+        raw.first[i] = Rgb(0, 255, 9, 1);
+        raw.second[i] = Rgb(161, 10, 160, 0x80);
+    }
+    // Version 250 is older and still read.
+    ASSERT_TRUE(testutil::WriteBytes(path, ColourFileBytes(250, raw)));
+    ColourConfig set;
+    ASSERT_EQ(set.Load(path.c_str()), 1);
+    EXPECT_EQ(std::string(set.name), std::string(15, 'x'));
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(std::memcmp(&set.first[i], "\x0a\xa0\x0a\x00", 4), 0);
+        EXPECT_EQ(std::memcmp(&set.second[i], "\xa0\x0a\xa0\x00", 4), 0);
+    }
+}
+
+TEST(ColourSetFile, RefusedFilesChangeNothing) {
+    TempDir dir;
+    std::string path = dir.file("bad.col");
+    const ColourConfig good = SampleSet();
+    std::vector<uint8_t> full = ColourFileBytes(251, good);
+
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool message;
+    } cases[] = {
+        {"later version", ColourFileBytes(252, good), false},
+        {"wrong magic", [&] { auto b = full; b[3] = 'X'; return b; }(), false},
+        {"header only", {full.begin(), full.begin() + 8}, false},
+        {"body cut short", {full.begin(), full.end() - 1}, true},
+        {"name only", {full.begin(), full.begin() + 24}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(testutil::WriteBytes(path, c.bytes));
+        ClearShownMessages();
+        ColourConfig set = {};
+        std::strcpy(set.name, "kept");
+        const ColourConfig before = set;
+        EXPECT_EQ(set.Load(path.c_str()), 0);
+        EXPECT_EQ(ColourConfig::Differs(set, before), 0);
+        if (c.message) {
+            EXPECT_EQ(std::string(LastShownMessage()), "File is too short : " + path);
+        } else {
+            EXPECT_EQ(ShownMessageCount(), 0);
+        }
+    }
+    ColourConfig set = {};
+    EXPECT_EQ(set.Load(dir.file("missing.col").c_str()), 0);
+}
+
+TEST(ColourSetFile, FailedSaveKeepsTheOldFile) {
+    TempDir dir;
+    std::string path = dir.file("keep.col");
+    ColourConfig set = SampleSet();
+    ASSERT_EQ(set.Save(path.c_str()), 1);
+    std::vector<uint8_t> before = testutil::ReadBytes(path);
+    // A folder where the temporary should go makes the save fail.
+    ASSERT_TRUE(plat::MakeDirectory((path + ".tmp").c_str()));
+    std::strcpy(set.name, "other");
+    EXPECT_EQ(set.Save(path.c_str()), 0);
+    EXPECT_EQ(testutil::ReadBytes(path), before);
+    EXPECT_EQ(set.Save(dir.file("no/such/folder.col").c_str()), 0);
 }
