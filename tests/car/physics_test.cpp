@@ -370,6 +370,59 @@ TEST_F(PhysicsTest, RestingPairTestsNothingBetweenThem) {
     ActivePhysicsList = nullptr;
 }
 
+TEST_F(PhysicsTest, OlderRulesTestOnlyThePointsFacingTheOtherBody) {
+    // A box sunk 0.1 m into the top of a slab, off to one side: its lower
+    // corners towards the slab's centre face it, the outer ones do not.
+    EmptyWorld.loaded = true;
+    struct Case {
+        int32_t version;
+        int hits;
+    } cases[] = {{16, 2}, {17, 4}};
+    for (const Case& c : cases) {
+        PhysicsVersion = c.version;
+        PhysicsObject slab, box;
+        ASSERT_TRUE(BuildBox(&slab, BoxSpec{.hx = 2.0f, .hy = 2.0f, .hz = 0.5f}, Metres(0, 0, 0)));
+        ASSERT_TRUE(BuildBox(&box, BoxSpec{}, Metres(1.4f, 0.0f, 0.9f)));
+        slab.PreStep(0.01f);
+        box.PreStep(0.01f);
+        PhysicsObjectList list{};
+        list.entries[list.count++] = &slab;
+        list.entries[list.count++] = &box;
+        ActivePhysicsList = &list;
+        box.Collide(0.01f, 0);
+        ActivePhysicsList = nullptr;
+        int hits = 0;
+        for (int i = 0; i < box.pointCount; ++i) hits += box.points[i].probe.body == &slab;
+        EXPECT_EQ(hits, c.hits) << "version " << c.version;
+    }
+}
+
+TEST_F(PhysicsTest, PredictionTurnsAboutTheCentreOfMass) {
+    // A box whose centre of mass is 1 m off the body origin, spinning about
+    // z and moving: the predicted pose keeps the centre of mass on its
+    // straight path, and every probe runs from it to its point.
+    PhysicsObject box;
+    ASSERT_TRUE(BuildBox(&box, BoxSpec{.centre = Vec3f{1.0f, 0.0f, 0.0f}}, Metres(3.0f, 4.0f, 5.0f)));
+    box.velocity = Vec3f{2.0f, 0.0f, 0.0f};
+    box.angularMomentum = Vec3f{0.0f, 0.0f, 5.0f * box.inertia.m[2][2]};  // 5 rad/s
+    box.PreStep(0.01f);
+    const Mat3f& r = box.predictedOrientation;
+    EXPECT_NEAR(r.m[1][0], std::sin(0.05f), 1e-5f);
+    EXPECT_NEAR(r.m[0][0], std::cos(0.05f), 1e-5f);
+    auto metres = [](int32_t v) { return static_cast<float>(v) / 65536.0f; };
+    float comX = metres(box.predictedPosition.x) + r.m[0][0] * 1.0f;
+    float comY = metres(box.predictedPosition.y) + r.m[1][0] * 1.0f;
+    EXPECT_NEAR(comX, 3.0f + 1.0f + 0.02f, 1e-4f);
+    EXPECT_NEAR(comY, 4.0f, 1e-4f);
+    for (int i = 0; i < box.pointCount; ++i) {
+        const RayHit& p = box.points[i].probe;
+        EXPECT_NEAR(metres(p.end.x) - metres(p.ray.x), comX, 1e-4f) << i;
+        EXPECT_NEAR(metres(p.end.y) - metres(p.ray.y), comY, 1e-4f) << i;
+        EXPECT_NEAR(metres(p.end.z) - metres(p.ray.z), 5.0f, 1e-4f) << i;
+        EXPECT_EQ(p.parameter, 0);
+    }
+}
+
 // Everything of a body's state that the next step reads, as bytes.
 void AppendState(std::vector<uint8_t>* out, const PhysicsObject& b) {
     auto put = [out](const void* p, size_t n) {
