@@ -7,7 +7,7 @@
 #include "car/bodies.h"
 #include "physics_fixture.h"
 
-using fixture::BoxSpec;
+using fixture::BoxShape;
 using fixture::BuildBox;
 using fixture::Metres;
 using fixture::TestCar;
@@ -164,8 +164,8 @@ TEST_F(ImpactTest, TwoCarsCollideAndReportOnce) {
     EmptyWorld.gravity = 0.0f;
     RaceStandIn.exists = true;
     TestCar a, b;
-    ASSERT_TRUE(BuildBox(&a, BoxSpec{}, Metres(0, 0, 5.0f)));
-    ASSERT_TRUE(BuildBox(&b, BoxSpec{}, Metres(1.6f, 0.1f, 5.05f)));
+    ASSERT_TRUE(BuildBox(&a, BoxShape{}, Metres(0, 0, 5.0f)));
+    ASSERT_TRUE(BuildBox(&b, BoxShape{}, Metres(1.6f, 0.1f, 5.05f)));
     a.velocity = Vec3f{3.0f, 0.0f, 0.0f};
     RaceStandIn.slots[0] = RaceStandInSlot{&a, 4, PLAYER_LOCAL};
     RaceStandIn.slots[1] = RaceStandInSlot{&b, 2, PLAYER_LOCAL};

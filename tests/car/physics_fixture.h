@@ -24,7 +24,7 @@ inline const int32_t kBoxFaces[12][3] = {
     {1, 3, 5}, {3, 7, 5},  // +x
 };
 
-struct BoxSpec {
+struct BoxShape {
     float hx = 0.5f, hy = 0.5f, hz = 0.5f;
     float density = 10.0f;  // kg/m^2 of the shell
     float stiffness = 60000.0f;
@@ -34,20 +34,20 @@ struct BoxSpec {
 };
 
 // Builds a box body in the order every builder follows; false when refused.
-inline bool BuildBox(PhysicsObject* body, const BoxSpec& spec, FixVec position) {
+inline bool BuildBox(PhysicsObject* body, const BoxShape& shape, FixVec position) {
     body->ClearArrays();
     body->Init(1, 1, nullptr);
-    body->stiffness = spec.stiffness;
-    body->friction = spec.friction;
-    body->damping = spec.damping;
+    body->stiffness = shape.stiffness;
+    body->friction = shape.friction;
+    body->damping = shape.damping;
     Vec3f corners[8];
     for (int i = 0; i < 8; ++i)
-        corners[i] = Vec3f{spec.centre.x + ((i & 1) ? spec.hx : -spec.hx),
-                           spec.centre.y + ((i & 2) ? spec.hy : -spec.hy),
-                           spec.centre.z + ((i & 4) ? spec.hz : -spec.hz)};
+        corners[i] = Vec3f{shape.centre.x + ((i & 1) ? shape.hx : -shape.hx),
+                           shape.centre.y + ((i & 2) ? shape.hy : -shape.hy),
+                           shape.centre.z + ((i & 4) ? shape.hz : -shape.hz)};
     if (!body->CreatePoints(corners, 8) || !body->CreateFaces(kBoxFaces, 12)) return false;
     body->UpdateBounds();
-    if (!body->ComputeMassProperties(spec.density)) return false;
+    if (!body->ComputeMassProperties(shape.density)) return false;
     Mat3f identity{};
     identity.m[0][0] = identity.m[1][1] = identity.m[2][2] = 1.0f;
     body->orientation = body->predictedOrientation = identity;

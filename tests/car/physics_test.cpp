@@ -8,7 +8,7 @@
 
 #include "physics_fixture.h"
 
-using fixture::BoxSpec;
+using fixture::BoxShape;
 using fixture::BuildBox;
 using fixture::Metres;
 
@@ -36,11 +36,11 @@ TEST_F(PhysicsTest, CubeShellMassProperties) {
     // A cube of side 2 off the body origin: mass 6 s^2 rho, centre at the
     // cube centre, equal diagonal inertia 5/18 M s^2, no products.
     PhysicsObject body;
-    BoxSpec spec;
-    spec.hx = spec.hy = spec.hz = 1.0f;
-    spec.density = 3.0f;
-    spec.centre = Vec3f{0.5f, -1.0f, 2.0f};
-    ASSERT_TRUE(BuildBox(&body, spec, Metres(0, 0, 0)));
+    BoxShape shape;
+    shape.hx = shape.hy = shape.hz = 1.0f;
+    shape.density = 3.0f;
+    shape.centre = Vec3f{0.5f, -1.0f, 2.0f};
+    ASSERT_TRUE(BuildBox(&body, shape, Metres(0, 0, 0)));
     EXPECT_NEAR(body.mass, 6.0f * 4.0f * 3.0f, 1e-3f);
     EXPECT_NEAR(body.centreOfMass.x, 0.5f, 1e-5f);
     EXPECT_NEAR(body.centreOfMass.y, -1.0f, 1e-5f);
@@ -72,14 +72,14 @@ TEST_F(PhysicsTest, HullsWithoutMassAreRefused) {
     }
     {
         PhysicsObject body;
-        ASSERT_FALSE(BuildBox(&body, BoxSpec{.density = 0.0f}, Metres(0, 0, 0)));
+        ASSERT_FALSE(BuildBox(&body, BoxShape{.density = 0.0f}, Metres(0, 0, 0)));
         EXPECT_EQ(body.mass, 0.0f);
     }
 }
 
 TEST_F(PhysicsTest, FootprintAndSphereTests) {
     PhysicsObject a, b;
-    ASSERT_TRUE(BuildBox(&a, BoxSpec{}, Metres(0, 0, 0)));
+    ASSERT_TRUE(BuildBox(&a, BoxShape{}, Metres(0, 0, 0)));
     // The other body's centre inside the footprint: true without looking at
     // any point.
     b.predictedPosition = Metres(0.2f, 0.3f, 5.0f);
@@ -90,7 +90,7 @@ TEST_F(PhysicsTest, FootprintAndSphereTests) {
 
     // Spheres that just touch do not pass; a little closer they do.
     PhysicsObject c;
-    ASSERT_TRUE(BuildBox(&c, BoxSpec{.hx = 0.6f, .hy = 0.6f, .hz = 0.6f}, Metres(1.0f, 0, 0)));
+    ASSERT_TRUE(BuildBox(&c, BoxShape{.hx = 0.6f, .hy = 0.6f, .hz = 0.6f}, Metres(1.0f, 0, 0)));
     a.PreStep(0.0f);  // places the probes at the predicted poses
     c.PreStep(0.0f);
     a.radius = 0.5f;
@@ -199,7 +199,7 @@ TEST_F(PhysicsTest, HullProbeTakesTheCrossingNearestTheCentreOfMass) {
 
 TEST_F(PhysicsTest, ContactForceCases) {
     PhysicsObject body;
-    ASSERT_TRUE(BuildBox(&body, BoxSpec{}, Metres(0, 0, 1)));
+    ASSERT_TRUE(BuildBox(&body, BoxShape{}, Metres(0, 0, 1)));
     ContactPoint& pt = body.points[0];  // at (-0.5, -0.5, -0.5)
     const float h = 0.0005f;
     pt.contactKind = 1;
@@ -243,7 +243,7 @@ TEST_F(PhysicsTest, ContactForceCases) {
 
 TEST_F(PhysicsTest, DroppedBoxFallsBouncesSettlesAndSleeps) {
     PhysicsObject box;
-    ASSERT_TRUE(BuildBox(&box, BoxSpec{}, Metres(0, 0, 2.0f)));
+    ASSERT_TRUE(BuildBox(&box, BoxShape{}, Metres(0, 0, 2.0f)));
     PhysicsObjectList list{};
     list.entries[list.count++] = &box;
 
@@ -279,7 +279,7 @@ TEST_F(PhysicsTest, NoRestInMidAir) {
     // A body at the top of its flight is slow for a moment; it sleeps only
     // on something.
     PhysicsObject box;
-    ASSERT_TRUE(BuildBox(&box, BoxSpec{}, Metres(0, 0, 5.0f)));
+    ASSERT_TRUE(BuildBox(&box, BoxShape{}, Metres(0, 0, 5.0f)));
     box.velocity = Vec3f{0.0f, 0.0f, 0.0981f};
     box.PreStep(0.01f);
     box.Collide(0.01f, 0);
@@ -292,13 +292,13 @@ TEST_F(PhysicsTest, WindPushesOnlyAwakeOrTouchedBodies) {
     EmptyWorld.loaded = true;
     EmptyWorld.wind = Vec3f{3.0f, 0.0f, 0.0f};
     PhysicsObject box;
-    ASSERT_TRUE(BuildBox(&box, BoxSpec{}, Metres(0, 0, 10.0f)));
+    ASSERT_TRUE(BuildBox(&box, BoxShape{}, Metres(0, 0, 10.0f)));
     box.Step(0.01f, 0.0f);
     // 9 N over 0.01 s on the box's mass.
     EXPECT_NEAR(box.velocity.x, 9.0f * 0.01f / box.mass, 1e-5f);
 
     PhysicsObject asleep;
-    ASSERT_TRUE(BuildBox(&asleep, BoxSpec{}, Metres(0, 0, 10.0f)));
+    ASSERT_TRUE(BuildBox(&asleep, BoxShape{}, Metres(0, 0, 10.0f)));
     asleep.awake = 0;
     asleep.Step(0.01f, 0.0f);
     EXPECT_EQ(asleep.velocity.x, 0.0f);
@@ -310,8 +310,8 @@ struct StackScene {
     PhysicsObjectList list{};
     StackScene() {
         EmptyWorld.loaded = true;  // an empty world: the plane z = 0 and the bodies
-        BuildBox(&lower, BoxSpec{.hx = 1.0f, .hy = 1.0f, .hz = 0.5f}, Metres(0, 0, 0.6f));
-        BuildBox(&upper, BoxSpec{.hx = 0.3f, .hy = 0.3f, .hz = 0.3f, .density = 5.0f,
+        BuildBox(&lower, BoxShape{.hx = 1.0f, .hy = 1.0f, .hz = 0.5f}, Metres(0, 0, 0.6f));
+        BuildBox(&upper, BoxShape{.hx = 0.3f, .hy = 0.3f, .hz = 0.3f, .density = 5.0f,
                                  .stiffness = 30000.0f, .damping = 150.0f},
                  Metres(0.1f, -0.2f, 2.5f));
         list.entries[list.count++] = &lower;
@@ -346,10 +346,10 @@ TEST_F(PhysicsTest, RestingPairTestsNothingBetweenThem) {
     // Two asleep bodies overlapping: no body test runs, no touched flags.
     EmptyWorld.loaded = true;
     PhysicsObject a, b;
-    ASSERT_TRUE(BuildBox(&a, BoxSpec{}, Metres(0, 0, 3.0f)));
+    ASSERT_TRUE(BuildBox(&a, BoxShape{}, Metres(0, 0, 3.0f)));
     // Off centre: a probe that meets a face exactly on the edge between its
     // two triangles counts for neither.
-    ASSERT_TRUE(BuildBox(&b, BoxSpec{}, Metres(0.05f, 0.1f, 3.6f)));
+    ASSERT_TRUE(BuildBox(&b, BoxShape{}, Metres(0.05f, 0.1f, 3.6f)));
     a.PreStep(0.01f);
     b.PreStep(0.01f);
     a.awake = b.awake = 0;
@@ -381,8 +381,8 @@ TEST_F(PhysicsTest, OlderRulesTestOnlyThePointsFacingTheOtherBody) {
     for (const Case& c : cases) {
         PhysicsVersion = c.version;
         PhysicsObject slab, box;
-        ASSERT_TRUE(BuildBox(&slab, BoxSpec{.hx = 2.0f, .hy = 2.0f, .hz = 0.5f}, Metres(0, 0, 0)));
-        ASSERT_TRUE(BuildBox(&box, BoxSpec{}, Metres(1.4f, 0.0f, 0.9f)));
+        ASSERT_TRUE(BuildBox(&slab, BoxShape{.hx = 2.0f, .hy = 2.0f, .hz = 0.5f}, Metres(0, 0, 0)));
+        ASSERT_TRUE(BuildBox(&box, BoxShape{}, Metres(1.4f, 0.0f, 0.9f)));
         slab.PreStep(0.01f);
         box.PreStep(0.01f);
         PhysicsObjectList list{};
@@ -402,7 +402,7 @@ TEST_F(PhysicsTest, PredictionTurnsAboutTheCentreOfMass) {
     // z and moving: the predicted pose keeps the centre of mass on its
     // straight path, and every probe runs from it to its point.
     PhysicsObject box;
-    ASSERT_TRUE(BuildBox(&box, BoxSpec{.centre = Vec3f{1.0f, 0.0f, 0.0f}}, Metres(3.0f, 4.0f, 5.0f)));
+    ASSERT_TRUE(BuildBox(&box, BoxShape{.centre = Vec3f{1.0f, 0.0f, 0.0f}}, Metres(3.0f, 4.0f, 5.0f)));
     box.velocity = Vec3f{2.0f, 0.0f, 0.0f};
     box.angularMomentum = Vec3f{0.0f, 0.0f, 5.0f * box.inertia.m[2][2]};  // 5 rad/s
     box.PreStep(0.01f);
@@ -449,10 +449,10 @@ std::vector<std::vector<uint8_t>> RunDropScene() {
     fixture::ResetGlobals();
     EmptyWorld.loaded = true;
     PhysicsObject bodies[4];
-    BuildBox(&bodies[0], BoxSpec{.hx = 1.0f, .hy = 1.0f, .hz = 0.4f}, Metres(0, 0, 1.0f));
-    BuildBox(&bodies[1], BoxSpec{.hx = 0.4f, .hy = 0.3f, .hz = 0.3f}, Metres(0.3f, 0.2f, 2.5f));
-    BuildBox(&bodies[2], BoxSpec{.hx = 0.3f, .hy = 0.3f, .hz = 0.3f}, Metres(2.5f, 0, 1.5f));
-    BuildBox(&bodies[3], BoxSpec{.hx = 0.2f, .hy = 0.2f, .hz = 0.2f}, Metres(-0.4f, -0.3f, 4.0f));
+    BuildBox(&bodies[0], BoxShape{.hx = 1.0f, .hy = 1.0f, .hz = 0.4f}, Metres(0, 0, 1.0f));
+    BuildBox(&bodies[1], BoxShape{.hx = 0.4f, .hy = 0.3f, .hz = 0.3f}, Metres(0.3f, 0.2f, 2.5f));
+    BuildBox(&bodies[2], BoxShape{.hx = 0.3f, .hy = 0.3f, .hz = 0.3f}, Metres(2.5f, 0, 1.5f));
+    BuildBox(&bodies[3], BoxShape{.hx = 0.2f, .hy = 0.2f, .hz = 0.2f}, Metres(-0.4f, -0.3f, 4.0f));
     // Tumbling starts so that the scene exercises the rotation paths.
     bodies[2].angularMomentum = Vec3f{0.3f, 0.5f, 0.1f};
     bodies[3].velocity = Vec3f{0.2f, 0.1f, 0.0f};
