@@ -159,6 +159,38 @@ TEST_F(ImpactTest, ObjectMessageAndBodiesThatSendNothing) {
     EXPECT_EQ(QueuedGamePacketCount(), 0);
 }
 
+TEST_F(ImpactTest, ObjectHitBlamesTheNearestLocalCar) {
+    RaceStandIn.exists = true;
+    TestCar near, nearer, far;
+    near.radius = nearer.radius = far.radius = 1.0f;
+    near.referencePosition = Metres(2.0f, 0, 0);
+    nearer.referencePosition = Metres(0, 1.5f, 0);
+    far.referencePosition = Metres(10.0f, 0, 0);
+    RaceStandIn.slots[0] = RaceStandInSlot{&far, 1, PLAYER_LOCAL};
+    RaceStandIn.slots[3] = RaceStandInSlot{&near, 2, PLAYER_LOCAL};
+    RaceStandIn.slots[7] = RaceStandInSlot{&nearer, 3, PLAYER_LOCAL};
+    const FixVec spot = Metres(0, 0, 0);
+
+    ReportObjectHit(&spot, 1.5f);
+    EXPECT_EQ(QueuedGamePacketCount(), 0) << "only while a game view exists";
+
+    RaceStandIn.gameView = true;
+    ReportObjectHit(&spot, 1.5f);
+    ASSERT_EQ(QueuedGamePacketCount(), 1);
+    int length = 0;
+    const uint8_t* m = QueuedGamePacket(0, &length);
+    EXPECT_EQ(std::vector<uint8_t>(m, m + length), (std::vector<uint8_t>{'2', 3, 2, 0}));
+
+    // The nearest car is driven from elsewhere: nobody is blamed, not even
+    // the next one; while a multiplayer replay plays nothing is sent.
+    RaceStandIn.slots[7].playerKind = 1;
+    ReportObjectHit(&spot, 1.5f);
+    RaceStandIn.slots[7].playerKind = PLAYER_LOCAL;
+    RaceStandIn.mprPlayback = true;
+    ReportObjectHit(&spot, 1.5f);
+    EXPECT_EQ(QueuedGamePacketCount(), 1);
+}
+
 TEST_F(ImpactTest, TwoCarsCollideAndReportOnce) {
     EmptyWorld.loaded = true;
     EmptyWorld.gravity = 0.0f;
