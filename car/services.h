@@ -87,7 +87,8 @@ void CarClearShadowLists(PhysicsObject* car);
 void CarAddShadowObject(PhysicsObject* car, WorldObject* object);
 
 // ---- Devices ----------------------------------------------------------------
-void PlayUISound(int index);
+// Plays interface sound index (3 the invalid-key sound); the result is not used.
+bool PlayUISound(int index);
 
 // ---- Multiplayer ------------------------------------------------------------
 // Appends one whole game message to the outgoing bundle of the running game.

@@ -1,4 +1,4 @@
 // Interface sounds, silent until the sound output is built.
 #include "car/services.h"
 
-void PlayUISound(int) {}
+bool PlayUISound(int) { return false; }
