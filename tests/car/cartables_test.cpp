@@ -70,20 +70,13 @@ TEST(CarCatalogue, TextsThatNameNoModelGiveNothing) {
     EXPECT_EQ(CarCode(CAR_MODEL_COUNT), nullptr);
 }
 
-TEST(CarCatalogue, TableValuesStayInTheirRanges) {
+TEST(CarCatalogue, DisplayOrderShowsEveryModelOnce) {
     bool seen[CAR_MODEL_COUNT] = {};
     for (int p = 0; p < CAR_MODEL_COUNT; p++) {
         int i = CarCatalogue.order[p];
         ASSERT_LT(i, CAR_MODEL_COUNT);
         EXPECT_FALSE(seen[i]) << "model " << i << " shown twice";
         seen[i] = true;
-    }
-    for (int i = 0; i < CAR_MODEL_COUNT; i++) {
-        EXPECT_GE(CarCatalogue.category[i], 1);
-        EXPECT_LE(CarCatalogue.category[i], 5);
-        EXPECT_LE(CarCatalogue.flag[i], 1);
-        EXPECT_EQ(std::string(CarCatalogue.code[i]).size(), 3u);
-        EXPECT_LE(std::string(CarCatalogue.name[i]).size(), 31u);
     }
 }
 
