@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "base/datafile.h"
-#include "base/datalimit.h"
 
 void MassElement::Set(float m, const Vec3f& c, const Vec3f& h, uint32_t col) {
     mass = m;
@@ -15,7 +14,7 @@ void MassElement::Set(float m, const Vec3f& c, const Vec3f& h, uint32_t col) {
 }
 
 bool CarPointRecord::Read(DataFile* file) {
-    if (!DataFileHolds(file, 1, STORED_SIZE)) return false;
+    if (!file->Holds(1, STORED_SIZE)) return false;
     position.x = file->ReadInt();
     position.y = file->ReadInt();
     position.z = file->ReadInt();
@@ -27,7 +26,7 @@ bool CarPointRecord::Read(DataFile* file) {
 }
 
 bool CarLinkRecord::Read(DataFile* file) {
-    if (!DataFileHolds(file, 1, STORED_SIZE)) return false;
+    if (!file->Holds(1, STORED_SIZE)) return false;
     node[0] = static_cast<int16_t>(file->ReadShort());
     node[1] = static_cast<int16_t>(file->ReadShort());
     float value = file->ReadFloat();
@@ -86,11 +85,11 @@ bool PointRecordList::Load(DataFile* file, int32_t version) {
     PointRecordList read;
     if (!read.PointList2D::Read(file, version)) return false;
     if (!read.members.Read(file, version)) return false;
-    if (!DataFileHolds(file, 4, 1)) return false;
+    if (!file->Holds(4, 1)) return false;
     read.recordCount = static_cast<uint8_t>(file->ReadByte());
     for (uint8_t& b : read.spare) b = static_cast<uint8_t>(file->ReadByte());
     int n = read.recordCount;
-    if (!DataFileHolds(file, n, 4 * 2)) return false;
+    if (!file->Holds(n, 4 * 2)) return false;
     if (n > 0) {
         read.records = new (std::nothrow) PointRecord[n];
         if (!read.records) return false;

@@ -4,7 +4,6 @@
 #include <new>
 
 #include "base/datafile.h"
-#include "base/datalimit.h"
 #include "car/services.h"
 
 void CountedList::Clear() {
@@ -18,11 +17,11 @@ void CountedList::Free() {
 }
 
 bool CountedList::Read(DataFile* file, int32_t version) {
-    if (!DataFileHolds(file, 4, 1)) return false;
+    if (!file->Holds(4, 1)) return false;
     file->ReadByte();
     file->ReadByte();
     int32_t n = file->ReadShort();
-    if (n < 0 || !DataFileHolds(file, n, sizeof(CountedListRecord))) return false;
+    if (n < 0 || !file->Holds(n, sizeof(CountedListRecord))) return false;
     CountedListRecord* read = nullptr;
     if (n > 0) {
         read = new (std::nothrow) CountedListRecord[n]();
@@ -55,9 +54,9 @@ void PointList2D::Free() {
 }
 
 bool PointList2D::Read(DataFile* file, int32_t version) {
-    if (!DataFileHolds(file, 4, 1)) return false;
+    if (!file->Holds(4, 1)) return false;
     int32_t n = file->ReadInt();
-    if (n < 0 || !DataFileHolds(file, n, 8)) return false;
+    if (n < 0 || !file->Holds(n, 8)) return false;
     Vec2f* read = nullptr;
     if (n > 0) {
         read = new (std::nothrow) Vec2f[n];

@@ -1,4 +1,4 @@
-#include "base/datalimit.h"
+#include "base/datafile.h"
 
 #include <gtest/gtest.h>
 
@@ -21,17 +21,16 @@ TEST(DataFileBytesLeft, CountsWhatIsLeftInEveryReadMode) {
     ASSERT_TRUE(whole.OpenRead(nullptr, name.c_str(), "VKRLFT", &version, 3, false));
     ASSERT_TRUE(file.OpenRead(nullptr, name.c_str(), "VKRLFT", &version, 3, true));
     for (DataFile* f : {&mem, &whole, &file}) {
-        EXPECT_EQ(DataFileBytesLeft(f), 9);
+        EXPECT_EQ(f->BytesLeft(), 9);
         f->ReadInt();
-        EXPECT_EQ(DataFileBytesLeft(f), 5);
-        EXPECT_TRUE(DataFileHolds(f, 1, 5));
-        EXPECT_FALSE(DataFileHolds(f, 1, 6));
-        EXPECT_FALSE(DataFileHolds(f, 2, 4)) << "two items of 4 bytes do not fit in 5";
-        EXPECT_TRUE(DataFileHolds(f, 0, 1000));
-        EXPECT_FALSE(DataFileHolds(f, -1, 1));
+        EXPECT_EQ(f->BytesLeft(), 5);
+        EXPECT_TRUE(f->Holds(1, 5));
+        EXPECT_FALSE(f->Holds(1, 6));
+        EXPECT_FALSE(f->Holds(2, 4)) << "two items of 4 bytes do not fit in 5";
+        EXPECT_TRUE(f->Holds(0, 1000));
+        EXPECT_FALSE(f->Holds(-1, 1));
         EXPECT_EQ(f->ReadInt(), 2) << "asking does not move the stream";
         f->Close();
-        EXPECT_EQ(DataFileBytesLeft(f), 0);
+        EXPECT_EQ(f->BytesLeft(), 0);
     }
-    EXPECT_EQ(DataFileBytesLeft(nullptr), 0);
 }
