@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/datafile.h"
+#include "base/fixmath.h"
 #include "base/language.h"
 #include "base/services.h"
 #include "base/view.h"
@@ -63,8 +64,7 @@ PixelPackFunction PixelPacker = PackRgb888;
 
 // ---------------------------------------------------------------------------
 // Vertex lighting. Every product of two 16.16 values is a 64-bit product;
-// a dot product sums its three 64-bit products and shifts the sum right by
-// 16 once.
+// a dot product follows the fixed-point product rule (base/fixmath.h).
 
 uint8_t AmbientBaseColour[3];
 int32_t AmbientSkyScale[3];
@@ -79,13 +79,8 @@ const Camera kNoCamera = {};
 
 const Camera& LightCamera() { return CurrentCamera ? *CurrentCamera : kNoCamera; }
 
-// The 16.16 dot product of two 16.16 vectors. The sum wraps as 64-bit
-// unsigned so that no vector can make it undefined.
-int64_t Dot(const FixVec& a, const FixVec& b) {
-    uint64_t sum = static_cast<uint64_t>(int64_t(a.x) * b.x) + static_cast<uint64_t>(int64_t(a.y) * b.y) +
-                   static_cast<uint64_t>(int64_t(a.z) * b.z);
-    return static_cast<int32_t>(static_cast<int64_t>(sum) >> 16);
-}
+// The 16.16 dot product of two 16.16 vectors.
+int64_t Dot(const FixVec& a, const FixVec& b) { return FixProductSum3(a.x, b.x, a.y, b.y, a.z, b.z); }
 
 // A 16.16 component times a float component, rounded to an integer (ties
 // to even); beyond the 32-bit range it stays at the nearest end.
