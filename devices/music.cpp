@@ -13,7 +13,12 @@
 #include "platform/audio_out.h"
 #include "platform/files.h"
 
-RadioState Radio = {};
+RadioState Radio = [] {
+    RadioState r{};
+    r.channel = -1;
+    r.track = -1;
+    return r;
+}();
 
 // ---- Ogg Vorbis decoding -------------------------------------------------------
 
@@ -157,9 +162,21 @@ void ReleaseMusicBuffer() {
     SoundState.musicBufferPresent = false;
 }
 
+namespace {
+bool StartMusic(const char* name, bool loop);
+}
+
+// Music a screen asks for: the radio's track (if any) is over.
 bool PlayMusicFile(const char* name, bool loop) {
-    StopMusic(0);
+    Radio.track = -1;
+    Radio.trackName[0] = 0;
     Radio.userFile = false;
+    return StartMusic(name, loop);
+}
+
+namespace {
+bool StartMusic(const char* name, bool loop) {
+    StopMusic(0);
     if (!SoundState.soundOn) return false;
     char path[plat::MAX_PATH_LEN];
     std::snprintf(path, sizeof path, "%s\\%s.ogg", g_musicDir, name);
@@ -201,6 +218,7 @@ bool PlayMusicFile(const char* name, bool loop) {
     }
     return true;
 }
+}  // namespace
 
 void StopMusic(int rewind) {
     CloseMusicFile();
@@ -264,7 +282,7 @@ void UpdateRadio(int flags) {
     int want = Radio.gameState == 0 ? 0 : Radio.wantedChannel;
     if (want < 0 || want >= Radio.channelCount) want = -1;
     if (want != Radio.channel && !Radio.userFile) {
-        if (Radio.channel >= 0 || g_music.open) StopMusic(1);
+        if (Radio.track >= 0 && g_music.open) StopMusic(1);  // the radio's own track; a screen's music plays on
         Radio.channel = want;
         Radio.track = -1;
         Radio.trackName[0] = 0;
@@ -281,7 +299,7 @@ void UpdateRadio(int flags) {
         if (next < 0) next = 0;
         Radio.track = next;
         std::snprintf(Radio.trackName, sizeof Radio.trackName, "%s", ch.tracks[next]);
-        if (PlayMusicFile(ch.tracks[next], false)) return;
+        if (StartMusic(ch.tracks[next], false)) return;
     }
     Radio.track = -1;
     Radio.trackName[0] = 0;

@@ -251,3 +251,25 @@ TEST(RadioList, RoundTripAndCorruptFileRefused) {
     EXPECT_FALSE(LoadRadioList(dir.file("none.rdl").c_str()));
     EXPECT_EQ(Radio.channelCount, 1);
 }
+
+TEST_F(MusicTest, ScreenMusicPlaysOnThroughRadioSteps) {
+    // The intro plays its music before the radio list is loaded.
+    Radio.channelCount = 0;
+    Radio.channel = -1;
+    ASSERT_TRUE(PlayMusicFile("sine"));
+    UpdateRadio(0);
+    EXPECT_TRUE(MusicPlaying());
+    // With channels loaded, a change of channel still leaves it alone.
+    Radio.channelCount = 2;
+    std::memset(Radio.channels, 0, sizeof Radio.channels);
+    Radio.channels[1].trackCount = 1;
+    std::snprintf(Radio.channels[1].tracks[0], RADIO_NAME_BYTES, "low");
+    SetMusicChannel(1);
+    SetRadioGameState(1);
+    UpdateRadio(0);
+    EXPECT_TRUE(MusicPlaying());
+    EXPECT_EQ(Radio.track, -1);
+    StopMusic(1);  // once it stops, the radio plays the channel
+    UpdateRadio(0);
+    EXPECT_STREQ(Radio.trackName, "low");
+}
