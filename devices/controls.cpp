@@ -118,6 +118,10 @@ bool AssignAxis(int function, int axis) {
     return true;
 }
 
+void ApplyFixedKeys(ControllerProfile* profile) {
+    for (int f = CF_VR_CLICK; f <= CF_RIGHT_ARROW; ++f) profile->buttons[f].key = kFixedKeys[f - CF_VR_CLICK];
+}
+
 void SetDefaultControls() {
     std::memset(&Controls, 0, sizeof Controls);
     Controls.wheelTurn = 90.0f;
@@ -143,7 +147,7 @@ void SetDefaultControls() {
         {CF_SPEED_LIMITER, 'L'}, {CF_TRACTION_CONTROL, 'K'}, {CF_IGNITION, 'I'}, {CF_ZOOM_IN, 'Q'},
         {CF_ZOOM_OUT, 'W'}};
     for (const Default& d : kKeys) Controls.buttons[d.function].key = int16_t(d.key);
-    for (int f = CF_VR_CLICK; f <= CF_RIGHT_ARROW; ++f) Controls.buttons[f].key = kFixedKeys[f - CF_VR_CLICK];
+    ApplyFixedKeys(&Controls);
     // Wheel buttons: the first two paddles shift.
     Controls.buttons[CF_SHIFT_UP].button = 0;
     Controls.buttons[CF_SHIFT_DOWN].button = 1;

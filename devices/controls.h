@@ -76,6 +76,8 @@ bool AssignControllerButton(int function, int button);
 bool AssignAxis(int function, int axis);   // re-creates force feedback for functions 0, 9, 10
 
 void SetDefaultControls();
+// Puts the fixed keys of functions 21..28 into a profile.
+void ApplyFixedKeys(ControllerProfile* profile);
 
 // The profile file "data\\misc\\<name>.con". Load: false (profile unchanged,
 // message shown) when the file is missing or bad. Save: false when it cannot

@@ -93,6 +93,7 @@ bool LoadControls(const char* name) {
         ShowMessage2(nullptr, Tx(TX_3g_filecorr), path);
         return false;
     }
+    ApplyFixedKeys(&c);  // the file cannot move a fixed key
     Controls = c;
     ControllerList.wheelTurn = c.wheelTurn;
     return true;

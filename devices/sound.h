@@ -115,7 +115,8 @@ constexpr int CAR_SOUND_MAX_CARS = 40;
 // CarSoundState, SoundOutputActive and FillPhysicsSoundStream are declared
 // with the car's services.
 
-// Registers a car's generator with the stream (false when all slots are in use).
+// Registers a car's generator with the stream (false when all slots are in
+// use). The stream keeps the pointer: unregister before the state is freed.
 bool RegisterCarSound(CarSoundState* state);
 void UnregisterCarSound(CarSoundState* state);
 // Adds count samples of the car's sound (at the car gain) into mix.

@@ -45,6 +45,15 @@ TEST_F(ProfileFiles, ControllerProfileRoundTrip) {
     SetDefaultControls();
     ASSERT_TRUE(LoadControls("round"));
     EXPECT_EQ(std::memcmp(&saved, &Controls, sizeof Controls), 0);
+
+    // A file that moves a fixed key (Escape at function 22, pair offset
+    // 108 + 22 x 4 + 2) loads with the fixed key kept.
+    std::vector<uint8_t> bytes = testutil::ReadBytes(Path("round", ".con"));
+    bytes[108 + 22 * 4 + 2] = 'Q';
+    bytes[108 + 22 * 4 + 3] = 0;
+    ASSERT_TRUE(testutil::WriteBytes(Path("round", ".con"), bytes));
+    ASSERT_TRUE(LoadControls("round"));
+    EXPECT_EQ(Controls.buttons[CF_ESCAPE].key, 27);
 }
 
 TEST_F(ProfileFiles, CorruptProfileIsRefusedAndChangesNothing) {
