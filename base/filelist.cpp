@@ -92,7 +92,7 @@ void PlaceEntry(FileList& list, const char* name, const plat::DirEntry& file, ui
             case FILE_LIST_BY_NAME_ALT: before = CompareNoCase(e.name, name) >= 0; break;
             case FILE_LIST_NEWEST_FIRST:
             case FILE_LIST_SKINS:
-            case FILE_LIST_NEWEST_FIRST_ALT: before = !(e.lastWrite > file.writeTime); break;
+            case FILE_LIST_NEWEST_FIRST_ALT: before = !(e.LastWrite() > file.writeTime); break;
             case FILE_LIST_LANGUAGES: before = e.languageOrder >= order; break;
             default: before = false; break;
         }
@@ -105,7 +105,7 @@ void PlaceEntry(FileList& list, const char* name, const plat::DirEntry& file, ui
     FileListEntry& e = list.entries[at];
     std::memset(&e, 0, sizeof e);
     std::memcpy(e.name, name, FILE_LIST_NAME_BYTES);
-    e.lastWrite = file.writeTime;
+    e.SetLastWrite(file.writeTime);
     Utc u = FileTimeToUtc(file.writeTime);
     char text[40];
     std::snprintf(text, sizeof text, "%.2d:%.2d.%.2d", u.hour, u.minute, u.second);
@@ -261,7 +261,7 @@ int FileList::NewestIndex() const {
     if (count < 2) return 0;
     int newest = 0;
     for (int i = 1; i < count; ++i)
-        if (entries[i].lastWrite > entries[newest].lastWrite) newest = i;
+        if (entries[i].LastWrite() > entries[newest].LastWrite()) newest = i;
     return newest;
 }
 

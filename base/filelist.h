@@ -19,18 +19,23 @@ enum FileListMode : int {
 constexpr int FILE_LIST_NAME_BYTES = 64;
 constexpr uint8_t LANGUAGE_ORDER_UNKNOWN = 255;
 
-#pragma pack(push, 4)
 struct FileListEntry {
     char name[FILE_LIST_NAME_BYTES];  // without its extension unless the wildcard ends in '*'
     char displayName[32];             // a language's own name (languages list)
     char timeText[12];                // "hh:mm.ss" of the last write, UTC
     char dateText[12];                // "d/m/yy" of the last write, UTC
-    uint64_t lastWrite;               // file time: 100 ns units since 1601
+    uint32_t lastWriteLow;            // the file time of the last write (100 ns units
+    uint32_t lastWriteHigh;           // since 1601) in two words, keeping the record 132 bytes
     uint8_t secondWildcard;           // 1 when found by the second wildcard (or marked)
     uint8_t languageOrder;            // index in the language list, 255 when unknown
     uint8_t reserved[2];
+
+    uint64_t LastWrite() const { return uint64_t(lastWriteHigh) << 32 | lastWriteLow; }
+    void SetLastWrite(uint64_t t) {
+        lastWriteLow = uint32_t(t);
+        lastWriteHigh = uint32_t(t >> 32);
+    }
 };
-#pragma pack(pop)
 static_assert(sizeof(FileListEntry) == 132);
 
 struct FileList {

@@ -89,7 +89,7 @@ TEST(FileList, DateAndTimeTextsAreUtcOfTheLastWrite) {
     FileList list;
     ASSERT_EQ(list.Fill((dir.path() + "/*.lyt").c_str(), FILE_LIST_BY_NAME, 64, nullptr, false, nullptr, false), 5);
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(list.entries[i].lastWrite, cases[i].fileTime);
+        EXPECT_EQ(list.entries[i].LastWrite(), cases[i].fileTime);
         EXPECT_STREQ(list.entries[i].timeText, cases[i].time) << i;
         EXPECT_STREQ(list.entries[i].dateText, cases[i].date) << i;
     }
