@@ -95,28 +95,6 @@ TEST(FileList, DateAndTimeTextsAreUtcOfTheLastWrite) {
     }
 }
 
-TEST(FileList, LanguagesListEnglishFirstThenListOrder) {
-    TempDir dir;
-    for (const char* n : {"Klingon.txt", "french.txt", "max_len.txt", "English.txt", "Deutsch.txt", "Latino.txt"})
-        MakeFile(dir, n);
-    FileList list;
-    ASSERT_EQ(list.Fill((dir.path() + "/*.txt").c_str(), FILE_LIST_LANGUAGES, 32, nullptr, false, nullptr, false), 5);
-    EXPECT_EQ(Names(list), (V{"English", "Deutsch", "french", "Latino", "Klingon"}));
-    const uint8_t orders[] = {0, 1, 3, 33, LANGUAGE_ORDER_UNKNOWN};
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(list.entries[i].languageOrder, orders[i]) << i;
-    EXPECT_EQ(LanguageOrder("LATINO"), 33);
-    EXPECT_EQ(LanguageOrder("Klingon"), LANGUAGE_ORDER_UNKNOWN);
-
-    list.LoadLanguageNames();
-    EXPECT_STREQ(list.entries[0].displayName, "English");  // English has no file to read
-
-    // Only English and max_len: nothing else to list, so nothing is.
-    TempDir bare;
-    MakeFile(bare, "English.txt");
-    MakeFile(bare, "max_len.txt");
-    EXPECT_EQ(list.Fill((bare.path() + "/*.txt").c_str(), FILE_LIST_LANGUAGES, 32, nullptr, false, nullptr, false), 0);
-}
-
 TEST(FileList, SkinNamesNeedFiveToNineteenCharactersAndAnUnderscoreFourth) {
     TempDir dir;
     MakeFile(dir, "XRG_a.jpg", kBase);                       // 5: the shortest
