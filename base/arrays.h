@@ -91,7 +91,7 @@ bool IntArray::Read(Stream& s) {
     if (n > 0) {
         fresh = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * size_t(n)));
         if (!fresh) return false;
-        if (!s.ReadBlock(fresh, int(sizeof(int32_t) * size_t(n)))) {
+        if (!s.ReadBlock(fresh, uint32_t(sizeof(int32_t) * size_t(n)))) {
             std::free(fresh);
             return false;
         }
@@ -109,7 +109,7 @@ bool SkipIntArray(Stream& s) {
         ReportBadArrayCount(n);
         return false;
     }
-    return n == 0 || s.Skip(int(sizeof(int32_t) * size_t(n)));
+    return n == 0 || s.Skip(int32_t(sizeof(int32_t) * size_t(n)));
 }
 
 template <class Stream>
@@ -121,7 +121,7 @@ bool FrameRecordArray::Read(Stream& s) {
     if (kept > 0) {
         fresh = static_cast<FrameRecord*>(std::malloc(sizeof(FrameRecord) * kept));
         if (!fresh) return false;
-        if (!s.ReadBlock(fresh, int(sizeof(FrameRecord) * kept))) {
+        if (!s.ReadBlock(fresh, uint32_t(sizeof(FrameRecord) * kept))) {
             std::free(fresh);
             return false;
         }
@@ -131,7 +131,7 @@ bool FrameRecordArray::Read(Stream& s) {
             ReportBadArrayCount(frames);
             return false;
         }
-        if (skip > 0 && !s.Skip(int(skip))) {
+        if (skip > 0 && !s.Skip(int32_t(skip))) {
             std::free(fresh);
             return false;
         }

@@ -10,7 +10,7 @@
 // list (0 for "", -1 when unknown), and the display name that a language
 // file's header gives (nothing for English).
 int FindLanguage(const char* name);
-void ReadLanguageHeader(const char* name, char* displayName, int displayNameBytes);
+void ReadLanguageHeader(const char* name, char* displayName, size_t size);
 
 namespace {
 
@@ -275,7 +275,7 @@ void FileList::LoadLanguageNames() {
     for (int i = 0; i < count; ++i) {
         FileListEntry& e = entries[i];
         std::memset(e.displayName, 0, sizeof e.displayName);
-        ReadLanguageHeader(e.name, e.displayName, int(sizeof e.displayName));
+        ReadLanguageHeader(e.name, e.displayName, sizeof e.displayName);
         e.displayName[sizeof e.displayName - 1] = 0;
         if (!e.displayName[0]) CopyField(e.displayName, sizeof e.displayName, e.name);
     }

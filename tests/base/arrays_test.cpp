@@ -23,18 +23,18 @@ struct MemStream {
     void Put32(uint32_t v) {
         for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(v >> (8 * i)));
     }
-    int ReadShort() {
+    int32_t ReadShort() {
         uint8_t b[2] = {};
         if (!ReadBlock(b, 2)) return 0;
         return int16_t(b[0] | b[1] << 8);
     }
-    int ReadInt() {
+    int32_t ReadInt() {
         uint8_t b[4] = {};
         if (!ReadBlock(b, 4)) return 0;
         return int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
     }
-    int ReadBlock(void* out, int n) {
-        if (n < 0 || pos + size_t(n) > bytes.size()) {
+    int ReadBlock(void* out, uint32_t n) {
+        if (pos + size_t(n) > bytes.size()) {
             pos = bytes.size();
             return 0;
         }
@@ -42,7 +42,7 @@ struct MemStream {
         pos += size_t(n);
         return 1;
     }
-    int Skip(int n) {
+    int Skip(int32_t n) {
         if (n < 0 || pos + size_t(n) > bytes.size()) return 0;
         pos += size_t(n);
         return 1;

@@ -30,8 +30,8 @@ int FindLanguage(const char* name) {
     return -1;
 }
 
-void ReadLanguageHeader(const char* name, char* displayName, int displayNameBytes) {
-    if (std::strcmp(name, "Deutsch") == 0) std::snprintf(displayName, size_t(displayNameBytes), "Deutsch (de)");
+void ReadLanguageHeader(const char* name, char* displayName, size_t size) {
+    if (std::strcmp(name, "Deutsch") == 0) std::snprintf(displayName, size, "Deutsch (de)");
 }
 
 namespace {
