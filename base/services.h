@@ -38,3 +38,6 @@ void ListRow(ScreenProcess* owner, float areaLeft, float left, float top, float 
 // The two program-wide colour sets of list rows.
 extern const Colour* const ListColourNormal;
 extern const Colour* const ListColourHighlighted;
+
+// The race clock's hour and minute as the clock drawing keeps them (scene).
+void GetRaceClockHourMinute(uint16_t* hour, uint16_t* minute);
