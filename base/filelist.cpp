@@ -18,8 +18,9 @@ constexpr float kScrollBarWidth = 0.025f;
 
 int LowerAscii(int c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
 
-// Compares ignoring the case of ASCII letters, at most n bytes.
-int CompareNoCase(const char* a, const char* b, size_t n = size_t(-1)) {
+// Compares ignoring the case of ASCII letters (as lower case, so "_" sorts
+// before the letters), at most n bytes.
+int CompareAsciiNoCase(const char* a, const char* b, size_t n = size_t(-1)) {
     for (size_t i = 0; i < n; ++i) {
         int ca = LowerAscii(static_cast<unsigned char>(a[i]));
         int cb = LowerAscii(static_cast<unsigned char>(b[i]));
@@ -29,7 +30,7 @@ int CompareNoCase(const char* a, const char* b, size_t n = size_t(-1)) {
     return 0;
 }
 
-bool EqualNoCase(const char* a, const char* b) { return CompareNoCase(a, b) == 0; }
+bool EqualAsciiNoCase(const char* a, const char* b) { return CompareAsciiNoCase(a, b) == 0; }
 
 void CopyField(char* dest, size_t size, const char* text) {
     std::memset(dest, 0, size);
@@ -91,7 +92,7 @@ void PlaceEntry(FileList& list, const char* name, const plat::DirEntry& file, ui
         bool before;
         switch (mode) {
             case FILE_LIST_BY_NAME:
-            case FILE_LIST_BY_NAME_ALT: before = CompareNoCase(e.name, name) >= 0; break;
+            case FILE_LIST_BY_NAME_ALT: before = CompareAsciiNoCase(e.name, name) >= 0; break;
             case FILE_LIST_NEWEST_FIRST:
             case FILE_LIST_SKINS:
             case FILE_LIST_NEWEST_FIRST_ALT: before = !(e.LastWrite() > file.writeTime); break;
@@ -157,13 +158,13 @@ bool FileList::Accept(const char* name, const char* excludedPrefix, bool refuseH
         size_t n = std::strlen(name);
         return n >= 5 && n <= 19 && name[3] == '_';
     }
-    if (mode == FILE_LIST_LANGUAGES && (EqualNoCase(name, kEnglish) || EqualNoCase(name, "max_len")))
+    if (mode == FILE_LIST_LANGUAGES && (EqualAsciiNoCase(name, kEnglish) || EqualAsciiNoCase(name, "max_len")))
         return false;
     if (refuseDuplicates)
         for (int i = 0; i < count; ++i)
-            if (EqualNoCase(entries[i].name, name)) return false;
+            if (EqualAsciiNoCase(entries[i].name, name)) return false;
     if (excludedPrefix && *excludedPrefix &&
-        CompareNoCase(name, excludedPrefix, std::strlen(excludedPrefix)) == 0)
+        CompareAsciiNoCase(name, excludedPrefix, std::strlen(excludedPrefix)) == 0)
         return false;
     if (refuseHighCharacters)
         for (int i = 0; i < maxNameLength - 1 && name[i]; ++i)
@@ -218,7 +219,7 @@ const FileListEntry* FileList::FindSorted(const char* name) const {
     int lo = 0, hi = count - 1;
     while (lo <= hi) {
         int mid = lo + (hi - lo) / 2;
-        int c = CompareNoCase(entries[mid].name, name);
+        int c = CompareAsciiNoCase(entries[mid].name, name);
         if (c == 0) return &entries[mid];
         if (c < 0)
             lo = mid + 1;
@@ -233,7 +234,7 @@ int FileList::SelectByName(const char* fileName) {
     for (int i = 0; i < FILE_LIST_NAME_BYTES - 1 && fileName[i] && fileName[i] != '.'; ++i) stem[i] = fileName[i];
     selected = -1;
     for (int i = 0; i < count; ++i)
-        if (EqualNoCase(entries[i].name, stem)) selected = i;
+        if (EqualAsciiNoCase(entries[i].name, stem)) selected = i;
     return selected;
 }
 
@@ -241,7 +242,7 @@ int FileList::FindPrefix(const char* text) const {
     size_t n = std::strlen(text);
     if (n > FILE_LIST_NAME_BYTES - 1) n = FILE_LIST_NAME_BYTES - 1;
     for (int i = 0; i < count; ++i)
-        if (CompareNoCase(entries[i].name, text, n) == 0) return i;
+        if (CompareAsciiNoCase(entries[i].name, text, n) == 0) return i;
     return -1;
 }
 
@@ -249,7 +250,7 @@ void FileList::Remove(const char* name) {
     int kept = 0;
     int newSelected = -1;
     for (int i = 0; i < count; ++i) {
-        if (EqualNoCase(entries[i].name, name)) continue;
+        if (EqualAsciiNoCase(entries[i].name, name)) continue;
         if (i == selected) newSelected = kept;
         if (kept != i) entries[kept] = entries[i];
         ++kept;
