@@ -1,13 +1,49 @@
 #include "base/arrays.h"
 
 #include <cstdio>
+#include <cstdlib>
 
+#include "base/datafile.h"
 #include "base/services.h"
 
-void ReportBadArrayCount(int64_t count) {
+namespace {
+
+void ReportBadCount(int64_t count) {
     char number[24];
     std::snprintf(number, sizeof number, "%lld", static_cast<long long>(count));
     ShowMessage2(nullptr, "Bad count in file :", number);
+}
+
+}  // namespace
+
+bool IntArray::Read(DataFile& s) {
+    const int32_t n = s.ReadInt();
+    if (n < 0 || n > INT_ARRAY_MAX_COUNT) {
+        ReportBadCount(n);
+        return false;
+    }
+    int32_t* fresh = nullptr;
+    if (n > 0) {
+        fresh = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * size_t(n)));
+        if (!fresh) return false;
+        if (!s.ReadBlock(fresh, uint32_t(sizeof(int32_t) * size_t(n)))) {
+            std::free(fresh);
+            return false;
+        }
+    }
+    Free();
+    count = n;
+    items = fresh;
+    return true;
+}
+
+bool SkipIntArray(DataFile& s) {
+    const int32_t n = s.ReadInt();
+    if (n < 0 || n > INT_ARRAY_MAX_COUNT) {
+        ReportBadCount(n);
+        return false;
+    }
+    return n == 0 || s.Skip(int32_t(sizeof(int32_t) * size_t(n)));
 }
 
 void IntArray::Free() {
@@ -30,6 +66,32 @@ void TwoArrayRecord::Free() {
     std::free(second);
     first = second = nullptr;
     word0 = word1 = 0;
+}
+
+bool FrameRecordArray::Read(DataFile& s) {
+    const uint16_t frames = uint16_t(s.ReadShort());
+    const uint16_t n = uint16_t(s.ReadShort());
+    const uint16_t kept = frames == 0 ? 0 : n;
+    FrameRecord* fresh = nullptr;
+    if (kept > 0) {
+        // The other frames are skipped in one step, so their size must fit one.
+        const int64_t skip = int64_t(frames - 1) * kept * int64_t(sizeof(FrameRecord));
+        if (skip > 0x7FFFFFFF) {
+            ReportBadCount(frames);
+            return false;
+        }
+        fresh = static_cast<FrameRecord*>(std::malloc(sizeof(FrameRecord) * kept));
+        if (!fresh) return false;
+        if (!s.ReadBlock(fresh, uint32_t(sizeof(FrameRecord) * kept)) || (skip > 0 && !s.Skip(int32_t(skip)))) {
+            std::free(fresh);
+            return false;
+        }
+    }
+    Free();
+    frameCount = 0;
+    recordCount = kept;
+    records = fresh;
+    return true;
 }
 
 void FrameRecordArray::Free() {

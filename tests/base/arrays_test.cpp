@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "base/datafile.h"
 #include "shell/messages.h"
 
 namespace {
 
-// A bounded memory stream with the binary file stream's readers; reads past
-// the end give zeros and a failed block read.
-struct MemStream {
-    std::vector<uint8_t> bytes;
-    size_t pos = 0;
+// The bytes of a file in memory: a header, then the body put in.
+struct Block {
+    std::vector<uint8_t> bytes{'V', 'K', 'R', 'T', 'S', 'T', 0, 1};
+    DataFile s;
 
     void Put16(uint16_t v) {
         bytes.push_back(uint8_t(v));
@@ -23,45 +23,29 @@ struct MemStream {
     void Put32(uint32_t v) {
         for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(v >> (8 * i)));
     }
-    int32_t ReadShort() {
-        uint8_t b[2] = {};
-        if (!ReadBlock(b, 2)) return 0;
-        return int16_t(b[0] | b[1] << 8);
+    // Opens the stream once everything is put in.
+    DataFile& Stream() {
+        int32_t version;
+        EXPECT_TRUE(s.OpenMemory(bytes.data(), uint32_t(bytes.size()), &version));
+        return s;
     }
-    int32_t ReadInt() {
-        uint8_t b[4] = {};
-        if (!ReadBlock(b, 4)) return 0;
-        return int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
-    }
-    int ReadBlock(void* out, uint32_t n) {
-        if (pos + size_t(n) > bytes.size()) {
-            pos = bytes.size();
-            return 0;
-        }
-        std::memcpy(out, bytes.data() + pos, size_t(n));
-        pos += size_t(n);
-        return 1;
-    }
-    int Skip(int32_t n) {
-        if (n < 0 || pos + size_t(n) > bytes.size()) return 0;
-        pos += size_t(n);
-        return 1;
-    }
+    size_t Pos() const { return size_t(s.readPos - bytes.data()) - 8; }
 };
 
 TEST(IntArray, ReadsSkipsAndRefusesBadCounts) {
-    MemStream s;
-    s.Put32(3);
-    for (uint32_t v : {0x00010203u, 0xFF80FF01u, 0x12345678u}) s.Put32(v);
-    s.Put32(0);            // an empty array
-    s.Put32(2);            // skipped
-    s.Put32(9);
-    s.Put32(9);
-    s.Put32(0xFFFFFFFFu);  // -1
-    s.Put32(0x7FFFFFFFu);  // far more than memory should be asked for
-    s.Put32(5);            // more than the stream holds
-    s.Put32(1);
+    Block b;
+    b.Put32(3);
+    for (uint32_t v : {0x00010203u, 0xFF80FF01u, 0x12345678u}) b.Put32(v);
+    b.Put32(0);            // an empty array
+    b.Put32(2);            // skipped
+    b.Put32(9);
+    b.Put32(9);
+    b.Put32(0xFFFFFFFFu);  // -1
+    b.Put32(0x7FFFFFFFu);  // far more than memory should be asked for
+    b.Put32(5);            // more than the stream holds
+    b.Put32(1);
 
+    DataFile& s = b.Stream();
     IntArray a;
     ASSERT_TRUE(a.Read(s));
     ASSERT_EQ(a.count, 3);
@@ -77,7 +61,7 @@ TEST(IntArray, ReadsSkipsAndRefusesBadCounts) {
     EXPECT_EQ(empty.items, nullptr);
 
     ASSERT_TRUE(SkipIntArray(s));
-    EXPECT_EQ(s.pos, size_t(4 * 3 + 4 + 4 + 4 + 8));
+    EXPECT_EQ(b.Pos(), size_t(4 + 4 * 3 + 4 + 4 + 8));
 
     // Bad counts change nothing and say so.
     ClearShownMessages();
@@ -89,46 +73,47 @@ TEST(IntArray, ReadsSkipsAndRefusesBadCounts) {
     ASSERT_EQ(a.count, 3);
     EXPECT_EQ(uint32_t(a.items[2]), 0x122C5678u);
 
-    MemStream neg;
+    Block neg;
     neg.Put32(0x80000000u);
-    EXPECT_FALSE(SkipIntArray(neg));
+    EXPECT_FALSE(SkipIntArray(neg.Stream()));
     a.Free();
     EXPECT_EQ(a.count, 0);
     EXPECT_EQ(a.items, nullptr);
 }
 
 TEST(FrameRecordArray, KeepsTheFirstFrameAndSkipsTheRest) {
-    MemStream s;
-    s.Put16(3);
-    s.Put16(10);
-    for (uint32_t i = 0; i < 3 * 10 * 4; ++i) s.Put32(i);
-    s.Put32(0xC0FFEEu);  // what follows the array
+    Block b;
+    b.Put16(3);
+    b.Put16(10);
+    for (uint32_t i = 0; i < 3 * 10 * 4; ++i) b.Put32(i);
+    b.Put32(0xC0FFEEu);  // what follows the array
 
+    DataFile& s = b.Stream();
     FrameRecordArray f;
     ASSERT_TRUE(f.Read(s));
-    EXPECT_EQ(s.pos, 4u + 160u + 320u);
+    EXPECT_EQ(b.Pos(), 4u + 160u + 320u);
     EXPECT_EQ(f.frameCount, 0);
     ASSERT_EQ(f.recordCount, 10);
     EXPECT_EQ(f.records[9].w[3], 39u);
     EXPECT_EQ(uint32_t(s.ReadInt()), 0xC0FFEEu);
 
     // No frames: no records, nothing read or skipped (never a skip backwards).
-    MemStream none;
+    Block none;
     none.Put16(0);
     none.Put16(10);
     none.Put32(0xABCD);
-    ASSERT_TRUE(f.Read(none));
+    ASSERT_TRUE(f.Read(none.Stream()));
     EXPECT_EQ(f.recordCount, 0);
     EXPECT_EQ(f.records, nullptr);
-    EXPECT_EQ(none.pos, 4u);
+    EXPECT_EQ(none.Pos(), 4u);
 
     // Frames that are not all there: refused, the array unchanged.
-    MemStream cut;
+    Block cut;
     cut.Put16(1);
     cut.Put16(2);
     cut.Put32(1);
     FrameRecordArray g;
-    EXPECT_FALSE(g.Read(cut));
+    EXPECT_FALSE(g.Read(cut.Stream()));
     EXPECT_EQ(g.recordCount, 0);
 }
 
