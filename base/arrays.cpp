@@ -1,5 +1,6 @@
 #include "base/arrays.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -18,7 +19,7 @@ void ReportBadCount(int64_t count) {
 
 bool IntArray::Read(DataFile& s) {
     const int32_t n = s.ReadInt();
-    if (n < 0 || n > INT_ARRAY_MAX_COUNT) {
+    if (!s.Holds(n, sizeof(int32_t))) {
         ReportBadCount(n);
         return false;
     }
@@ -39,7 +40,7 @@ bool IntArray::Read(DataFile& s) {
 
 bool SkipIntArray(DataFile& s) {
     const int32_t n = s.ReadInt();
-    if (n < 0 || n > INT_ARRAY_MAX_COUNT) {
+    if (!s.Holds(n, sizeof(int32_t))) {
         ReportBadCount(n);
         return false;
     }
@@ -74,9 +75,9 @@ bool FrameRecordArray::Read(DataFile& s) {
     const uint16_t kept = frames == 0 ? 0 : n;
     FrameRecord* fresh = nullptr;
     if (kept > 0) {
-        // The other frames are skipped in one step, so their size must fit one.
+        // The other frames are skipped in one step, so they must fit one.
         const int64_t skip = int64_t(frames - 1) * kept * int64_t(sizeof(FrameRecord));
-        if (skip > 0x7FFFFFFF) {
+        if (!s.Holds(int64_t(frames) * kept, sizeof(FrameRecord)) || skip > INT32_MAX) {
             ReportBadCount(frames);
             return false;
         }

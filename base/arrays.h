@@ -2,14 +2,13 @@
 // Small owned arrays that the track and 3D object readers take from binary
 // files.
 //
-// Counts read from a file are checked before anything is allocated or
-// skipped: a bad count is reported ("Bad count in file : n"), the array keeps
-// what it held, and the result is false.
+// Counts read from a file are checked against the bytes the stream still
+// holds before anything is allocated, read or skipped: a count that does not
+// fit is reported ("Bad count in file : n"), the array keeps what it held,
+// and the result is false.
 #include <cstdint>
 
 struct DataFile;
-
-constexpr int32_t INT_ARRAY_MAX_COUNT = 1 << 24;  // 64 MB of items
 
 // A 32-bit count and count 32-bit items.
 struct IntArray {
@@ -65,7 +64,8 @@ struct FrameRecordArray {
 
     // The 16-bit frame count and record count, the first frame's records,
     // then the other frames skipped. A file with no frames has no records:
-    // nothing is read or skipped and the record count becomes 0.
+    // nothing is read or skipped and the record count becomes 0. Result
+    // false, the array unchanged, when the frames are not all there.
     bool Read(DataFile& s);
     void Free();
 };

@@ -4,13 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "base/language.h"
 #include "platform/files.h"
-
-// From the language module: the index of a language name in the language
-// list (0 for "", -1 when unknown), and the display name that a language
-// file's header gives (nothing for English).
-int FindLanguage(const char* name);
-void ReadLanguageHeader(const char* name, char* displayName, size_t size);
 
 namespace {
 

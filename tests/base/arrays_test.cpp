@@ -69,7 +69,8 @@ TEST(IntArray, ReadsSkipsAndRefusesBadCounts) {
     EXPECT_EQ(std::string(LastShownMessage()), "Bad count in file : -1");
     EXPECT_FALSE(a.Read(s));
     EXPECT_EQ(std::string(LastShownMessage()), "Bad count in file : 2147483647");
-    EXPECT_FALSE(a.Read(s));  // the block is short
+    EXPECT_FALSE(a.Read(s));  // 5 items, but only one is left
+    EXPECT_EQ(std::string(LastShownMessage()), "Bad count in file : 5");
     ASSERT_EQ(a.count, 3);
     EXPECT_EQ(uint32_t(a.items[2]), 0x122C5678u);
 
@@ -97,6 +98,17 @@ TEST(FrameRecordArray, KeepsTheFirstFrameAndSkipsTheRest) {
     EXPECT_EQ(f.records[9].w[3], 39u);
     EXPECT_EQ(uint32_t(s.ReadInt()), 0xC0FFEEu);
 
+    // Frames that are not all there: refused, the array unchanged.
+    Block cut;
+    cut.Put16(1);
+    cut.Put16(2);
+    cut.Put32(1);
+    ClearShownMessages();
+    EXPECT_FALSE(f.Read(cut.Stream()));
+    EXPECT_EQ(std::string(LastShownMessage()), "Bad count in file : 1");
+    ASSERT_EQ(f.recordCount, 10);
+    EXPECT_EQ(f.records[9].w[3], 39u);
+
     // No frames: no records, nothing read or skipped (never a skip backwards).
     Block none;
     none.Put16(0);
@@ -106,15 +118,6 @@ TEST(FrameRecordArray, KeepsTheFirstFrameAndSkipsTheRest) {
     EXPECT_EQ(f.recordCount, 0);
     EXPECT_EQ(f.records, nullptr);
     EXPECT_EQ(none.Pos(), 4u);
-
-    // Frames that are not all there: refused, the array unchanged.
-    Block cut;
-    cut.Put16(1);
-    cut.Put16(2);
-    cut.Put32(1);
-    FrameRecordArray g;
-    EXPECT_FALSE(g.Read(cut.Stream()));
-    EXPECT_EQ(g.recordCount, 0);
 }
 
 TEST(TwoArrayRecord, FreeReleasesBothArraysAndClears) {
