@@ -63,10 +63,10 @@ TEST(SortTree, BucketsIterateInAscendingOrderOverTheWholeKeyRange) {
 
     Walk expected;
     uint32_t seed = 12345;
-    const int32_t specials[] = {INT_MIN, -1, 0, 1 << 28, INT_MAX, (1 << 22) - 1, 1 << 22};
+    const int32_t edgeKeys[] = {INT_MIN, -1, 0, 1 << 28, INT_MAX, (1 << 22) - 1, 1 << 22};
     for (int i = 0; i < 600; ++i) {
         seed = seed * 1664525u + 1013904223u;
-        int32_t key = i < 7 ? specials[i] : i % 3 == 0 ? int32_t(seed >> 20) - 2048 : int32_t(seed);
+        int32_t key = i < 7 ? edgeKeys[i] : i % 3 == 0 ? int32_t(seed >> 20) - 2048 : int32_t(seed);
         if (i % 5 == 0 && i > 0) key = expected[size_t(i) / 2].first;  // repeats
         InsertTagged(t, key, i);
         expected.push_back({key, i});
