@@ -517,8 +517,8 @@ void Migrate() {
     OptionsVersion v = ParseVersion(g_versionRead);
     if (v.digit > 6) return;
     if (OlderThan(v, "0.6E")) {
-        // Languages whose translations were replaced: start again from the
-        // user's own language.
+        // For users of these languages the configured language is dropped,
+        // so that the default for the user's own language applies.
         static const int kPrimaries[] = {2, 4, 10, 17, 18, 24, 33};
         int primary = plat::UserDefaultLanguageId() & 0x3FF;
         for (int p : kPrimaries)
