@@ -1,4 +1,4 @@
-#include "car/setup.h"
+#include "car/carsetup.h"
 
 #include <cmath>
 #include <cstdio>

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/datafile.h"
-#include "car/setup.h"
+#include "car/carsetup.h"
 #include "shell/messages.h"
 #include "support/bytewriter.h"
 #include "support/testutil.h"
