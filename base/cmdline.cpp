@@ -893,8 +893,14 @@ bool PercentDecode(char* text) {
 }
 
 int HandleUrlOrFileArgument(const char* commandLine, char* argument) {
-    if (!argument || !argument[0] || argument[0] == '/') return 1;
+    if (!argument || !argument[0]) return 1;
     const size_t argumentLength = std::strlen(argument);
+    // Options begin with "/"; so do full paths here, which are taken as a
+    // file only when they name one of ours that exists.
+    if (argument[0] == '/' &&
+        (!FileTypeFromExtension(argument, static_cast<int>(argumentLength)) ||
+         !FileExists(argument) || plat::IsDirectory(argument)))
+        return 1;
     const bool link = StartsWithNoCase(argument, "VKR://") != 0;
     int type = 0;
     char fileName[256];
