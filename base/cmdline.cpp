@@ -379,7 +379,10 @@ bool ApplyOption(int option, char* value) {
         case CL_VR: {
             static const char* const words[] = {"off", "on", "rift", "openvr"};
             if (!WordValue(option, value, words, 4, &n)) return false;
-            VrStartRequest = n;
+            // "on" keeps the plug-in chosen before; "rift" and "openvr" choose one.
+            VrRequest.requested = n != 0;
+            if (n == 2) VrRequest.system = VR_SYSTEM_RIFT;
+            if (n == 3) VrRequest.system = VR_SYSTEM_OPENVR;
             return true;
         }
         case CL_DEXLINK:

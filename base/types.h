@@ -115,6 +115,9 @@ struct Mat3f {
     // dst = origin + round(mat.v x 65536): a float offset in a body's frame
     // placed into 16.16 world coordinates.
     static void TransformToFixed(const Mat3f* mat, const Vec3f* v, const FixVec* origin, FixVec* dst);
+    // out = mat.v, each row's three products summed from left to right; out
+    // may be v.
+    static void Transform(const Mat3f* mat, const Vec3f* v, Vec3f* out);
     // Nine little-endian floats in row order as one 36-byte block.
     static void Write(const Mat3f* mat, DataFile* file);
 };

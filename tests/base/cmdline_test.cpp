@@ -598,3 +598,19 @@ TEST(CommandLine, ExitCodeFirstWins) {
     EXPECT_TRUE(CloseAllScreensRequested);
     plat::ResetExitCodeForTest();
 }
+
+TEST(CommandLine, VrChoice) {
+    struct Case {
+        const char* line;
+        bool requested;
+        int32_t system;
+    } cases[] = {{"/vr=rift", true, VR_SYSTEM_RIFT}, {"/rift=openvr", true, VR_SYSTEM_OPENVR},
+                 {"/vr=off", false, VR_SYSTEM_OPENVR}};
+    for (const Case& c : cases) {
+        VrRequest = {false, VR_SYSTEM_OPENVR};
+        EXPECT_EQ(Parse(c.line), "") << c.line;
+        EXPECT_EQ(VrRequest.requested, c.requested) << c.line;
+        EXPECT_EQ(VrRequest.system, c.system) << c.line;
+    }
+    EXPECT_EQ(Parse("/vr=maybe"), "Command /vr : Unknown option");
+}
