@@ -617,8 +617,13 @@ int CheckFileArgument(const char* argument, int type, char* fileName, int fileNa
     return type;
 }
 
+// A handed-over name is opened from the type's data folder: a name that
+// could reach outside it is not taken (the shell answers it as unreadable).
 int HandOverAnswer(const plat::HandOverRequest& request, void*) {
-    return OnRemoteCommand(request.type, request.nameOk ? request.name : nullptr);
+    const char* name = request.nameOk ? request.name : nullptr;
+    if (name && (std::strpbrk(name, "\\/:") || !std::strcmp(name, ".") || !std::strcmp(name, "..")))
+        name = nullptr;
+    return OnRemoteCommand(request.type, name);
 }
 
 }  // namespace

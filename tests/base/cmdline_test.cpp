@@ -573,6 +573,11 @@ TEST(HandOver, BetweenTwoProcesses) {
     ASSERT_TRUE(StartInstance(&p, dirA, "entry"));
     EXPECT_EQ(plat::HandOverSend(FILE_TYPE_SPR, std::string(65, 'x').c_str(), 5000), 4);
     EXPECT_EQ(plat::WaitProcess(&p, 5000), 0);
+    // So is one that would lead out of the replay folder.
+    ASSERT_TRUE(StartInstance(&p, dirA, "entry"));
+    EXPECT_EQ(plat::HandOverSend(FILE_TYPE_MPR, "..\\..\\secret", 5000), 4);
+    EXPECT_EQ(plat::WaitProcess(&p, 5000), 0);
+    EXPECT_EQ(testutil::ReadText(dirA + "/received.txt"), "0 0 \n");
     EXPECT_FALSE(plat::HandOverInstanceRunning());
     EXPECT_EQ(plat::HandOverSend(FILE_TYPE_SPR, "x", 100), plat::HANDOVER_NO_INSTANCE);
 #endif
