@@ -203,16 +203,24 @@ TEST(CommandLine, CfgFileHoldsFurtherItems) {
 }
 
 TEST(CommandLine, SettingsNamesTheOptionsFileAndComesOnlyBeforeItIsRead) {
+    CwdGuard guard;
+    TempDir d;
+    fs::current_path(d.path());
     Fresh();
-    if (!OptionsFileWasRead()) {
+    if (!OptionsFileWasRead()) {  // only in a process of its own
         ParseCommandLine("/settings=opts.cfg");
         EXPECT_STREQ(CommandLineErrorText, "Command /settings : File name must end .txt");
         EXPECT_FALSE(OptionsFileWasRead());
+        // The file is read at once, and the options after it override it.
+        testutil::WriteText("MyOpts.TXT", "Max Conns 10\nAdmin Slots 5\nPacks Per Sec 5\n");
         Fresh();
-        ParseCommandLine("/settings=MyOpts.TXT/laps=2");
+        ParseCommandLine("/settings=MyOpts.TXT/adminslots=2");
         EXPECT_EQ(StartMode, START_NORMAL) << CommandLineErrorText;
         EXPECT_STREQ(OptionsFileName(), "MyOpts.TXT");
         EXPECT_TRUE(OptionsFileWasRead());
+        EXPECT_EQ(Options.maxConns, 10);
+        EXPECT_EQ(Options.adminSlots, 2);
+        EXPECT_EQ(Options.packsPerSec, 5);
     }
     EXPECT_EQ(Parse("/settings=other.txt"), "Command /settings : Already read");
 }
