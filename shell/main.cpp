@@ -4,8 +4,11 @@
 // The screens, the 3D view and the race session are not part of the program
 // yet, so after start-up it says what it did and shuts down again.
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "base/checksum.h"
+#include "base/cmdline.h"
 #include "base/colour.h"
 #include "base/debuglog.h"
 #include "base/fixmath.h"
@@ -54,12 +57,34 @@ int Fail(const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The arguments form one command-line text, as options run on to the
+    // next "/" whatever the shell split them into.
+    std::string arguments;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) arguments += ' ';
+        arguments += argv[i];
+    }
+    static char argument[8192];
+    if (arguments.size() >= sizeof argument) {
+        plat::MessageBox("VKR", "Invalid command line");
+        return 1;
+    }
+    std::memcpy(argument, arguments.c_str(), arguments.size() + 1);
+    std::string commandLine = std::string(argv[0]) + " " + arguments;
+    // A link or a file for an instance that already runs is handed over,
+    // and this one ends.
+    if (!HandleUrlOrFileArgument(commandLine.c_str(), argument)) return 0;
+
     std::printf("Velkor %s\n", ProgramVersionText);
     ResetLog();
     LogVersion();
 
     Step("read config");
     bool hadConfig = ReadOptionsFile();
+
+    Step("get command line");
+    ParseCommandLine(argument);
+    if (StartMode == START_ERROR) return Fail(CommandLineErrorText);
 
     Step("data folder");
     for (const char* folder : kDataFolders)
