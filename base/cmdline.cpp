@@ -817,14 +817,10 @@ void WriteStatusFile() {
     char name[32];
     if (!StatusFileName(name, sizeof name)) return;
     SafeFile out;
-    FILE* f = out.Open(name, "w");
-    if (!f) return;
     // It holds the password: no one else may read it, not even the
     // temporary before it is renamed.
-    if (!plat::MakeOwnerOnly(out.temp)) {
-        out.Abandon();
-        return;
-    }
+    FILE* f = out.OpenOwnerOnly(name, "w");
+    if (!f) return;
     std::fprintf(f, "vkr=%s\n", ProgramVersionText);
     const char* status = s.racing ? "ingame" : "online";
     if (s.hosting) {
