@@ -3,6 +3,7 @@
 #include <bit>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -467,3 +468,24 @@ bool SetFileTimeTo(const char* name, uint64_t fileTime) {
 }
 
 bool TouchFile(const char* name) { return SetFileTimeTo(name, plat::SystemFileTimeNow()); }
+
+int64_t DataFile::BytesLeft() {
+    if (!IsOpen() || writing) return 0;
+    if (mode != DF_MODE_FILE) {
+        if (!readPos || !readEnd || readEnd < readPos) return 0;
+        return readEnd - readPos;
+    }
+    if (!file) return 0;
+    long pos = std::ftell(file);
+    if (pos < 0 || std::fseek(file, 0, SEEK_END) != 0) return 0;
+    long end = std::ftell(file);
+    if (std::fseek(file, pos, SEEK_SET) != 0 || end < pos) return 0;
+    return static_cast<int64_t>(end) - pos;
+}
+
+bool DataFile::Holds(int64_t count, int64_t itemSize) {
+    if (count < 0 || itemSize < 0) return false;
+    if (count == 0 || itemSize == 0) return true;
+    int64_t left = BytesLeft();
+    return count <= left / itemSize;
+}

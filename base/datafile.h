@@ -97,6 +97,14 @@ struct DataFile {
     void Abandon();
 
     bool IsOpen() const { return open; }
+
+    // Bytes between the read position and the end of what a reading stream
+    // holds (memory block, body copy or file); 0 when closed or writing.
+    // Readers check a count they have just read against it before they
+    // allocate or read anything for it.
+    int64_t BytesLeft();
+    // True when count items of itemSize bytes are still there to read.
+    bool Holds(int64_t count, int64_t itemSize);
     bool WriteFailed() const { return writeError; }
 
     int ReadByte();                                  // 0..255, -1 past the end

@@ -2,6 +2,9 @@
 // What the base services use of the subsystems above them. Declared here,
 // defined by the subsystem that owns each service (the program shell for the
 // message functions), so that base never includes a higher header.
+#include <cstdint>
+
+#include "base/types.h"
 
 struct ScreenProcess;  // the head of every screen and dialog (program shell)
 
@@ -12,7 +15,33 @@ void ShowMessage(ScreenProcess* screen, const char* text);
 // Shows "%s %s" of the two texts as ShowMessage does.
 void ShowMessage2(ScreenProcess* screen, const char* text, const char* second);
 
-#include <cstdint>
+// Adds a system message line (source -1) in the given colour (an entry of
+// the interface palette) to the on-screen message list.
+void Msg(const char* text, const Colour& colour);
+// Shows "%s %s" of the two texts, cut to 127 characters, as Msg does.
+void MsgF2(const char* first, const char* second, const Colour& colour);
+// Shows "%s : ^L%s" of the current text of numbered message 53 ("Could not
+// load file") and the detail, cut to 127 characters, in the error colour.
+void MsgErrorWithText(const char* detail);
+
+// The code pages of the character set (index 0..9 in the order of the
+// letters "LETBJCGHSK", possibly more after them): each with its Windows
+// code-page number and a flag set when this computer cannot show it.
+struct CodePageInfo {
+    uint16_t number;
+    uint8_t cannotShow;
+};
+int CharacterSetCodePageCount();
+// The record at index, or null outside the list. The character set loader
+// fills the records; they stay valid for the whole run.
+CodePageInfo* CharacterSetCodePage(int index);
+// Sets the interface code page from the current "tx_codepage" text (the
+// last of the first ten code pages with that number; code page 0 and the
+// warning "Warning : translation uses an unknown codepage" when there is
+// none) and the noun-first flag from "tx_noun_adj".
+void CheckTranslationCodePage();
+int LanguageCodePageIndex();  // -1 until the first check
+bool NounFirstFlag();
 
 // The race clock's hour and minute as the clock drawing keeps them (scene).
 void GetRaceClockHourMinute(uint16_t* hour, uint16_t* minute);

@@ -3,17 +3,24 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/language.h"
 #include "base/services.h"
 
 namespace {
 
 constexpr int kTextBytes = 256;
 char g_ring[SHOWN_MESSAGE_RING][kTextBytes];
+Colour g_colours[SHOWN_MESSAGE_RING];
+// Message texts are cut to 127 characters.
+constexpr int kMessageBytes = 128;
+// Interface palette entry 11, the colour of errors and refusals.
+constexpr Colour kErrorColour = {250, 140, 120, 0};
 int g_next = 0;
 int g_count = 0;
 
-void Record(const char* text) {
+void Record(const char* text, const Colour& colour = kErrorColour) {
     std::snprintf(g_ring[g_next], kTextBytes, "%s", text ? text : "");
+    g_colours[g_next] = colour;
     std::fprintf(stderr, "%s\n", g_ring[g_next]);
     g_next = (g_next + 1) % SHOWN_MESSAGE_RING;
     if (g_count < SHOWN_MESSAGE_RING) ++g_count;
@@ -31,6 +38,14 @@ const char* ShownMessage(int index) {
 
 const char* LastShownMessage() { return g_count ? ShownMessage(g_count - 1) : ""; }
 
+Colour ShownMessageColour(int index) {
+    if (index < 0 || index >= g_count) return Colour{0, 0, 0, 0};
+    int first = (g_next - g_count + SHOWN_MESSAGE_RING) % SHOWN_MESSAGE_RING;
+    return g_colours[(first + index) % SHOWN_MESSAGE_RING];
+}
+
+Colour LastShownColour() { return g_count ? ShownMessageColour(g_count - 1) : Colour{0, 0, 0, 0}; }
+
 void ClearShownMessages() {
     g_count = 0;
     g_next = 0;
@@ -43,4 +58,23 @@ void ShowMessage2(ScreenProcess* screen, const char* text, const char* second) {
     char line[kTextBytes];
     std::snprintf(line, sizeof line, "%s %s", text ? text : "", second ? second : "");
     Record(line);
+}
+
+// The on-screen message list is not up yet: system messages go to the ring.
+void Msg(const char* text, const Colour& colour) {
+    char line[kMessageBytes];
+    std::snprintf(line, sizeof line, "%s", text ? text : "");
+    Record(line, colour);
+}
+
+void MsgF2(const char* first, const char* second, const Colour& colour) {
+    char line[kMessageBytes];
+    std::snprintf(line, sizeof line, "%s %s", first ? first : "", second ? second : "");
+    Record(line, colour);
+}
+
+void MsgErrorWithText(const char* detail) {
+    char line[kMessageBytes];
+    std::snprintf(line, sizeof line, "%s : ^L%s", NumberedMessage(53), detail ? detail : "");
+    Record(line, kErrorColour);
 }

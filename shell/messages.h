@@ -1,4 +1,5 @@
 #pragma once
+#include "base/types.h"
 // The program's message output until the on-screen message lists and dialogs
 // are up: every shown message goes to standard error and is kept in a small
 // ring, which tests read to check what the user was told.
@@ -10,3 +11,6 @@ int ShownMessageCount();                 // messages shown since the last clear,
 const char* ShownMessage(int index);     // 0 = oldest kept; "" when out of range
 const char* LastShownMessage();          // "" when none
 void ClearShownMessages();
+// The colour a message was shown in; {0, 0, 0, 0} out of range.
+Colour ShownMessageColour(int index);
+Colour LastShownColour();

@@ -1,0 +1,182 @@
+#pragma once
+// Rigid bodies: the physics object base with its contact points and hull,
+// contact detection against the world, the flat ground and other bodies, the
+// spring-damper contact forces and the integration of one 10 ms step.
+//
+// Units: metres, kilograms, seconds; z is up. World positions are 16.16
+// (65536 = 1 m); orientations are float matrices acting on column vectors
+// (world direction = orientation . body direction).
+#include <cstdint>
+
+#include "base/types.h"
+
+class PhysicsObject;
+class WorldObject;
+class LayoutObject;
+struct ObjectNode;
+struct TrackMaterial;
+
+// One ray query into the world, also the probe of a contact point. The
+// tested segment runs from end - ray to end. parameter is the hit's fraction
+// of the ray vector measured back from the end point (16.16, 0 = no hit); a
+// hit replaces an earlier one only with a greater parameter.
+struct RayHit {
+    FixVec end;
+    FixVec ray;
+    FixVec hitPoint;
+    Vec3f normal;
+    TrackMaterial* material;
+    PhysicsObject* body;  // the body whose hull was hit; none for the world and the ground
+    int32_t parameter;
+    uint32_t tag;
+};
+
+// One place where a body can touch anything.
+struct ContactPoint {
+    Vec3f local;          // body frame, constant
+    Vec3f force;          // contact force of the current sub-step, world axes
+    Vec3f anchor;         // friction anchor relative to the reference position (m)
+    float depth;          // penetration of the previous sub-step (m)
+    uint8_t compression;  // 0 free, 1 the depth grew, 2 it stopped growing after growing
+    uint8_t sliding;      // 1 when friction was limited in the last sub-step
+    uint8_t contactKind;  // 0 no contact, 1 or 2 the kind of the surface touched
+    RayHit probe;         // from the centre of mass to the point at the predicted pose
+    Vec3f planePrev, planeCur, plane;     // a point of the contact plane, relative to the reference position
+    float frictionPrev, frictionCur, frictionUsed;
+    Vec3f normalPrev, normalCur, normal;
+
+    // Zeroes every field after local.
+    static void Reset(ContactPoint* point);
+};
+
+// One triangle of a hull. Corners are indices into the body's points and
+// wind counter-clockwise seen from outside.
+struct PhysicsFace {
+    Vec3f localNormal;
+    Vec3f worldNormal;  // refreshed from the predicted orientation every step
+    int32_t corner[3];
+};
+
+// The ordered list of bodies that the world step simulates.
+constexpr int PHYSICS_LIST_CAPACITY = 120;
+struct PhysicsObjectList {
+    int32_t warningAllowed;
+    int32_t count;
+    PhysicsObject* entries[PHYSICS_LIST_CAPACITY];
+};
+
+constexpr int PHYSICS_SUBSTEPS = 20;
+constexpr int MAX_CANDIDATE_OBJECTS = 64;  // world objects per contact step
+constexpr int MAX_POSTS = 64;              // posts per pre-step
+
+class PhysicsObject {
+public:
+    // Virtual operations, in slot order.
+    virtual int GetKind();             // 0 plain body, 1 car, 2 figure box
+    virtual bool IsLocallySimulated(); // impacts are recorded only when one of the two says so
+    virtual void ReportPointsA(WorldObject* object, uint8_t upper, uint8_t positiveY, uint8_t other);
+    virtual void ReportPointsB(WorldObject* object, uint8_t upper, uint8_t positiveY, uint8_t other);
+    virtual void TestPointsFacing(PhysicsObject* other, const FixVec* direction);
+    virtual void TestAllPoints(PhysicsObject* other);
+    virtual void TestFlatGround();
+    virtual void UpdateContactPoints();
+    virtual void Step(float dt, float gravity);
+    virtual void PreStep(float dt);
+    virtual void PostStep();
+    virtual ~PhysicsObject();
+
+    PhysicsObject();
+    PhysicsObject(const PhysicsObject&) = delete;
+    PhysicsObject& operator=(const PhysicsObject&) = delete;
+
+    // Construction helpers, in the order every builder uses them.
+    void ClearArrays();
+    void Init(uint8_t isDynamic, uint8_t isAwake, LayoutObject* ownerObject);
+    // Creates count points (each reset) at the given body-frame positions;
+    // false (no points) when count is negative or the array cannot be made.
+    bool CreatePoints(const Vec3f* positions, int count);
+    // Creates the hull faces from corner index triples over the points and
+    // their body-frame normals. Refused (false, no faces) when a corner index
+    // is out of range or a face has no area.
+    bool CreateFaces(const int32_t (*corners)[3], int count);
+    void FreeArrays();
+    void FreeDisplayNode();
+    void UpdateBounds();
+    // Mass, centre of mass, inertia, its inverse and radius from the hull
+    // treated as a thin shell of the given density (kg/m^2). Refused (false,
+    // mass properties left zero) for a density that is not positive, a hull
+    // without area or a singular inertia tensor.
+    bool ComputeMassProperties(float density);
+    void ResetMotion();
+
+    // Broad tests between two bodies at their predicted poses.
+    bool MayTouch(PhysicsObject* other);
+    bool PointsInside(PhysicsObject* other);
+    // Whether the body is at, or within one second of reaching, margin
+    // (whole metres) around (x, y) (16.16).
+    bool IsNearPoint(int32_t x, int32_t y, int32_t margin);
+    bool CanReportImpact();
+
+    // The contact step of one body (dt is not used; gather asks for the
+    // colliding car's shadow lists to be rebuilt).
+    void Collide(float dt, int32_t gather);
+    // Tests a probe segment (end point, ray vector) against this body's hull.
+    void ProbeFaces(const FixVec* end, const FixVec* ray, RayHit* probe);
+    void ComputeContactForces(float h);
+    void IntegrateRotation(float h, Vec3f* angularVelocity);
+
+    uint8_t dynamic;
+    uint8_t awake;
+    uint8_t touched;
+    uint8_t collidable;
+    uint8_t surfaceFlags;  // bit 0: contact kind offered (1 + bit); bit 1: report the up axis as normal
+    uint8_t reserved[3];
+    int32_t restSeconds;
+    float radius;
+    float mass;
+    float boundMaxY, boundMinY, boundMaxX, boundMinX, boundMaxZ;
+    Vec3f centreOfMass;
+    Mat3f inertia;
+    Mat3f inverseInertia;
+    FixVec referencePosition;
+    Mat3f orientation;
+    Vec3f originOffset;
+    Vec3f velocity;
+    Vec3f angularMomentum;
+    FixVec predictedPosition;
+    Mat3f predictedOrientation;
+    Vec3f forceSum, torqueSum;
+    Vec3f impulse, angularImpulse;
+    float stiffness;
+    float friction;
+    float damping;
+    int32_t pointCount;
+    ContactPoint* points;
+    int32_t faceCount;
+    PhysicsFace* faces;
+    LayoutObject* owner;
+    ObjectNode* displayNode;
+    // Stable creation number: pairs of bodies are ordered by it, never by
+    // address, so a run repeats exactly.
+    uint32_t serial;
+};
+
+// The flat-ground test of one probe against the plane z = 0.
+void ProbeFlatGround(RayHit* probe);
+
+// The physics rule version in force (19 while driving).
+extern int32_t PhysicsVersion;
+// Sum of the normal forces that points exert on fixed surfaces, cleared at
+// the start of every step.
+extern Vec3f FixedSurfaceForce;
+// The list of the running game view, or none.
+extern PhysicsObjectList* ActivePhysicsList;
+// The car whose contact step runs at the moment, or none.
+extern PhysicsObject* CollidingCar;
+// Nonzero while a car driven from elsewhere is stepped by itself.
+extern int32_t SteppingRemoteCar;
+// Set when the loaded layout has a start position: enables the object-hit report.
+extern uint8_t LayoutHasRoute;
+
+// Blames the nearest local car for an object that was moved at position.
+void ReportObjectHit(const FixVec* position, float radius);

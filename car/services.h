@@ -1,0 +1,150 @@
+#pragma once
+// What the car code uses of the subsystems above it. Declared here and
+// defined by the subsystem that owns each service (the track world, the race
+// session, the scene and its 3D content readers, the devices, the multiplayer
+// code, the lesson code), so that car never includes a higher header.
+#include <cstdint>
+
+#include "base/types.h"
+
+class PhysicsObject;
+class WorldObject;
+class LayoutObject;
+struct ObjectNode;
+struct RayHit;
+
+// ---- Track world ----------------------------------------------------------
+// Every query answers "no world" (false, 0, no objects) while no world is
+// loaded.
+
+bool WorldExists();
+// The world's gravity along z (m/s^2); -9.81 without a world.
+float WorldGravity();
+// The wind velocity (m/s); zero without a world.
+Vec3f WorldWindVelocity();
+// The clamped cell range of the grid around (x, y) with half side r (16.16);
+// 1 with the range (x0..x1 columns, y0..y1 rows, inclusive), 0 when outside
+// or without cells.
+int WorldGridCellRange(int* x0, int* x1, int* y0, int* y1, int32_t x, int32_t y, int32_t r);
+// The static cells of the current configuration: list 0 holds the fixed
+// colliders, list 1 the objects with a post (a nonzero cell radius).
+int WorldStaticCellCount(int list, int row, int column);
+WorldObject* WorldStaticCellObject(int list, int row, int column, int index);
+// The movable-object grid: the layout objects entered in one cell, in list order.
+int WorldGridCellCount(int row, int column);
+LayoutObject* WorldGridCellObject(int row, int column, int index);
+void WorldGridInsert(LayoutObject* object);
+void WorldGridRemove(LayoutObject* object);
+void WorldAddMovedObject(LayoutObject* object);
+
+// World objects.
+FixVec WorldObjectPosition(const WorldObject* object);
+int WorldObjectCellRadius(const WorldObject* object);  // hundredths of a metre, 0 = no post
+void WorldObjectBounds(const WorldObject* object, int32_t* xMin, int32_t* xMax, int32_t* yMin,
+                       int32_t* yMax);
+int32_t WorldObjectTopHeight(WorldObject* object);
+int WorldObjectQueryPoint(WorldObject* object, int32_t x, int32_t y, int32_t margin);
+// The two ray casts of a world object into a probe (end point, ray vector,
+// the record, three further arguments that the physics passes as 0).
+void WorldObjectRayCastLegacy(WorldObject* object, const FixVec* end, const FixVec* ray,
+                              RayHit* hit, int a, int b, int c);
+void WorldObjectRayCast(WorldObject* object, const FixVec* end, const FixVec* ray, RayHit* hit,
+                        int a, int b, int c);
+
+// Layout objects (a layout object is a world object that may carry a body).
+WorldObject* LayoutObjectAsWorldObject(LayoutObject* object);
+PhysicsObject* LayoutObjectBody(LayoutObject* object);
+// The layout-object flag of the object.
+bool LayoutObjectHasLayoutFlag(const LayoutObject* object);
+bool LayoutObjectIsMoved(const LayoutObject* object);
+void LayoutObjectSetMoved(LayoutObject* object);
+uint8_t LayoutObjectHeightByte(const LayoutObject* object);  // 1/4 m
+int LayoutObjectModelIndex(const LayoutObject* object);
+
+// ---- Race session -----------------------------------------------------------
+// Without a race object: no slots, step counter 0, flags clear.
+
+constexpr int RACE_PLAYER_SLOTS = 40;
+constexpr uint8_t PLAYER_LOCAL = 0;  // a human on this computer
+
+bool RaceSessionExists();
+int32_t RaceStepCounter();
+bool RaceStarted();
+bool RaceHotLapTiming();
+void RaceInvalidateHotLap(int reason);
+// The car of a player slot (0..39), or none.
+PhysicsObject* RaceSlotCar(int slot);
+uint8_t RaceSlotPlayerId(int slot);
+uint8_t RaceSlotPlayerKind(int slot);
+bool GameViewExists();
+PhysicsObject* GameViewViewedCar();
+bool MprPlaybackActive();
+
+// ---- Scene ------------------------------------------------------------------
+// The list of 2D points and the counted record list of the 3D object reader,
+// both read from data streams; the object node tree; the car's shadow lists.
+
+struct DataFile;
+
+// One member record of a counted list, kept as the 48 bytes it was read from.
+struct CountedListRecord {
+    uint8_t bytes[48];
+};
+static_assert(sizeof(CountedListRecord) == 48);
+
+// A count and that many records. Stored form: two bytes that are dropped, a
+// signed 16-bit count, then the records.
+struct CountedList {
+    int32_t count = 0;
+    CountedListRecord* records = nullptr;
+
+    // Count 0 and no records (what was held is not freed).
+    void Clear();
+    // Frees the records and clears the header.
+    void Free();
+    // Reads the stored form. A negative count, or one that the bytes left in
+    // the stream cannot hold, is refused (result false) and the list is left
+    // as it was; on success the old records are freed and replaced.
+    bool Read(DataFile* file, int32_t version);
+};
+
+// A count and that many (x, y) float points. Stored form: a signed 32-bit
+// count, then the pairs. Derived lists release their own data by overriding
+// Free.
+class PointList2D {
+public:
+    PointList2D();
+    virtual ~PointList2D();
+    PointList2D(const PointList2D&) = delete;
+    PointList2D& operator=(const PointList2D&) = delete;
+
+    // Count 0 and no points (what was held is not freed).
+    void Clear();
+    // Frees the points and clears the list.
+    virtual void Free();
+    // Reads the stored form. A negative count, or one that the bytes left in
+    // the stream cannot hold, is refused (result false) and the list is left
+    // as it was; on success the old points are freed and replaced.
+    bool Read(DataFile* file, int32_t version);
+
+    int32_t count;
+    Vec2f* points;
+};
+
+void ObjectNodeDestroyChildren(ObjectNode* node);
+void ObjectNodeDelete(ObjectNode* node);
+void CarClearShadowLists(PhysicsObject* car);
+void CarAddShadowObject(PhysicsObject* car, WorldObject* object);
+
+// ---- Devices ----------------------------------------------------------------
+// Plays interface sound index (3 the invalid-key sound); the result is not used.
+bool PlayUISound(int index);
+
+// ---- Multiplayer ------------------------------------------------------------
+// Appends one whole game message to the outgoing bundle of the running game.
+void QueueGamePacket(const uint8_t* bytes, int length);
+
+// ---- Training lessons -------------------------------------------------------
+// The car that a running lesson watches, or none.
+PhysicsObject* LessonWatchedCar();
+void LessonOnCarCollision();

@@ -1,0 +1,28 @@
+#pragma once
+// The race session and game view as the car simulation sees them until the
+// race code is built: a plain record of the few values it reads. With
+// exists clear there is no race object (no slots, step counter 0).
+#include <cstdint>
+
+#include "car/services.h"
+
+struct RaceStandInSlot {
+    PhysicsObject* car;
+    uint8_t playerId;
+    uint8_t playerKind;
+};
+
+struct RaceStandInState {
+    bool exists;
+    int32_t stepCounter;
+    bool started;
+    bool hotLapTiming;
+    int32_t hotLapInvalidations;  // calls of the hot-lap invalidation
+    int32_t lastInvalidReason;
+    RaceStandInSlot slots[RACE_PLAYER_SLOTS];
+    bool gameView;
+    PhysicsObject* viewedCar;
+    bool mprPlayback;
+};
+
+extern RaceStandInState RaceStandIn;

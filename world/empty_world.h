@@ -1,0 +1,14 @@
+#pragma once
+// The world that the car simulation sees until the track world is loaded
+// step by step from its files: either no world, or an empty world without
+// grid cells and objects, which has only a gravity and a wind. With either
+// the ground is the plane z = 0.
+#include "base/types.h"
+
+struct EmptyWorldState {
+    bool loaded;    // false: no world
+    float gravity;  // m/s^2 along z
+    Vec3f wind;     // m/s
+};
+
+extern EmptyWorldState EmptyWorld;
