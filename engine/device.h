@@ -6,21 +6,14 @@
 //
 // Start-up runs in two steps. VKRE::PreInit finds the adapters and their
 // modes and chooses the depth format; VKRE::Init creates the device for the
-// requested display settings. Both give 0 on success and a code otherwise.
+// requested display settings and sets the program-wide PixelPacker by the
+// back buffer's format. Both give 0 on success and a code otherwise.
 // The device talks to the back-end of platform/gfx_device.h (headless unless
 // another is installed).
 #include <cstdint>
 
+#include "base/colour.h"
 #include "platform/gfx_device.h"
-
-// ---- Pixel packing (the program-wide packer lives with the colours) ----
-// Declared here as the colour module declares it, until that module's
-// header is available to the engine.
-uint32_t PackRgb565(int r, int g, int b);
-uint32_t PackRgb555(int r, int g, int b);
-uint32_t PackRgb888(int r, int g, int b);
-using PixelPackFunction = uint32_t (*)(int r, int g, int b);
-extern PixelPackFunction PixelPacker;
 
 // ---- Adapter table ----
 constexpr int MAX_ADAPTERS = 8;

@@ -2,17 +2,6 @@
 
 #include "engine_fixture.h"
 
-// The packers, for as long as the colour module is not part of the build.
-// Weak, so that the colour module's own ones win once it is.
-__attribute__((weak)) uint32_t PackRgb565(int r, int g, int b) {
-    return ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3);
-}
-__attribute__((weak)) uint32_t PackRgb555(int r, int g, int b) {
-    return ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
-}
-__attribute__((weak)) uint32_t PackRgb888(int r, int g, int b) { return (r << 16) | (g << 8) | b; }
-__attribute__((weak)) PixelPackFunction PixelPacker = PackRgb888;
-
 namespace {
 
 int ModeIndex(uint32_t format, int width) {
