@@ -207,6 +207,7 @@ int Init(void* window, int modeIndex) {
     g_dev.caps = caps;
     g_dev.sceneOpen = false;
     AdapterTable.deviceError = false;
+    g_frame = FrameStats{};
     ChoosePixelPacker(AdapterTable.backBufferFormat);
     RestoreDeviceObjects();
     LogF("VKRE::Init : %d x %d%s", AdapterTable.width, AdapterTable.height,

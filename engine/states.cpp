@@ -99,7 +99,11 @@ void ReapplyRenderStates() {
 bool FilterReapplyPending() { return g_states.filterReapply; }
 
 namespace engine_detail {
-void ResetStateCacheForDevice() { ResetRenderStateCache(); }
+// A new device holds none of the states, nor the texture filter.
+void ResetStateCacheForDevice() {
+    ResetRenderStateCache();
+    g_states.filterReapply = true;
+}
 void ReapplyStatesToDevice() { ReapplyRenderStates(); }
 }  // namespace engine_detail
 

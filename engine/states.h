@@ -66,7 +66,8 @@ void SetFogEnabled(bool on);
 // The texture filter of the set in use: the anisotropy ("Filter AF ") and
 // four mip bias values. SetTextureFilter records them; ApplyTextureFilter
 // writes them to the sampler states of every stage, from the next frame on,
-// when they changed or a reset asked for it (and clears that request).
+// when they changed or a new or reset device asked for it (and clears that
+// request).
 // Result true when it wrote the states.
 void SetTextureFilter(int anisotropy, const float mipBias[4]);
 bool ApplyTextureFilter();

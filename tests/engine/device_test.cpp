@@ -61,6 +61,15 @@ TEST_F(DeviceStart, AdapterTableAndDepthChoice) {
     EXPECT_EQ(SelectAdapter(1), 0);
     EXPECT_EQ(SelectAdapter(-1), 0);
     EXPECT_EQ(SelectAdapter(0), 1);
+
+    // A second adapter is listed as not primary and can be chosen.
+    Headless().SetAdapterCount(2);
+    ASSERT_EQ(VKRE::PreInit(2, 1), VKRE_OK);
+    EXPECT_EQ(AdapterTable.adapterCount, 2);
+    EXPECT_TRUE(AdapterTable.adapters[1].notPrimary);
+    EXPECT_EQ(AdapterTable.selectedAdapter, 1);
+    ASSERT_EQ(VKRE::Init(nullptr, -1), VKRE_OK);
+    EXPECT_EQ(Headless().Params().adapter, 1);
 }
 
 TEST_F(DeviceStart, BackBufferFormatChoosesPixelPacker) {

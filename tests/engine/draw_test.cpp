@@ -102,6 +102,8 @@ TEST_F(EngineTest, InterfaceGroupStopsAtSixteenBitIndices) {
 }
 
 TEST_F(EngineTest, StateCacheWritesOnlyChanges) {
+    SetRenderState(RS_CULLMODE, 1);
+    SetRenderState(RS_ZWRITEENABLE, 1);
     ApplyStates();
     int writes = Headless().StateWrites();
     EXPECT_TRUE(SetRenderState(RS_CULLMODE, 2));
@@ -129,7 +131,8 @@ TEST_F(EngineTest, StateCacheWritesOnlyChanges) {
 
 TEST_F(EngineTest, TextureFilterAppliesOnceFromNextFrame) {
     const float bias[4] = {-0.5f, 0.0f, 0.25f, 1.0f};
-    EXPECT_FALSE(ApplyTextureFilter());  // nothing asked yet
+    EXPECT_TRUE(ApplyTextureFilter());   // a new device takes the filter once
+    EXPECT_FALSE(ApplyTextureFilter());  // nothing asked since
     SetTextureFilter(64, bias);
     ASSERT_TRUE(ApplyTextureFilter());
     DeviceCaps caps;

@@ -275,3 +275,48 @@ TEST_F(EngineTest, ShadowAndNamedRenderTargets) {
     ReleaseTexture(MirrorRenderTarget);
     EXPECT_EQ(MirrorRenderTarget, nullptr);  // an absent target reads as none
 }
+
+TEST_F(EngineTest, NamedTexturesAndTheSystemMemoryCopy) {
+    testutil::TempDir dir;
+    ASSERT_TRUE(testutil::WriteBytes(dir.file("n.png"), PngHeader(64, 64)));
+    std::string name = dir.file("n.png");
+    Texture* t = GetNamedTexture(name.c_str(), 2);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(FindTexture("C_SYS2_AON"), nullptr);  // video-memory pool: no copy
+    EXPECT_EQ(GetNamedTexture(name.c_str(), 0), t);
+    EXPECT_EQ(t->users, 2);
+    ReleaseTexture(t);
+    ReleaseTexture(t);
+    EXPECT_EQ(FindTexture(name.c_str()), nullptr);
+
+    TextureOptions.systemMemoryPool = true;
+    t = GetNamedTexture(name.c_str(), 2);
+    ASSERT_NE(t, nullptr);
+    Texture* copy = FindTexture("C_SYS2_AON");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->width, 16);  // the size of the level asked for
+    EXPECT_TRUE(copy->systemMemory);
+    EXPECT_EQ(copy->deviceObject, 0u);
+    EXPECT_EQ(GetNamedTexture("NO_SUCH_TEXTURE", 0), nullptr);
+}
+
+TEST_F(EngineTest, ReleaseEngineResourcesRemakesBatchesWhenAsked) {
+    ShadowTextureSize = 64;
+    RenderShadowTextures(2);
+    MarkShaderCompiled();
+    ASSERT_EQ(BeginWorldBatch(nullptr, 0, 0), 1);
+    int objects = Headless().LiveObjects();
+
+    ReleaseEngineResources(false);
+    EXPECT_EQ(ShadowTextureCount(), 0);
+    EXPECT_EQ(CompiledShaderCount(), 0);
+    EXPECT_EQ(WhiteTextureHandle(), nullptr);
+    EXPECT_FALSE(WorldBatchOpen());
+    // Two shadow targets, two batch buffers and the white texture are gone.
+    EXPECT_EQ(Headless().LiveObjects(), objects - 5);
+
+    ReleaseEngineResources(true);
+    EXPECT_NE(WhiteTextureHandle(), nullptr);
+    EXPECT_EQ(Headless().LiveObjects(), objects - 2);
+    EXPECT_EQ(BeginWorldBatch(nullptr, 0, 0), 1);
+}
