@@ -70,3 +70,21 @@ bool NounFirstFlag();
 
 // The race clock's hour and minute as the clock drawing keeps them (scene).
 void GetRaceClockHourMinute(uint16_t* hour, uint16_t* minute);
+
+// ---- Device services (sound and VR) ------------------------------------------
+
+// Apply the options "MUSIC ", "BEEPS " and "CAR_V " (levels 0..20) after the
+// options file is read.
+void SetMusicVolume(float level);
+void SetInterfaceVolume(float level);
+void SetCarSoundVolume(float level);
+
+// The VR choice of the command line: "rift" and "vr" ask for VR at start-up
+// ("off" leaves it off); the word "rift" selects the Oculus plug-in, "openvr"
+// the OpenVR one. The device code acts on it at start-up.
+enum VrSystem : int { VR_SYSTEM_OPENVR = 0, VR_SYSTEM_RIFT = 1 };
+struct VrRequestRec {
+    bool requested;
+    int32_t system;  // VrSystem
+};
+extern VrRequestRec VrRequest;
