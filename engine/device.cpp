@@ -5,6 +5,7 @@
 
 #include "base/debuglog.h"
 #include "engine/internal.h"
+#include "platform/clock.h"
 
 AdapterTableRecord AdapterTable = {};
 RequestedDisplayRecord RequestedDisplay = {0, 0, true, 0, false};
@@ -27,7 +28,7 @@ struct DeviceState {
     bool d3dxLoaded;
     plat::GfxCaps caps;
     uint32_t queries[EVENT_QUERY_COUNT];
-    int frameQuery;                   // next query EndFrameSync issues
+    int frameQuery;                   // the slot IssueFrameQuery issues next
     int compiledShaders;
     ResetHook releaseHooks[MAX_RESET_HOOKS];
     ResetHook restoreHooks[MAX_RESET_HOOKS];
@@ -332,10 +333,23 @@ bool PresentFrame() {
     return ok;
 }
 
+int BufferedFrames = 1;
+
+void IssueFrameQuery() {
+    if (!g_dev.backend) return;
+    IssueEventQuery(g_dev.frameQuery);
+    g_dev.frameQuery = (g_dev.frameQuery + 1) % EVENT_QUERY_COUNT;
+}
+
+int FrameQueryIndex() { return g_dev.frameQuery; }
+
 void EndFrameSync() {
     if (!g_dev.backend) return;
-    if (g_dev.queries[g_dev.frameQuery]) IssueEventQuery(g_dev.frameQuery);
-    g_dev.frameQuery = (g_dev.frameQuery + 1) % EVENT_QUERY_COUNT;
+    int buffered = BufferedFrames < 0 ? 0 : (BufferedFrames > 2 ? 2 : BufferedFrames);
+    int slot = (g_dev.frameQuery - buffered + 3) % EVENT_QUERY_COUNT;
+    if (!g_dev.queries[slot]) return;  // a missing query costs nothing
+    // Polled every millisecond, at most 100 times, until it is done.
+    for (int poll = 0; poll < 100 && !EventQueryDone(slot); ++poll) plat::SleepMs(1);
 }
 
 bool DeviceUsable() {

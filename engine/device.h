@@ -134,7 +134,14 @@ void ClearTarget(uint32_t colour, int flags);
 // Ends the scene and presents; a failing present sets the device-error flag
 // and gives false. The frame's draw figures move to LastFrameStats.
 bool PresentFrame();
-// End-of-frame synchronisation: issues the frame-pacing query of this frame.
+// Frame pacing with the four event queries used as a ring: IssueFrameQuery
+// issues the query of this frame after the present and moves to the next
+// slot; EndFrameSync, before the next frame draws, waits for the query
+// issued BufferedFrames (0..2) frames before the last one. A missing query
+// costs nothing.
+extern int BufferedFrames;
+void IssueFrameQuery();
+int FrameQueryIndex();
 void EndFrameSync();
 // True when the device can be drawn to now.
 bool DeviceUsable();

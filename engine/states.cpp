@@ -19,12 +19,17 @@ struct StateCache {
     bool samplerKnown[SAMPLER_STAGES][SAMPLER_STATE_COUNT];
     bool samplerTouched[SAMPLER_STAGES][SAMPLER_STATE_COUNT];
     bool filterReapply;
-    bool filterChanged;
-    int anisotropy;
+    int filterAf;
     float mipBias[4];
 };
 
-StateCache g_states = {};
+StateCache MakeStates() {
+    StateCache s = {};
+    s.filterAf = 4;  // the option's default
+    return s;
+}
+
+StateCache g_states = MakeStates();
 
 }  // namespace
 
@@ -116,38 +121,36 @@ void SetFog(uint32_t colour, float start, float end) {
 
 void SetFogEnabled(bool on) { SetRenderState(RS_FOGENABLE, on ? 1 : 0); }
 
-void SetTextureFilter(int anisotropy, const float mipBias[4]) {
-    if (anisotropy < 1) anisotropy = 1;
-    g_states.anisotropy = anisotropy;
+void SetTextureFilter(int filterAf, const float mipBias[4]) {
+    g_states.filterAf = filterAf < 0 ? 0 : filterAf;
     for (int i = 0; i < 4; ++i) g_states.mipBias[i] = mipBias ? mipBias[i] : 0.0f;
-    g_states.filterChanged = true;
 }
 
-bool ApplyTextureFilter() {
-    if (!g_states.filterChanged && !g_states.filterReapply) return false;
-    g_states.filterChanged = false;
-    g_states.filterReapply = false;
-    int anisotropy = g_states.anisotropy < 1 ? 1 : g_states.anisotropy;
-    DeviceCaps caps;
-    if (GetDeviceCaps(&caps) && caps.maxAnisotropy > 0 && anisotropy > caps.maxAnisotropy)
-        anisotropy = caps.maxAnisotropy;
-    for (int t = 0; t < SAMPLER_STAGES; ++t) {
-        // Filter kinds: 2 linear, 3 anisotropic.
-        uint32_t minFilter = anisotropy > 1 ? 3 : 2;
-        SetSamplerState(t, SS_MINFILTER, minFilter);
-        SetSamplerState(t, SS_MAGFILTER, 2);
-        SetSamplerState(t, SS_MIPFILTER, 2);
-        SetSamplerState(t, SS_MAXANISOTROPY, static_cast<uint32_t>(anisotropy));
-        SetSamplerState(t, SS_MIPMAPLODBIAS, FloatBits(g_states.mipBias[t < 4 ? t : 3]));
+void ApplyTextureFilter() {
+    // Filter kinds: 1 point, 2 linear, 3 anisotropic.
+    uint32_t minFilter = 2, mipFilter = 1, anisotropy = 1;
+    if (g_states.filterReapply) {
+        g_states.filterReapply = false;
+    } else if (g_states.filterAf == 1) {
+        mipFilter = 2;
+    } else if (g_states.filterAf >= 2) {
+        minFilter = 3;
+        mipFilter = 2;
+        anisotropy = static_cast<uint32_t>(g_states.filterAf);
+        DeviceCaps caps;
+        if (GetDeviceCaps(&caps) && caps.maxAnisotropy > 0 && anisotropy > uint32_t(caps.maxAnisotropy))
+            anisotropy = static_cast<uint32_t>(caps.maxAnisotropy);
     }
-    return true;
+    SetSamplerState(0, SS_MINFILTER, minFilter);
+    SetSamplerState(0, SS_MIPFILTER, mipFilter);
+    SetSamplerState(0, SS_MAXANISOTROPY, anisotropy);
+    for (int t = 0; t < 4; ++t) SetSamplerState(t, SS_MIPMAPLODBIAS, FloatBits(g_states.mipBias[t]));
+    ApplyStates();
 }
 
 int WaitDeviceAndApplyFilter() {
-    if (!DeviceUsable()) {
-        ResetRenderStateCache();
-        return 1;
-    }
+    if (!DeviceUsable()) return 1;
+    ResetRenderStateCache();
     ApplyTextureFilter();
     return 0;
 }

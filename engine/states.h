@@ -63,18 +63,19 @@ bool FilterReapplyPending();
 void SetFog(uint32_t colour, float start, float end);
 void SetFogEnabled(bool on);
 
-// The texture filter of the set in use: the anisotropy ("Filter AF ") and
-// four mip bias values. SetTextureFilter records them; ApplyTextureFilter
-// writes them to the sampler states of every stage, from the next frame on,
-// when they changed or a new or reset device asked for it (and clears that
-// request).
-// Result true when it wrote the states.
-void SetTextureFilter(int anisotropy, const float mipBias[4]);
-bool ApplyTextureFilter();
+// The texture filter: the "Filter AF " value (0 point mips, 1 linear mips,
+// 2 or more anisotropic with that many samples at most) and four mip bias
+// values (stages 0 to 3) of the set in use.
+void SetTextureFilter(int filterAf, const float mipBias[4]);
+// Sets stage 0's minification, mip filter and largest anisotropy by the
+// filter value and the mip biases, then applies the states. The first call
+// after ReapplyRenderStates (or a new device) clears the one-shot flag and
+// sets linear, point and 1 instead; later calls follow the value again.
+void ApplyTextureFilter();
 
-// End-of-frame device readiness: 1 when the device cannot be drawn to now
-// (then the state cache is reset, since a reset may follow); otherwise the
-// texture filter is applied and the result is 0.
+// Device readiness before a frame is drawn: 1 when the device cannot be
+// used now (nothing is drawn this frame); otherwise the state cache is reset,
+// the texture filter applied, and 0.
 int WaitDeviceAndApplyFilter();
 
 // Set while the world draws its sorted part; see BindTexture (texture.h).

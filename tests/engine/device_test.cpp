@@ -117,7 +117,11 @@ TEST_F(EngineTest, DeviceCapsAndQueries) {
         EXPECT_TRUE(EventQueryDone(i));
     }
     EXPECT_FALSE(IssueEventQuery(EVENT_QUERY_COUNT));
-    EndFrameSync();
+    for (int frame = 0; frame < 5; ++frame) {
+        EndFrameSync();
+        IssueFrameQuery();
+    }
+    EXPECT_EQ(FrameQueryIndex(), 1);
 
     // The queries and every other device object go with the device.
     ReleaseGraphics();

@@ -129,25 +129,42 @@ TEST_F(EngineTest, StateCacheWritesOnlyChanges) {
     EXPECT_EQ(ApplyStates(), 0);
 }
 
-TEST_F(EngineTest, TextureFilterAppliesOnceFromNextFrame) {
+TEST_F(EngineTest, TextureFilterByValueAndAfterReset) {
+    auto stage0 = [] {
+        return std::vector<uint32_t>{GetSamplerState(0, SS_MINFILTER), GetSamplerState(0, SS_MIPFILTER),
+                                     GetSamplerState(0, SS_MAXANISOTROPY)};
+    };
     const float bias[4] = {-0.5f, 0.0f, 0.25f, 1.0f};
-    EXPECT_TRUE(ApplyTextureFilter());   // a new device takes the filter once
-    EXPECT_FALSE(ApplyTextureFilter());  // nothing asked since
-    SetTextureFilter(64, bias);
-    ASSERT_TRUE(ApplyTextureFilter());
+    // A new device first gets linear, point, 1 whatever the value.
+    SetTextureFilter(8, bias);
+    EXPECT_EQ(WaitDeviceAndApplyFilter(), 0);
+    EXPECT_EQ(stage0(), (std::vector<uint32_t>{2, 1, 1}));
+    EXPECT_EQ(GetSamplerState(2, SS_MIPMAPLODBIAS), FloatBits(0.25f));
+
     DeviceCaps caps;
     ASSERT_TRUE(GetDeviceCaps(&caps));
-    EXPECT_EQ(GetSamplerState(0, SS_MAXANISOTROPY), static_cast<uint32_t>(caps.maxAnisotropy));
-    EXPECT_EQ(GetSamplerState(2, SS_MIPMAPLODBIAS), FloatBits(0.25f));
-    EXPECT_EQ(GetSamplerState(7, SS_MIPMAPLODBIAS), FloatBits(1.0f));
-    EXPECT_FALSE(ApplyTextureFilter());
+    const struct {
+        int value;
+        std::vector<uint32_t> states;  // minification, mip filter, anisotropy
+    } cases[] = {{0, {2, 1, 1}},
+                 {1, {2, 2, 1}},
+                 {8, {3, 2, 8}},
+                 {64, {3, 2, static_cast<uint32_t>(caps.maxAnisotropy)}}};
+    for (const auto& c : cases) {
+        SetTextureFilter(c.value, bias);
+        ApplyTextureFilter();
+        EXPECT_EQ(stage0(), c.states) << c.value;
+    }
 
-    // A reset asks for it once more.
+    // After the cached states are written back, once more the plain filter.
+    SetTextureFilter(8, bias);
     ReapplyRenderStates();
     EXPECT_TRUE(FilterReapplyPending());
-    EXPECT_EQ(WaitDeviceAndApplyFilter(), 0);
+    ApplyTextureFilter();
     EXPECT_FALSE(FilterReapplyPending());
-    EXPECT_FALSE(ApplyTextureFilter());
+    EXPECT_EQ(stage0(), (std::vector<uint32_t>{2, 1, 1}));
+    ApplyTextureFilter();
+    EXPECT_EQ(stage0(), (std::vector<uint32_t>{3, 2, 8}));
 }
 
 TEST_F(EngineTest, FogStates) {
