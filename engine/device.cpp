@@ -253,16 +253,22 @@ int ResetDevice() {
     if (g_dev.sceneOpen) EndScene();
     for (int i = 0; i < g_dev.hookCount; ++i)
         if (g_dev.releaseHooks[i]) g_dev.releaseHooks[i]();
+    bool hadQueries = g_dev.queries[0] != 0;
     ReleaseEventQueries();
     engine_detail::ReleaseShadowObjects();
     engine_detail::ResetTargetStack();
     engine_detail::ResetBatches();
+    engine_detail::ReleaseResetObjects();
+    engine_detail::ReleaseDynamicMeshObjects();
     if (!g_dev.backend->ResetDevice(CurrentParams(nullptr))) {
         Log("ResetDevice : reset failed");
         AdapterTable.deviceError = true;
         return 0;
     }
     AdapterTable.deviceError = false;
+    engine_detail::RestoreResetObjects();
+    engine_detail::RestoreDynamicMeshObjects();
+    if (hadQueries) CreateEventQueries();
     engine_detail::BackBufferChanged(AdapterTable.width, AdapterTable.height);
     engine_detail::ReapplyStatesToDevice();
     for (int i = 0; i < g_dev.hookCount; ++i)

@@ -14,7 +14,14 @@ void ReleaseTextureObjects();
 void RestoreTextureObjects();
 void ReleaseMeshObjects();
 void RestoreMeshObjects();
+void ReleaseDynamicMeshObjects();
+void RestoreDynamicMeshObjects();
 void ReleaseShadowObjects();
+// The objects a device reset does not keep (render targets; with the mesh
+// functions, dynamic buffers), released before the reset and made again
+// after it.
+void ReleaseResetObjects();
+void RestoreResetObjects();
 
 // Back to the start state when the device goes or is reset.
 void ResetTargetStack();

@@ -263,6 +263,11 @@ void DeleteMesh(Mesh*& mesh) {
         mesh->visible.shrink_to_fit();
         mesh->elementValues.clear();
         mesh->elementValues.shrink_to_fit();
+        mesh->partCount = 0;
+        mesh->elementCount = 0;
+        mesh->nextBuild = 0;
+        mesh->currentBuild = -1;
+        mesh->wantBuffers = false;
         mesh->inUse = false;
         mesh->name[0] = 0;
     }
@@ -300,6 +305,16 @@ void ReleaseMeshObjects() {
 void RestoreMeshObjects() {
     for (Mesh& m : g_meshes)
         if (m.inUse && m.wantBuffers) MakeBuffers(m);
+}
+
+void ReleaseDynamicMeshObjects() {
+    for (Mesh& m : g_meshes)
+        if (m.inUse && m.dynamic) ReleaseBuffers(m);
+}
+
+void RestoreDynamicMeshObjects() {
+    for (Mesh& m : g_meshes)
+        if (m.inUse && m.dynamic && m.wantBuffers) MakeBuffers(m);
 }
 
 }  // namespace engine_detail

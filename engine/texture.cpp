@@ -632,4 +632,14 @@ void RestoreTextureObjects() {
 
 void ReleaseShadowObjects() { ReleaseShadowTextures(); }
 
+void ReleaseResetObjects() {
+    for (Texture& t : g_textures)
+        if (t.inUse && t.source == TEX_RENDER_TARGET) DropDeviceObject(t);
+}
+
+void RestoreResetObjects() {
+    for (Texture& t : g_textures)
+        if (t.inUse && t.source == TEX_RENDER_TARGET) MakeDeviceObject(t);
+}
+
 }  // namespace engine_detail

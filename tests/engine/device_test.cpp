@@ -140,6 +140,9 @@ void RestoreHook() { g_hookOrder[g_hookCalls++ & 7] = 2; }
 
 TEST_F(EngineTest, FailingPresentSetsDeviceErrorUntilReset) {
     ASSERT_TRUE(AddResetHooks(ReleaseHook, RestoreHook));
+    Texture* target = CreateRenderTarget("CLOCKS~T", 512, 512);
+    ASSERT_NE(target, nullptr);
+    ASSERT_TRUE(CreateEventQueries());
     EXPECT_TRUE(PresentFrame());
     EXPECT_FALSE(AdapterTable.deviceError);
     EXPECT_EQ(WaitDeviceAndApplyFilter(), 0);
@@ -164,6 +167,11 @@ TEST_F(EngineTest, FailingPresentSetsDeviceErrorUntilReset) {
     EXPECT_TRUE(DeviceUsable());
     EXPECT_GT(Headless().StateWrites(), writes);
     EXPECT_TRUE(FilterReapplyPending());
+    // Render targets and queries are made again for the reset device.
+    EXPECT_NE(target->deviceObject, 0u);
+    EXPECT_TRUE(PushRenderTarget(target));
+    PopRenderTarget();
+    EXPECT_TRUE(IssueEventQuery(0));
     EXPECT_TRUE(PresentFrame());
     RemoveResetHooks(ReleaseHook, RestoreHook);
     ASSERT_EQ(ResetDevice(), 1);

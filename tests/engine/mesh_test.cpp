@@ -137,6 +137,11 @@ TEST_F(EngineTest, MeshMapAndDeletion) {
     Mesh* ref = m;
     DeleteMesh(ref);
     EXPECT_EQ(ref, nullptr);
+    // A stale pointer to the deleted mesh reaches nothing.
+    Mesh::MarkVisible(m, 0);
+    Mesh::SetElementValue(m, 0, 1);
+    EXPECT_EQ(Mesh::BeginBuild(m), -1);
+    Mesh::Draw(m);
     EXPECT_EQ(MeshCount(), count - 1);
     EXPECT_EQ(FindMesh("WHEEL"), nullptr);
     EXPECT_EQ(Headless().LiveObjects(), objects);
