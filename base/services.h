@@ -88,3 +88,19 @@ struct VrRequestRec {
     int32_t system;  // VrSystem
 };
 extern VrRequestRec VrRequest;
+
+// ---- Used by the options file ------------------------------------------------
+
+// Sets the session track to the first track of the track table
+// (configuration 0, no variant); one of the defaults set before the options
+// file is read (multiplayer networking).
+void ResetSessionTrack();
+// The display name of the first model of the car catalogue (car simulation).
+const char* FirstCarModelName();
+// The three-letter code of the index-th (0..3) car model with a dashboard of
+// its own; the options file keeps one dashboard colour per such model under
+// the key "<code> Dash " (car simulation).
+const char* DashboardCarCode(int index);
+// Sets the active control mode from the first value of "Control Mode "
+// (controllers).
+void SetActiveControlMode(int mode);
