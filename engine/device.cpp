@@ -339,8 +339,6 @@ bool PresentFrame() {
     return ok;
 }
 
-int BufferedFrames = 1;
-
 void IssueFrameQuery() {
     if (!g_dev.backend) return;
     IssueEventQuery(g_dev.frameQuery);
@@ -351,7 +349,7 @@ int FrameQueryIndex() { return g_dev.frameQuery; }
 
 void EndFrameSync() {
     if (!g_dev.backend) return;
-    int buffered = BufferedFrames < 0 ? 0 : (BufferedFrames > 2 ? 2 : BufferedFrames);
+    int buffered = Options.bufferedFrames < 0 ? 0 : (Options.bufferedFrames > 2 ? 2 : Options.bufferedFrames);
     int slot = (g_dev.frameQuery - buffered + 3) % EVENT_QUERY_COUNT;
     if (!g_dev.queries[slot]) return;  // a missing query costs nothing
     // Polled every millisecond, at most 100 times, until it is done.
@@ -403,15 +401,15 @@ bool D3DXLoaded() { return g_dev.d3dxLoaded; }
 
 bool ExtendedDevice() { return g_dev.backend && g_dev.backend->ExtendedDevice(); }
 
-bool GetDeviceCaps(DeviceCaps* caps) {
+bool GetDeviceCaps(GraphicsDeviceCaps* caps) {
     if (!caps) return false;
-    *caps = DeviceCaps{};
+    *caps = GraphicsDeviceCaps{};
     if (!g_dev.backend) return false;
     caps->maxTextureWidth = g_dev.caps.maxTextureWidth;
     caps->maxTextureHeight = g_dev.caps.maxTextureHeight;
-    caps->textureAddressClamp = g_dev.caps.addressClamp;
-    caps->srcBlendSrcColour = g_dev.caps.srcBlendSrcColour;
-    caps->destBlendDestColour = g_dev.caps.destBlendDestColour;
+    caps->canClampTextures = g_dev.caps.addressClamp;
+    caps->canBlendSrcDestColour = g_dev.caps.srcBlendDestColour;
+    caps->canBlendDestSrcColour = g_dev.caps.destBlendSrcColour;
     caps->maxAnisotropy = g_dev.caps.maxAnisotropy;
     caps->simultaneousTextures = g_dev.caps.simultaneousTextures;
     return true;

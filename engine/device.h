@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "base/colour.h"
+#include "base/options.h"
 #include "platform/gfx_device.h"
 
 // ---- Adapter table ----
@@ -137,9 +138,8 @@ bool PresentFrame();
 // Frame pacing with the four event queries used as a ring: IssueFrameQuery
 // issues the query of this frame after the present and moves to the next
 // slot; EndFrameSync, before the next frame draws, waits for the query
-// issued BufferedFrames (0..2) frames before the last one. A missing query
-// costs nothing.
-extern int BufferedFrames;
+// issued "Buffered Frames " (0..2) frames before the last one. A missing
+// query costs nothing.
 void IssueFrameQuery();
 int FrameQueryIndex();
 void EndFrameSync();
@@ -165,16 +165,9 @@ bool D3DXLoaded();
 // through a system-memory copy).
 bool ExtendedDevice();
 
-struct DeviceCaps {
-    int maxTextureWidth, maxTextureHeight;
-    bool textureAddressClamp;
-    bool srcBlendSrcColour;
-    bool destBlendDestColour;
-    int maxAnisotropy;
-    int simultaneousTextures;
-};
-// The created device's capabilities; false (and zeros) without a device.
-bool GetDeviceCaps(DeviceCaps* caps);
+// The created device's capabilities in the record the options module reads
+// (LogDeviceCaps); false (and zeros) without a device.
+bool GetDeviceCaps(GraphicsDeviceCaps* caps);
 // Whether the selected adapter can draw with the number of samples.
 bool CheckDeviceMultiSampleType(int samples);
 

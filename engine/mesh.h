@@ -88,7 +88,8 @@ struct Mesh {
     // The part that uses the material, or none.
     static MeshPart* FindPart(Mesh* mesh, const void* material);
     static void EndBuild(Mesh* mesh);
-    // Makes the device buffers of every part with vertices.
+    // Makes the device buffers of every part with vertices. False while no
+    // device is up; they are then made when it comes up.
     static bool CreateBuffers(Mesh* mesh, bool dynamic);
 
     static void MarkVisible(Mesh* mesh, int element);

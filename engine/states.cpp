@@ -2,10 +2,12 @@
 
 #include <cstring>
 
+#include "base/options.h"
 #include "engine/device.h"
 #include "engine/internal.h"
 
 bool SortedPassFlag = false;
+bool VrSamplerTable = false;
 
 namespace {
 
@@ -19,17 +21,9 @@ struct StateCache {
     bool samplerKnown[SAMPLER_STAGES][SAMPLER_STATE_COUNT];
     bool samplerTouched[SAMPLER_STAGES][SAMPLER_STATE_COUNT];
     bool filterReapply;
-    int filterAf;
-    float mipBias[4];
 };
 
-StateCache MakeStates() {
-    StateCache s = {};
-    s.filterAf = 4;  // the option's default
-    return s;
-}
-
-StateCache g_states = MakeStates();
+StateCache g_states = {};
 
 }  // namespace
 
@@ -121,30 +115,26 @@ void SetFog(uint32_t colour, float start, float end) {
 
 void SetFogEnabled(bool on) { SetRenderState(RS_FOGENABLE, on ? 1 : 0); }
 
-void SetTextureFilter(int filterAf, const float mipBias[4]) {
-    g_states.filterAf = filterAf < 0 ? 0 : filterAf;
-    for (int i = 0; i < 4; ++i) g_states.mipBias[i] = mipBias ? mipBias[i] : 0.0f;
-}
-
 void ApplyTextureFilter() {
     // Filter kinds: 1 point, 2 linear, 3 anisotropic.
     uint32_t minFilter = 2, mipFilter = 1, anisotropy = 1;
     if (g_states.filterReapply) {
         g_states.filterReapply = false;
-    } else if (g_states.filterAf == 1) {
+    } else if (Options.filterAf == 1) {
         mipFilter = 2;
-    } else if (g_states.filterAf >= 2) {
+    } else if (Options.filterAf >= 2) {
         minFilter = 3;
         mipFilter = 2;
-        anisotropy = static_cast<uint32_t>(g_states.filterAf);
-        DeviceCaps caps;
+        anisotropy = static_cast<uint32_t>(Options.filterAf);
+        GraphicsDeviceCaps caps;
         if (GetDeviceCaps(&caps) && caps.maxAnisotropy > 0 && anisotropy > uint32_t(caps.maxAnisotropy))
             anisotropy = static_cast<uint32_t>(caps.maxAnisotropy);
     }
     SetSamplerState(0, SS_MINFILTER, minFilter);
     SetSamplerState(0, SS_MIPFILTER, mipFilter);
     SetSamplerState(0, SS_MAXANISOTROPY, anisotropy);
-    for (int t = 0; t < 4; ++t) SetSamplerState(t, SS_MIPMAPLODBIAS, FloatBits(g_states.mipBias[t]));
+    const float* bias = VrSamplerTable ? Options.mipBiasRift : Options.mipBiasNorm;
+    for (int t = 0; t < 4; ++t) SetSamplerState(t, SS_MIPMAPLODBIAS, FloatBits(bias[t]));
     ApplyStates();
 }
 

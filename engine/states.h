@@ -63,12 +63,13 @@ bool FilterReapplyPending();
 void SetFog(uint32_t colour, float start, float end);
 void SetFogEnabled(bool on);
 
-// The texture filter: the "Filter AF " value (0 point mips, 1 linear mips,
-// 2 or more anisotropic with that many samples at most) and four mip bias
-// values (stages 0 to 3) of the set in use.
-void SetTextureFilter(int filterAf, const float mipBias[4]);
+// The texture filter follows "Filter AF " (0 point mips, 1 linear mips, 2 or
+// more anisotropic with that many samples at most) and the four mip bias
+// values (stages 0 to 3) of the set in use: "MIP_BIAS_RIFT " while
+// VrSamplerTable is set (the headset view), else "MIP_BIAS_NORM ".
+extern bool VrSamplerTable;
 // Sets stage 0's minification, mip filter and largest anisotropy by the
-// filter value and the mip biases, then applies the states. The first call
+// option and the mip biases, then applies the states. The first call
 // after ReapplyRenderStates (or a new device) clears the one-shot flag and
 // sets linear, point and 1 instead; later calls follow the value again.
 void ApplyTextureFilter();

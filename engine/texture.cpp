@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/debuglog.h"
+#include "base/options.h"
 #include "base/text.h"
 #include "engine/device.h"
 #include "engine/internal.h"
@@ -13,7 +14,7 @@
 #include "platform/gfx_device.h"
 
 TextureFromMemorySettings TextureFromMemory = {nullptr, 0, 0};
-TextureOptionsRecord TextureOptions = {false, 0, false};
+bool TexturePoolSystemMemory = false;
 Texture* MirrorRenderTarget = nullptr;
 Texture* DashboardRenderTarget = nullptr;
 int ShadowTextureSize = 512;
@@ -194,12 +195,13 @@ Texture* LoadFileTexture(const char* name) {
         return nullptr;
     }
     int full = levels;
-    if (TextureOptions.halfRes && (width > 1 || height > 1)) {
+    if (Options.halfTexRes && (width > 1 || height > 1)) {
         width = LevelSide(width, 1);
         height = LevelSide(height, 1);
         if (full > 1) --full;
     }
-    while (TextureOptions.maxSize > 0 && (width > TextureOptions.maxSize || height > TextureOptions.maxSize)) {
+    const int limit = TextureSizeLimit;
+    while (limit > 0 && (width > limit || height > limit)) {
         width = LevelSide(width, 1);
         height = LevelSide(height, 1);
         if (full > 1) --full;
@@ -326,7 +328,7 @@ Texture* GetNamedTexture(const char* name, int level) {
     if (!t) t = LoadFileTexture(name);
     if (!t) return nullptr;
     ++t->users;
-    if (TextureOptions.systemMemoryPool) {
+    if (TexturePoolSystemMemory) {
         char copyName[TEXTURE_NAME_BYTES];
         std::snprintf(copyName, sizeof(copyName), "C_SYS%d_AON", level);
         Texture* copy = FindTexture(copyName);

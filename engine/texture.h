@@ -73,15 +73,10 @@ struct TextureFromMemorySettings {
 };
 extern TextureFromMemorySettings TextureFromMemory;
 
-// Options of file textures: "Half Tex Res " halves them, maxSize bounds
-// them (halving until they fit; 0 no bound), and with systemMemoryPool on
+// File textures are halved by "Half Tex Res " and halved until they fit
+// TextureSizeLimit (options module). With the pool setting at system memory
 // GetNamedTexture also keeps a system-memory copy.
-struct TextureOptionsRecord {
-    bool halfRes;
-    int maxSize;
-    bool systemMemoryPool;
-};
-extern TextureOptionsRecord TextureOptions;
+extern bool TexturePoolSystemMemory;
 
 // The request by name: shared for equal requests (name without regard to
 // case, flags, addressing and alpha settings); none when the texture cannot

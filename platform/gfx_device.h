@@ -62,8 +62,8 @@ struct GfxDeviceParams {
 struct GfxCaps {
     int maxTextureWidth, maxTextureHeight;
     bool addressClamp;           // textures can be clamped at their edges
-    bool srcBlendSrcColour;      // source blend by source colour
-    bool destBlendDestColour;    // destination blend by destination colour
+    bool srcBlendDestColour;     // destination colour as the source factor
+    bool destBlendSrcColour;     // source colour as the destination factor
     int maxAnisotropy;
     int simultaneousTextures;
 };
@@ -178,7 +178,7 @@ public:
     const GfxDeviceParams& Params() const { return params_; }
 
 private:
-    static constexpr int kMaxObjects = 8192;
+    static constexpr int kMaxObjects = 65536;
     uint8_t live_[kMaxObjects];
     uint32_t nextScan_;
     int liveObjects_;

@@ -103,10 +103,11 @@ TEST_F(DeviceStart, BackBufferFormatChoosesPixelPacker) {
 }
 
 TEST_F(EngineTest, DeviceCapsAndQueries) {
-    DeviceCaps caps;
+    GraphicsDeviceCaps caps;
     ASSERT_TRUE(GetDeviceCaps(&caps));
     EXPECT_GT(caps.maxTextureWidth, 0);
-    EXPECT_TRUE(caps.textureAddressClamp);
+    EXPECT_TRUE(caps.canClampTextures);
+    EXPECT_TRUE(caps.canBlendSrcDestColour);
     EXPECT_GT(caps.maxAnisotropy, 1);
 
     int before = Headless().LiveObjects();

@@ -129,19 +129,21 @@ TEST_F(EngineTest, StateCacheWritesOnlyChanges) {
     EXPECT_EQ(ApplyStates(), 0);
 }
 
-TEST_F(EngineTest, TextureFilterByValueAndAfterReset) {
+TEST_F(EngineTest, TextureFilterByOptionAndAfterReset) {
     auto stage0 = [] {
         return std::vector<uint32_t>{GetSamplerState(0, SS_MINFILTER), GetSamplerState(0, SS_MIPFILTER),
                                      GetSamplerState(0, SS_MAXANISOTROPY)};
     };
     const float bias[4] = {-0.5f, 0.0f, 0.25f, 1.0f};
-    // A new device first gets linear, point, 1 whatever the value.
-    SetTextureFilter(8, bias);
+    for (int i = 0; i < 4; ++i) Options.mipBiasNorm[i] = bias[i];
+    Options.mipBiasRift[2] = 2.0f;
+    // A new device first gets linear, point, 1 whatever the option.
+    Options.filterAf = 8;
     EXPECT_EQ(WaitDeviceAndApplyFilter(), 0);
     EXPECT_EQ(stage0(), (std::vector<uint32_t>{2, 1, 1}));
     EXPECT_EQ(GetSamplerState(2, SS_MIPMAPLODBIAS), FloatBits(0.25f));
 
-    DeviceCaps caps;
+    GraphicsDeviceCaps caps;
     ASSERT_TRUE(GetDeviceCaps(&caps));
     const struct {
         int value;
@@ -151,13 +153,13 @@ TEST_F(EngineTest, TextureFilterByValueAndAfterReset) {
                  {8, {3, 2, 8}},
                  {64, {3, 2, static_cast<uint32_t>(caps.maxAnisotropy)}}};
     for (const auto& c : cases) {
-        SetTextureFilter(c.value, bias);
+        Options.filterAf = c.value;
         ApplyTextureFilter();
         EXPECT_EQ(stage0(), c.states) << c.value;
     }
 
     // After the cached states are written back, once more the plain filter.
-    SetTextureFilter(8, bias);
+    Options.filterAf = 8;
     ReapplyRenderStates();
     EXPECT_TRUE(FilterReapplyPending());
     ApplyTextureFilter();
@@ -165,6 +167,11 @@ TEST_F(EngineTest, TextureFilterByValueAndAfterReset) {
     EXPECT_EQ(stage0(), (std::vector<uint32_t>{2, 1, 1}));
     ApplyTextureFilter();
     EXPECT_EQ(stage0(), (std::vector<uint32_t>{3, 2, 8}));
+
+    // The headset view takes the other bias set.
+    VrSamplerTable = true;
+    ApplyTextureFilter();
+    EXPECT_EQ(GetSamplerState(2, SS_MIPMAPLODBIAS), FloatBits(2.0f));
 }
 
 TEST_F(EngineTest, FogStates) {

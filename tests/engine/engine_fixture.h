@@ -2,6 +2,7 @@
 // A started headless device for each test, and everything released after.
 #include <gtest/gtest.h>
 
+#include "base/options.h"
 #include "engine/batch.h"
 #include "engine/device.h"
 #include "engine/mesh.h"
@@ -26,8 +27,11 @@ inline void ShutEngineDown() {
     ReleaseGraphics();
     ResetHeadless();
     TextureFromMemory = TextureFromMemorySettings{};
-    TextureOptions = TextureOptionsRecord{};
+    TexturePoolSystemMemory = false;
     SortedPassFlag = false;
+    VrSamplerTable = false;
+    Options = OptionValues{};
+    TextureSizeLimit = 4096;
 }
 
 class EngineTest : public ::testing::Test {

@@ -92,7 +92,7 @@ TEST_F(EngineTest, FileTexturesReadOnlyTheirSize) {
     EXPECT_EQ(a->texture->levels, 9);
     EXPECT_TRUE(a->texture->pixels.empty());
 
-    TextureOptions.halfRes = true;
+    Options.halfTexRes = 1;
     TextureHandle* b = GetTextureHandle(dir.file("b.dds").c_str(), 0, 0, nullptr);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->texture->width, 128);
@@ -111,8 +111,8 @@ TEST_F(EngineTest, FileTexturesReadOnlyTheirSize) {
                        std::to_string(reinterpret_cast<uintptr_t>(&dir) & 0xFFFF);
     fs::create_directories("data/png");
     ASSERT_TRUE(testutil::WriteBytes("data/png/" + name + ".png", PngHeader(64, 32)));
-    TextureOptions.halfRes = false;
-    TextureOptions.maxSize = 32;
+    Options.halfTexRes = 0;
+    TextureSizeLimit = 32;
     TextureHandle* d = GetTextureHandle(name.c_str(), 0, 0, nullptr);
     fs::remove("data/png/" + name + ".png");
     ASSERT_NE(d, nullptr);
@@ -289,7 +289,7 @@ TEST_F(EngineTest, NamedTexturesAndTheSystemMemoryCopy) {
     ReleaseTexture(t);
     EXPECT_EQ(FindTexture(name.c_str()), nullptr);
 
-    TextureOptions.systemMemoryPool = true;
+    TexturePoolSystemMemory = true;
     t = GetNamedTexture(name.c_str(), 2);
     ASSERT_NE(t, nullptr);
     Texture* copy = FindTexture("C_SYS2_AON");
