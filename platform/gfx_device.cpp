@@ -117,6 +117,7 @@ void HeadlessGraphics::UpdateObject(uint32_t id, int level, const void* data, ui
 bool HeadlessGraphics::Present() {
     if (!deviceUp_) return false;
     ++presents_;
+    if (lost_) return false;  // lost until reset or made again
     if (failPresents_ > 0) {
         --failPresents_;
         lost_ = true;

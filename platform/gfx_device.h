@@ -161,7 +161,9 @@ public:
     bool Present() override;
 
     // Test controls.
-    void FailPresents(int count) { failPresents_ = count; }   // the next count presents fail
+    // The next count presents fail and the device is lost (every present
+    // fails) until it is reset or made again.
+    void FailPresents(int count) { failPresents_ = count; }
     void FailCreate(bool fail) { failCreate_ = fail; }        // device creation refused
     void SetExtended(bool extended) { extended_ = extended; }
     // The headless adapter count (0 simulates a machine without graphics).

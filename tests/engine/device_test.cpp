@@ -153,6 +153,7 @@ TEST_F(EngineTest, FailingPresentSetsDeviceErrorUntilReset) {
     EXPECT_TRUE(AdapterTable.deviceError);
     EXPECT_FALSE(DeviceUsable());
     EXPECT_EQ(WaitDeviceAndApplyFilter(), 1);
+    EXPECT_FALSE(PresentFrame());  // still lost
 
     // The reset runs the release hooks, then the restore hooks, and clears
     // the error; after it the cached states are written again.
@@ -218,13 +219,19 @@ TEST_F(EngineTest, ReleasedDeviceObjectsComeBackWithTheDevice) {
     uint64_t memory = TextureMemoryInUse();
     EXPECT_GE(memory, 16u * 16u * 4u);
 
+    // The loss recovery: a lost device is released whole and started again.
+    Headless().FailPresents(1);
+    EXPECT_FALSE(PresentFrame());
     ReleaseGraphics();
     EXPECT_EQ(Headless().LiveObjects(), 0);
     EXPECT_EQ(t->deviceObject, 0u);
     EXPECT_EQ(TextureMemoryInUse(), 0u);
     EXPECT_EQ(BeginWorldBatch(nullptr, 0, 0), 0);  // no device: the caller draws nothing
 
+    ASSERT_EQ(VKRE::PreInit(2, 0), VKRE_OK);
     ASSERT_EQ(VKRE::Init(nullptr, -1), VKRE_OK);
+    EXPECT_FALSE(AdapterTable.deviceError);
+    EXPECT_TRUE(PresentFrame());
     EXPECT_NE(t->deviceObject, 0u);
     EXPECT_NE(p->vertexBuffer, 0u);
     EXPECT_EQ(TextureMemoryInUse(), memory);
