@@ -189,6 +189,7 @@ int CarEngine::Read(CarEngine* e, DataFile* file, int32_t streamVersion, CarEngi
         r.Float(&p.widthFactor, 1.0f);
         r.Float(&p.torqueLimit, 0.0f);
         r.Float(&p.maxSpeed, e->maxSpeed);
+        p.flags |= ENGINE_HAS_WIDTH_SPEED;
     } else if (stored & ENGINE_HAS_WIDTH_SPEED) {
         r.Float(&p.widthFactor, 1.0f);
         r.Float(&p.maxSpeed, e->maxSpeed);
