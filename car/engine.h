@@ -21,9 +21,20 @@
 // eight sound waves: exactly one copy may keep them, and CarEngine::Release
 // frees them when the car goes.
 //
-// Engine files ("data\engine\<name>.eng") are the header "VKRENG", version
-// 251, then the engine record at inner version 14 (see docs/formats.md for
-// the layout and the older inner versions that the reader converts).
+// The engine record, as written (inner version 14), little-endian:
+//   0  u32  flags AND 15 (bits 2 and 3 always set in what is written)
+//   4  u8   inner version 14, then three zero bytes
+//   8  f32  displacement; 12 u8 cylinders; 13 u8 layout; 14 two zero bytes
+//   16 f32  maximum boost, turbo lag factor, torque factor, width factor,
+//           torque limit, maximum speed, peak speed factor
+//   44      the sound part: eight wave blocks, then the 29 sound values
+// Older records (inner versions 0..13) lack fields or hold others that are
+// skipped; CarEngine::Read converts every one of them. A record without
+// flags bit 3 has no version byte and is version 0.
+//
+// Engine files are "data\engine\<name>.eng" (a car's fallback
+// "data\engine\<code>_default.eng"): the header "VKRENG" with version 251,
+// then one engine record with its sound part.
 #include <cstddef>
 #include <cstdint>
 
@@ -238,6 +249,11 @@ struct CarEngine {
     // sound part (an engine without a turbo first loses waves 1 and 5).
     static void Write(CarEngine* e, DataFile* file, bool parametersOnly);
 };
+
+// "data\engine\<name>.eng" and a car's "data\engine\<code>_default.eng"
+// into out; false (out empty) when the path does not fit in size bytes.
+bool EngineFilePath(char* out, size_t size, const char* name);
+bool DefaultEngineFilePath(char* out, size_t size, const char* carCode);
 
 // Reads the engine file at path into engine (parameters) and soundDest (the
 // sound part). Open and header failures are shown over report (none: not

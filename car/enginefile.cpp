@@ -5,6 +5,7 @@
 // part are read into copies, checked against what the stream still holds
 // before every field, and put in place only when the whole record came.
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "base/datafile.h"
@@ -251,6 +252,28 @@ void CarEngine::Write(CarEngine* e, DataFile* file, bool parametersOnly) {
     }
     for (const WaveBlock& w : e->sound.waves) WriteWaveBlock(&w, file);
     for (float value : e->sound.values) file->WriteFloat(value);
+}
+
+namespace {
+
+bool FormatPath(char* out, size_t size, const char* pattern, const char* name) {
+    if (!out || size == 0) return false;
+    int n = std::snprintf(out, size, pattern, name ? name : "");
+    if (n < 0 || static_cast<size_t>(n) >= size) {
+        out[0] = 0;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool EngineFilePath(char* out, size_t size, const char* name) {
+    return FormatPath(out, size, "data\\engine\\%s.eng", name);
+}
+
+bool DefaultEngineFilePath(char* out, size_t size, const char* carCode) {
+    return FormatPath(out, size, "data\\engine\\%s_default.eng", carCode);
 }
 
 int ReadEngineFile(CarEngine* engine, const char* path, ScreenProcess* report,

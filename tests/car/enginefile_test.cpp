@@ -39,9 +39,11 @@ struct Rec {
 };
 
 Bytes WithHeader(const Bytes& body, int version = ENGINE_FILE_VERSION) {
-    Bytes out = {'V', 'K', 'R', 'E', 'N', 'G', static_cast<uint8_t>(version >> 8),
-                 static_cast<uint8_t>(version)};
-    out.insert(out.end(), body.begin(), body.end());
+    Bytes out(body.size() + DATAFILE_HEADER_SIZE);
+    std::memcpy(out.data(), "VKRENG", 6);
+    out[6] = static_cast<uint8_t>(version >> 8);
+    out[7] = static_cast<uint8_t>(version);
+    if (!body.empty()) std::memcpy(out.data() + DATAFILE_HEADER_SIZE, body.data(), body.size());
     return out;
 }
 
@@ -393,6 +395,20 @@ TEST(EngineFile, ValuesThatAreNotNumbersTakeTheDefaults) {
     EXPECT_TRUE(std::isfinite(e.engineSpeed) && std::isfinite(e.turboSpeed) &&
                 std::isfinite(power));
     CarEngine::Release(&e);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EngineFile, PathsInTheEngineFolder) {
+    char path[32];
+    EXPECT_TRUE(EngineFilePath(path, sizeof path, "XRT"));
+    EXPECT_STREQ(path, "data\\engine\\XRT.eng");
+    EXPECT_TRUE(DefaultEngineFilePath(path, sizeof path, "XRT"));
+    EXPECT_STREQ(path, "data\\engine\\XRT_default.eng");
+    EXPECT_FALSE(EngineFilePath(path, sizeof path, "a name much too long to fit"));
+    EXPECT_STREQ(path, "");
 }
 
 }  // namespace
