@@ -70,3 +70,37 @@ bool NounFirstFlag();
 
 // The race clock's hour and minute as the clock drawing keeps them (scene).
 void GetRaceClockHourMinute(uint16_t* hour, uint16_t* minute);
+
+// ---- Device services (sound and VR) ------------------------------------------
+
+// Apply the options "MUSIC ", "BEEPS " and "CAR_V " (levels 0..20) after the
+// options file is read.
+void SetMusicVolume(float level);
+void SetInterfaceVolume(float level);
+void SetCarSoundVolume(float level);
+
+// The VR choice of the command line: "rift" and "vr" ask for VR at start-up
+// ("off" leaves it off); the word "rift" selects the Oculus plug-in, "openvr"
+// the OpenVR one. The device code acts on it at start-up.
+enum VrSystem : int { VR_SYSTEM_OPENVR = 0, VR_SYSTEM_RIFT = 1 };
+struct VrRequestRec {
+    bool requested;
+    int32_t system;  // VrSystem
+};
+extern VrRequestRec VrRequest;
+
+// ---- Used by the options file ------------------------------------------------
+
+// Sets the session track to the first track of the track table
+// (configuration 0, no variant); one of the defaults set before the options
+// file is read (multiplayer networking).
+void ResetSessionTrack();
+// The display name of the first model of the car catalogue (car simulation).
+const char* FirstCarModelName();
+// The three-letter code of the index-th (0..3) car model with a dashboard of
+// its own; the options file keeps one dashboard colour per such model under
+// the key "<code> Dash " (car simulation).
+const char* DashboardCarCode(int index);
+// Sets the active control mode from the first value of "Control Mode "
+// (controllers).
+void SetActiveControlMode(int mode);
