@@ -4,9 +4,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
+#include "base/language.h"
 #include "car/vehicleclass.h"
+#include "support/testutil.h"
 
 namespace {
 
@@ -410,6 +413,28 @@ TEST(EngineDescribe, ThreeLines) {
         CarEngine::Describe(&e, a, b, c, sizeof a);
         EXPECT_STREQ(a, k.line);
     }
+}
+
+TEST(EngineDescribe, TranslationsWithOtherConversionsFallBackToEnglish) {
+    namespace fs = std::filesystem;
+    testutil::TempDir dir;
+    fs::path home = fs::current_path();
+    fs::current_path(dir.path());
+    fs::create_directories("data/language");
+    ASSERT_TRUE(testutil::WriteText("data/language/Testisch.txt",
+                                    "3a_engltfmt Motor : %s Liter%s%s%s\n"    // a text for a number
+                                    "3a_trqnmlbr Moment : %.0f Nm (%.0f lbft) bei %.0f rpm\n"
+                                    "3a_etl_inli  Reihe\n"));
+    ASSERT_EQ(LoadLanguage("Testisch", false), 1);
+
+    CarEngine e = MakeEngine();
+    char a[128], b[128], c[128];
+    CarEngine::Describe(&e, a, b, c, sizeof a);
+    EXPECT_STREQ(a, "Engine : 2.8 litre Reihe 4");
+    EXPECT_STREQ(b, "Moment : 226 Nm (166 lbft) bei 6863 rpm");
+
+    ResetLanguageTable();
+    fs::current_path(home);
 }
 
 }  // namespace
