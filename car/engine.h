@@ -262,5 +262,7 @@ bool DefaultEngineFilePath(char* out, size_t size, const char* carCode);
 int ReadEngineFile(CarEngine* engine, const char* path, ScreenProcess* report,
                    CarEngine* soundDest);
 // Writes engine with its sound part to path through a temporary file that
-// replaces path only when complete. Result 1 when the file was written.
+// replaces path only when complete; failures are shown over report (none:
+// not shown) and leave the old file as it was. Result 1 when the file was
+// written.
 int WriteEngineFile(CarEngine* engine, const char* path, ScreenProcess* report);

@@ -292,7 +292,8 @@ int WriteEngineFile(CarEngine* engine, const char* path, ScreenProcess* report) 
     if (!file.CreateWriteSafe(report, path, ENGINE_FILE_MAGIC, ENGINE_FILE_VERSION)) return 0;
     CarEngine::Write(engine, &file, false);
     if (!file.Close()) {
-        ShowMessage2(report, Tx(TX_3a_nocrtfil), path);
+        // The old file, if any, is still there.
+        if (report) ShowMessage2(report, Tx(TX_3a_nocrtfil), path);
         return 0;
     }
     return 1;
