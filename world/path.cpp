@@ -388,15 +388,3 @@ void TrackPath::LimitRoadEdgeSteps(PathNode* nodes, int32_t count, float step) {
         }
     }
 }
-
-// ---- light map ---------------------------------------------------------------------
-
-LightMapSet* TrackPath::GetLightMap() {
-    if (lightMapSet || mainCount <= 0 || !GraphicsEnabled) return lightMapSet;
-    const int32_t preset = CurrentEnvironmentPreset();
-    if (preset < 0 || preset >= lightMapCount) return nullptr;
-    const PathLightMap& m = lightMaps[preset];
-    if (m.width == 0 || m.height == 0) return nullptr;
-    lightMapSet = CreateLightMapSet(m.width, m.height, m.pixels, 256, 32);
-    return lightMapSet;
-}
