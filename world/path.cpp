@@ -279,6 +279,10 @@ bool TrackPath::Read(DataFile* s, int32_t version) {
         }
         for (int32_t i = 0; ok && i < lightMapCount; ++i) {
             PathLightMap& m = lightMaps[i];
+            if (!s->Holds(1, 8)) {
+                ok = false;
+                break;
+            }
             m.width = s->ReadInt();
             m.height = s->ReadInt();
             const int64_t items = int64_t(m.width) * m.height;
