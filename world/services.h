@@ -95,6 +95,7 @@ void EndFrameSync();
 int WaitDeviceAndApplyFilter();
 
 // Scene: the human figure poses of the world and the image error report.
+bool HumanModelLoaded();
 HumanPose* CreateHumanPose();
 void DestroyHumanPose(HumanPose* pose);
 void ClearHumanPose(HumanPose* pose);
@@ -104,5 +105,6 @@ void ClearHumanPose(HumanPose* pose);
 void SetUpWorldPose(HumanPose* pose, int which);
 // The current view's ambient colour (the current preset's).
 Colour ViewAmbientColour();
-// "%s : %s" with the image error text of a texture that could not be read.
-void ReportImageError(TextureHandle* texture, const char* name);
+// Reports a material texture that could not be had ("%s : %s" with the
+// image error text).
+void ReportMaterialImageError(const char* name);

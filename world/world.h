@@ -252,103 +252,103 @@ struct World {
     void BuildRidgeProfile();
 
     // ---- Fields (in the record's order) ------------------------------------
-    char trackName[WORLD_NAME_BYTES];
-    int32_t loadState;
-    int32_t loadCounter;
-    int32_t fileVersion;     // 250 or 251
-    int32_t buildMeshes;
-    DataFile worldStream;
-    DataFile lightsStream;
-    char shortName[WORLD_SHORT_NAME_BYTES];  // two upper-case letters
-    uint8_t subVersion;      // 0..5
-    uint8_t loadFailed;
-    uint8_t oldLighting;
-    int32_t meshLodPass;
-    int32_t meshBuildState;  // 0..5
-    int32_t meshNextObject;
-    int32_t meshObjectKind;
-    int32_t meshPassFinished;
-    float gravity;
-    int32_t configuration;   // 1..configurationCount; 0 none
-    uint32_t variant;        // VARIANT_*
-    int32_t configurationCount;  // 0..15
-    WorldConfiguration* configurations;  // owned
-    uint32_t worldFlags;     // WORLDF_*
-    int32_t materialCount;
-    TrackMaterial* materials;  // owned
-    uint8_t clockStyle[4];
-    Colour clockColour;
-    int32_t checkpointCount;
-    float crowdFill;
-    int32_t worldCentre[3];
-    int32_t worldHalfSize;
-    int32_t drawRadius;
-    uint8_t trackLightState;
-    uint8_t pathDataChanged;
-    uint8_t layoutMeshesPending;
-    uint8_t startLightBits;
-    uint8_t layoutLightMask;
-    TextureHandle* environmentTexture;
-    int32_t startCount;
-    StartPosition startPositions[WORLD_MAX_STARTS];
-    int32_t pitCount;
-    StartPosition pitPositions[WORLD_MAX_STARTS];
-    int32_t zoneMemberCount;  // 0..48
-    WorldObject* zoneMembers[WORLD_MAX_ZONE_MEMBERS];
-    float startOrientation[9];  // row by row
-    int32_t environment;
-    int32_t presetCount;
-    EnvironmentPreset* presets;  // owned
-    uint32_t startLightClock;    // ms
-    Colour startLightColours[WORLD_START_LIGHTS];
-    Colour objectColours[WORLD_OBJECT_COLOURS];
-    uint32_t nextPhaseTime;
-    uint32_t startDelay;
-    uint32_t startPhase;  // 0..3 counting down, 4 idle
-    int32_t zoneCentre[2];
-    float zoneRadiusSquared;
-    int32_t zoneCount;  // 0..8
-    SpeedZoneObject* zones[WORLD_MAX_ZONES];
-    int32_t secondZoneCount;  // 0..16
-    SpeedZoneObject* secondZones[WORLD_MAX_SECOND_ZONES];
+    char trackName[WORLD_NAME_BYTES]{};
+    int32_t loadState{};
+    int32_t loadCounter{};
+    int32_t fileVersion{};     // 250 or 251
+    int32_t buildMeshes{};
+    DataFile worldStream{};
+    DataFile lightsStream{};
+    char shortName[WORLD_SHORT_NAME_BYTES]{};  // two upper-case letters
+    uint8_t subVersion{};      // 0..5
+    uint8_t loadFailed{};
+    uint8_t oldLighting{};
+    int32_t meshLodPass{};
+    int32_t meshBuildState{};  // 0..5
+    int32_t meshNextObject{};
+    int32_t meshObjectKind{};
+    int32_t meshPassFinished{};
+    float gravity{};
+    int32_t configuration{};   // 1..configurationCount; 0 none
+    uint32_t variant{};        // VARIANT_*
+    int32_t configurationCount{};  // 0..15
+    WorldConfiguration* configurations{};  // owned
+    uint32_t worldFlags{};     // WORLDF_*
+    int32_t materialCount{};
+    TrackMaterial* materials{};  // owned
+    uint8_t clockStyle[4]{};
+    Colour clockColour{};
+    int32_t checkpointCount{};
+    float crowdFill{};
+    int32_t worldCentre[3]{};
+    int32_t worldHalfSize{};
+    int32_t drawRadius{};
+    uint8_t trackLightState{};
+    uint8_t pathDataChanged{};
+    uint8_t layoutMeshesPending{};
+    uint8_t startLightBits{};
+    uint8_t layoutLightMask{};
+    TextureHandle* environmentTexture{};
+    int32_t startCount{};
+    StartPosition startPositions[WORLD_MAX_STARTS]{};
+    int32_t pitCount{};
+    StartPosition pitPositions[WORLD_MAX_STARTS]{};
+    int32_t zoneMemberCount{};  // 0..48
+    WorldObject* zoneMembers[WORLD_MAX_ZONE_MEMBERS]{};
+    float startOrientation[9]{};  // row by row
+    int32_t environment{};
+    int32_t presetCount{};
+    EnvironmentPreset* presets{};  // owned
+    uint32_t startLightClock{};    // ms
+    Colour startLightColours[WORLD_START_LIGHTS]{};
+    Colour objectColours[WORLD_OBJECT_COLOURS]{};
+    uint32_t nextPhaseTime{};
+    uint32_t startDelay{};
+    uint32_t startPhase{};  // 0..3 counting down, 4 idle
+    int32_t zoneCentre[2]{};
+    float zoneRadiusSquared{};
+    int32_t zoneCount{};  // 0..8
+    SpeedZoneObject* zones[WORLD_MAX_ZONES]{};
+    int32_t secondZoneCount{};  // 0..16
+    SpeedZoneObject* secondZones[WORLD_MAX_SECOND_ZONES]{};
     // base heading, heading, heading rate, base strength, square root of the
     // base strength, strength, strength rate
-    float wind[7];
-    Vec3f windVector;  // z stays 0
-    TrackPath* currentPath;
-    TrackPath* lapPath;
-    TrackPath* routePath;
-    int32_t meshCount;  // 0..64
-    int32_t runTimeMeshCount;
-    Mesh* meshes[WORLD_MAX_MESHES];
-    int32_t areaVertexCount;
-    int32_t areaTriangleCount;
-    AreaVertex areaVertices[WORLD_MAX_AREA_VERTICES];
-    AreaTriangle areaTriangles[WORLD_MAX_AREA_TRIANGLES];
-    WorldObject* highlighted[WORLD_MAX_HIGHLIGHTS];
-    int32_t highlightCount;
-    WorldSphere* spheres;  // owned; sphereCapacity records by object index
-    int32_t sphereCapacity;
-    int32_t runTimeObjectCount;
-    int32_t objectCount;
-    WorldObject* objects[WORLD_MAX_OBJECTS];
-    int32_t frameDrawCount;
-    WorldObject* frameDrawList[WORLD_MAX_OBJECTS];
-    MovedObjectList movedObjects;
-    int32_t modelCount;
-    ObjectModelEntry** models;  // owned, each entry owned
-    int32_t gridOrigin[2];
-    int32_t gridFarCorner[2];
-    int32_t cellSize[2];
-    StaticObjectCells staticCells;
-    WorldGrid grid;
-    int32_t bumpSeed;
-    int32_t bumpCount;
-    int32_t bumpRadius;
-    int8_t bumpTable[BUMP_TABLE_SIZE][BUMP_TABLE_SIZE];  // [row y][column x]
-    uint8_t ridgeProfile[RIDGE_PROFILE_SIZE];
-    HumanPose* poses[WORLD_POSES];  // owned
-    WorldPick pick;
+    float wind[7]{};
+    Vec3f windVector{};  // z stays 0
+    TrackPath* currentPath{};
+    TrackPath* lapPath{};
+    TrackPath* routePath{};
+    int32_t meshCount{};  // 0..64
+    int32_t runTimeMeshCount{};
+    Mesh* meshes[WORLD_MAX_MESHES]{};
+    int32_t areaVertexCount{};
+    int32_t areaTriangleCount{};
+    AreaVertex areaVertices[WORLD_MAX_AREA_VERTICES]{};
+    AreaTriangle areaTriangles[WORLD_MAX_AREA_TRIANGLES]{};
+    WorldObject* highlighted[WORLD_MAX_HIGHLIGHTS]{};
+    int32_t highlightCount{};
+    WorldSphere* spheres{};  // owned; sphereCapacity records by object index
+    int32_t sphereCapacity{};
+    int32_t runTimeObjectCount{};
+    int32_t objectCount{};
+    WorldObject* objects[WORLD_MAX_OBJECTS]{};
+    int32_t frameDrawCount{};
+    WorldObject* frameDrawList[WORLD_MAX_OBJECTS]{};
+    MovedObjectList movedObjects{};
+    int32_t modelCount{};
+    ObjectModelEntry** models{};  // owned, each entry owned
+    int32_t gridOrigin[2]{};
+    int32_t gridFarCorner[2]{};
+    int32_t cellSize[2]{};
+    StaticObjectCells staticCells{};
+    WorldGrid grid{};
+    int32_t bumpSeed{};
+    int32_t bumpCount{};
+    int32_t bumpRadius{};
+    int8_t bumpTable[BUMP_TABLE_SIZE][BUMP_TABLE_SIZE]{};  // [row y][column x]
+    uint8_t ridgeProfile[RIDGE_PROFILE_SIZE]{};
+    HumanPose* poses[WORLD_POSES]{};  // owned
+    WorldPick pick{};
 };
 
 // The one program-wide reference to the World; none while no world exists.
@@ -373,7 +373,10 @@ void DestroyTrackPath(TrackPath* path);
 float TrackPathNodeShare(const TrackPath* path);
 void FreeObjectModelEntry(ObjectModelEntry* entry);
 // The model index field of a layout (4), model (5) or shape mesh (9)
-// object, or none for other objects.
+// object; WorldObjectModelIndex picks by type and gives none for the others.
+int32_t* LayoutObjectModelIndex(WorldObject* object);
+int32_t* ModelObjectModelIndex(WorldObject* object);
+int32_t* ShapeMeshModelIndex(WorldObject* object);
 int32_t* WorldObjectModelIndex(WorldObject* object);
 // The object flags of a layout object (bit 6: position object); 0 for others.
 uint32_t LayoutObjectFlagsOf(WorldObject* object);
