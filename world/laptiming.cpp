@@ -29,7 +29,7 @@ int32_t PathNode::ProbeSurface(int32_t* onRoad) {
         const TrackMaterial* material = nullptr;
         if (PathWorldRayCast(end, ray, nullptr, &tag, &material)) {
             code = int32_t(tag);
-            if (onRoad && !SurfaceTypeIsRoad(MaterialSurfaceType(material))) *onRoad = 0;
+            if (onRoad && !SurfaceTypeIsRoad(HitSurfaceType(material))) *onRoad = 0;
         }
     }
     if (!GraphicsEnabled) return code;
@@ -57,7 +57,7 @@ int32_t PathNode::ProbeSurface(int32_t* onRoad) {
             const TrackMaterial* material = nullptr;
             if (PathWorldRayCast(end, ray, &hitZ, nullptr, &material)) {
                 r.z = WrapAdd(hitZ, 2048);
-                if (!SurfaceTypeIsRoad(MaterialSurfaceType(material))) r.colour = 0;
+                if (!SurfaceTypeIsRoad(HitSurfaceType(material))) r.colour = 0;
             } else {
                 r.colour = 0;
             }

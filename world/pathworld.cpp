@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "car/physics.h"
+#include "car/services.h"
 #include "world/material.h"
 #include "world/path.h"
 #include "world/pathprobe.h"
@@ -71,8 +72,8 @@ bool PathWorldRayCast(const FixVec& end, const FixVec& ray, int32_t* hitZ, uint3
     return true;
 }
 
-int32_t MaterialSurfaceType(const TrackMaterial* material) {
-    return material ? TrackMaterial::SurfaceType(material) : 0;
+int32_t HitSurfaceType(const TrackMaterial* material) {
+    return material ? MaterialSurfaceType(material) : 0;
 }
 
 // The road flags of the surface table's 17 rows.
@@ -87,6 +88,6 @@ bool ProbeGroundSurfaceKind(int32_t x, int32_t y, int32_t* kind) {
     const FixVec ray = {0, 0, -180 * 65536};
     const TrackMaterial* material = nullptr;
     if (!PathWorldRayCast(end, ray, nullptr, nullptr, &material)) return false;
-    *kind = MaterialSurfaceType(material);
+    *kind = HitSurfaceType(material);
     return true;
 }
