@@ -279,6 +279,10 @@ bool TrackPath::Read(DataFile* s, int32_t version) {
         }
         for (int32_t i = 0; ok && i < lightMapCount; ++i) {
             PathLightMap& m = lightMaps[i];
+            if (!s->Holds(1, 8)) {
+                ok = false;
+                break;
+            }
             m.width = s->ReadInt();
             m.height = s->ReadInt();
             const int64_t items = int64_t(m.width) * m.height;
@@ -387,16 +391,4 @@ void TrackPath::LimitRoadEdgeSteps(PathNode* nodes, int32_t count, float step) {
             }
         }
     }
-}
-
-// ---- light map ---------------------------------------------------------------------
-
-LightMapSet* TrackPath::GetLightMap() {
-    if (lightMapSet || mainCount <= 0 || !GraphicsEnabled) return lightMapSet;
-    const int32_t preset = CurrentEnvironmentPreset();
-    if (preset < 0 || preset >= lightMapCount) return nullptr;
-    const PathLightMap& m = lightMaps[preset];
-    if (m.width == 0 || m.height == 0) return nullptr;
-    lightMapSet = CreateLightMapSet(m.width, m.height, m.pixels, 256, 32);
-    return lightMapSet;
 }

@@ -31,8 +31,8 @@ void PathWorldInitObjectCache(uint8_t* cache);
 // the dynamic objects. Result: whether something was hit.
 bool PathWorldRayCast(const FixVec& end, const FixVec& ray, int32_t* hitZ, uint32_t* tag,
                       const TrackMaterial** material);
-// The surface type (0..16) of a material; 0 for none.
-int32_t MaterialSurfaceType(const TrackMaterial* material);
+// The surface type (0..16) of a hit's material; 0 for none.
+int32_t HitSurfaceType(const TrackMaterial* material);
 // The road flag of a surface type's row of the surface table.
 bool SurfaceTypeIsRoad(int32_t type);
 

@@ -2,6 +2,8 @@
 // lateral offsets and points, and the clearance test of a planned line.
 #include "world/pathspline.h"
 
+#include <initializer_list>
+
 #include "base/datafile.h"
 #include "base/fixmath.h"
 #include "world/path.h"
