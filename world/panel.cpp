@@ -14,6 +14,7 @@
 #include "world/world.h"
 
 VertexLightSet WorldLightSet = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+PixelPackFunction VertexColourPacker = MakeColour;
 
 // Identity, the quarter turns and their mirror images.
 const float TextureOrientations[TEXTURE_ORIENTATIONS][6] = {
@@ -197,7 +198,9 @@ void PointListObject::GetPointWorld(int direction, int index, FixVec* out) const
     if (!(panelFlags & PANEL_LINKED)) {
         const PanelPoint* p = PointAt(direction, index);
         if (!p) return;
-        int32_t lateral = GetPointLateral(direction, index);
+        // Reversed access turns the panel by pi as well as mirroring its
+        // laterals, so the point stays where it stands.
+        int32_t lateral = p->lateral;
         uint16_t a = HeadingAngle(heading);
         out->x = WrapAdd(x, FixProduct(CosTable[a], lateral));
         out->y = WrapAdd(y, FixProduct(SinTable[a], lateral));
@@ -459,7 +462,7 @@ void PointListObject::AddToWorldMesh(Mesh* builder, int meshIndex) {
 LitColourResult LitColour(const Vec3f& normal, Colour material, int shift) {
     LitColourResult r;
     if (material.flags & COLOUR_UNLIT) {
-        uint32_t packed = PixelPacker(material.r, material.g, material.b);
+        uint32_t packed = VertexColourPacker(material.r, material.g, material.b);
         r.kind = LitColourResult::Flat;
         r.lit = r.shadowed = packed;
         return r;
@@ -482,12 +485,12 @@ LitColourResult LitColour(const Vec3f& normal, Colour material, int shift) {
     for (int k = 0; k < 3; ++k) shadowed[k] = channel(a[k], k);
     if (f < 1) {
         r.kind = LitColourResult::Single;
-        r.lit = r.shadowed = PixelPacker(shadowed[0], shadowed[1], shadowed[2]);
+        r.lit = r.shadowed = VertexColourPacker(shadowed[0], shadowed[1], shadowed[2]);
         return r;
     }
     for (int k = 0; k < 3; ++k) lit[k] = channel(a[k] + L.sunColour[k] * f / 65536 / 2, k);
     r.kind = LitColourResult::Pair;
-    r.lit = PixelPacker(lit[0], lit[1], lit[2]);
-    r.shadowed = PixelPacker(shadowed[0], shadowed[1], shadowed[2]);
+    r.lit = VertexColourPacker(lit[0], lit[1], lit[2]);
+    r.shadowed = VertexColourPacker(shadowed[0], shadowed[1], shadowed[2]);
     return r;
 }

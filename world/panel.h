@@ -87,6 +87,8 @@ public:
     uint8_t GetPointTag(int direction, int index) const;
     // The world position of a point; for a linked panel the index-th point
     // selected on its two linked panels. The zero vector when there is none.
+    // Reversed access names the points the other way round but does not move
+    // them (the panel is turned by pi as its laterals are mirrored).
     void GetPointWorld(int direction, int index, FixVec* out) const;
     // Puts the triangles into the part of the panel's material of the
     // world mesh being built (its index in the World's meshes is meshIndex).
@@ -124,8 +126,8 @@ struct LitColourResult {
 // A material colour with the unlit flag gives Flat (the colour packed as
 // both); a normal facing away from the sun gives Single (ambient only, the
 // same colour twice); otherwise Pair (ambient plus sun, and ambient alone).
-// Channels are shifted right by 8 + shift, at most 255, and packed by the
-// program-wide packer.
+// Channels are shifted right by 8 + shift, at most 255, and packed by
+// VertexColourPacker.
 LitColourResult LitColour(const Vec3f& normal, Colour material, int shift);
 
 // The program-wide light set that LitColour reads (set from the world's
@@ -137,6 +139,8 @@ struct VertexLightSet {
     FixVec sunDirection;     // 16.16 unit vector, world frame
 };
 extern VertexLightSet WorldLightSet;
+// The packer of LitColour's channels (MakeColour, 0xFFRRGGBB, by default).
+extern uint32_t (*VertexColourPacker)(int r, int g, int b);
 
 // The program's 2 x 3 texture orientation matrices, chosen by a material's
 // orientation byte: (u, v) becomes (m[0] u + m[1] v + m[2], m[3] u + m[4] v

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 
 #include "base/datafile.h"
@@ -768,12 +769,12 @@ int ShapeMeshObject::RayCastLegacy(const FixVec* end, const FixVec* ray, RayHit*
         float len = std::sqrt(dl * dl + dz * dz);
         if (!(len > 0.0f)) continue;
         // The face line's normal on the side its drawn normal faces.
-        float nl = -dz / len, nz = dl / len;
+        float nl = dz / len, nz = -dl / len;
         float lo = lat[a] < lat[b] ? lat[a] : lat[b], hi = lat[a] < lat[b] ? lat[b] : lat[a];
         if (el < lo || el > hi) continue;
         float dist = nl * (el - lat[a]) + nz * (ez - hgt[a]);
         if (!(dist < 0.0f)) continue;
-        float approach = nl * vl + nz * vz;
+        float approach = -(nl * vl + nz * vz);
         if (!(approach > 256.0f)) continue;
         int32_t p = RoundToInt32(-dist / approach * kFix);
         if (!(p > bestParameter)) continue;
@@ -783,7 +784,7 @@ int ShapeMeshObject::RayCastLegacy(const FixVec* end, const FixVec* ray, RayHit*
         bestNz = nz;
     }
     if (best < 0) return 0;
-    Vec3f normal{across.x * -bestNl, across.y * -bestNl, -bestNz};
+    Vec3f normal{across.x * bestNl, across.y * bestNl, bestNz};
     StoreHit(end, ray, hit, bestParameter, normal, faces[best]);
     if (relief) ApplyRelief(FaceMaterial(faces[best]), t, end, reliefWord, reliefBlend, reliefHeight);
     return 1;

@@ -1,0 +1,166 @@
+// Mesh objects: the level of detail a draw chooses, lamp elements of a level
+// merged into a world mesh, light data in its stored form and the return to
+// the unbuilt state.
+#include <gtest/gtest.h>
+
+#include "base/datafile.h"
+#include "engine/mesh.h"
+#include "shape_fixture.h"
+#include "support/bytewriter.h"
+#include "world/meshobject.h"
+
+using namespace shapefix;
+using testutil::ByteWriter;
+
+namespace {
+
+// A mesh object whose levels build an empty geometry and count the builds.
+class CountingMesh : public MeshObject {
+public:
+    bool Read(DataFile*, int32_t) override { return true; }
+    void GetPosition(FixVec* p, float* h) override { GetPositionOnly(p, h); }
+    void SetPosition(const FixVec* p, float) override { SetPositionOnly(p); }
+    int GetType() override { return WOT_LAYOUT; }
+    void ComputeBounds() override { ++boundsComputed; }
+    int GetSourceKind() override { return 3; }
+    void BuildLod(int level, int mode) override {
+        ++builds[level];
+        if (mode == 0 && !levels[level].built) levels[level].built = new LitMeshObject();
+    }
+    int builds[MESH_LODS] = {};
+    int boundsComputed = 0;
+};
+
+void ThreeLevels(MeshObject* m) {
+    m->levelCount = 3;
+    m->levels[0].greatestDistance = 64 * M;
+    m->levels[1].greatestDistance = 256 * M;
+    m->levels[2].greatestDistance = 16384 * M;
+}
+
+TEST(MeshObjectLevels, ChosenByScaledDistance) {
+    TestWorld tw;
+    CountingMesh m;
+    ThreeLevels(&m);
+    struct Case {
+        bool distanceLevels;
+        float metres;
+        float scale;
+        int level;
+    } cases[] = {
+        {false, 0, 1.0f, 0},    {false, 20000, 1.0f, 0}, {true, 0, 1.0f, 0},
+        {true, 64, 1.0f, 0},    {true, 65, 1.0f, 1},     {true, 256, 1.0f, 1},
+        {true, 300, 1.0f, 2},   {true, 16384, 1.0f, 2},  {true, 16385, 1.0f, -1},
+        {true, 640, 0.1f, 0},   {true, 650, 0.1f, 1},
+    };
+    for (const Case& k : cases) {
+        m.distanceLevels = k.distanceLevels;
+        EXPECT_EQ(m.ChooseLevel(Fix(k.metres), k.scale), k.level)
+            << k.metres << " m, scale " << k.scale << ", distance levels " << k.distanceLevels;
+    }
+    m.FreeData();
+}
+
+TEST(MeshObjectLevels, DrawBuildsTheChosenLevelOnlyAndNothingBeyondTheLast) {
+    TestWorld tw;
+    CountingMesh m;
+    ThreeLevels(&m);
+    m.distanceLevels = 1;
+    m.radius = 10 * M;
+    tw.world->frameDrawCount = 0;
+    m.Draw(110 * M, 0, 0);  // 100 m from the sphere's surface
+    EXPECT_EQ(m.chosenLevel, 1);
+    EXPECT_EQ(m.builds[0], 0);
+    EXPECT_EQ(m.builds[1], 1);
+    EXPECT_EQ(tw.world->frameDrawCount, 1);
+    m.Draw(20000 * M, 0, 0);
+    EXPECT_EQ(m.builds[2], 0);
+    EXPECT_EQ(tw.world->frameDrawCount, 1);
+    m.hidden = 1;
+    m.Draw(0, 0, 0);
+    EXPECT_EQ(m.builds[0], 0);
+    m.FreeData();
+}
+
+TEST(MeshObjectLevels, LampElementsDrawnByTheLampSet) {
+    TestWorld tw;
+    Mesh* mesh = CreateMesh("LAMPTEST");
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_TRUE(Mesh::Init(mesh, 1, 16));
+    tw.world->meshes[0] = mesh;
+    tw.world->meshCount = 1;
+    CountingMesh m;
+    m.levelCount = 1;
+    m.levels[0].worldMesh = 0;
+    m.levels[0].element = 2;
+    m.levels[0].lampMask = 0x5;
+    m.lampSet = 0x4;
+    m.DrawLod(0, 0);
+    for (int e = 0; e < 16; ++e) EXPECT_EQ(mesh->visible[e], (e == 2 || e == 5) ? 1 : 0) << "element " << e;
+    // Without an own lamp set the world's first, else its second.
+    m.lampSet = 0;
+    WorldLampSets[0] = 0;
+    WorldLampSets[1] = 0x1;
+    EXPECT_EQ(m.GetLampSet(), 0x1);
+    WorldLampSets[1] = 0;
+    tw.world->meshes[0] = nullptr;
+    tw.world->meshCount = 0;
+    DeleteMesh(mesh);
+    m.FreeData();
+}
+
+TEST(MeshObjectLightData, StoredFormAndRefusal) {
+    TestWorld tw;
+    ByteWriter w;
+    w.U8(1).U8(0).U8(0).U8(0);
+    w.I32(2).I32(0x11).I32(0x22).I32(0).I32(1).I32(7).I32(0x33);  // list 0: B items, no A, C with value
+    for (int i = 0; i < 3; ++i) w.I32(0).I32(0).I32(0);
+    w.F32(0.75f);
+    w.U8(1).U8(0).U8(0).U8(0);                                       // present but empty
+    for (int i = 0; i < 4; ++i) w.I32(0).I32(0).I32(0);
+    w.F32(0.5f);
+    w.U8(1).U8(0).U8(0).U8(0).I32(100000);                            // a count that lies
+    DataFile s;
+    int32_t v;
+    ASSERT_TRUE(s.OpenMemory(w.bytes.data(), w.size(), &v));
+    PresetLightData d{};
+    ASSERT_TRUE(PresetLightData::Read(&d, &s, 252));
+    ASSERT_EQ(d.present, 1);
+    EXPECT_EQ(d.lists[0].countB, 2);
+    EXPECT_EQ(d.lists[0].itemsB[1], 0x22u);
+    EXPECT_EQ(d.lists[0].countC, 1);
+    EXPECT_EQ(d.lists[0].valueC, 7);
+    EXPECT_EQ(d.lists[0].itemsC[0], 0x33u);
+    EXPECT_EQ(d.lightValue, 0.75f);
+    ASSERT_TRUE(PresetLightData::Read(&d, &s, 252));
+    EXPECT_EQ(d.present, 0);
+    EXPECT_EQ(d.lists, nullptr);
+    EXPECT_EQ(d.lightValue, 0.5f);
+    EXPECT_FALSE(PresetLightData::Read(&d, &s, 252));
+    EXPECT_EQ(d.present, 0);
+    EXPECT_EQ(d.lists, nullptr);
+    s.Close();
+}
+
+TEST(MeshObjectLightData, RebuildFreesLevelsAndLightData) {
+    TestWorld tw;
+    tw.world->presetCount = 2;
+    CountingMesh m;
+    ASSERT_EQ(m.lightDataCount, 2);
+    m.levelCount = 1;
+    m.BuildLod(0, 0);
+    m.lightData[1].present = 1;
+    m.lightData[1].lists = static_cast<LightList*>(std::calloc(LIGHT_LISTS, sizeof(LightList)));
+    m.drawKind = 2;
+    EXPECT_TRUE(m.Rebuild(true));
+    EXPECT_EQ(m.levels[0].built, nullptr);
+    EXPECT_EQ(m.lightData[1].lists, nullptr);
+    EXPECT_EQ(m.drawKind, 0);
+    EXPECT_EQ(m.drawDirect, 1);
+    EXPECT_EQ(m.boundsComputed, 1);
+    EXPECT_FALSE(m.Rebuild(false));
+    m.FreeData();
+    tw.world->presetCount = 0;
+}
+
+}  // namespace
