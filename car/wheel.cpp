@@ -9,7 +9,7 @@
 using namespace wheelmath;
 
 // Columns: stiffness scale, optimum temperature (C), heating factor, wear rate.
-const TyreType TyreTypeTable[TYRE_TYPE_ROWS] = {
+const TyreType TyreTypeTable[TYRE_TYPE_COUNT] = {
     {1.0f, 70.0f, 980.0f, 4.1e-08f}, {1.0f, 85.0f, 910.0f, 2.6e-08f},
     {1.0f, 100.0f, 840.0f, 1.6e-08f}, {1.0f, 115.0f, 780.0f, 1e-08f},
     {0.6f, 60.0f, 450.0f, 1.2e-08f}, {0.5f, 50.0f, 300.0f, 9e-09f},
@@ -17,7 +17,7 @@ const TyreType TyreTypeTable[TYRE_TYPE_ROWS] = {
 };
 
 // Columns: unused value, drag factor, loose, unused byte, road, maximum dirt (%).
-const SurfaceType SurfaceTable[SURFACE_TABLE_ROWS] = {
+const SurfaceType SurfaceTable[SURFACE_TYPE_COUNT] = {
     {0.12f, 0.0f, 0, 240, 1, 0},   {0.12f, 0.0f, 0, 230, 1, 0},   {0.24f, 0.05f, 1, 200, 0, 8},
     {0.18f, 0.03f, 1, 160, 0, 8},  {0.24f, 0.3f, 1, 180, 0, 16},  {0.2f, 0.02f, 1, 180, 0, 16},
     {0.12f, 0.0f, 0, 220, 1, 0},   {0.12f, 0.0f, 0, 220, 1, 0},   {0.24f, 0.5f, 1, 140, 0, 8},
@@ -153,7 +153,7 @@ void CarAxle::CheckValues(CarAxle* a) {
                        &a->carcassFactor, &a->contactStiffness, &a->radialStiffness, &a->tyreDamping};
     for (float* v : values) Finite(v);
     if (a->tyreType < 0) a->tyreType = 0;
-    if (a->tyreType >= TYRE_TYPE_ROWS) a->tyreType = TYRE_TYPE_ROWS - 1;
+    if (a->tyreType >= TYRE_TYPE_COUNT) a->tyreType = TYRE_TYPE_COUNT - 1;
 }
 
 // ---- Wheel ----
@@ -197,7 +197,7 @@ void CarWheel::Init(CarWheel* w) {
 
 void CarWheel::InitTyre(CarWheel* w, const CarAxle* axle, bool oneSegment) {
     w->destroyed = 0;
-    int type = axle->tyreType < 0 ? 0 : (axle->tyreType >= TYRE_TYPE_ROWS ? TYRE_TYPE_ROWS - 1 : axle->tyreType);
+    int type = axle->tyreType < 0 ? 0 : (axle->tyreType >= TYRE_TYPE_COUNT ? TYRE_TYPE_COUNT - 1 : axle->tyreType);
     float T;
     if (RaceSessionExists() && RaceTyreWarmersOn() && PhysicsVersion >= 16)
         T = static_cast<float>(axle->tyreWarmerC) + 273.15f;

@@ -19,14 +19,13 @@
 #include "base/types.h"
 #include "car/physics.h"
 #include "car/tyre_curve.h"
+#include "car/vehicleclass.h"
 
 struct DataFile;
 
 constexpr int TYRE_SEGMENTS = 16;
 constexpr int TYRE_STRIPS = 3;       // inner, middle, outer across the tread
 constexpr int TYRE_TEMP_BYTES = 7;   // the three treads, air, two carcass zones, rim
-constexpr int SURFACE_TABLE_ROWS = 17;
-constexpr int TYRE_TYPE_ROWS = 8;
 
 // Air pressure, one atmosphere, worked out in single precision.
 constexpr float TYRE_P0 = 14.7f * 6897.113f;
@@ -43,7 +42,7 @@ struct TyreType {
     float heating;
     float wearRate;
 };
-extern const TyreType TyreTypeTable[TYRE_TYPE_ROWS];
+extern const TyreType TyreTypeTable[TYRE_TYPE_COUNT];
 
 // One surface type (a row for each surface index of the ground material,
 // which also selects the GripTable column).
@@ -56,7 +55,7 @@ struct SurfaceType {
     uint8_t maxDirt;    // percent of the tread that loose material may cover
 };
 static_assert(sizeof(SurfaceType) == 12);
-extern const SurfaceType SurfaceTable[SURFACE_TABLE_ROWS];
+extern const SurfaceType SurfaceTable[SURFACE_TYPE_COUNT];
 
 // One strip of tread across a segment.
 struct TyreStrip {

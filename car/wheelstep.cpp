@@ -140,10 +140,10 @@ void CarWheel::Step(CarWheel* w, const CarAxle* axle, const Mat3f& orientation, 
     const bool resimulating = SteppingRemoteCar != 0;
     int typeIndex = axle->tyreType;
     if (typeIndex < 0) typeIndex = 0;
-    if (typeIndex >= TYRE_TYPE_ROWS) typeIndex = TYRE_TYPE_ROWS - 1;
+    if (typeIndex >= TYRE_TYPE_COUNT) typeIndex = TYRE_TYPE_COUNT - 1;
     const TyreType& tyre = TyreTypeTable[typeIndex];
     int surfaceIndex = w->surfaceIndex;
-    if (surfaceIndex < 0 || surfaceIndex >= SURFACE_TABLE_ROWS) surfaceIndex = 0;
+    if (surfaceIndex < 0 || surfaceIndex >= SURFACE_TYPE_COUNT) surfaceIndex = 0;
     const SurfaceType& surface = SurfaceTable[surfaceIndex];
     const bool loose = surface.loose != 0;
     const TyreCurve& longCurve = TyreCurves[loose ? TYRE_CURVE_LONG_LOOSE : TYRE_CURVE_LONG_FIRM];
