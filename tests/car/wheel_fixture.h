@@ -36,8 +36,10 @@ inline CarAxle MakeAxle(int tyreType = 2) {
     a.tyreRadius = 0.3f;
     a.profileRadius = 0.1f;
     a.rimMass = 8.0f;
-    a.rubberDensity = 1.0f;
-    a.carcassFactor = 1.0f;
+    // Per segment: a third of the tread's width by the segment's length, and
+    // the segment's length by the sidewall's height.
+    a.rubberDensity = a.tyreWidth / 3.0f * (6.2831853f * a.tyreRadius / 16.0f);
+    a.carcassFactor = 6.2831853f * a.tyreRadius / 16.0f * (a.tyreRadius - a.rimRadius);
     a.contactStiffness = 1.0f;
     a.radialStiffness = 1.2f;
     a.tyreDamping = 200.0f;
