@@ -130,20 +130,6 @@ float CarcassTemperature(const CarWheel* w, const CarAxle* axle, int segment, in
 float AirTemperature(const CarWheel* w) { return SafeDiv(w->airHeat, AirCapacity(w)); }
 float RimTemperature(const CarWheel* w, const CarAxle* axle) { return SafeDiv(w->rimHeat, RimCapacity(axle)); }
 
-// ---- Curves ----
-
-float TyreCurveLookup(const TyreCurve& curve, float x) {
-    float u = SafeDiv(x, curve.step);
-    if (u <= 1.0f) return u * curve.samples[0];
-    // Also a slip that is not a number, and curves not built yet.
-    if (!(u < static_cast<float>(TYRE_CURVE_SAMPLES))) return curve.samples[TYRE_CURVE_SAMPLES - 1];
-    int32_t i = RoundToInt(u - 0.499999f);  // the whole part of u
-    if (i >= TYRE_CURVE_SAMPLES) return curve.samples[TYRE_CURVE_SAMPLES - 1];
-    if (i < 1) i = 1;
-    float lo = curve.samples[i - 1];
-    return lo + (curve.samples[i] - lo) * (u - static_cast<float>(i));
-}
-
 // ---- Axle ----
 
 void CarAxle::CheckValues(CarAxle* a) {

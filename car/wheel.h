@@ -292,6 +292,3 @@ float SurfaceTemperature(const CarWheel* wheel, const CarAxle* axle, int segment
 float CarcassTemperature(const CarWheel* wheel, const CarAxle* axle, int segment, int zone);
 float AirTemperature(const CarWheel* wheel);
 float RimTemperature(const CarWheel* wheel, const CarAxle* axle);
-
-// The friction curve's value at slip x, as the wheel step reads it.
-float TyreCurveLookup(const TyreCurve& curve, float x);

@@ -386,8 +386,8 @@ void CarWheel::Step(CarWheel* w, const CarAxle* axle, const Mat3f& orientation, 
             slipDistance = travel * combined;
             w->skidValue = Min(combined, kSkidScale * p);
             const float x = longCurve.xp * combined / p;
-            const float muL = TyreCurveLookup(longCurve, x);
-            const float muT = TyreCurveLookup(latCurve, x);
+            const float muL = TyreCurveValue(longCurve, x);
+            const float muT = TyreCurveValue(latCurve, x);
             const float r = full ? 0.05f : 0.2f;
             if (combined >= 0.0001f) {
                 const float ratio = st / combined;

@@ -33,7 +33,7 @@ TEST(TyreCurves, GoldenValuesThroughTheWheelLookup) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "curve " << c.curve << " x " << c.x);
-        EXPECT_NEAR(TyreCurveLookup(TyreCurves[c.curve], c.x), c.value, 2e-5f);
+        EXPECT_NEAR(TyreCurveValue(TyreCurves[c.curve], c.x), c.value, 2e-5f);
     }
     EXPECT_NEAR(TyreCurves[TYRE_CURVE_LONG_FIRM].peakSlip, 1.8f, 1e-6f);
     EXPECT_NEAR(TyreCurves[TYRE_CURVE_LAT_FIRM].peakSlip, 1.71f, 1e-6f);
@@ -43,17 +43,17 @@ TEST(TyreCurves, LookupRules) {
     Prepare();
     const TyreCurve& c = TyreCurves[TYRE_CURVE_LONG_FIRM];
     // Up to the first sample: a straight line from 0.
-    EXPECT_FLOAT_EQ(TyreCurveLookup(c, 0.5f * c.step), 0.5f * c.samples[0]);
-    EXPECT_FLOAT_EQ(TyreCurveLookup(c, -c.step), -c.samples[0]);
+    EXPECT_FLOAT_EQ(TyreCurveValue(c, 0.5f * c.step), 0.5f * c.samples[0]);
+    EXPECT_FLOAT_EQ(TyreCurveValue(c, -c.step), -c.samples[0]);
     // Between samples: u = 16.5 lies between samples 15 and 16.
-    EXPECT_NEAR(TyreCurveLookup(c, 16.5f * c.step), 0.5f * (c.samples[15] + c.samples[16]), 1e-6f);
+    EXPECT_NEAR(TyreCurveValue(c, 16.5f * c.step), 0.5f * (c.samples[15] + c.samples[16]), 1e-6f);
     // Just past a sample point the lower sample is the start of the line.
-    EXPECT_NEAR(TyreCurveLookup(c, 20.01f * c.step), c.samples[19] + (c.samples[20] - c.samples[19]) * 0.01f,
+    EXPECT_NEAR(TyreCurveValue(c, 20.01f * c.step), c.samples[19] + (c.samples[20] - c.samples[19]) * 0.01f,
                 1e-5f);
     // A slip that is not a number, and a curve never built, give no crash.
-    EXPECT_FLOAT_EQ(TyreCurveLookup(c, NAN), c.samples[63]);
+    EXPECT_FLOAT_EQ(TyreCurveValue(c, NAN), c.samples[63]);
     TyreCurve empty{};
-    EXPECT_EQ(TyreCurveLookup(empty, 1.0f), 0.0f);
+    EXPECT_EQ(TyreCurveValue(empty, 1.0f), 0.0f);
 }
 
 TEST(WheelInit, FreshWheelAndNewTyres) {
