@@ -330,8 +330,8 @@ void CarWheel::Step(CarWheel* w, const CarAxle* axle, const Mat3f& orientation, 
         w->tyreLoad = N * w->gripFactor;
         float p = Max(0.001f, Sqrt(SafeDiv(w->tyreLoad, 2.0f * R * k)) * longCurve.peakSlip * kPeakSlipScale);
         w->peakSlip = p;
+        // What the car's brake and gear aids compare the combined slip with.
         w->loosePeakSlip = loose ? kLoosePeakSlip * p : p;
-        p = w->loosePeakSlip;
 
         // 11. Slip and friction.
         const float t = Dot(delta, f);

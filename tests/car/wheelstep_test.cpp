@@ -89,6 +89,8 @@ TEST(WheelStep, BrakedWheelHoldsOnASlope) {
         EXPECT_EQ(q.wheel.spinSpeed, 0.0f);
         // Held by static friction: the firm or loose coefficient.
         EXPECT_EQ(q.wheel.frictionCoefficient, c.surface == 0 ? 0.95f : 1.0f);
+        // The brake and gear aids' peak slip doubles on loose ground.
+        EXPECT_FLOAT_EQ(q.wheel.loosePeakSlip, (c.surface == 0 ? 1.0f : 2.0f) * q.wheel.peakSlip);
         EXPECT_TRUE(StateIsFinite(q.wheel));
     }
     // Without the brake the same car rolls away down the slope.
