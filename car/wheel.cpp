@@ -8,14 +8,6 @@
 
 using namespace wheelmath;
 
-// Columns: stiffness scale, optimum temperature (C), heating factor, wear rate.
-const TyreType TyreTypeTable[TYRE_TYPE_COUNT] = {
-    {1.0f, 70.0f, 980.0f, 4.1e-08f}, {1.0f, 85.0f, 910.0f, 2.6e-08f},
-    {1.0f, 100.0f, 840.0f, 1.6e-08f}, {1.0f, 115.0f, 780.0f, 1e-08f},
-    {0.6f, 60.0f, 450.0f, 1.2e-08f}, {0.5f, 50.0f, 300.0f, 9e-09f},
-    {0.6f, 50.0f, 450.0f, 1.5e-08f}, {0.5f, 40.0f, 300.0f, 9e-09f},
-};
-
 // Columns: unused value, drag factor, loose, unused byte, road, maximum dirt (%).
 const SurfaceType SurfaceTable[SURFACE_TYPE_COUNT] = {
     {0.12f, 0.0f, 0, 240, 1, 0},   {0.12f, 0.0f, 0, 230, 1, 0},   {0.24f, 0.05f, 1, 200, 0, 8},
@@ -106,9 +98,9 @@ void AxisFromCentre(CarWheel* w, float k, float cx, float cz, float sinA, float 
 
 // ---- Capacities and temperatures ----
 
-float TreadCapacity(const CarAxle* axle, float depth) { return depth * axle->rubberDensity * kRubber; }
+float TreadCapacity(const CarAxle* axle, float depth) { return depth * axle->rubberDensityFactor * kRubber; }
 float SurfaceCapacity(const CarAxle* axle) {
-    return 0.001f * axle->tyreRadius * axle->rubberDensity * kRubber;
+    return 0.001f * axle->tyreRadius * axle->rubberDensityFactor * kRubber;
 }
 float CarcassCapacity(const CarAxle* axle) {
     return 0.015f * axle->tyreRadius * axle->carcassFactor * kRubber;
@@ -132,11 +124,11 @@ float RimTemperature(const CarWheel* w, const CarAxle* axle) { return SafeDiv(w-
 
 // ---- Axle ----
 
-void CarAxle::CheckValues(CarAxle* a) {
+void CheckAxleValues(CarAxle* a) {
     float* values[] = {&a->tyreWidth,     &a->rimRadius,     &a->rimWidth,        &a->kingpinAngle,
                        &a->hubOffset,     &a->lowerArmLength, &a->upperArmLength, &a->uprightLength,
-                       &a->tyreRadius,    &a->profileRadius, &a->rimMass,         &a->rubberDensity,
-                       &a->carcassFactor, &a->contactStiffness, &a->radialStiffness, &a->tyreDamping};
+                       &a->tyreRadius,    &a->profileRadius, &a->rimMass,         &a->rubberDensityFactor,
+                       &a->carcassFactor, &a->contactStiffnessFactor, &a->radialStiffness, &a->tyreDamping};
     for (float* v : values) Finite(v);
     if (a->tyreType < 0) a->tyreType = 0;
     if (a->tyreType >= TYRE_TYPE_COUNT) a->tyreType = TYRE_TYPE_COUNT - 1;
@@ -186,9 +178,9 @@ void CarWheel::InitTyre(CarWheel* w, const CarAxle* axle, bool oneSegment) {
     int type = axle->tyreType < 0 ? 0 : (axle->tyreType >= TYRE_TYPE_COUNT ? TYRE_TYPE_COUNT - 1 : axle->tyreType);
     float T;
     if (RaceSessionExists() && RaceTyreWarmersOn() && PhysicsVersion >= 16)
-        T = static_cast<float>(axle->tyreWarmerC) + 273.15f;
+        T = static_cast<float>(axle->tyreWarmerTemperature) + 273.15f;
     else
-        T = TyreTypeTable[type].optimumC - 20.0f + 273.15f;
+        T = TyreTypeTable[type].optimumTemperature - 20.0f + 273.15f;
     if (T < TYRE_AMBIENT_K) T = TYRE_AMBIENT_K;
 
     uint8_t b = TempByte(T, 63.0f / (TYRE_HOT_K - TYRE_AMBIENT_K));
@@ -388,7 +380,7 @@ void CarWheel::UpdateGeometry(CarWheel* w, const CarAxle* axle) {
 void CarWheel::UpdateTemperatures(CarWheel* w, const CarAxle* axle, float dt, float cooling,
                                   bool oneSegment) {
     if (!IsFinite(dt) || !IsFinite(cooling)) return;
-    const float R = axle->tyreRadius, rho = axle->rubberDensity, c = axle->carcassFactor;
+    const float R = axle->tyreRadius, rho = axle->rubberDensityFactor, c = axle->carcassFactor;
     float Ta = AirTemperature(w);
     float Tr = RimTemperature(w, axle);
     float q = (TYRE_P0 + w->pressure) / TYRE_P0;

@@ -1,7 +1,8 @@
 #pragma once
 // Wheels and tyres: the wheel record with its suspension, its sixteen tyre
-// segments and their temperatures, the axle record with what the wheels of
-// one axle share, the tyre type and surface tables, the hub placement of the
+// segments and their temperatures (the axle record with what the wheels of
+// one axle share, and the tyre type table, are in car/axle.h), the surface
+// table, the hub placement of the
 // suspension geometries, the tyre's thermal model and the per-wheel physics
 // step (contact, pressure, grip, slip, wear, side contact, suspension with
 // its end stops and damage, soft-ground drag, steering torque and spin).
@@ -17,6 +18,7 @@
 #include <cstdint>
 
 #include "base/types.h"
+#include "car/axle.h"
 #include "car/physics.h"
 #include "car/tyre_curve.h"
 #include "car/vehicleclass.h"
@@ -32,17 +34,6 @@ constexpr float TYRE_P0 = 14.7f * 6897.113f;
 // Surroundings and the top of the temperature display (200 degrees C).
 constexpr float TYRE_AMBIENT_K = 293.15f;
 constexpr float TYRE_HOT_K = 473.15f;
-
-// One tyre type: the stiffness scale that the contact stiffness is derived
-// with, the optimum temperature (degrees C), the heating factor and the wear
-// rate.
-struct TyreType {
-    float stiffnessScale;
-    float optimumC;
-    float heating;
-    float wearRate;
-};
-extern const TyreType TyreTypeTable[TYRE_TYPE_COUNT];
 
 // One surface type (a row for each surface index of the ground material,
 // which also selects the GripTable column).
@@ -71,42 +62,11 @@ struct TyreSegment {
 };
 static_assert(sizeof(TyreSegment) == 48);
 
-struct CarWheel;
-
-// What the wheels of one axle share (rear axle first, then front). The
-// tyre model values from tyreRadius on are derived by the wheel model
-// builder of the scene code from the tyre's dimensions and type.
-struct CarAxle {
-    uint8_t present;
-    uint8_t frozenRotation;  // nonzero: the wheels' rotation angle stays
-    uint8_t tyreWarmerC;     // degrees C, from the setup
-    uint8_t spare;
-    float tyreWidth;
-    float rimRadius;
-    float rimWidth;
-    float kingpinAngle;      // rad, inclination of the upright (double wishbone)
-    float hubOffset;         // wheel centre from the upright along the axle
-    float lowerArmLength;
-    float upperArmLength;
-    float uprightLength;
-    int32_t tyreType;        // 0..7: TyreTypeTable and GripTable row
-    float tyreRadius;        // R
-    float profileRadius;     // radius of the tyre's cross-section
-    float rimMass;
-    float rubberDensity;     // scales the tread's heat capacity (x16 on a remote car)
-    float carcassFactor;     // scales the carcass's heat capacity (x16 on a remote car)
-    float contactStiffness;  // N/m per Pa: tread shear stiffness per unit of pressure
-    float radialStiffness;   // N/m of tyre deflection
-    float tyreDamping;       // N s/m of tyre deflection rate
-    // The left and right wheel as indices into the car's wheel array, -1 for none.
-    int32_t wheelIndex[2];
-
-    // Replaces every value that is not a finite number by 0, the value of a
-    // cleared axle, and brings the tyre type into 0..7. Run once the axle is
-    // read and its tyre model built. (The wheel code counts a quantity
-    // divided by a zero parameter as 0, so cleared values stay numbers.)
-    static void CheckValues(CarAxle* axle);
-};
+// Replaces every tyre value of an axle that is not a finite number by 0, the
+// value of a cleared axle, and brings the tyre type into 0..7. Run once the
+// axle is read and its tyre model built. (The wheel code counts a quantity
+// divided by a zero value as 0, so cleared values stay numbers.)
+void CheckAxleValues(CarAxle* axle);
 
 // Suspension types.
 constexpr uint8_t SUSPENSION_RIGID = 0;

@@ -149,7 +149,7 @@ void CarWheel::Step(CarWheel* w, const CarAxle* axle, const Mat3f& orientation, 
     const TyreCurve& longCurve = TyreCurves[loose ? TYRE_CURVE_LONG_LOOSE : TYRE_CURVE_LONG_FIRM];
     const TyreCurve& latCurve = TyreCurves[loose ? TYRE_CURVE_LAT_LOOSE : TYRE_CURVE_LAT_FIRM];
     const float R = axle->tyreRadius;
-    const float rho = axle->rubberDensity;
+    const float rho = axle->rubberDensityFactor;
     const float width = axle->tyreWidth;
     const float rimClearance = R - axle->rimRadius - 0.02f;
 
@@ -165,7 +165,7 @@ void CarWheel::Step(CarWheel* w, const CarAxle* axle, const Mat3f& orientation, 
     else
         P = 0.1f * w->coldPressure;
     w->pressure = P;
-    float k = axle->contactStiffness * P * kShearScale;
+    float k = axle->contactStiffnessFactor * P * kShearScale;
     if (!(k > 0.0f)) k = 0.0f;  // no air: the tread carries no shear
     const float invK = SafeDiv(1.0f, k);
 
@@ -247,7 +247,7 @@ void CarWheel::Step(CarWheel* w, const CarAxle* axle, const Mat3f& orientation, 
         // 7. Grip from temperature, load spread, surface and dirt; heat of rolling.
         const float rolled = R * w->angleStep;
         const float absRolled = Abs(rolled);
-        const float optimum = tyre.optimumC + 273.15f;
+        const float optimum = tyre.optimumTemperature + 273.15f;
         const float friction = w->groundFriction;
         float H = 0.0f;
         float loads[TYRE_STRIPS] = {0.0f, 0.0f, 0.0f};
@@ -274,7 +274,7 @@ void CarWheel::Step(CarWheel* w, const CarAxle* axle, const Mat3f& orientation, 
             const bool heats = !resimulating && !w->destroyed;
             if (heats) {
                 for (int j = 0; j < TYRE_STRIPS; ++j) {
-                    float q = (loads[j] + e) * seg.strips[j].depth * tyre.heating * width * absRolled * 260.0f;
+                    float q = (loads[j] + e) * seg.strips[j].depth * tyre.heatingFactor * width * absRolled * 260.0f;
                     seg.strips[j].treadHeat += q;
                     H += q;
                 }
@@ -289,7 +289,7 @@ void CarWheel::Step(CarWheel* w, const CarAxle* axle, const Mat3f& orientation, 
             }
             G = SafeDiv(weighted, loadSum) * (1.0f - SafeDiv(Sqrt(spread / 6.0f), mean) * 0.25f) * dirtFactor;
             if (heats) {
-                const float carcass = 0.015f * R * absRolled * tyre.heating * 280.0f;
+                const float carcass = 0.015f * R * absRolled * tyre.heatingFactor * 280.0f;
                 float q0 = (e + loads[0]) * carcass;
                 float q1 = (e + loads[2]) * carcass;
                 seg.carcassHeat[0] += q0;
@@ -422,7 +422,7 @@ void CarWheel::Step(CarWheel* w, const CarAxle* axle, const Mat3f& orientation, 
                     for (int j = 0; j < TYRE_STRIPS; ++j) {
                         TyreStrip& strip = seg.strips[j];
                         const float work = SafeDiv(loads[j] * forceMagnitude * slipDistance, loadSum);
-                        strip.surfaceHeat += work * tyre.heating * 0.00032f;
+                        strip.surfaceHeat += work * tyre.heatingFactor * 0.00032f;
                         if (seg.dirt != 0.0f) {
                             seg.dirt -= SafeDiv(1e-06f, rho) * seg.dirt * work;
                             if (seg.dirt < 0.01f) seg.dirt = 0.0f;

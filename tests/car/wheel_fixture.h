@@ -20,10 +20,12 @@ inline void Prepare() {
     InitGripTable();
 }
 
-inline CarAxle MakeAxle(int tyreType = 2) {
-    CarAxle a;
-    std::memset(&a, 0, sizeof a);
+// Fills the axle's tyre and suspension values (the drawn model is left alone).
+inline void FillAxle(CarAxle* axle, int tyreType = 2) {
+    CarAxle& a = *axle;
     a.present = 1;
+    a.frozenRotation = 0;
+    a.tyreWarmerTemperature = 0;
     a.tyreWidth = 0.2f;
     a.rimRadius = 0.2f;
     a.rimWidth = 0.18f;
@@ -38,14 +40,12 @@ inline CarAxle MakeAxle(int tyreType = 2) {
     a.rimMass = 8.0f;
     // Per segment: a third of the tread's width by the segment's length, and
     // the segment's length by the sidewall's height.
-    a.rubberDensity = a.tyreWidth / 3.0f * (6.2831853f * a.tyreRadius / 16.0f);
+    a.rubberDensityFactor = a.tyreWidth / 3.0f * (6.2831853f * a.tyreRadius / 16.0f);
     a.carcassFactor = 6.2831853f * a.tyreRadius / 16.0f * (a.tyreRadius - a.rimRadius);
-    a.contactStiffness = 1.0f;
+    a.contactStiffnessFactor = 1.0f;
     a.radialStiffness = 1.2f;
     a.tyreDamping = 200.0f;
-    a.wheelIndex[0] = 0;
-    a.wheelIndex[1] = -1;
-    return a;
+    a.wheels[0] = a.wheels[1] = nullptr;
 }
 
 // A right-hand slider-suspended wheel with new tyres, hub 0.3 m above the
@@ -108,7 +108,8 @@ struct QuarterCar {
     float steeringTorque = 0.0f;
     int subSteps = 0;
 
-    explicit QuarterCar(int tyreType = 2) : axle(MakeAxle(tyreType)) {
+    explicit QuarterCar(int tyreType = 2) {
+        FillAxle(&axle, tyreType);
         MakeWheel(&wheel, axle);
         car.stiffness = 60000.0f;
         car.damping = 300.0f;

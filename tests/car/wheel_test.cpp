@@ -90,8 +90,9 @@ TEST(WheelInit, FreshWheelAndNewTyres) {
         RaceStandIn.exists = c.race;
         RaceStandIn.tyreWarmers = c.warmers;
         PhysicsVersion = c.version;
-        CarAxle a = MakeAxle(c.tyreType);
-        a.tyreWarmerC = c.warmerC;
+        CarAxle a;
+    FillAxle(&a, c.tyreType);
+        a.tyreWarmerTemperature = c.warmerC;
         CarWheel t;
         MakeWheel(&t, a);
         t.destroyed = 1;
@@ -117,7 +118,8 @@ TEST(WheelInit, FreshWheelAndNewTyres) {
 }
 
 TEST(WheelInit, WornAtALevel) {
-    CarAxle axle = MakeAxle();
+    CarAxle axle;
+    FillAxle(&axle);
     CarWheel w;
     MakeWheel(&w, axle);
     struct Case {
@@ -141,7 +143,8 @@ TEST(WheelInit, WornAtALevel) {
 }
 
 TEST(WheelInit, DamageResetAndBrokenSuspension) {
-    CarAxle axle = MakeAxle();
+    CarAxle axle;
+    FillAxle(&axle);
     CarWheel w;
     MakeWheel(&w, axle);
     w.nominalPosition = Vec3f{0.7f, 1.2f, 0.1f};
@@ -164,7 +167,8 @@ TEST(WheelInit, DamageResetAndBrokenSuspension) {
 }
 
 TEST(WheelTemperatures, RemoteAndLocalAgainKeepTheTemperatures) {
-    CarAxle axle = MakeAxle();
+    CarAxle axle;
+    FillAxle(&axle);
     CarWheel w;
     MakeWheel(&w, axle);
     // Segment 0 warmer than the rest, as after a stint.
@@ -175,7 +179,7 @@ TEST(WheelTemperatures, RemoteAndLocalAgainKeepTheTemperatures) {
     float carcass = CarcassTemperature(&w, &axle, 0, 0);
 
     CarWheel::GatherSegments(&w);
-    axle.rubberDensity *= 16.0f;
+    axle.rubberDensityFactor *= 16.0f;
     axle.carcassFactor *= 16.0f;
     EXPECT_NEAR(TreadTemperature(&w, &axle, 0, 1), tread, 1e-3f);
     EXPECT_NEAR(SurfaceTemperature(&w, &axle, 0, 2), surface, 1e-3f);
@@ -184,7 +188,7 @@ TEST(WheelTemperatures, RemoteAndLocalAgainKeepTheTemperatures) {
     CarWheel::UpdateTemperatures(&w, &axle, 0.01f, 1.0f, true);
 
     CarWheel::SpreadSegments(&w);
-    axle.rubberDensity /= 16.0f;
+    axle.rubberDensityFactor /= 16.0f;
     axle.carcassFactor /= 16.0f;
     for (int s = 0; s < TYRE_SEGMENTS; ++s) {
         EXPECT_NEAR(TreadTemperature(&w, &axle, s, 1), tread, 0.05f);
@@ -193,7 +197,8 @@ TEST(WheelTemperatures, RemoteAndLocalAgainKeepTheTemperatures) {
 }
 
 TEST(WheelTemperatures, IdleTyreCoolsTowardTheSurroundings) {
-    CarAxle axle = MakeAxle(3);  // starts at 95 C
+    CarAxle axle;
+    FillAxle(&axle, 3);  // starts at 95 C
     CarWheel w;
     MakeWheel(&w, axle);
     float last = MeanTread(w, axle, 1);
@@ -209,7 +214,8 @@ TEST(WheelTemperatures, IdleTyreCoolsTowardTheSurroundings) {
 }
 
 TEST(WheelTemperatures, OverheatedTreadDestroysTheTyre) {
-    CarAxle axle = MakeAxle();
+    CarAxle axle;
+    FillAxle(&axle);
     CarWheel w;
     MakeWheel(&w, axle);
     for (TyreSegment& s : w.segments)
@@ -220,7 +226,8 @@ TEST(WheelTemperatures, OverheatedTreadDestroysTheTyre) {
 }
 
 TEST(WheelGeometry, HubPlacementOfEachSuspensionType) {
-    CarAxle axle = MakeAxle();
+    CarAxle axle;
+    FillAxle(&axle);
     for (float side : {-1.0f, 1.0f}) {
         SCOPED_TRACE(side);
         CarWheel w;
@@ -283,27 +290,31 @@ TEST(WheelGeometry, HubPlacementOfEachSuspensionType) {
 
         // Arms that cannot meet leave the wishbone as it was.
         Vec3f hub = w.hubPosition;
-        CarAxle shortArms = axle;
-        shortArms.upperArmLength = 0.01f;
-        CarWheel::UpdateGeometry(&w, &shortArms);
+        const float upper = axle.upperArmLength;
+        axle.upperArmLength = 0.01f;
+        CarWheel::UpdateGeometry(&w, &axle);
+        axle.upperArmLength = upper;
         EXPECT_EQ(w.hubPosition.x, hub.x);
         EXPECT_EQ(w.hubPosition.z, hub.z);
     }
 }
 
 TEST(WheelValues, ValuesThatAreNotNumbersBecomeZero) {
-    CarAxle axle = MakeAxle();
+    CarAxle axle;
+    FillAxle(&axle);
     axle.tyreRadius = NAN;
-    axle.contactStiffness = INFINITY;
+    axle.contactStiffnessFactor = INFINITY;
     axle.tyreType = 12;
-    CarAxle::CheckValues(&axle);
+    CheckAxleValues(&axle);
     EXPECT_EQ(axle.tyreRadius, 0.0f);
-    EXPECT_EQ(axle.contactStiffness, 0.0f);
+    EXPECT_EQ(axle.contactStiffnessFactor, 0.0f);
     EXPECT_EQ(axle.tyreType, 7);
     EXPECT_EQ(axle.rimRadius, 0.2f);
 
     CarWheel w;
-    MakeWheel(&w, MakeAxle());
+    CarAxle other;
+    FillAxle(&other);
+    MakeWheel(&w, other);
     w.springRate = NAN;
     w.spinInertia = NAN;
     w.basePosition.y = NAN;

@@ -142,7 +142,8 @@ TEST(WheelStep, WheelInTheAirPassesOnlyTheExternalForceAndItsWeight) {
     Prepare();
     for (bool full : {true, false}) {
         SCOPED_TRACE(full ? "full" : "coarse");
-        CarAxle axle = MakeAxle();
+        CarAxle axle;
+    FillAxle(&axle);
         CarWheel w;
         MakeWheel(&w, axle);
         PhysicsObject car;
@@ -175,7 +176,8 @@ TEST(WheelStep, WheelInTheAirPassesOnlyTheExternalForceAndItsWeight) {
 
 TEST(WheelStep, SuspensionEndStops) {
     Prepare();
-    CarAxle axle = MakeAxle();
+    CarAxle axle;
+    FillAxle(&axle);
     struct Case {
         const char* name;
         float compression;
@@ -210,7 +212,8 @@ TEST(WheelStep, SuspensionEndStops) {
 
 TEST(WheelStep, RimOnTheGround) {
     Prepare();
-    CarAxle axle = MakeAxle();
+    CarAxle axle;
+    FillAxle(&axle);
     const float clearance = axle.tyreRadius - axle.rimRadius - 0.02f;
     auto press = [&](float depth, float unsprung, CarWheel* w) {
         MakeWheel(w, axle);
@@ -247,7 +250,8 @@ TEST(WheelStep, SegmentOnTheGroundFollowsTheRotation) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.angle);
-        CarAxle axle = MakeAxle();
+        CarAxle axle;
+    FillAxle(&axle);
         axle.frozenRotation = 1;
         CarWheel w;
         MakeWheel(&w, axle);
@@ -330,7 +334,8 @@ TEST(WheelStep, LooseGroundDirtiesTheTyreAndFirmGroundCleansIt) {
 
 TEST(WheelStep, SuspensionDamageFromOverload) {
     Prepare();
-    CarAxle axle = MakeAxle();
+    CarAxle axle;
+    FillAxle(&axle);
     CarWheel w;
     MakeWheel(&w, axle);
     PhysicsObject car;
@@ -365,7 +370,8 @@ TEST(WheelStep, SuspensionDamageFromOverload) {
 
 TEST(WheelStep, SideContactAgainstAWall) {
     Prepare();
-    CarAxle axle = MakeAxle();
+    CarAxle axle;
+    FillAxle(&axle);
     CarWheel w;
     MakeWheel(&w, axle);
     w.suspensionType = SUSPENSION_SWING_ARM;
@@ -418,7 +424,8 @@ TEST(WheelStep, SideContactAgainstAWall) {
 
 TEST(WheelStep, SteeringTorqueOnlyFromAFrontWheelInFullSteps) {
     Prepare();
-    CarAxle axle = MakeAxle();
+    CarAxle axle;
+    FillAxle(&axle);
     for (int axleIndex : {0, 1}) {
         CarWheel w;
         MakeWheel(&w, axle);
@@ -439,7 +446,8 @@ TEST(WheelStep, SteeringTorqueOnlyFromAFrontWheelInFullSteps) {
 
 TEST(WheelStep, InputsThatAreNotNumbersTakeTheirNeutralValues) {
     Prepare();
-    CarAxle axle = MakeAxle();
+    CarAxle axle;
+    FillAxle(&axle);
     auto prepared = [&](CarWheel* w) {
         MakeWheel(w, axle);
         GroundAt(w, w->hubPosition.z - axle.tyreRadius + 0.01f);
@@ -509,8 +517,7 @@ TEST(WheelStep, InputsThatAreNotNumbersTakeTheirNeutralValues) {
     EXPECT_NEAR(AirTemperature(&w), TYRE_AMBIENT_K, 1e-3f);
 
     // A wheel whose parameters were all cleared still steps to numbers.
-    CarAxle zeroAxle;
-    std::memset(&zeroAxle, 0, sizeof zeroAxle);
+    CarAxle zeroAxle;  // cleared by its construction
     CarWheel zero;
     std::memset(&zero, 0, sizeof zero);
     CarWheel::Init(&zero);
