@@ -1,11 +1,11 @@
 #pragma once
 // Wheels and tyres: the wheel record with its suspension, its sixteen tyre
-// segments and their temperatures (the axle record with what the wheels of
-// one axle share, and the tyre type table, are in car/axle.h), the surface
-// table, the hub placement of the
-// suspension geometries, the tyre's thermal model and the per-wheel physics
-// step (contact, pressure, grip, slip, wear, side contact, suspension with
-// its end stops and damage, soft-ground drag, steering torque and spin).
+// segments and their temperatures, the surface table, the hub placement of
+// the suspension geometries, the tyre's thermal model and the per-wheel
+// physics step (contact, pressure, grip, slip, wear, side contact,
+// suspension with its end stops and damage, soft-ground drag, steering
+// torque and spin). The axle record with what the wheels of one axle share,
+// and the tyre type table, are in car/axle.h.
 //
 // Units: metres, kilograms, seconds, kelvin, joules; pressures are Pa gauge
 // unless called absolute. Car coordinates: x across, y along, z up.
