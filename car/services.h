@@ -43,6 +43,8 @@ int WorldObjectCellRadius(const WorldObject* object);  // hundredths of a metre,
 void WorldObjectBounds(const WorldObject* object, int32_t* xMin, int32_t* xMax, int32_t* yMin,
                        int32_t* yMax);
 int32_t WorldObjectTopHeight(WorldObject* object);
+// Whether the object's shadow-receiving flag is set.
+bool WorldObjectReceivesShadow(const WorldObject* object);
 int WorldObjectQueryPoint(WorldObject* object, int32_t x, int32_t y, int32_t margin);
 // The two ray casts of a world object into a probe (end point, ray vector,
 // the record, three further arguments that the physics passes as 0).
