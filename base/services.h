@@ -15,6 +15,31 @@ void ShowMessage(ScreenProcess* screen, const char* text);
 // Shows "%s %s" of the two texts as ShowMessage does.
 void ShowMessage2(ScreenProcess* screen, const char* text, const char* second);
 
+// The frame's button list of the program shell. Coordinates are interface
+// units: x from -1 (left) to 1, y from -1 (top) to 1 (bottom).
+
+struct UiButton;  // one entry of the frame's button list (program shell)
+
+// Called with the button's owner, the mouse event (1 left, 2 right) and the
+// button's value.
+using ButtonHandler = void (*)(ScreenProcess* owner, int mouseEvent, intptr_t value);
+
+// Appends a button that shows a value or user text (no code page of the
+// interface language) to the frame's button list; none when the list is full.
+UiButton* AddValueButton(ScreenProcess* owner, float left, float top, float right, float bottom,
+                         intptr_t value, const char* text, intptr_t value2, intptr_t value3, int kind,
+                         const Colour* colours, ButtonHandler onClick);
+
+// The scroll bar of a list: the bar from (left, top) to (right, bottom) over a
+// list area that starts at areaLeft; lets the user change *firstRow for a list
+// of count rows of which visibleRows show.
+void ListRow(ScreenProcess* owner, float areaLeft, float left, float top, float right, float bottom,
+             int* firstRow, int visibleRows, int count);
+
+// The two program-wide colour sets of list rows.
+extern const Colour* const ListColourNormal;
+extern const Colour* const ListColourHighlighted;
+
 // Adds a system message line (source -1) in the given colour (an entry of
 // the interface palette) to the on-screen message list.
 void Msg(const char* text, const Colour& colour);
@@ -45,3 +70,37 @@ bool NounFirstFlag();
 
 // The race clock's hour and minute as the clock drawing keeps them (scene).
 void GetRaceClockHourMinute(uint16_t* hour, uint16_t* minute);
+
+// ---- Device services (sound and VR) ------------------------------------------
+
+// Apply the options "MUSIC ", "BEEPS " and "CAR_V " (levels 0..20) after the
+// options file is read.
+void SetMusicVolume(float level);
+void SetInterfaceVolume(float level);
+void SetCarSoundVolume(float level);
+
+// The VR choice of the command line: "rift" and "vr" ask for VR at start-up
+// ("off" leaves it off); the word "rift" selects the Oculus plug-in, "openvr"
+// the OpenVR one. The device code acts on it at start-up.
+enum VrSystem : int { VR_SYSTEM_OPENVR = 0, VR_SYSTEM_RIFT = 1 };
+struct VrRequestRec {
+    bool requested;
+    int32_t system;  // VrSystem
+};
+extern VrRequestRec VrRequest;
+
+// ---- Used by the options file ------------------------------------------------
+
+// Sets the session track to the first track of the track table
+// (configuration 0, no variant); one of the defaults set before the options
+// file is read (multiplayer networking).
+void ResetSessionTrack();
+// The display name of the first model of the car catalogue (car simulation).
+const char* FirstCarModelName();
+// The three-letter code of the index-th (0..3) car model with a dashboard of
+// its own; the options file keeps one dashboard colour per such model under
+// the key "<code> Dash " (car simulation).
+const char* DashboardCarCode(int index);
+// Sets the active control mode from the first value of "Control Mode "
+// (controllers).
+void SetActiveControlMode(int mode);

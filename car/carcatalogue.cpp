@@ -1,5 +1,7 @@
 #include "car/carcatalogue.h"
 
+#include "base/services.h"
+
 #include <cstddef>
 
 namespace {
@@ -20,19 +22,23 @@ struct ModelRow {
 
 constexpr ModelRow Rows[] = {
 #define CAR_CLASS_WORD(word)
+#define CAR_DASHBOARD(code)
 #define CAR_MODEL(name, code, position, category, flag, group, classWord, setA, outB) \
     {name, code, position, category, flag, CAR_GROUP_##group, classWord, setA, outB},
 #include "car_catalogue.inc"
 #undef CAR_MODEL
 #undef CAR_CLASS_WORD
+#undef CAR_DASHBOARD
 };
 
 constexpr const char* ClassWords[] = {
 #define CAR_CLASS_WORD(word) word,
+#define CAR_DASHBOARD(code)
 #define CAR_MODEL(name, code, position, category, flag, group, classWord, setA, outB)
 #include "car_catalogue.inc"
 #undef CAR_MODEL
 #undef CAR_CLASS_WORD
+#undef CAR_DASHBOARD
 };
 constexpr int CLASS_WORD_COUNT = static_cast<int>(sizeof ClassWords / sizeof ClassWords[0]);
 
@@ -206,4 +212,35 @@ uint32_t FindCarGroupMask(const char* word) {
     for (const CarGroupWord& g : CarGroupWords)
         if (EqualNoCase(word, g.word)) return g.mask;
     return 0;
+}
+
+// ---- What the options file takes of the catalogue ----------------------------
+
+namespace {
+constexpr const char* DashboardCodes[] = {
+#define CAR_CLASS_WORD(word)
+#define CAR_MODEL(name, code, position, category, flag, group, classWord, setA, outB)
+#define CAR_DASHBOARD(code) code,
+#include "car_catalogue.inc"
+#undef CAR_MODEL
+#undef CAR_CLASS_WORD
+#undef CAR_DASHBOARD
+};
+static_assert(sizeof DashboardCodes / sizeof DashboardCodes[0] == 4, "four models have a dashboard");
+
+constexpr bool DashboardCodesAreCars() {
+    for (const char* d : DashboardCodes) {
+        bool found = false;
+        for (const ModelRow& r : Rows) found = found || SameNoCase(d, r.code);
+        if (!found) return false;
+    }
+    return true;
+}
+static_assert(DashboardCodesAreCars(), "dashboard codes must be catalogue codes");
+}  // namespace
+
+const char* FirstCarModelName() { return CarCatalogue.name[0]; }
+
+const char* DashboardCarCode(int index) {
+    return index >= 0 && index < 4 ? DashboardCodes[index] : "";
 }
