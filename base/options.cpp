@@ -614,14 +614,10 @@ bool WriteOptionsFile() {
     if (g_fileName[0] == 0) return false;
     BuildDashKeys();
     SafeFile sf;
-    FILE* f = sf.Open(g_fileName, "w");
-    if (!f) return false;
     // The file holds passwords: nobody else may read it, not even the
     // temporary while it is written.
-    if (!plat::MakeOwnerOnly(sf.temp)) {
-        sf.Abandon();
-        return false;
-    }
+    FILE* f = sf.OpenOwnerOnly(g_fileName, "w");
+    if (!f) return false;
     for (const OptionKey& k : OptionKeyTable) {
         std::fputs(k.key, f);
         WriteValue(f, k);

@@ -12,23 +12,37 @@ void Clear(SafeFile* sf) {
 
 }  // namespace
 
+namespace {
+FILE* OpenTemporary(SafeFile* sf, const char* targetName, const char* mode, bool ownerOnly);
+}  // namespace
+
 FILE* SafeFile::Open(const char* targetName, const char* mode) {
-    Clear(this);
+    return OpenTemporary(this, targetName, mode, false);
+}
+
+FILE* SafeFile::OpenOwnerOnly(const char* targetName, const char* mode) {
+    return OpenTemporary(this, targetName, mode, true);
+}
+
+namespace {
+FILE* OpenTemporary(SafeFile* sf, const char* targetName, const char* mode, bool ownerOnly) {
+    Clear(sf);
     if (!targetName || !mode) return nullptr;
     // The target need not exist yet: the folders found are kept and the rest
     // of the name is used as given.
-    plat::ResolvePath(targetName, target, sizeof target);
-    size_t n = std::strlen(target);
-    if (n == 0 || n + 5 > sizeof temp) {
-        Clear(this);
+    plat::ResolvePath(targetName, sf->target, sizeof sf->target);
+    size_t n = std::strlen(sf->target);
+    if (n == 0 || n + 5 > sizeof sf->temp) {
+        Clear(sf);
         return nullptr;
     }
-    std::memcpy(temp, target, n);
-    std::memcpy(temp + n, ".tmp", 5);
-    file = plat::OpenFile(temp, mode);
-    if (!file) Clear(this);
-    return file;
+    std::memcpy(sf->temp, sf->target, n);
+    std::memcpy(sf->temp + n, ".tmp", 5);
+    sf->file = ownerOnly ? plat::OpenFileOwnerOnly(sf->temp, mode) : plat::OpenFile(sf->temp, mode);
+    if (!sf->file) Clear(sf);
+    return sf->file;
 }
+}  // namespace
 
 bool SafeFile::Commit() {
     if (!file) return false;

@@ -25,6 +25,9 @@ struct SafeFile {
     // Result: the stream to write to, or null when the temporary cannot be
     // created (nothing is left behind then).
     FILE* Open(const char* targetName, const char* mode);
+    // The same for a file that holds passwords: the temporary, and so the
+    // target after the rename, can be read by its owner only.
+    FILE* OpenOwnerOnly(const char* targetName, const char* mode);
 
     // Flushes, syncs and closes the temporary, then renames it over the
     // target. Result true when the target now holds the new bytes; on any

@@ -104,3 +104,91 @@ const char* DashboardCarCode(int index);
 // Sets the active control mode from the first value of "Control Mode "
 // (controllers).
 void SetActiveControlMode(int mode);
+
+// ---- Command line, link and file hand-over, status files ----
+
+// Message boxes owned by the main window (program shell). A question box
+// has the buttons yes and no; its result is 1 for yes, 0 for no. The other
+// kinds give 0.
+enum MessageBoxKind : int32_t { MESSAGE_BOX_ERROR = 0, MESSAGE_BOX_INFO = 1, MESSAGE_BOX_QUESTION = 2 };
+int ShowMessageBox(int kind, const char* caption, const char* text);
+
+// The main window's handler of a hand-over request from a second start of
+// the program (program shell): type is the file type 0..4, name the text
+// that came with it, or null when it could not be read (longer than 64
+// characters). Answers: for types 1 and 2, 3 when the entry screen is not
+// active, 4 when the name is null, else 1 after recording the type and
+// the name as the replay argument; type 3 rereads the setup lists and
+// answers 0; other types answer 0.
+int OnRemoteCommand(int type, const char* name);
+// Asks every screen to close at the start of its next frame, so that the
+// main loop ends (program shell).
+void RequestCloseAllScreens(int reason);
+// Dedicated host mode 0..3 and whether graphics are created (program shell).
+extern int32_t DedicatedMode;
+extern int32_t GraphicsEnabled;
+// Index of the track site named by a track code (two letters, one or two
+// digits of the configuration, an optional variant letter R, X or Y) with
+// its configuration number and variant 0..3; -1 when the code names none
+// (program shell).
+int ParseTrackCode(const char* code, int* configuration, int* variant);
+
+// The selected track of the front-end screens: track site, configuration
+// and variant; the track's default weather is chosen with it. Weather
+// 0..3 (front-end screens).
+void SelectTrackFromCommandLine(int track, int configuration, int variant);
+void SelectWeatherFromCommandLine(int weather);
+
+// Race settings set by the command line (race session): the race length
+// byte (1..100 laps; 101..190 mean 100 + 10 x (value - 100) laps; 191..238
+// mean 1..48 hours; 0 practice), qualifying minutes, wind strength 0..2 and
+// the single-player replay to check without graphics.
+extern uint8_t RaceLengthByte;
+extern int32_t QualifyingMinutes;
+extern int32_t WindStrength;
+extern char HotLapCheckReplay[48];
+
+// Host and guest settings set by the command line (multiplayer): the
+// modified-car setting, the allowed cars (bit n for car n), the restart
+// delays in seconds, the password to join with, the host's track list
+// file, and whether network debug messages are shown.
+extern int32_t HostModifiedCars;
+extern uint32_t HostAllowedCars;
+extern int32_t HostRestartMinDelay;
+extern int32_t HostRestartEndDelay;
+extern char JoinPassword[16];
+extern char HostTracksFile[32];
+extern int32_t NetDebugMessages;
+// Reads the host's welcome text (its first 199 characters) from a text file.
+void LoadHostWelcomeText(const char* fileName);
+// Writes the session track's code (two letters, configuration, variant
+// letter) into out (size bytes).
+void FormatSessionTrackCode(char* out, int size);
+
+// The multiplayer state that the status files show (multiplayer).
+constexpr int STATUS_MAX_CONNECTIONS = 48;
+struct MultiplayerStatus {
+    bool replayPlaying;   // a multiplayer replay plays back: no status file
+    bool hosting;         // this program is the host
+    bool joined;          // this program is a guest of a host
+    bool online;          // the host is on line
+    bool racing;          // a race is in progress
+    int32_t connections;  // host included
+    char connectionNames[STATUS_MAX_CONNECTIONS][24];
+    int32_t qualifyingMinutes;
+    uint8_t raceLength;   // the race length byte
+    char joinedHost[32];  // the name of the host joined
+};
+void GetMultiplayerStatus(MultiplayerStatus* out);
+
+// Starts the remote-control link's server on a port given as text (remote
+// control).
+namespace Dexlink {
+void Init(const char* portText);
+}
+
+// Car lists (car simulation): the mask of one token of a car list, a
+// three-letter car code (bit n for the n-th car of the catalogue) or a
+// group word ("ALL", "ROAD", "RACE" and the class words), ignoring case;
+// 0 when the token is neither.
+uint32_t CarListTokenMask(const char* token);

@@ -167,6 +167,22 @@ bool MakeOwnerOnly(const char* path) {
     return chmod(resolved, S_IRUSR | S_IWUSR) == 0;
 }
 
+FILE* OpenFileOwnerOnly(const char* path, const char* mode) {
+    char resolved[MAX_PATH_LEN];
+    ResolvePath(path, resolved, sizeof resolved);
+    if (!resolved[0]) return nullptr;
+    int fd = open(resolved, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0) return nullptr;
+    // An existing file keeps its old mode through open(): narrow it too.
+    if (fchmod(fd, S_IRUSR | S_IWUSR) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    FILE* f = fdopen(fd, mode);
+    if (!f) close(fd);
+    return f;
+}
+
 bool SystemCopyFile(const char* from, const char* to) {
     FILE* in = OpenFile(from, "rb");
     if (!in) return false;

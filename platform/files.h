@@ -38,6 +38,9 @@ bool SyncFile(FILE* f);
 // Restricts a file to its owner (read and write); used for files that hold
 // passwords.
 bool MakeOwnerOnly(const char* path);
+// Creates (or empties) a file that only its owner may read and write, from
+// the first byte on; mode is "w" or "wb".
+FILE* OpenFileOwnerOnly(const char* path, const char* mode);
 // Copies a whole file; the destination is replaced.
 bool SystemCopyFile(const char* from, const char* to);
 

@@ -15,6 +15,7 @@ Colour g_colours[SHOWN_MESSAGE_RING];
 constexpr int kMessageBytes = 128;
 // Interface palette entry 11, the colour of errors and refusals.
 constexpr Colour kErrorColour = {250, 140, 120, 0};
+int g_questionAnswer = 0;
 int g_next = 0;
 int g_count = 0;
 
@@ -77,4 +78,13 @@ void MsgErrorWithText(const char* detail) {
     char line[kMessageBytes];
     std::snprintf(line, sizeof line, "%s : ^L%s", NumberedMessage(53), detail ? detail : "");
     Record(line, kErrorColour);
+}
+
+void SetQuestionBoxAnswer(int answer) { g_questionAnswer = answer; }
+
+int ShowMessageBox(int kind, const char* caption, const char* text) {
+    char line[kTextBytes];
+    std::snprintf(line, sizeof line, "%s: %s", caption ? caption : "", text ? text : "");
+    Record(line);
+    return kind == MESSAGE_BOX_QUESTION ? g_questionAnswer : 0;
 }

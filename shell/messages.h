@@ -14,3 +14,8 @@ void ClearShownMessages();
 // The colour a message was shown in; {0, 0, 0, 0} out of range.
 Colour ShownMessageColour(int index);
 Colour LastShownColour();
+
+// Message boxes (ShowMessageBox) are kept in the same ring as "caption:
+// text". There is no one to answer a question box here: it gets the answer
+// set below (0, no, until set).
+void SetQuestionBoxAnswer(int answer);

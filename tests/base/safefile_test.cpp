@@ -54,3 +54,20 @@ TEST(SafeFile, FailuresLeaveNeitherTemporaryNorChange) {
         EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(target + ".tmp")));
     }
 }
+
+TEST(SafeFile, OwnerOnlyFilesAreNeverReadableByOthers) {
+    namespace fs = std::filesystem;
+    TempDir dir;
+    std::string target = dir.file("cfg.txt");
+    ASSERT_TRUE(testutil::WriteText(target, "old"));
+    fs::permissions(target, fs::perms::all);  // an old file open to everyone
+    SafeFile sf;
+    FILE* f = sf.OpenOwnerOnly(target.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    const fs::perms ownerRw = fs::perms::owner_read | fs::perms::owner_write;
+    EXPECT_EQ(fs::status(target + ".tmp").permissions(), ownerRw) << "while it is written";
+    std::fprintf(f, "admin_pass x\n");
+    ASSERT_TRUE(sf.Commit());
+    EXPECT_EQ(fs::status(target).permissions(), ownerRw);
+    EXPECT_EQ(testutil::ReadText(target), "admin_pass x\n");
+}

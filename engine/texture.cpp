@@ -1,0 +1,647 @@
+#include "engine/texture.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "base/debuglog.h"
+#include "base/options.h"
+#include "base/text.h"
+#include "engine/device.h"
+#include "engine/internal.h"
+#include "engine/states.h"
+#include "engine/transform.h"
+#include "platform/files.h"
+#include "platform/gfx_device.h"
+
+TextureFromMemorySettings TextureFromMemory = {nullptr, 0, 0};
+bool TexturePoolSystemMemory = false;
+Texture* MirrorRenderTarget = nullptr;
+Texture* DashboardRenderTarget = nullptr;
+int ShadowTextureSize = 512;
+int ShadowErrorCode = 0;
+
+namespace {
+
+constexpr int kMaxTextureSide = 16384;
+constexpr int kMaxMemorySide = 4096;
+
+Texture g_textures[MAX_TEXTURES];
+TextureHandle g_handles[MAX_TEXTURE_HANDLES];
+TextureHandle* g_white = nullptr;
+Texture* g_shadows[MAX_SHADOW_TEXTURES] = {};
+int g_lightMapSerial = 0;
+
+int BytesPerPixel(uint32_t format) {
+    return (format == plat::GFX_FORMAT_R5G6B5 || format == plat::GFX_FORMAT_X1R5G5B5 ||
+            format == plat::GFX_FORMAT_A4R4G4B4)
+               ? 2
+               : 4;
+}
+
+int LevelSide(int side, int level) {
+    int s = side >> level;
+    return s < 1 ? 1 : s;
+}
+
+uint32_t LevelOffset(const Texture& t, int level) {
+    uint32_t offset = 0;
+    int bpp = BytesPerPixel(t.format);
+    for (int k = 0; k < level; ++k)
+        offset += static_cast<uint32_t>(LevelSide(t.width, k)) * LevelSide(t.height, k) * bpp;
+    return offset;
+}
+
+int FullChain(int width, int height) {
+    int side = width > height ? width : height;
+    int levels = 1;
+    while (side > 1) {
+        side >>= 1;
+        ++levels;
+    }
+    return levels;
+}
+
+bool NameFits(const char* name, const char* caller) {
+    if (!name || !name[0]) {
+        LogF("%s : no texture name", caller);
+        return false;
+    }
+    if (std::strlen(name) >= TEXTURE_NAME_BYTES) {
+        LogF("%s : texture name too long : %.40s", caller, name);
+        return false;
+    }
+    return true;
+}
+
+void MakeDeviceObject(Texture& t) {
+    plat::GraphicsBackend* b = engine_detail::Backend();
+    if (!b || t.deviceObject) return;
+    plat::GfxObjectKind kind = t.source == TEX_RENDER_TARGET ? plat::GFX_RENDER_TARGET : plat::GFX_TEXTURE;
+    t.deviceObject = b->CreateObject(kind, t.width, t.height, t.format, t.levels, t.bytes);
+    if (!t.deviceObject) {
+        LogF("Could not create texture %s", t.name);
+        return;
+    }
+    if (!t.pixels.empty()) {
+        for (int level = 0; level < t.levels; ++level) {
+            uint32_t offset = LevelOffset(t, level);
+            uint32_t size = LevelOffset(t, level + 1) - offset;
+            b->UpdateObject(t.deviceObject, level, t.pixels.data() + offset, size);
+        }
+        ++t.uploads;
+    }
+}
+
+void DropDeviceObject(Texture& t) {
+    plat::GraphicsBackend* b = engine_detail::Backend();
+    if (t.deviceObject && b) b->ReleaseObject(t.deviceObject);
+    t.deviceObject = 0;
+}
+
+void FreeTexture(Texture& t) {
+    DropDeviceObject(t);
+    if (&t == MirrorRenderTarget) MirrorRenderTarget = nullptr;
+    if (&t == DashboardRenderTarget) DashboardRenderTarget = nullptr;
+    t.pixels.clear();
+    t.pixels.shrink_to_fit();
+    t.inUse = 0;
+    t.users = 0;
+    t.name[0] = 0;
+}
+
+// A new texture record; none when the table is full.
+Texture* NewTexture(const char* name, int width, int height, int levels, uint32_t format, uint8_t source) {
+    for (Texture& t : g_textures) {
+        if (t.inUse) continue;
+        std::snprintf(t.name, sizeof(t.name), "%s", name);
+        t.width = width;
+        t.height = height;
+        t.levels = levels;
+        t.format = format;
+        t.source = source;
+        t.inUse = 1;
+        t.systemMemory = 0;
+        t.users = 0;
+        t.deviceObject = 0;
+        t.uploads = 0;
+        t.bytes = LevelOffset(t, levels);
+        return &t;
+    }
+    LogF("Texture table full : %s", name);
+    return nullptr;
+}
+
+void ReadBigEndian32(const uint8_t* p, int* out) {
+    uint32_t v = (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+    *out = v > 0x7FFFFFFFu ? -1 : static_cast<int>(v);
+}
+
+void ReadLittleEndian32(const uint8_t* p, int* out) {
+    uint32_t v = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+    *out = v > 0x7FFFFFFFu ? -1 : static_cast<int>(v);
+}
+
+// Reads the size of a picture file from its header (DDS or PNG). False when
+// the file is absent or not such a picture.
+bool ReadPictureSize(const char* path, int* width, int* height, int* levels, uint32_t* format) {
+    FILE* f = plat::OpenFile(path, "rb");
+    if (!f) return false;
+    uint8_t head[128];
+    size_t got = std::fread(head, 1, sizeof(head), f);
+    std::fclose(f);
+    *levels = 0;
+    *format = plat::GFX_FORMAT_A8R8G8B8;
+    if (got >= 128 && std::memcmp(head, "DDS ", 4) == 0) {
+        int size, mips, bits;
+        ReadLittleEndian32(head + 4, &size);
+        if (size != 124) return false;
+        ReadLittleEndian32(head + 12, height);
+        ReadLittleEndian32(head + 16, width);
+        ReadLittleEndian32(head + 28, &mips);
+        ReadLittleEndian32(head + 88, &bits);  // bits per pixel of an uncompressed picture
+        *levels = mips > 0 ? mips : 1;
+        if (bits == 16) *format = plat::GFX_FORMAT_R5G6B5;
+    } else if (got >= 24 && std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) == 0 &&
+               std::memcmp(head + 12, "IHDR", 4) == 0) {
+        ReadBigEndian32(head + 16, width);
+        ReadBigEndian32(head + 20, height);
+    } else {
+        return false;
+    }
+    return *width > 0 && *height > 0 && *width <= kMaxTextureSide && *height <= kMaxTextureSide;
+}
+
+// Where a texture of a plain name is looked for, in order.
+constexpr struct {
+    const char* folder;
+    const char* ext;
+} kSearch[] = {{"data/dds", "dds"}, {"data/png", "png"}, {"data/bkg", "dds"}, {"data/bkg", "png"},
+               {"data/pic", "dds"}, {"data/pic", "png"}};
+
+Texture* LoadFileTexture(const char* name) {
+    int width = 0, height = 0, levels = 0;
+    uint32_t format = 0;
+    bool found = false;
+    char path[plat::MAX_PATH_LEN];
+    if (std::strchr(name, '.') || std::strchr(name, '/') || std::strchr(name, '\\'))
+        found = ReadPictureSize(name, &width, &height, &levels, &format);
+    for (const auto& s : kSearch) {
+        if (found) break;
+        std::snprintf(path, sizeof(path), "%s/%s.%s", s.folder, name, s.ext);
+        found = ReadPictureSize(path, &width, &height, &levels, &format);
+    }
+    if (!found) {
+        LogF("Texture not found : %s", name);
+        return nullptr;
+    }
+    int full = levels;
+    if (Options.halfTexRes && (width > 1 || height > 1)) {
+        width = LevelSide(width, 1);
+        height = LevelSide(height, 1);
+        if (full > 1) --full;
+    }
+    const int limit = TextureSizeLimit;
+    while (limit > 0 && (width > limit || height > limit)) {
+        width = LevelSide(width, 1);
+        height = LevelSide(height, 1);
+        if (full > 1) --full;
+    }
+    if (full <= 0) full = FullChain(width, height);
+    int chain = FullChain(width, height);
+    if (full > chain) full = chain;
+    Texture* t = NewTexture(name, width, height, full, format, TEX_FROM_FILE);
+    if (t) MakeDeviceObject(*t);
+    return t;
+}
+
+Texture* MakePixelTexture(const char* name, int width, int height, const uint32_t* pixels) {
+    Texture* t = NewTexture(name, width, height, 1, plat::GFX_FORMAT_A8R8G8B8, TEX_FROM_MEMORY);
+    if (!t) return nullptr;
+    t->pixels.resize(t->bytes);
+    std::memcpy(t->pixels.data(), pixels, t->bytes);
+    MakeDeviceObject(*t);
+    return t;
+}
+
+Texture* LoadOrMake(const char* name) {
+    if (TextureFromMemory.pixels) {
+        int w = TextureFromMemory.width;
+        if (TextureFromMemory.bytesPerPixel != 4 || w <= 0 || w > kMaxMemorySide) {
+            LogF("Texture from memory : bad size for %s", name);
+            return nullptr;
+        }
+        return MakePixelTexture(name, w, w, static_cast<const uint32_t*>(TextureFromMemory.pixels));
+    }
+    return LoadFileTexture(name);
+}
+
+TextureHandle* NewHandle(Texture* texture, uint8_t flags, uint8_t addressing, const MaterialAlphaSettings* alpha) {
+    for (TextureHandle& h : g_handles) {
+        if (h.live) continue;
+        h = TextureHandle{};
+        h.texture = texture;
+        h.flags = flags;
+        h.addressing = addressing;
+        h.filterKind = 0;
+        h.live = 1;
+        h.alphaKind = alpha ? alpha->alphaKind : 0;
+        h.blendMode = alpha ? alpha->blendMode : 2;
+        h.samplerStates[0] = (addressing & 1) ? 3 : 1;
+        h.samplerStates[1] = (addressing & 2) ? 3 : 1;
+        h.refs = 1;
+        ++texture->users;
+        return &h;
+    }
+    Log("Texture handle table full");
+    return nullptr;
+}
+
+bool EndsWithNoCase(const char* text, const char* suffix, int* position) {
+    size_t n = std::strlen(text), m = std::strlen(suffix);
+    if (n < m) return false;
+    if (!StartsWithNoCase(text + n - m, suffix)) return false;
+    if (position) *position = static_cast<int>(n - m);
+    return true;
+}
+
+}  // namespace
+
+void TextureHandle::Release(TextureHandle* handle) {
+    if (!handle || !handle->live) return;
+    if (--handle->refs > 0) return;
+    Texture* t = handle->texture;
+    if (handle == g_white) g_white = nullptr;
+    *handle = TextureHandle{};
+    if (t) ReleaseTexture(t);
+}
+
+Texture* FindTexture(const char* name) {
+    if (!name) return nullptr;
+    for (Texture& t : g_textures)
+        if (t.inUse && CompareNoCase(t.name, name) == 0) return &t;
+    return nullptr;
+}
+
+TextureHandle* GetTextureHandle(const char* name, uint8_t flags, uint8_t addressing,
+                                const MaterialAlphaSettings* alpha) {
+    if (!NameFits(name, "GetTextureHandle")) return nullptr;
+    Texture* t = FindTexture(name);
+    bool made = false;
+    if (!t) {
+        t = LoadOrMake(name);
+        if (!t) return nullptr;
+        made = true;
+    }
+    uint8_t kind = alpha ? alpha->alphaKind : 0;
+    uint8_t blend = alpha ? alpha->blendMode : 2;
+    for (TextureHandle& h : g_handles) {
+        if (h.live && h.texture == t && h.flags == flags && h.addressing == addressing &&
+            h.alphaKind == kind && h.blendMode == blend) {
+            ++h.refs;
+            return &h;
+        }
+    }
+    TextureHandle* h = NewHandle(t, flags, addressing, alpha);
+    if (!h && made) FreeTexture(*t);
+    return h;
+}
+
+TextureHandle* FindTextureHandle(Texture* texture, uint8_t flags) {
+    if (!texture) return nullptr;
+    for (TextureHandle& h : g_handles) {
+        if (h.live && h.texture == texture && h.flags == flags) {
+            ++h.refs;
+            return &h;
+        }
+    }
+    return nullptr;
+}
+
+TextureHandle* CreateTextureHandle(Texture* texture, uint8_t flags) {
+    if (!texture || !texture->inUse) return nullptr;
+    return NewHandle(texture, flags, 0, nullptr);
+}
+
+Texture* GetNamedTexture(const char* name, int level) {
+    if (!NameFits(name, "GetNamedTexture")) return nullptr;
+    Texture* t = FindTexture(name);
+    if (!t) t = LoadFileTexture(name);
+    if (!t) return nullptr;
+    ++t->users;
+    if (TexturePoolSystemMemory) {
+        char copyName[TEXTURE_NAME_BYTES];
+        std::snprintf(copyName, sizeof(copyName), "C_SYS%d_AON", level);
+        Texture* copy = FindTexture(copyName);
+        if (!copy) {
+            int lw = LevelSide(t->width, level), lh = LevelSide(t->height, level);
+            copy = NewTexture(copyName, lw, lh, 1, t->format, TEX_EMPTY);
+            if (copy) {
+                copy->systemMemory = 1;
+                copy->users = 1;  // kept by the engine until the cache is cleared
+            }
+        }
+    }
+    return t;
+}
+
+Texture* CreateTextureFromPixels(const char* name, int width, int height, const uint32_t* pixels) {
+    if (!NameFits(name, "CreateTextureFromPixels")) return nullptr;
+    if (!pixels || width <= 0 || height <= 0 || width > kMaxMemorySide || height > kMaxMemorySide) {
+        LogF("CreateTextureFromPixels : bad size for %s", name);
+        return nullptr;
+    }
+    if (FindTexture(name)) {
+        LogF("CreateTextureFromPixels : %s exists", name);
+        return nullptr;
+    }
+    Texture* t = MakePixelTexture(name, width, height, pixels);
+    if (t) t->users = 1;
+    return t;
+}
+
+Texture* CreateEmptyTexture(const char* name, int width, int height, uint32_t format, int levels) {
+    if (!NameFits(name, "CreateEmptyTexture")) return nullptr;
+    if (width <= 0 || height <= 0 || width > kMaxMemorySide || height > kMaxMemorySide || levels < 1 ||
+        levels > FullChain(width, height) || FindTexture(name)) {
+        LogF("CreateEmptyTexture : cannot make %s", name);
+        return nullptr;
+    }
+    Texture* t = NewTexture(name, width, height, levels, format, TEX_EMPTY);
+    if (!t) return nullptr;
+    t->pixels.assign(t->bytes, 0);
+    t->users = 1;
+    MakeDeviceObject(*t);
+    return t;
+}
+
+Texture* CreateRenderTarget(const char* name, int width, int height) {
+    if (!NameFits(name, "CreateRenderTarget")) return nullptr;
+    if (width <= 0 || height <= 0 || width > kMaxMemorySide || height > kMaxMemorySide) return nullptr;
+    if (Texture* old = FindTexture(name)) {
+        if (old->source != TEX_RENDER_TARGET || old->width != width || old->height != height) return nullptr;
+        ++old->users;
+        return old;
+    }
+    Texture* t = NewTexture(name, width, height, 1, plat::GFX_FORMAT_A8R8G8B8, TEX_RENDER_TARGET);
+    if (!t) return nullptr;
+    t->users = 1;
+    MakeDeviceObject(*t);
+    return t;
+}
+
+void AddTextureReference(Texture* texture) {
+    if (texture && texture->inUse) ++texture->users;
+}
+
+void ReleaseTexture(Texture* texture) {
+    if (!texture || !texture->inUse) return;
+    if (--texture->users <= 0) FreeTexture(*texture);
+}
+
+int TextureCount() {
+    int n = 0;
+    for (const Texture& t : g_textures) n += t.inUse ? 1 : 0;
+    return n;
+}
+
+int TextureHandleCount() {
+    int n = 0;
+    for (const TextureHandle& h : g_handles) n += h.live ? 1 : 0;
+    return n;
+}
+
+uint64_t TextureMemoryInUse() {
+    uint64_t bytes = 0;
+    for (const Texture& t : g_textures)
+        if (t.inUse && t.deviceObject) bytes += t.bytes;
+    return bytes;
+}
+
+bool WriteTextureCell(Texture* texture, const uint32_t* block, int cellSize, int column, int row, int levels) {
+    if (!texture || !texture->inUse || !block || texture->format != plat::GFX_FORMAT_A4R4G4B4 ||
+        texture->pixels.size() != texture->bytes)
+        return false;
+    if (cellSize < 1 || cellSize > 64 || column < 0 || row < 0 || levels < 1 || levels > texture->levels)
+        return false;
+    if ((column + 1) * cellSize > texture->width || (row + 1) * cellSize > texture->height) return false;
+    uint8_t alpha[64 * 64];
+    for (int i = 0; i < cellSize * cellSize; ++i) alpha[i] = static_cast<uint8_t>(block[i] >> 24);
+    int side = cellSize;
+    plat::GraphicsBackend* b = engine_detail::Backend();
+    for (int level = 0; level < levels && side >= 1; ++level) {
+        int levelWidth = LevelSide(texture->width, level);
+        uint8_t* base = texture->pixels.data() + LevelOffset(*texture, level);
+        for (int y = 0; y < side; ++y) {
+            for (int x = 0; x < side; ++x) {
+                uint16_t pixel = static_cast<uint16_t>(((alpha[y * side + x] >> 4) << 12) | 0x0FFF);
+                size_t at = (static_cast<size_t>(row * side + y) * levelWidth + column * side + x) * 2;
+                base[at] = static_cast<uint8_t>(pixel);
+                base[at + 1] = static_cast<uint8_t>(pixel >> 8);
+            }
+        }
+        if (b && texture->deviceObject) {
+            uint32_t offset = LevelOffset(*texture, level);
+            b->UpdateObject(texture->deviceObject, level, texture->pixels.data() + offset,
+                            LevelOffset(*texture, level + 1) - offset);
+        }
+        // The next level's block: each pixel the rounded mean of four.
+        int half = side / 2;
+        for (int y = 0; y < half; ++y)
+            for (int x = 0; x < half; ++x) {
+                int sum = alpha[(2 * y) * side + 2 * x] + alpha[(2 * y) * side + 2 * x + 1] +
+                          alpha[(2 * y + 1) * side + 2 * x] + alpha[(2 * y + 1) * side + 2 * x + 1];
+                alpha[y * half + x] = static_cast<uint8_t>((sum + 2) / 4);
+            }
+        side = half;
+    }
+    ++texture->uploads;
+    return true;
+}
+
+int TextureNameAlphaKind(const char* name, int* position) {
+    if (position) *position = -1;
+    if (!name) return 0;
+    if (EndsWithNoCase(name, "ATEST", position)) return 1;
+    if (EndsWithNoCase(name, "ALPHA", position) || EndsWithNoCase(name, "ALP24", position)) return 2;
+    return 0;
+}
+
+void ApplyAlphaNameRule(MaterialAlphaSettings* settings, const char* textureName) {
+    if (!settings || !textureName) return;
+    if (settings->alphaKind == 0 && EndsWithNoCase(textureName, "_ALP", nullptr)) settings->alphaKind = 2;
+}
+
+void BindTexture(int stage, const TextureHandle* handle) {
+    if (!handle) handle = g_white;
+    plat::GraphicsBackend* b = engine_detail::Backend();
+    uint32_t object = handle && handle->texture ? handle->texture->deviceObject : 0;
+    if (b) b->SetTexture(stage, object);
+    if (!handle) return;
+    SetSamplerState(stage, SS_ADDRESSU, handle->samplerStates[0]);
+    SetSamplerState(stage, SS_ADDRESSV, handle->samplerStates[1]);
+    if (stage != 0) return;
+    bool test = false, blend = false;
+    uint32_t ref = 0;
+    switch (handle->alphaKind) {
+    case 1:
+        test = true;
+        ref = 128;
+        break;
+    case 2:
+        blend = true;
+        break;
+    case 3:
+        if (SortedPassFlag) {
+            blend = true;
+        } else {
+            test = true;
+            ref = 255;
+        }
+        break;
+    default:
+        break;
+    }
+    SetRenderState(RS_ALPHATESTENABLE, test ? 1 : 0);
+    if (test) {
+        SetRenderState(RS_ALPHAREF, ref);
+        SetRenderState(RS_ALPHAFUNC, 7);  // greater or equal
+    }
+    SetRenderState(RS_ALPHABLENDENABLE, blend ? 1 : 0);
+    if (blend) {
+        SetRenderState(RS_SRCBLEND, 5);   // source alpha
+        SetRenderState(RS_DESTBLEND, 6);  // inverse source alpha
+    }
+}
+
+TextureHandle* WhiteTextureHandle() { return g_white; }
+
+int RenderShadowTextures(int count) {
+    ShadowErrorCode = 0;
+    if (!engine_detail::Backend()) return 0;
+    if (count > MAX_SHADOW_TEXTURES) count = MAX_SHADOW_TEXTURES;
+    int rendered = 0;
+    for (int i = 0; i < count; ++i) {
+        if (!g_shadows[i]) {
+            char name[TEXTURE_NAME_BYTES];
+            std::snprintf(name, sizeof(name), "SHADOW~%02d", i);
+            g_shadows[i] = CreateRenderTarget(name, ShadowTextureSize, ShadowTextureSize);
+            if (!g_shadows[i]) break;
+        }
+        if (!PushRenderTarget(g_shadows[i])) break;
+        BeginScene();
+        ClearTarget(0xFFFFFFFFu, 3);
+        PopRenderTarget();
+        ++rendered;
+    }
+    return rendered;
+}
+
+void ReleaseShadowTextures() {
+    for (Texture*& t : g_shadows) {
+        if (t) ReleaseTexture(t);
+        t = nullptr;
+    }
+}
+
+int ShadowTextureCount() {
+    int n = 0;
+    for (Texture* t : g_shadows) n += t ? 1 : 0;
+    return n;
+}
+
+LightMapSet::LightMapSet() : tileCount(0), tileSize(0), id(0), tiles{} {}
+
+bool LightMapSet::Build(int width, int height, const uint32_t* pixels, int size, int maxTiles) {
+    if (!pixels || width <= 0 || height <= 0 || size <= 0 || size > kMaxMemorySide ||
+        width > kMaxTextureSide || height > kMaxTextureSide) {
+        Log("LightMapSet::Build : bad picture");
+        return false;
+    }
+    int across = (width + size - 1) / size, down = (height + size - 1) / size;
+    int limit = maxTiles < LIGHTMAP_MAX_TILES ? maxTiles : LIGHTMAP_MAX_TILES;
+    if (across * down > limit) {
+        LogF("LightMapSet::Build : %d tiles, at most %d", across * down, limit);
+        return false;
+    }
+    Release();
+    id = (g_lightMapSerial++) & 0xFFFF;
+    tileSize = size;
+    std::vector<uint32_t> tile(static_cast<size_t>(size) * size);
+    for (int ty = 0; ty < down; ++ty) {
+        for (int tx = 0; tx < across; ++tx) {
+            for (int y = 0; y < size; ++y) {
+                int sy = ty * size + y;
+                if (sy >= height) sy = height - 1;
+                for (int x = 0; x < size; ++x) {
+                    int sx = tx * size + x;
+                    if (sx >= width) sx = width - 1;
+                    tile[static_cast<size_t>(y) * size + x] = pixels[static_cast<size_t>(sy) * width + sx];
+                }
+            }
+            char name[TEXTURE_NAME_BYTES];
+            std::snprintf(name, sizeof(name), "LMAP~%04x~%02d", id, tileCount);
+            Texture* t = CreateTextureFromPixels(name, size, size, tile.data());
+            if (!t) {
+                Release();
+                return false;
+            }
+            tiles[tileCount++] = t;
+        }
+    }
+    return true;
+}
+
+void LightMapSet::Release() {
+    for (int i = 0; i < tileCount; ++i) {
+        ReleaseTexture(tiles[i]);
+        tiles[i] = nullptr;
+    }
+    tileCount = 0;
+}
+
+void ClearTextureCache() {
+    for (TextureHandle& h : g_handles) h = TextureHandle{};
+    for (Texture& t : g_textures)
+        if (t.inUse) FreeTexture(t);
+    g_white = nullptr;
+    for (Texture*& t : g_shadows) t = nullptr;
+    MirrorRenderTarget = nullptr;
+    DashboardRenderTarget = nullptr;
+}
+
+namespace engine_detail {
+
+void ReleaseTextureObjects() {
+    for (Texture& t : g_textures)
+        if (t.inUse) DropDeviceObject(t);
+}
+
+void RestoreTextureObjects() {
+    for (Texture& t : g_textures)
+        if (t.inUse && !t.systemMemory) MakeDeviceObject(t);
+    if (!g_white) {
+        uint32_t white[16];
+        for (uint32_t& p : white) p = 0xFFFFFFFFu;
+        Texture* t = FindTexture("WHITE~T");
+        if (!t) t = CreateTextureFromPixels("WHITE~T", 4, 4, white);
+        else AddTextureReference(t);
+        if (t) {
+            g_white = CreateTextureHandle(t, 0);
+            ReleaseTexture(t);
+        }
+    }
+}
+
+void ReleaseShadowObjects() { ReleaseShadowTextures(); }
+
+void ReleaseResetObjects() {
+    for (Texture& t : g_textures)
+        if (t.inUse && t.source == TEX_RENDER_TARGET) DropDeviceObject(t);
+}
+
+void RestoreResetObjects() {
+    for (Texture& t : g_textures)
+        if (t.inUse && t.source == TEX_RENDER_TARGET) MakeDeviceObject(t);
+}
+
+}  // namespace engine_detail

@@ -1,0 +1,36 @@
+#include "shell/handover.h"
+
+#include "base/cmdline.h"
+#include "base/services.h"
+#include "base/text.h"
+
+bool EntryScreenActive = false;
+int HandedOverFileType = 0;
+int SetupListRereadRequests = 0;
+bool CloseAllScreensRequested = false;
+
+int32_t DedicatedMode = 0;
+int32_t GraphicsEnabled = 1;
+
+int OnRemoteCommand(int type, const char* name) {
+    switch (type) {
+        case FILE_TYPE_SPR:
+        case FILE_TYPE_MPR:
+            if (!EntryScreenActive) return 3;
+            if (!name) return 4;
+            SafeCopy(ReplayArgumentName, name, REPLAY_ARGUMENT_BYTES);
+            ReplayArgumentType = type;
+            HandedOverFileType = type;
+            return 1;
+        case FILE_TYPE_SET:
+            ++SetupListRereadRequests;
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+void RequestCloseAllScreens(int) { CloseAllScreensRequested = true; }
+
+// The track site table is not built yet: no code names a track.
+int ParseTrackCode(const char*, int*, int*) { return -1; }
