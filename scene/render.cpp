@@ -9,6 +9,9 @@
 #include "base/datafile.h"
 #include "base/services.h"
 #include "car/services.h"
+#include "engine/batch.h"
+#include "engine/texture.h"
+#include "platform/files.h"
 #include "scene/clocks.h"
 #include "scene/effects.h"
 
@@ -65,7 +68,16 @@ bool IsDefaultSkin(const char* name) {
 }
 
 TextureHandle* GetSkinTexture(const char* name, int kind) {
-    return nullptr;
+    if (!name || !name[0]) return nullptr;
+    char path[plat::MAX_PATH_LEN];
+    // A skin in memory (a download) is made from the block the caller set.
+    if (TextureFromMemory.pixels) return GetTextureHandle(name, 0, 0, nullptr);
+    std::snprintf(path, sizeof path, "data/skins_dds/%s.dds", name);
+    if (!FileExists(path)) std::snprintf(path, sizeof path, "data/skins/%s.jpg", name);
+    if (!FileExists(path)) return nullptr;
+    TextureHandle* handle = GetTextureHandle(path, 0, 0, nullptr);
+    if (handle) NoteSkinInUse(name);
+    return handle;
 }
 
 TextureHandle* GetHelmetTexture(const char* helmetType, const char* skinName) {
@@ -76,26 +88,47 @@ TextureHandle* GetHelmetTexture(const char* helmetType, const char* skinName) {
 }
 
 TextureHandle* LoadPicture(const char* fileName) {
-    return nullptr;
+    if (!fileName || !fileName[0]) return nullptr;
+    return GetTextureHandle(fileName, 0, 3, nullptr);
 }
 
 TextureHandle* LoadNamedAlphaPicture(const char* name) {
-    return nullptr;
+    if (!name || !name[0]) return nullptr;
+    const MaterialAlphaSettings alpha{2, 2};
+    return GetTextureHandle(name, 0, 3, &alpha);
 }
 
 TextureHandle* CreateTargetTextureHandle(const char* name, int width, int height) {
-    return nullptr;
+    if (width <= 0 || height <= 0) return nullptr;
+    Texture* target = FindTexture(name);
+    if (target) AddTextureReference(target);
+    else target = CreateRenderTarget(name, width, height);
+    if (!target) return nullptr;
+    TextureHandle* handle = CreateTextureHandle(target, 0);
+    // The handle holds the texture now.
+    ReleaseTexture(target);
+    return handle;
 }
 
 void ReleaseTextureHandle(TextureHandle** handle) {
-    if (handle) *handle = nullptr;
+    if (!handle) return;
+    TextureHandle::Release(*handle);
+    *handle = nullptr;
 }
 
 void DeleteTexture(TextureHandle** handle) {
-    if (handle) *handle = nullptr;
+    ReleaseTextureHandle(handle);
 }
 
-void DrawPicture(const TextureHandle* handle, float x0, float y0, float x1, float y1) {}
+void DrawPicture(const TextureHandle* handle, float x0, float y0, float x1, float y1) {
+    if (!handle || !BeginInterfaceGroup(handle)) return;
+    const int a = AddInterfaceVertex(x0, y0, 0.0f, 0.0f, 0xFFFFFFFFu);
+    const int b = AddInterfaceVertex(x1, y0, 1.0f, 0.0f, 0xFFFFFFFFu);
+    const int c = AddInterfaceVertex(x1, y1, 1.0f, 1.0f, 0xFFFFFFFFu);
+    const int d = AddInterfaceVertex(x0, y1, 0.0f, 1.0f, 0xFFFFFFFFu);
+    if (a >= 0 && b >= 0 && c >= 0 && d >= 0) AddInterfaceQuad(a, b, c, d);
+    EndInterfaceGroup();
+}
 
 void ReportImageError(const char* request, const char* error) {
     char text[160];
@@ -150,7 +183,9 @@ int ConvertNextSkin(int localSkins) {
 
 bool LoadCommonTextures() {
     for (TextureHandle*& t : CommonTextures) t = nullptr;
-    return true;
+    // Entry 0 is the plain white texture of text rectangles.
+    CommonTextures[0] = WhiteTextureHandle();
+    return CommonTextures[0] != nullptr;
 }
 
 void PrepareCarTexture() {}

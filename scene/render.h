@@ -4,11 +4,12 @@
 // texture, the small raster surface of the number plates, the small track
 // map, and the frame-wide flags of the scene drawing.
 //
-// This is the headless back-end: it keeps every state that callers read
-// back (flags, names, counts, the clock text) and asks the graphics engine
-// for nothing, so texture requests give none, the map cannot be drawn and
-// reflections are never ready. The graphics back-end replaces the marked
-// parts when it is built.
+// Textures and pictures go through the graphics engine's texture cache and
+// 2D draw list. What needs the drawn 3D frame (reflections, the track map,
+// texture conversion) is not offered yet: the environment reflections are
+// never ready, the map cannot be drawn and nothing waits for conversion;
+// the states that callers read back (flags, names, counts, the clock text)
+// are all kept.
 #include <cstdint>
 
 #include "base/colour.h"
@@ -31,18 +32,26 @@ bool CarSkinFileExists(const char* carCode, const char* skinName);
 // True when the name is not "DEFAULT" and its skin file exists.
 bool IsDefaultSkin(const char* name);
 
-// Texture requests (headless: none).
+// The texture of a skin: made from the block in TextureFromMemory when the
+// caller set one (a downloaded skin), else from data\skins_dds (".dds") or
+// data\skins (".jpg"); none when there is no such file or the engine
+// refuses it. A skin that gives a texture is noted as in use.
 TextureHandle* GetSkinTexture(const char* name, int kind);
 // The helmet skin "%s_%s" of helmet type and skin name; none when helmets
 // are off.
 TextureHandle* GetHelmetTexture(const char* helmetType, const char* skinName);
 extern bool HelmetsShown;
+// A picture by file or texture name, clamped at its edges (the alpha
+// picture blended); none when missing.
 TextureHandle* LoadPicture(const char* fileName);
 TextureHandle* LoadNamedAlphaPicture(const char* name);
+// A handle on the render target of that name, made at that size when it
+// does not exist yet; none when it cannot be made.
 TextureHandle* CreateTargetTextureHandle(const char* name, int width, int height);
 // Release a request and clear the caller's pointer.
 void ReleaseTextureHandle(TextureHandle** handle);
 void DeleteTexture(TextureHandle** handle);
+// The texture as one quad of the frame's 2D draw list (interface units).
 void DrawPicture(const TextureHandle* handle, float x0, float y0, float x1, float y1);
 // "%s : %s" of the request's name and the image error text.
 void ReportImageError(const char* request, const char* error);
@@ -53,14 +62,15 @@ bool NoteSkinInUse(const char* name);
 void ForgetSkinInUse(const char* name);
 int ListSkinsInUse(char (*names)[SKIN_NAME_CHARS], int capacity);
 
-// Texture and skin conversion (headless: nothing waits for conversion).
+// Texture and skin conversion (nothing waits for conversion yet).
 int FindTexturesToConvert();
 int ConvertTexture();
 int BeginSkinConversion(int localSkins);
 int ConvertNextSkin(int localSkins);
 extern int PendingSkinConversions;
 
-// The shared texture handles (trunks and branches use entry 5).
+// The shared texture handles: entry 0 the plain white texture; trunks and
+// branches use entry 5 once the world's textures are named.
 constexpr int COMMON_TEXTURES = 16;
 extern TextureHandle* CommonTextures[COMMON_TEXTURES];
 bool LoadCommonTextures();

@@ -2,8 +2,11 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/services.h"
+#include "engine/batch.h"
+#include "engine/texture.h"
 #include "platform/files.h"
 #include "scene/meshbuild.h"
 #include "scene/render.h"
@@ -243,4 +246,75 @@ TEST(MeshBuilderRings, RevolvedMeshClosesOntoItsFirstRing) {
     EXPECT_EQ(out.triangles[out.triangleCount - 1].corner[0], 12 + 2);
     EXPECT_TRUE(MeshProducer::EmitDefault(producer, &out, nullptr, 0)) << "a handed-in producer ends its own";
     LevelMesh::Free(&out);
+}
+
+namespace {
+
+// The header of a DDS picture of that size: all that the texture cache reads.
+std::vector<uint8_t> DdsHeader(int width, int height) {
+    std::vector<uint8_t> b(128, 0);
+    std::memcpy(b.data(), "DDS ", 4);
+    auto put = [&](int at, uint32_t v) {
+        for (int i = 0; i < 4; i++) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    put(4, 124);
+    put(12, static_cast<uint32_t>(height));
+    put(16, static_cast<uint32_t>(width));
+    put(28, 1);
+    return b;
+}
+
+}  // namespace
+
+TEST(SceneTextures, SkinsPicturesAndTargetsThroughTheTextureCache) {
+    ASSERT_TRUE(plat::MakeDirectory("data") && plat::MakeDirectory("data/skins_dds") &&
+                plat::MakeDirectory("data/pic"));
+    ASSERT_TRUE(testutil::WriteBytes("data/skins_dds/XRB_GOLD.dds", DdsHeader(64, 32)));
+    ASSERT_TRUE(testutil::WriteBytes("data/skins_dds/HLM_GOLD.dds", DdsHeader(16, 16)));
+    ASSERT_TRUE(testutil::WriteBytes("data/pic/LOGO.dds", DdsHeader(8, 8)));
+
+    TextureHandle* skin = GetSkinTexture("XRB_GOLD", 0);
+    ASSERT_NE(skin, nullptr);
+    EXPECT_EQ(skin->texture->width, 64);
+    EXPECT_EQ(GetSkinTexture("XRB_NONE", 0), nullptr);
+    static char listed[MAX_SKINS_IN_USE][SKIN_NAME_CHARS];
+    ASSERT_EQ(ListSkinsInUse(listed, MAX_SKINS_IN_USE), 1);
+    EXPECT_STREQ(listed[0], "XRB_GOLD");
+    ForgetSkinInUse("XRB_GOLD");
+
+    TextureHandle* helmet = GetHelmetTexture("HLM", "GOLD");
+    ASSERT_NE(helmet, nullptr);
+    HelmetsShown = false;
+    EXPECT_EQ(GetHelmetTexture("HLM", "GOLD"), nullptr) << "helmets off";
+    HelmetsShown = true;
+    ForgetSkinInUse("HLM_GOLD");
+
+    TextureHandle* logo = LoadNamedAlphaPicture("LOGO");
+    ASSERT_NE(logo, nullptr);
+    EXPECT_EQ(logo->alphaKind, 2);
+    EXPECT_EQ(LoadPicture("MISSING"), nullptr);
+
+    TextureHandle* target = CreateTargetTextureHandle("OPTPLAYER~T", 256, 128);
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->texture->height, 128);
+    TextureHandle* again = CreateTargetTextureHandle("OPTPLAYER~T", 256, 128);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->texture, target->texture) << "one target of that name";
+
+    ClearInterfaceList();
+    DrawPicture(logo, 0, 0, 100, 50);
+    EXPECT_EQ(InterfaceDrawList.triangleCount, 2);
+    EXPECT_EQ(InterfaceDrawList.groups[0].texture, logo);
+    DrawPicture(nullptr, 0, 0, 1, 1);
+    EXPECT_EQ(InterfaceDrawList.groupCount, 1);
+    ClearInterfaceList();
+
+    const int handles = TextureHandleCount();
+    for (TextureHandle** h : {&skin, &helmet, &logo, &target, &again}) {
+        ReleaseTextureHandle(h);
+        EXPECT_EQ(*h, nullptr);
+    }
+    EXPECT_LT(TextureHandleCount(), handles);
+    EXPECT_EQ(FindTexture("OPTPLAYER~T"), nullptr) << "the target goes with its last handle";
+    ReleaseTextureHandle(nullptr);
 }
