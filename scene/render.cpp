@@ -200,14 +200,39 @@ const char* BackgroundPictureName() {
 
 // ---- Render targets and the environment map ---------------------------------------
 
+bool SetupMirrorTexture() {
+    if (!MirrorRenderTarget) MirrorRenderTarget = CreateRenderTarget("MIRROR~T", 1024, 1024);
+    return MirrorRenderTarget != nullptr;
+}
+
+bool SetupClocksTexture() {
+    if (!DashboardRenderTarget) DashboardRenderTarget = CreateRenderTarget("CLOCKS~T", 512, 512);
+    return DashboardRenderTarget != nullptr;
+}
+
+void ReleaseSceneRenderTargets() {
+    // The engine clears its pointer when the texture goes.
+    if (MirrorRenderTarget) ReleaseTexture(MirrorRenderTarget);
+    if (DashboardRenderTarget) ReleaseTexture(DashboardRenderTarget);
+    MirrorRenderTarget = nullptr;
+    DashboardRenderTarget = nullptr;
+}
+
 void RefreshRenderTargets(int state) {
-    if (state == 2) {
-        g_renderTargetRebuilds++;
-        ReleaseEnvironmentMap();
-    }
+    if (state != 2) return;
+    const bool mirror = MirrorRenderTarget != nullptr;
+    const bool clocks = DashboardRenderTarget != nullptr;
+    ReleaseSceneRenderTargets();
+    ReleaseEnvironmentMap();
+    if (mirror) SetupMirrorTexture();
+    if (clocks) SetupClocksTexture();
+    g_renderTargetRebuilds++;
 }
 
 void ResetMirrorTexture() {
+    if (MirrorRenderTarget) ReleaseTexture(MirrorRenderTarget);
+    MirrorRenderTarget = nullptr;
+    SetupMirrorTexture();
     g_renderTargetRebuilds++;
 }
 

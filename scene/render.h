@@ -82,8 +82,15 @@ const char* BackgroundPictureName();
 
 // ---- Render targets and the environment map ---------------------------------------
 
-// Per-frame upkeep; state 2 (after a display change) releases and rebuilds.
+// The mirror ("MIRROR~T", 1024 x 1024) and clock ("CLOCKS~T", 512 x 512)
+// render targets of the engine, made on request; false when they cannot be.
+bool SetupMirrorTexture();
+bool SetupClocksTexture();
+void ReleaseSceneRenderTargets();
+// Per-frame upkeep; state 2 (after a display change) releases the targets
+// and the environment map and makes again the targets that existed.
 void RefreshRenderTargets(int state);
+// Releases and makes again the mirror target (after a graphics option change).
 void ResetMirrorTexture();
 int RenderTargetRebuilds();
 

@@ -85,8 +85,11 @@ bool WriteBmpFile(const char* path, int width, int height, const uint32_t* pixel
     return sf.Commit();
 }
 
-int TakeScreenshot(int kind, const char* name, char* savedName) {
-    if (savedName) savedName[0] = 0;
+void (*ScreenshotReport)(int result, const char* fileName) = nullptr;
+
+namespace {
+
+int SaveScreenshot(int kind, const char* name, char* savedName) {
     if (kind != SCREENSHOT_FILE) return SCREENSHOT_FAILED;
     if (name && name[0] && !PlainName(name)) return SCREENSHOT_FAILED;
     int width = 0, height = 0;
@@ -113,4 +116,14 @@ int TakeScreenshot(int kind, const char* name, char* savedName) {
     if (!WriteBmpFile(path, width, height, pixels)) return SCREENSHOT_FAILED;
     if (savedName) std::snprintf(savedName, SCREENSHOT_NAME_CHARS + 8, "%s", file);
     return SCREENSHOT_SAVED;
+}
+
+}  // namespace
+
+int TakeScreenshot(int kind, const char* name, char* savedName) {
+    char saved[SCREENSHOT_NAME_CHARS + 8] = "";
+    const int result = SaveScreenshot(kind, name, saved);
+    if (savedName) std::snprintf(savedName, SCREENSHOT_NAME_CHARS + 8, "%s", saved);
+    if (ScreenshotReport) ScreenshotReport(result, saved);
+    return result;
 }

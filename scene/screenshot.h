@@ -29,4 +29,7 @@ constexpr int SCREENSHOT_NAME_CHARS = 32;
 // (kind 2) is not offered. Result SCREENSHOT_SAVED or SCREENSHOT_FAILED;
 // savedName (when given, SCREENSHOT_NAME_CHARS + 8 bytes) receives the file
 // name saved.
+// Every attempt is reported to ScreenshotReport when set (the remote control
+// link tells its client): the result and the file name ("" on failure).
 int TakeScreenshot(int kind, const char* name, char* savedName);
+extern void (*ScreenshotReport)(int result, const char* fileName);

@@ -318,3 +318,25 @@ TEST(SceneTextures, SkinsPicturesAndTargetsThroughTheTextureCache) {
     EXPECT_EQ(FindTexture("OPTPLAYER~T"), nullptr) << "the target goes with its last handle";
     ReleaseTextureHandle(nullptr);
 }
+
+TEST(SceneTextures, MirrorAndClockTargetsMadeAgainAfterADisplayChange) {
+    ASSERT_TRUE(SetupMirrorTexture());
+    ASSERT_NE(MirrorRenderTarget, nullptr);
+    EXPECT_STREQ(MirrorRenderTarget->name, "MIRROR~T");
+    EXPECT_EQ(MirrorRenderTarget->width, 1024);
+    EXPECT_EQ(DashboardRenderTarget, nullptr);
+    const int textures = TextureCount();
+    RefreshRenderTargets(1);
+    EXPECT_EQ(TextureCount(), textures);
+    RefreshRenderTargets(2);
+    ASSERT_NE(MirrorRenderTarget, nullptr) << "made again";
+    EXPECT_EQ(DashboardRenderTarget, nullptr) << "not made when it was not there";
+    EXPECT_EQ(TextureCount(), textures);
+    ResetMirrorTexture();
+    EXPECT_EQ(TextureCount(), textures);
+    ASSERT_TRUE(SetupClocksTexture());
+    EXPECT_EQ(DashboardRenderTarget->width, 512);
+    ReleaseSceneRenderTargets();
+    EXPECT_EQ(MirrorRenderTarget, nullptr);
+    EXPECT_EQ(FindTexture("CLOCKS~T"), nullptr);
+}

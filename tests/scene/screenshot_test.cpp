@@ -85,5 +85,20 @@ TEST(Screenshot, NumberedAndNamedFilesUnderTheShotsFolder) {
     }
     EXPECT_FALSE(plat::PathExists("data/escape.bmp"));
     EXPECT_EQ(TakeScreenshot(SCREENSHOT_CLIPBOARD, nullptr, saved), SCREENSHOT_FAILED);
+
+    // Each attempt is reported with its result and file name.
+    static int reported = -1;
+    static std::string reportedName;
+    ScreenshotReport = [](int result, const char* file) {
+        reported = result;
+        reportedName = file;
+    };
+    TakeScreenshot(SCREENSHOT_FILE, "for_client", saved);
+    EXPECT_EQ(reported, SCREENSHOT_SAVED);
+    EXPECT_EQ(reportedName, "for_client.bmp");
+    TakeScreenshot(SCREENSHOT_FILE, "../x", saved);
+    EXPECT_EQ(reported, SCREENSHOT_FAILED);
+    EXPECT_EQ(reportedName, "");
+    ScreenshotReport = nullptr;
     ScreenshotFrameSource = nullptr;
 }
