@@ -133,6 +133,8 @@ public:
     bool AddSection(const FixVec* points, const Vec3f* normals, int count) override;
     int AddDecoration(const Object3D* object, const FixTransform* placement) override;
     bool End(LevelMesh* out) override;
+    // Turns the builder's content into the output object (End by its other name).
+    bool AddObject(LevelMesh* out) { return End(out); }
 
     // Limit of decoration copies per build; the next one ends the placement.
     static constexpr int MAX_DECORATIONS = 4096;

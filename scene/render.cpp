@@ -87,8 +87,15 @@ TextureHandle* GetHelmetTexture(const char* helmetType, const char* skinName) {
     return GetSkinTexture(name, 0);
 }
 
+bool PictureFolderTraining = false;
+
 TextureHandle* LoadPicture(const char* fileName) {
     if (!fileName || !fileName[0]) return nullptr;
+    if (PictureFolderTraining) {
+        char path[plat::MAX_PATH_LEN];
+        std::snprintf(path, sizeof path, "data/training/%s.jpg", fileName);
+        return GetTextureHandle(path, 0, 3, nullptr);
+    }
     return GetTextureHandle(fileName, 0, 3, nullptr);
 }
 
@@ -359,6 +366,11 @@ void DrawGarageCar(PhysicsObject* car, float heading, float pitch, float distanc
 void DrawMapCars(int viewedRow, int carUnderMouse) {}
 void DrawLogo() {}
 void DrawHeadViewPointer(int width, int height) {}
+void DrawTrackMap(const char* trackName, int configuration) {}
+void DrawRouteMap(const void* route) {}
+void DrawPathNodes(const void* path, int a, int b) {}
+void DrawTyreSection(const CarAxle* axle, const CarWheel* wheel, float a, float b, float xScale,
+                     float centreX, float centreY, uint32_t colourOverride) {}
 
 // ---- Small helpers ----------------------------------------------------------------
 

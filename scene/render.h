@@ -43,6 +43,8 @@ TextureHandle* GetHelmetTexture(const char* helmetType, const char* skinName);
 extern bool HelmetsShown;
 // A picture by file or texture name, clamped at its edges (the alpha
 // picture blended); none when missing.
+// With PictureFolderTraining set, LoadPicture loads data\training\<name>.jpg.
+extern bool PictureFolderTraining;
 TextureHandle* LoadPicture(const char* fileName);
 TextureHandle* LoadNamedAlphaPicture(const char* name);
 // A handle on the render target of that name, made at that size when it
@@ -180,6 +182,16 @@ void DrawGarageCar(PhysicsObject* car, float heading, float pitch, float distanc
 void DrawMapCars(int viewedRow, int carUnderMouse);
 void DrawLogo();
 void DrawHeadViewPointer(int width, int height);
+// The small track map by track name and configuration, and by a layout
+// route; the path nodes a..b of a path for debugging; a tyre's
+// cross-section coloured by temperature (headless: nothing is drawn).
+void DrawTrackMap(const char* trackName, int configuration);
+void DrawRouteMap(const void* route);
+void DrawPathNodes(const void* path, int a, int b);
+struct CarAxle;
+struct CarWheel;
+void DrawTyreSection(const CarAxle* axle, const CarWheel* wheel, float a, float b, float xScale,
+                     float centreX, float centreY, uint32_t colourOverride);
 
 // ---- Small helpers ----------------------------------------------------------------
 

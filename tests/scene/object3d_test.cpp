@@ -9,6 +9,8 @@
 
 #include "base/datafile.h"
 #include "car/physics.h"
+#include "car/services.h"
+#include "scene/nodes.h"
 #include "scene/object3d.h"
 #include "shell/messages.h"
 #include "support/bytewriter.h"
@@ -514,4 +516,39 @@ TEST(CollisionMesh, RefusalsNameTheirReason) {
         Object3D::Free(&o);
         Object3D::Free(&good);
     }
+}
+
+TEST(PartInstances, KeepTheModelsSubObjectsAndANodeTree) {
+    Object3D o;
+    MakeSample(&o);
+    PartInstance part;
+    ASSERT_TRUE(part.Init(&o));
+    ASSERT_EQ(part.subObjectCount, 1);
+    EXPECT_EQ(part.subObjects[0].kind, OBJECT_KIND_WHEEL);
+    EXPECT_EQ(part.subObjects[0].position.y, -65536 / 2);
+    ASSERT_EQ(part.subObjects[0].vertexCount, 3);
+    EXPECT_EQ(part.subObjects[0].vertices[1].x, 1.0f);
+    ASSERT_NE(part.node, nullptr);
+    EXPECT_EQ(ObjectNode::ChildCount(part.node), 1);
+    EXPECT_EQ(part.node->firstChild->object, &o.children[0]);
+    EXPECT_EQ(SubmitObjectTree(part.node), 2);
+
+    // Finished children go; destroying the children runs each one's own
+    // destroy operation.
+    static int destroyed = 0;
+    ObjectNode* extra = SubmitObjectInstance(part.node, &o, nullptr, 0);
+    extra->destroy = [](ObjectNode*) { destroyed++; };
+    extra->finished = 1;
+    ObjectNode::RemoveFinished(part.node);
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(ObjectNode::ChildCount(part.node), 1);
+    part.node->firstChild->destroy = [](ObjectNode*) { destroyed++; };
+    ObjectNode::DestroyChildren(part.node);
+    EXPECT_EQ(destroyed, 2);
+    EXPECT_EQ(part.node->firstChild, nullptr);
+
+    ASSERT_TRUE(part.Init(nullptr));
+    EXPECT_EQ(part.subObjectCount, 0);
+    EXPECT_EQ(part.node, nullptr);
+    Object3D::Free(&o);
 }
