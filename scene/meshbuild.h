@@ -153,3 +153,19 @@ private:
 
 // The program's mesh builder.
 MeshBuilder* ProgramMeshBuilder();
+
+// ---- Engine meshes of objects -------------------------------------------------------
+
+struct Mesh;
+
+// Makes the engine mesh "name" of one level of an object: one part per
+// material that the level's triangles use, in material order, and a last
+// one for triangles without a material; each part holds its own copies of
+// the vertices it uses and a request for its material's texture (none when
+// the texture is not found). One element; the device buffers are asked for.
+// Result the mesh, or none (nothing left behind) for a level that does not
+// exist, a part over the engine's vertex limit or a full mesh table.
+Mesh* CreateObjectMesh(const char* name, const Object3D* object, int level);
+// Releases the parts' texture requests and deletes the mesh; the pointer
+// is cleared.
+void DeleteObjectMesh(Mesh** mesh);

@@ -10,7 +10,9 @@
 #include "base/datafile.h"
 #include "car/physics.h"
 #include "car/services.h"
+#include "scene/meshbuild.h"
 #include "scene/nodes.h"
+#include "engine/mesh.h"
 #include "scene/object3d.h"
 #include "shell/messages.h"
 #include "support/bytewriter.h"
@@ -550,5 +552,41 @@ TEST(PartInstances, KeepTheModelsSubObjectsAndANodeTree) {
     ASSERT_TRUE(part.Init(nullptr));
     EXPECT_EQ(part.subObjectCount, 0);
     EXPECT_EQ(part.node, nullptr);
+    Object3D::Free(&o);
+}
+
+TEST(ObjectMeshes, OnePartPerUsedMaterialWithItsOwnVertices) {
+    Object3D o;
+    MakeSample(&o);
+    // Triangles alternate between the two parts: part 0 (C~PAINT) gets
+    // material 0, part 1 (WINDOW) keeps material 2.
+    o.parts[0].material = 0;
+    o.parts[1].colour = 0x80FF0000u;
+    Mesh* mesh = CreateObjectMesh("OBJ~TEST", &o, 0);
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(mesh->partCount, 2);
+    EXPECT_EQ(mesh->parts[0].material, &o.materials[0]) << "material order";
+    EXPECT_EQ(mesh->parts[1].material, &o.materials[2]);
+    EXPECT_EQ(mesh->parts[0].TriangleCount(), 6);
+    EXPECT_EQ(mesh->parts[1].TriangleCount(), 6);
+    EXPECT_EQ(mesh->parts[0].vertices.size(), 7u) << "corner 7 has no triangle of part 0";
+    EXPECT_EQ(mesh->parts[1].vertices.size(), 7u) << "corner 0 has no triangle of part 1";
+    EXPECT_EQ(mesh->parts[1].vertices[0].litColour, 0x80FF0000u);
+    EXPECT_EQ(FindMesh("OBJ~TEST"), mesh);
+
+    // Triangles without a part or material go to a last part.
+    o.parts[1].material = -1;
+    Mesh* second = CreateObjectMesh("OBJ~TEST2", &o, 1);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->partCount, 2);
+    EXPECT_EQ(second->parts[0].material, &o.materials[0]);
+    EXPECT_NE(second->parts[1].material, nullptr);
+
+    EXPECT_EQ(CreateObjectMesh("OBJ~NONE", &o, 2), nullptr) << "no level 2";
+    EXPECT_EQ(FindMesh("OBJ~NONE"), nullptr);
+    DeleteObjectMesh(&mesh);
+    DeleteObjectMesh(&second);
+    EXPECT_EQ(mesh, nullptr);
+    EXPECT_EQ(FindMesh("OBJ~TEST"), nullptr);
     Object3D::Free(&o);
 }
