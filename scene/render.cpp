@@ -119,8 +119,20 @@ TextureHandle* CreateTargetTextureHandle(const char* name, int width, int height
 
 void ReleaseTextureHandle(TextureHandle** handle) {
     if (!handle) return;
+    // A skin texture that goes with this release leaves the in-use list.
+    char texture[TEXTURE_NAME_BYTES] = "";
+    if (*handle && (*handle)->texture)
+        std::snprintf(texture, sizeof texture, "%s", (*handle)->texture->name);
     TextureHandle::Release(*handle);
     *handle = nullptr;
+    const bool skin = std::strncmp(texture, "data/skins/", 11) == 0 ||
+                      std::strncmp(texture, "data/skins_dds/", 15) == 0;
+    if (skin && !FindTexture(texture)) {
+        char skinName[SKIN_NAME_CHARS];
+        std::snprintf(skinName, sizeof skinName, "%s", std::strrchr(texture, '/') + 1);
+        if (char* dot = std::strrchr(skinName, '.')) *dot = 0;
+        ForgetSkinInUse(skinName);
+    }
 }
 
 void DeleteTexture(TextureHandle** handle) {

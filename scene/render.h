@@ -50,7 +50,8 @@ TextureHandle* LoadNamedAlphaPicture(const char* name);
 // A handle on the render target of that name, made at that size when it
 // does not exist yet; none when it cannot be made.
 TextureHandle* CreateTargetTextureHandle(const char* name, int width, int height);
-// Release a request and clear the caller's pointer.
+// Release a request and clear the caller's pointer (a skin whose texture
+// goes with it leaves the in-use list).
 void ReleaseTextureHandle(TextureHandle** handle);
 void DeleteTexture(TextureHandle** handle);
 // The texture as one quad of the frame's 2D draw list (interface units).

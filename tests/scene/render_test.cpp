@@ -280,14 +280,16 @@ TEST(SceneTextures, SkinsPicturesAndTargetsThroughTheTextureCache) {
     static char listed[MAX_SKINS_IN_USE][SKIN_NAME_CHARS];
     ASSERT_EQ(ListSkinsInUse(listed, MAX_SKINS_IN_USE), 1);
     EXPECT_STREQ(listed[0], "XRB_GOLD");
-    ForgetSkinInUse("XRB_GOLD");
+    TextureHandle* same = GetSkinTexture("XRB_GOLD", 0);
+    EXPECT_EQ(ListSkinsInUse(listed, MAX_SKINS_IN_USE), 1) << "listed once";
+    ReleaseTextureHandle(&same);
+    EXPECT_EQ(ListSkinsInUse(listed, MAX_SKINS_IN_USE), 1) << "still in use by the first request";
 
     TextureHandle* helmet = GetHelmetTexture("HLM", "GOLD");
     ASSERT_NE(helmet, nullptr);
     HelmetsShown = false;
     EXPECT_EQ(GetHelmetTexture("HLM", "GOLD"), nullptr) << "helmets off";
     HelmetsShown = true;
-    ForgetSkinInUse("HLM_GOLD");
 
     TextureHandle* logo = LoadNamedAlphaPicture("LOGO");
     ASSERT_NE(logo, nullptr);
@@ -316,6 +318,7 @@ TEST(SceneTextures, SkinsPicturesAndTargetsThroughTheTextureCache) {
     }
     EXPECT_LT(TextureHandleCount(), handles);
     EXPECT_EQ(FindTexture("OPTPLAYER~T"), nullptr) << "the target goes with its last handle";
+    EXPECT_EQ(ListSkinsInUse(listed, MAX_SKINS_IN_USE), 0) << "skins leave with their textures";
     ReleaseTextureHandle(nullptr);
 }
 
