@@ -69,12 +69,14 @@ TEST(WheelStep, BrakedWheelHoldsOnASlope) {
     struct Case {
         float degrees;
         int surface;
+        bool coarse;
     };
-    for (Case c : {Case{15.0f, 0}, Case{35.0f, 0}, Case{15.0f, 4}}) {
-        SCOPED_TRACE(testing::Message() << c.degrees << " degrees on surface " << c.surface);
+    for (Case c : {Case{15.0f, 0, false}, Case{35.0f, 0, false}, Case{15.0f, 4, false}, Case{11.5f, 0, true}}) {
+        SCOPED_TRACE(testing::Message() << c.degrees << " degrees on surface " << c.surface << (c.coarse ? " coarse" : ""));
         QuarterCar q;
         q.slope = c.degrees * kDeg;
         q.surface = c.surface;
+        q.coarse = c.coarse;
         q.brakeTorque = 3000.0f;
         q.Run(1.0f);  // settles on its springs
         ASSERT_EQ(q.wheel.inContact, 1);
@@ -84,8 +86,10 @@ TEST(WheelStep, BrakedWheelHoldsOnASlope) {
             q.Run(0.1f);
             drift = std::fmax(drift, std::fabs(q.position.y - y0));
         }
-        EXPECT_LT(drift, 0.003f);
-        EXPECT_LT(std::fabs(q.velocity.y), 0.05f);
+        EXPECT_LT(drift, c.coarse ? 0.006f : 0.003f);
+        EXPECT_LT(std::fabs(q.velocity.y), c.coarse ? 0.15f : 0.05f);
+        // The spring carries the car.
+        EXPECT_NEAR(q.wheel.bodyForce.z, -q.mass * kGravity, 0.05f * q.mass * 9.81f);
         EXPECT_EQ(q.wheel.spinSpeed, 0.0f);
         // Held by static friction: the firm or loose coefficient.
         EXPECT_EQ(q.wheel.frictionCoefficient, c.surface == 0 ? 0.95f : 1.0f);
