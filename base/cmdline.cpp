@@ -14,6 +14,7 @@
 #include "platform/handover.h"
 #include "platform/process.h"
 #include "platform/system.h"
+#include "platform/textcase.h"
 
 int32_t StartMode = START_NORMAL;
 char CommandLineErrorText[COMMAND_LINE_ERROR_BYTES] = "";
@@ -137,17 +138,9 @@ bool NumberIn(int option, const char* value, int lo, int hi, int* out,
 
 size_t Length(const char* s) { return std::strlen(s); }
 
-int LowerAscii(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
-
 // Option words, word values and file types ignore the case of ASCII
 // letters only.
-bool EqualNoCaseAscii(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        if (LowerAscii(static_cast<unsigned char>(*a)) != LowerAscii(static_cast<unsigned char>(*b)))
-            return false;
-        if (!*a) return true;
-    }
-}
+using plat::EqualAsciiNoCase;
 
 template <size_t N>
 void Store(char (&field)[N], const char* text) {
@@ -252,7 +245,7 @@ bool ApplyOption(int option, char* value) {
             if (OptionsFileWasRead()) return Refuse(option, "Already read");
             size_t len = Length(value);
             if (len >= 32) return Refuse(option, "File name is too long");
-            if (len < 4 || !EqualNoCaseAscii(value + len - 4, ".txt"))
+            if (len < 4 || !EqualAsciiNoCase(value + len - 4, ".txt"))
                 return Refuse(option, "File name must end .txt");
             SetOptionsFileName(value);
             ReadOptionsFile();
@@ -685,14 +678,14 @@ int FileTypeFromExtension(const char* text, int length) {
     }
     if (got < 3) return 0;
     for (int type = FILE_TYPE_SPR; type <= FILE_TYPE_LYT; ++type)
-        if (EqualNoCaseAscii(letters, FileTypeMagics[type].typeWord)) return type;
+        if (EqualAsciiNoCase(letters, FileTypeMagics[type].typeWord)) return type;
     return 0;
 }
 
 int FindWord(const char* word, const char* const* table, int count) {
     if (!word || !table) return -1;
     for (int i = 0; i < count; ++i)
-        if (table[i] && EqualNoCaseAscii(word, table[i])) return i;
+        if (table[i] && EqualAsciiNoCase(word, table[i])) return i;
     return -1;
 }
 

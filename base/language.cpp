@@ -5,8 +5,10 @@
 #include <cstring>
 
 #include "base/services.h"
+#include "base/text.h"
 #include "platform/files.h"
 #include "platform/locale.h"
+#include "platform/textcase.h"
 
 namespace {
 
@@ -29,18 +31,10 @@ char g_helpFallback[LANGUAGE_NAME_SIZE] = "";
 constexpr Colour kErrorColour = {250, 140, 120, 0};
 constexpr Colour kLanguageWarningColour = {255, 210, 160, 0};
 
-const char kCodePageLetters[] = "LETBJCGHSK";
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-bool SameIgnoringCase(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b)
-        if (LowerAscii(*a) != LowerAscii(*b)) return false;
-    return *a == *b;
-}
+using plat::EqualAsciiNoCase;
 
 // English needs no file; the options keep it as the empty name.
-bool IsEnglish(const char* name) { return !name || !*name || SameIgnoringCase(name, "English"); }
+bool IsEnglish(const char* name) { return !name || !*name || EqualAsciiNoCase(name, "English"); }
 
 void CopyName(char* out, const char* name) {
     std::snprintf(out, LANGUAGE_NAME_SIZE, "%s", name ? name : "");
@@ -292,7 +286,7 @@ void ReadLanguageHeader(const char* name, char* displayName, size_t size) {
         if (page && page->cannotShow)
             std::snprintf(displayName, size, "%s", name);
         else if (page && index >= 1 && index <= 9)
-            std::snprintf(displayName, size, "^%c%s", kCodePageLetters[index], native);
+            std::snprintf(displayName, size, "^%c%s", CODE_PAGE_LETTERS[index], native);
         else
             std::snprintf(displayName, size, "%s", native);
     });
@@ -303,7 +297,7 @@ void ReadLanguageHeader(const char* name, char* displayName, size_t size) {
 int FindLanguage(const char* name) {
     if (!name || !*name) return 0;
     for (int i = 0; i < LANGUAGE_LIST_COUNT; ++i)
-        if (SameIgnoringCase(LanguageList[i].name, name)) return i;
+        if (EqualAsciiNoCase(LanguageList[i].name, name)) return i;
     return -1;
 }
 
