@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -394,6 +395,23 @@ uint32_t GetFileSize(const char* name) {
     return end < 0 ? 0 : static_cast<uint32_t>(end);
 }
 
+char* ReadWholeFile(const char* name, uint32_t* size) {
+    FILE* f = OpenForReading(name);
+    if (!f) return nullptr;
+    long n = MeasureFile(f);
+    char* block = n >= 0 ? static_cast<char*>(std::malloc(static_cast<size_t>(n) + 1)) : nullptr;
+    if (block && (std::fseek(f, 0, SEEK_SET) != 0 ||
+                  std::fread(block, 1, static_cast<size_t>(n), f) != static_cast<size_t>(n))) {
+        std::free(block);
+        block = nullptr;
+    }
+    std::fclose(f);
+    if (!block) return nullptr;
+    block[n] = 0;
+    if (size) *size = static_cast<uint32_t>(n);
+    return block;
+}
+
 bool CanAppendFile(const char* name) {
     if (!name) return false;
     FILE* f = plat::OpenFile(name, "a");
@@ -415,13 +433,9 @@ bool CopyFileContents(const char* source, const char* destination, bool useSyste
     }
     // The whole source is read before the destination is created, so a copy
     // onto the same name keeps the bytes.
-    FILE* in = OpenForReading(source);
-    if (!in) return false;
-    long n = MeasureFile(in);
-    uint8_t* bytes = n >= 0 ? new (std::nothrow) uint8_t[n > 0 ? n : 1] : nullptr;
-    bool ok = bytes && std::fseek(in, 0, SEEK_SET) == 0 &&
-              std::fread(bytes, 1, static_cast<size_t>(n), in) == static_cast<size_t>(n);
-    std::fclose(in);
+    uint32_t n = 0;
+    char* bytes = ReadWholeFile(source, &n);
+    bool ok = bytes != nullptr;
     if (ok) {
         FILE* out = plat::OpenFile(destination, "wb");
         if (!out) {
@@ -435,7 +449,7 @@ bool CopyFileContents(const char* source, const char* destination, bool useSyste
             }
         }
     }
-    delete[] bytes;
+    std::free(bytes);
     return ok;
 }
 

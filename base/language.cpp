@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/datafile.h"
 #include "base/services.h"
 #include "base/text.h"
 #include "platform/files.h"
@@ -43,27 +44,6 @@ void CopyName(char* out, const char* name) {
 bool LanguagePath(const char* name, char* path, size_t size) {
     int n = std::snprintf(path, size, "data\\language\\%s.txt", name);
     return n > 0 && static_cast<size_t>(n) < size;
-}
-
-// Reads the whole file into a new block with a zero byte after its end.
-char* ReadWholeFile(const char* path, size_t* size) {
-    FILE* f = plat::OpenFile(path, "rb");
-    if (!f) return nullptr;
-    char* block = nullptr;
-    long length = -1;
-    if (std::fseek(f, 0, SEEK_END) == 0) length = std::ftell(f);
-    if (length >= 0 && std::fseek(f, 0, SEEK_SET) == 0) {
-        block = static_cast<char*>(std::malloc(static_cast<size_t>(length) + 1));
-        if (block && std::fread(block, 1, static_cast<size_t>(length), f) == static_cast<size_t>(length)) {
-            block[length] = 0;
-            *size = static_cast<size_t>(length);
-        } else {
-            std::free(block);
-            block = nullptr;
-        }
-    }
-    std::fclose(f);
-    return block;
 }
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n' || c == 0; }
@@ -200,7 +180,7 @@ int LoadLanguage(const char* name, bool report) {
     if (IsEnglish(name)) return 1;
 
     char path[plat::MAX_PATH_LEN];
-    size_t size = 0;
+    uint32_t size = 0;
     char* block = LanguagePath(name, path, sizeof path) ? ReadWholeFile(path, &size) : nullptr;
     if (!block) {
         if (report) MsgErrorWithText(path);
@@ -263,7 +243,7 @@ void SelectLanguage(const char* name) {
 void ReadLanguageHeader(const char* name, char* displayName, size_t size) {
     if (IsEnglish(name) || !displayName || size == 0) return;
     char path[plat::MAX_PATH_LEN];
-    size_t length = 0;
+    uint32_t length = 0;
     char* block = LanguagePath(name, path, sizeof path) ? ReadWholeFile(path, &length) : nullptr;
     if (!block) {
         MsgErrorWithText(path);

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/datafile.h"
 #include "base/text.h"
-#include "platform/files.h"
 
 // ---------------------------------------------------------------------------
 // The program-wide text reader.
@@ -49,22 +49,8 @@ void Free() {
 int Load(const char* fileName) {
     // The reader's own previous text is freed rather than lost.
     Free();
-    FILE* f = plat::OpenFile(fileName, "rb");
-    if (!f) return 0;
-    long size = -1;
-    if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
-    if (size < 0 || std::fseek(f, 0, SEEK_SET) != 0) {
-        std::fclose(f);
-        return 0;
-    }
-    char* buffer = static_cast<char*>(std::malloc(static_cast<size_t>(size) + 1));
-    if (!buffer) {
-        std::fclose(f);
-        return 0;
-    }
-    size_t got = size > 0 ? std::fread(buffer, 1, static_cast<size_t>(size), f) : 0;
-    std::fclose(f);
-    buffer[got] = 0;
+    char* buffer = ReadWholeFile(fileName, nullptr);
+    if (!buffer) return 0;
     int length = Normalise(buffer);
     if (length == 0) {
         std::free(buffer);
