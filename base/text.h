@@ -170,6 +170,9 @@ constexpr int FORMAT_CLOCK_BYTES = 16;
 // nonzero); at dest + 8 the race clock's "hh:mm". 112 is added to the code
 // of every character of both texts. dest needs FORMAT_CLOCK_BYTES bytes.
 void FormatClock(char* dest, int twelveHour);
+// FormatClock in the 12-hour form when bit 7 (128) of the "Editor Options "
+// option is set.
+void FormatClock(char* dest);
 
 // ---- Clipboard ---------------------------------------------------------------
 
@@ -182,32 +185,30 @@ const char* CopyToClipboard(const char* text);
 
 namespace text_detail {
 constexpr int kFieldStackBytes = 256;
-}
 
-template <class Stream>
-void WriteFixedText(Stream& file, const char* text, int n) {
+// Fills a field of n bytes through fill(buffer, n) and writes it whole.
+template <class Stream, class Fill>
+void WriteField(Stream& file, int n, Fill fill) {
     if (n <= 0) return;
-    char small[text_detail::kFieldStackBytes];
+    char small[kFieldStackBytes];
     std::vector<char> big;
     char* buf = small;
-    if (n > text_detail::kFieldStackBytes) {
+    if (n > kFieldStackBytes) {
         big.resize(static_cast<size_t>(n));
         buf = big.data();
     }
-    SafeCopy(buf, text, n);
+    fill(buf, n);
     file.WriteBlock(buf, n);
+}
+}  // namespace text_detail
+
+template <class Stream>
+void WriteFixedText(Stream& file, const char* text, int n) {
+    text_detail::WriteField(file, n, [text](char* buf, int size) { SafeCopy(buf, text, size); });
 }
 
 template <class Stream>
 void WriteTextStripColours(Stream& file, const char* text, int n) {
-    if (n <= 0) return;
-    char small[text_detail::kFieldStackBytes];
-    std::vector<char> big;
-    char* buf = small;
-    if (n > text_detail::kFieldStackBytes) {
-        big.resize(static_cast<size_t>(n));
-        buf = big.data();
-    }
-    StripColours(buf, text, n, -1);
-    file.WriteBlock(buf, n);
+    text_detail::WriteField(file, n,
+                            [text](char* buf, int size) { StripColours(buf, text, size, -1); });
 }

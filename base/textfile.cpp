@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/datafile.h"
+#include "base/options.h"
 #include "base/text.h"
 
 // ---------------------------------------------------------------------------
@@ -305,6 +306,8 @@ void WriteUuid(FILE* stream, const Guid& id) {
 
 const int32_t MaxFpsLimits[MAX_FPS_LIMIT_COUNT] = {20,  25,  30,  50,  60,  75,  90,  100, 120,
                                                    125, 150, 180, 200, 240, 250, 300, 400, 500};
+
+int FindMaxFpsIndex() { return FindMaxFpsIndex(Options.maxFps); }
 
 int FindMaxFpsIndex(int32_t maxFps) {
     for (int i = 0; i < MAX_FPS_LIMIT_COUNT; ++i)
