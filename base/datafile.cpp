@@ -10,6 +10,7 @@
 
 #include "base/language.h"
 #include "base/services.h"
+#include "platform/bytes.h"
 #include "platform/files.h"
 
 namespace {
@@ -28,18 +29,6 @@ long MeasureFile(FILE* f) {
     long end = std::ftell(f);
     if (end < 0 || end > INT32_MAX) return -1;
     return end;
-}
-
-uint32_t LoadLe32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-void StoreLe32(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
 }
 
 // Takes the next N bytes. In the memory modes this is a bounds check and a
@@ -234,19 +223,19 @@ int DataFile::ReadByte() {
 int32_t DataFile::ReadShort() {
     uint8_t b[2];
     if (!Fetch(*this, b)) return 0;
-    return static_cast<int16_t>(static_cast<uint16_t>(b[0] | b[1] << 8));
+    return static_cast<int16_t>(plat::LoadLe16(b));
 }
 
 int32_t DataFile::ReadInt() {
     uint8_t b[4];
     if (!Fetch(*this, b)) return 0;
-    return static_cast<int32_t>(LoadLe32(b));
+    return static_cast<int32_t>(plat::LoadLe32(b));
 }
 
 float DataFile::ReadFloat() {
     uint8_t b[4];
     if (!Fetch(*this, b)) return 0.0f;
-    return std::bit_cast<float>(LoadLe32(b));
+    return std::bit_cast<float>(plat::LoadLe32(b));
 }
 
 float DataFile::ReadFloatClamped(float min, float max) {
@@ -308,19 +297,20 @@ void DataFile::WriteByte(int32_t v) {
 }
 
 void DataFile::WriteShort(int32_t v) {
-    uint8_t b[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+    uint8_t b[2];
+    plat::StoreLe16(b, static_cast<uint16_t>(v));
     Put(b, 2);
 }
 
 void DataFile::WriteInt(int32_t v) {
     uint8_t b[4];
-    StoreLe32(b, static_cast<uint32_t>(v));
+    plat::StoreLe32(b, static_cast<uint32_t>(v));
     Put(b, 4);
 }
 
 void DataFile::WriteFloat(float v) {
     uint8_t b[4];
-    StoreLe32(b, std::bit_cast<uint32_t>(v));
+    plat::StoreLe32(b, std::bit_cast<uint32_t>(v));
     Put(b, 4);
 }
 
