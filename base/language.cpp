@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/colour.h"
 #include "base/datafile.h"
 #include "base/services.h"
 #include "base/text.h"
@@ -28,9 +29,9 @@ size_t g_blockSize = 0;
 char g_selected[LANGUAGE_NAME_SIZE] = "";
 char g_helpFallback[LANGUAGE_NAME_SIZE] = "";
 
-// Interface palette entries 11 (errors) and 18 (language file warnings).
-constexpr Colour kErrorColour = {250, 140, 120, 0};
-constexpr Colour kLanguageWarningColour = {255, 210, 160, 0};
+// Interface palette entries of errors and of language file warnings.
+const Colour& kErrorColour = InterfacePalette[PAL_ERROR];
+const Colour& kLanguageWarningColour = InterfacePalette[PAL_LANG_WARNING];
 
 using plat::EqualAsciiNoCase;
 
