@@ -520,13 +520,6 @@ bool IsLocalAddress(const char* text) {
     return part[0] == 192 && part[1] == 168;
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 void ErrorMessage(const char* text) { ShowMessageBox(MESSAGE_BOX_ERROR, "Error", text); }
 
 void TypedError(const char* pattern, const char* typeWord) {
@@ -871,15 +864,15 @@ bool PercentDecode(char* text) {
     // Checked in full first, so a refused text is left as it was.
     for (const char* p = text; *p; ++p) {
         if (*p != '%') continue;
-        int high = HexValue(p[1]);
-        int low = high < 0 ? -1 : HexValue(p[2]);
+        int high = HexDigitValue(p[1]);
+        int low = high < 0 ? -1 : HexDigitValue(p[2]);
         if (low < 0 || (high == 0 && low == 0)) return false;
         p += 2;
     }
     char* w = text;
     for (const char* r = text; *r; ++r) {
         if (*r == '%') {
-            *w++ = static_cast<char>(HexValue(r[1]) * 16 + HexValue(r[2]));
+            *w++ = static_cast<char>(HexDigitValue(r[1]) * 16 + HexDigitValue(r[2]));
             r += 2;
         } else {
             *w++ = *r;

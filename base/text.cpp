@@ -312,8 +312,13 @@ float ParseFloat(const char* text) {
     return end == buf ? 0.0f : v;
 }
 
-int IsHexDigit(int c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+int IsHexDigit(int c) { return HexDigitValue(c) >= 0; }
+
+int HexDigitValue(int c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
 }
 
 const char* PluralSuffix(int n) { return n == 1 ? "" : "s"; }

@@ -143,6 +143,8 @@ int ParseInt(const char* text);
 float ParseFloat(const char* text);
 // 1 for 0-9, A-F, a-f.
 int IsHexDigit(int c);
+// The value 0..15 of a hex digit (either case); -1 for any other character.
+int HexDigitValue(int c);
 // "" for 1, "s" for every other count.
 const char* PluralSuffix(int n);
 // 1 when two 8-character name fields differ (at most 8 characters compared,

@@ -271,11 +271,8 @@ bool TextToGuid(const char* text, Guid* id) {
             if (c != '-') return false;
             continue;
         }
-        int v;
-        if (c >= '0' && c <= '9') v = c - '0';
-        else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
-        else return false;
+        int v = HexDigitValue(static_cast<unsigned char>(c));
+        if (v < 0) return false;
         nibbles[n++] = static_cast<uint8_t>(v);
     }
     auto field = [&](int first, int count) {
