@@ -26,6 +26,8 @@ void WorldObjectBounds(const WorldObject*, int32_t* xMin, int32_t* xMax, int32_t
     *xMin = *xMax = *yMin = *yMax = 0;
 }
 int32_t WorldObjectTopHeight(WorldObject*) { return 0; }
+// Until world objects carry their flags, every object takes shadows.
+bool WorldObjectReceivesShadow(const WorldObject*) { return true; }
 int WorldObjectQueryPoint(WorldObject*, int32_t, int32_t, int32_t) { return 0; }
 void WorldObjectRayCastLegacy(WorldObject*, const FixVec*, const FixVec*, RayHit*, int, int, int) {}
 void WorldObjectRayCast(WorldObject*, const FixVec*, const FixVec*, RayHit*, int, int, int) {}
