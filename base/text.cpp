@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "base/debuglog.h"
-#include "base/options.h"
 #include "base/services.h"
 #include "platform/clipboard.h"
 #include "platform/textcase.h"
@@ -372,8 +371,6 @@ void FormatClock(char* dest, int twelveHour) {
     RaiseCodes(dest, 112);
     RaiseCodes(dest + 8, 112);
 }
-
-void FormatClock(char* dest) { FormatClock(dest, Options.editorOptions & 128); }
 
 // ---- Clipboard ---------------------------------------------------------------
 

@@ -172,9 +172,6 @@ constexpr int FORMAT_CLOCK_BYTES = 16;
 // nonzero); at dest + 8 the race clock's "hh:mm". 112 is added to the code
 // of every character of both texts. dest needs FORMAT_CLOCK_BYTES bytes.
 void FormatClock(char* dest, int twelveHour);
-// FormatClock in the 12-hour form when bit 7 (128) of the "Editor Options "
-// option is set.
-void FormatClock(char* dest);
 
 // ---- Clipboard ---------------------------------------------------------------
 

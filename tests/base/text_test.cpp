@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "base/debuglog.h"
-#include "base/options.h"
 #include "base/text.h"
 #include "platform/clipboard.h"
 #include "platform/wallclock.h"
@@ -358,17 +357,12 @@ TEST(TextTimes, FormatClock) {
         std::memset(out, 'Z', sizeof out);
         FormatClock(out, c.twelve);
         EXPECT_EQ(plain(out), c.local);
-        Options.editorOptions = c.twelve ? 128 : 127;  // only bit 7 chooses the form
-        std::memset(out, 'Z', sizeof out);
-        FormatClock(out);
-        EXPECT_EQ(plain(out), c.local);
         EXPECT_EQ(plain(out + 8), "14:05");
         EXPECT_EQ(out[7], 0);
         EXPECT_EQ(out[15], 0);
     }
     plat::SetTestWallClock(false);
     SetRaceClockHourMinute(0, 0);
-    Options.editorOptions = 0;
 }
 
 TEST(TextClipboard, CopyToClipboard) {
