@@ -101,6 +101,11 @@ bool ChainObject::Read(DataFile* s, int32_t) {
     if (height > 3.0f) height = 3.0f;
     material = static_cast<uint16_t>(s->ReadShort());
     s->ReadShort();
+    // While a world loads, its materials are already read: the index must
+    // name one of them.
+    if (CurrentWorld && CurrentWorld->IsLoading() && material >= CurrentWorld->materialCount) {
+        return false;
+    }
     return true;
 }
 

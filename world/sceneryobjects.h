@@ -59,7 +59,8 @@ public:
     ChainObject(int32_t x, int32_t y);
     // Cloth flags (i32), top height (f32), width (at least 1.0), height (at
     // least 0.5; scaled by 4 / width when the width is cut to 4.0, then at
-    // most 3.0), material (u16) and a dropped u16.
+    // most 3.0), material (u16) and a dropped u16. False while a world loads
+    // when the material is not one of the world's.
     bool Read(DataFile* s, int32_t version) override;
     void GetPosition(FixVec* position, float* heading) override;
     void SetPosition(const FixVec* position, float heading) override;

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include "base/datafile.h"
 #include "support/bytewriter.h"
 #include "world/sceneryobjects.h"
+#include "world/world.h"
 
 using testutil::ByteWriter;
 
@@ -94,6 +96,21 @@ TEST(SceneryObjects, ClothSizesAreClamped) {
         EXPECT_FLOAT_EQ(cloth->height, c.wantHeight) << c.height;
         EXPECT_EQ(cloth->material, 7);
     }
+}
+
+TEST(SceneryObjects, ClothMaterialMustBeOneOfTheLoadingWorlds) {
+    auto world = std::make_unique<World>();
+    CurrentWorld = world.get();
+    world->loadState = 5;
+    world->materialCount = 2;
+    for (int material : {1, 2}) {
+        ByteWriter w = Header(WOT_CHAIN);
+        w.I32(0).F32(5.0f).F32(2.0f).F32(1.0f).I16(material).I16(0);
+        Made m(w);
+        EXPECT_EQ(m.object != nullptr, material < 2) << material;
+    }
+    world.reset();
+    EXPECT_EQ(CurrentWorld, nullptr);
 }
 
 TEST(SceneryObjects, ClothResetFixesItsFirstColumn) {
