@@ -2,11 +2,11 @@
 // fades out on both sides, and every triangle names vertices that exist.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "base/fixmath.h"
 #include "base/options.h"
 #include "engine/mesh.h"
-#include <string>
-
 #include "world/material.h"
 
 namespace {
