@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "world/world.h"
+#include "world/sceneryobjects.h"
 #include "world/worldobject.h"
 
 namespace {
@@ -124,6 +125,33 @@ TEST_F(WorldTest, ObjectListRefusesObjectsBeyondItsCapacity) {
     WorldObject10 extra(0, 0);
     EXPECT_FALSE(world->AppendObject(&extra));
     world->objectCount = 0;
+}
+
+TEST_F(WorldTest, RemovingAModelRenumbersTheObjectsOfTheLastOne) {
+    // Stand-in entries: the table only moves them.
+    world->models = static_cast<ObjectModelEntry**>(std::calloc(3, sizeof(ObjectModelEntry*)));
+    static char entries[3];
+    for (int i = 0; i < 3; i++) world->models[i] = reinterpret_cast<ObjectModelEntry*>(&entries[i]);
+    world->modelCount = 3;
+    ObjectModelEntry* last = world->models[2];
+    auto* ofLast = new ModelObject(0, 0);
+    ofLast->modelIndex = 2;
+    auto* ofOther = new ModelObject(0, 0);
+    ofOther->modelIndex = 1;
+    world->AppendObject(ofLast);
+    world->AppendObject(ofOther);
+
+    ASSERT_TRUE(world->RemoveObjectModel(0));
+    EXPECT_EQ(world->modelCount, 2);
+    EXPECT_EQ(world->models[0], last);
+    EXPECT_EQ(ofLast->modelIndex, 0);
+    EXPECT_EQ(ofOther->modelIndex, 1);
+    EXPECT_FALSE(world->RemoveObjectModel(2));
+
+    ASSERT_TRUE(world->RemoveObjectModel(1));
+    ASSERT_TRUE(world->RemoveObjectModel(0));  // the only model: the table goes
+    EXPECT_EQ(world->modelCount, 0);
+    EXPECT_EQ(world->models, nullptr);
 }
 
 TEST_F(WorldTest, RouteStatus) {

@@ -120,7 +120,7 @@ TEST(WorldObjectFactory, CameraRecordWithDistancesAndClampedZooms) {
 
 TEST(WorldObjectFactory, RefusesTypesItCannotMake) {
     // Unknown types, type 12, and types whose readers this program lacks.
-    for (int type : {0, 3, 12, 16, 255, 4, 5, 6, 7, 8, 9, 11, 13, 14, 15}) {
+    for (int type : {0, 3, 12, 16, 255, 4, 8, 9, 15}) {
         ByteWriter w;
         w.U8(type).U8(0).U8(0).U8(0).I32(1).I32(2).U8(0x55);
         Stream in(w);
