@@ -12,6 +12,7 @@
 #include "world/world.h"
 
 bool LoaderCreatingObjects = false;
+Colour ProgramObjectColours[4] = {{255, 255, 255, 0}, {255, 255, 255, 0}, {255, 255, 255, 0}, {255, 255, 255, 0}};
 uint8_t WorldLampSets[2] = {0, 0};
 
 namespace {
@@ -396,4 +397,50 @@ void WorldFrameDrawAdd(WorldObject* object) {
     World* w = CurrentWorld;
     if (!w || w->frameDrawCount < 0 || w->frameDrawCount >= WORLD_MAX_OBJECTS) return;
     w->frameDrawList[w->frameDrawCount++] = object;
+}
+
+// ---- Model variants -----------------------------------------------------------------
+
+ModelVariantPlan PlanModelVariant(int model, int variant, uint32_t worldFlags) {
+    ModelVariantPlan plan{ModelVariantPlan::NoColour, 0, false, false, -1};
+    if (model >= 48 && model <= 55) {
+        int colour = variant & 7;
+        if (colour >= 6) colour = 0;
+        plan.source = ModelVariantPlan::WorldColour;
+        plan.colour = colour;
+        plan.special = colour == 0;
+    } else if (model >= 4 && model <= 13) {
+        plan.source = ModelVariantPlan::ObjectColour;
+        plan.colour = variant & 3;
+    } else if (model >= 172 && model <= 179) {
+        plan.applyOptions = (worldFlags & WORLDF_COLOURS_AND_STARTS) != 0;
+    } else if (model >= 192 && model != MESH_NO_MODEL) {
+        plan.tildeVariant = variant & 63;
+    }
+    return plan;
+}
+
+void MeshObject::ApplyModelVariant(Object3D* object, bool* special, bool* adjustable) {
+    *special = false;
+    *adjustable = false;
+    const World* w = CurrentWorld;
+    if (!object) return;
+    ModelVariantPlan plan = PlanModelVariant(modelIndex, modelVariant, w ? w->worldFlags : 0);
+    if (plan.source == ModelVariantPlan::WorldColour && w) {
+        if (plan.special) {
+            *special = true;
+            ModelSetFirstMaterialMarks(object, true);
+        }
+        ModelSetPartColours(object, w->objectColours[plan.colour]);
+    } else if (plan.source == ModelVariantPlan::ObjectColour) {
+        ModelSetPartColours(object, ProgramObjectColours[plan.colour]);
+    }
+    if (plan.applyOptions) *adjustable = ApplyLayoutOptions(object, modelIndex, modelVariant, false);
+    if (plan.tildeVariant >= 0 && ModelHasTildeParts(object)) ModelLinkTildeParts(object, plan.tildeVariant);
+}
+
+void MeshObject::EndModelVariant(Object3D* object, bool special, bool adjustable) {
+    if (!object) return;
+    if (special) ModelSetFirstMaterialMarks(object, false);
+    if (adjustable) ApplyLayoutOptions(object, modelIndex, modelVariant, true);
 }

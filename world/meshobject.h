@@ -17,6 +17,7 @@
 struct DataFile;
 struct TrackMaterial;
 struct Mesh;
+struct Object3D;
 
 constexpr int MESH_LODS = 4;
 constexpr uint16_t MESH_LOD_NO_WORLD_MESH = 0xFFFF;
@@ -166,6 +167,17 @@ public:
     int ChooseLevel(int32_t d, float lodScale) const;
     void DrawLod(int32_t d, int pass);
 
+    // Before a model's geometry is built, by the model index: models 48 to
+    // 55 take the World's object colour (variant AND 7, 6 and 7 counted as
+    // 0; colour 0 also sets *special and the model's first material marks);
+    // models 4 to 13 the program's object colour (variant AND 3); models 172
+    // to 179 have their option values applied when the World's flags have
+    // bit 4 (*adjustable then tells whether a vertex effect ran); models from
+    // 192 bind their tilde parts to variant AND 63.
+    void ApplyModelVariant(Object3D* object, bool* special, bool* adjustable);
+    // Switches the marks off (special) and undoes the options (adjustable).
+    void EndModelVariant(Object3D* object, bool special, bool adjustable);
+
     uint8_t hidden = 0;
     uint8_t secondState = 0;
     uint8_t levelCount = 0;
@@ -194,6 +206,23 @@ private:
 // its alpha kind: 0 opaque and 1 alpha test (drawn directly), 2 alpha blend
 // and 4 the further blended kind (alpha parts). 0 for none.
 int TrackMaterialDrawKind(const TrackMaterial* material);
+
+// What ApplyModelVariant does for a model index and variant.
+struct ModelVariantPlan {
+    enum Source { NoColour, WorldColour, ObjectColour } source;
+    int colour;         // entry of the colour table chosen by source
+    bool special;       // colour 0 of the World's colours: the first material's marks on
+    bool applyOptions;  // adjustable model with stored options
+    int tildeVariant;   // models from 192: the variant their tilde parts bind to
+};
+ModelVariantPlan PlanModelVariant(int modelIndex, int variant, uint32_t worldFlags);
+
+// The program's four object colours (models 4 to 13).
+extern Colour ProgramObjectColours[4];
+
+// Applies (or, with undo, takes back) the option values of an adjustable
+// layout model to its 3D object; true when a vertex effect ran.
+bool ApplyLayoutOptions(Object3D* object, int modelIndex, int options, bool undo);
 
 // Set by the world loader while it creates objects: mesh objects made then
 // get no light data array (the loader allocates it).

@@ -168,3 +168,14 @@ int ShapeProducerDecoration(ShapeBuild* build, int modelIndex, const FixTransfor
 // the producer used up the object's light data.
 LitMeshObject* ShapeProducerEnd(ShapeBuild* build, bool endFlag, const FixVec* centre,
                                 int32_t radius, bool* consumedLight);
+
+// ---- Scene: the 3D objects of placed models --------------------------------------
+struct Object3D;
+// Sets the colour of every part of the object.
+void ModelSetPartColours(Object3D* object, Colour colour);
+// Sets (16 and 32) or clears the two flags of the object's first material.
+void ModelSetFirstMaterialMarks(Object3D* object, bool on);
+// Whether a part's name begins with C, a tilde and one more character; and
+// the binding of such parts to a variant's materials.
+bool ModelHasTildeParts(const Object3D* object);
+void ModelLinkTildeParts(Object3D* object, int variant);

@@ -163,4 +163,33 @@ TEST(MeshObjectLightData, RebuildFreesLevelsAndLightData) {
     tw.world->presetCount = 0;
 }
 
+TEST(MeshObjectModelVariant, ChoiceByModelIndex) {
+    using P = ModelVariantPlan;
+    struct Case {
+        int model, variant;
+        uint32_t worldFlags;
+        P::Source source;
+        int colour;
+        bool special, options;
+        int tilde;
+    } cases[] = {
+        {52, 7, 0, P::WorldColour, 0, true, false, -1},   // 7 counts as 0
+        {48, 6, 0, P::WorldColour, 0, true, false, -1},
+        {55, 0x0B, 0, P::WorldColour, 3, false, false, -1},
+        {6, 6, 0, P::ObjectColour, 2, false, false, -1},
+        {175, 9, WORLDF_COLOURS_AND_STARTS, P::NoColour, 0, false, true, -1},
+        {175, 9, 0, P::NoColour, 0, false, false, -1},
+        {200, 70, 0, P::NoColour, 0, false, false, 6},
+        {14, 3, 0, P::NoColour, 0, false, false, -1},
+    };
+    for (const Case& k : cases) {
+        P p = PlanModelVariant(k.model, k.variant, k.worldFlags);
+        EXPECT_EQ(p.source, k.source) << "model " << k.model;
+        EXPECT_EQ(p.colour, k.colour) << "model " << k.model;
+        EXPECT_EQ(p.special, k.special) << "model " << k.model;
+        EXPECT_EQ(p.applyOptions, k.options) << "model " << k.model;
+        EXPECT_EQ(p.tildeVariant, k.tilde) << "model " << k.model;
+    }
+}
+
 }  // namespace
