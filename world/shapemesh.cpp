@@ -519,17 +519,18 @@ void ShapeMeshObject::FlagSolidFaces() {
     }
 }
 
-void ShapeMeshObject::SegmentAt(int i, float t, Vec3f* point, Vec3f* derivative) const {
+void ShapeMeshObject::SegmentAt(int i, float t, const FixVec& origin, Vec3f* point, Vec3f* derivative) const {
     const ShapeSegment& g = segments[i];
-    Vec3f r = Add(ToFloat(startCorner), Scale(ToFloat(FixSubV(endCorner, startCorner)), t));
     Vec3f dr = ToFloat(FixSubV(endCorner, startCorner));
+    Vec3f r = Add(ToFloat(FixSubV(startCorner, origin)), Scale(dr, t));
+    r.z = 0.0f;
     Vec3f w = Add(ToFloat(startWidth), Scale(ToFloat(FixSubV(endWidth, startWidth)), t));
     Vec3f dw = ToFloat(FixSubV(endWidth, startWidth));
     float f = CubicValue(g.lateral, t) * kFixToMetres;
     float df = CubicSlope(g.lateral, t);
     float dh = CubicSlope(g.height, t);
     *point = Add(r, Scale(w, f));
-    point->z = CubicValue(g.height, t);
+    point->z = CubicValue(g.height, t) - static_cast<float>(origin.z);
     if (std::fabs(df) < 640.0f && std::fabs(dh) < 640.0f) {
         // Nearly straight along the loft: its horizontal direction.
         *derivative = Add(dr, Scale(dw, f));
@@ -540,11 +541,11 @@ void ShapeMeshObject::SegmentAt(int i, float t, Vec3f* point, Vec3f* derivative)
     }
 }
 
-bool ShapeMeshObject::LoftPosition(float px, float py, float* t) const {
+bool ShapeMeshObject::LoftPosition(int32_t px, int32_t py, float* t) const {
     // P lies on the section line through R(t) along W(t):
     // cross(P - R(t), W(t)) = 0, a quadratic in t (metres).
-    float qx = (px - static_cast<float>(startCorner.x)) * kFixToMetres;
-    float qy = (py - static_cast<float>(startCorner.y)) * kFixToMetres;
+    float qx = static_cast<float>(WrapSub(px, startCorner.x)) * kFixToMetres;
+    float qy = static_cast<float>(WrapSub(py, startCorner.y)) * kFixToMetres;
     float cx = static_cast<float>(WrapSub(endCorner.x, startCorner.x)) * kFixToMetres;
     float cy = static_cast<float>(WrapSub(endCorner.y, startCorner.y)) * kFixToMetres;
     float w0x = static_cast<float>(startWidth.x) * kFixToMetres, w0y = static_cast<float>(startWidth.y) * kFixToMetres;
@@ -641,13 +642,13 @@ int ShapeMeshObject::RayCast(const FixVec* end, const FixVec* ray, RayHit* hit, 
 
     // 3. The loft position of the clipped end point.
     float t;
-    if (!LoftPosition(static_cast<float>(clipped.x), static_cast<float>(clipped.y), &t)) return 0;
+    if (!LoftPosition(clipped.x, clipped.y, &t)) return 0;
     if (t < -1.0f || t > 2.0f) return 0;
 
     // 5. The faces' tangent planes at t, relative to the clipped end point.
     bool relief = reliefWord && reliefBlend && reliefHeight;
-    Vec3f origin = ToFloat(clipped);
-    if (relief) origin.z -= static_cast<float>(*reliefHeight);
+    FixVec origin = clipped;
+    if (relief) origin.z = WrapSub(origin.z, *reliefHeight);
     Vec3f v = Scale(ToFloat(*ray), kFixToMetres);
     float v2 = Dot(v, v);
     if (v2 < 0.0001f) return 0;
@@ -660,8 +661,8 @@ int ShapeMeshObject::RayCast(const FixVec* end, const FixVec* ray, RayHit* hit, 
     auto segment = [&](int i) {
         if (!done[i]) {
             Vec3f p, d;
-            SegmentAt(i, t, &p, &d);
-            points[i] = Scale(Sub(p, origin), kFixToMetres);
+            SegmentAt(i, t, origin, &p, &d);
+            points[i] = Scale(p, kFixToMetres);
             derivs[i] = Scale(d, kFixToMetres);
             done[i] = true;
         }
@@ -721,18 +722,19 @@ int ShapeMeshObject::RayCastLegacy(const FixVec* end, const FixVec* ray, RayHit*
     if (!(ShapeSideTest(end->x, end->y, startCorner, back) < 656)) return 0;
     if (!(ShapeSideTest(end->x, end->y, endCorner, endSide) < 656)) return 0;
     float t;
-    if (!LoftPosition(static_cast<float>(end->x), static_cast<float>(end->y), &t)) return 0;
+    if (!LoftPosition(end->x, end->y, &t)) return 0;
     if (t < -1.0f || t > 2.0f) return 0;
 
     bool relief = reliefWord && reliefBlend && reliefHeight;
     // The cross-section at t: lateral along the section's width direction
     // from the reference edge, and height, in 16.16 units.
-    Vec3f r = Add(ToFloat(startCorner), Scale(ToFloat(FixSubV(endCorner, startCorner)), t));
+    // The reference point relative to the end point.
+    Vec3f r = Add(ToFloat(FixSubV(startCorner, *end)), Scale(ToFloat(FixSubV(endCorner, startCorner)), t));
     Vec3f w = Add(ToFloat(startWidth), Scale(ToFloat(FixSubV(endWidth, startWidth)), t));
     float extent = std::sqrt(w.x * w.x + w.y * w.y);
     if (!(extent > 0.0f)) return 0;
     Vec3f across{w.x / extent, w.y / extent, 0.0f};
-    float el = (static_cast<float>(end->x) - r.x) * across.x + (static_cast<float>(end->y) - r.y) * across.y;
+    float el = -(r.x * across.x + r.y * across.y);
     float ez = static_cast<float>(end->z) - (relief ? static_cast<float>(*reliefHeight) : 0.0f);
     float vl = static_cast<float>(ray->x) * across.x + static_cast<float>(ray->y) * across.y;
     float vz = static_cast<float>(ray->z);
@@ -955,7 +957,7 @@ void ShapeMeshObject::BuildLod(int level, int mode) {
             float t = static_cast<float>(t16) / kFix;
             for (int s = 0; s < segmentCount; ++s) {
                 Vec3f dummy;
-                SegmentAt(s, t, &dummy, &derivs[s]);
+                SegmentAt(s, t, startCorner, &dummy, &derivs[s]);
                 floatPoints[s] = ToFloat(sectionPoints[s]);
             }
             FaceNormals(t, floatPoints, derivs, normals);

@@ -118,12 +118,13 @@ public:
     // Flags the solid faces whose segments both lie inside the band.
     void FlagSolidFaces();
 
-    // A segment's point and its derivative along the loft at t, in 16.16
-    // world units (float), as the sections and the ray casts use them.
-    void SegmentAt(int segment, float t, Vec3f* point, Vec3f* derivative) const;
+    // A segment's point relative to origin and its derivative along the
+    // loft at t, in 16.16 units (float), as the sections and the ray casts
+    // use them.
+    void SegmentAt(int segment, float t, const FixVec& origin, Vec3f* point, Vec3f* derivative) const;
     // The loft position t of a ground point, or false when the end lines
     // give none.
-    bool LoftPosition(float px, float py, float* t) const;
+    bool LoftPosition(int32_t px, int32_t py, float* t) const;
 
     uint16_t groupFlags = 0;
     uint8_t startDirection = 1;

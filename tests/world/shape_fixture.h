@@ -124,9 +124,9 @@ public:
     // The road used by most tests: 10 m wide, 20 m long along +y, its crown
     // (the middle line) at crown metres; material 0 on the right half
     // (x > 0), material 1 on the left.
-    ShapeMeshObject* Road(float crown = 0.0f, float y0 = 0.0f, float height = 0.0f) {
-        int a = Panel(0, y0, 0, {{-5, height, POINT_TAG_LEAST}, {0, height + crown}, {5, height, POINT_TAG_GREATEST}});
-        int b = Panel(0, y0 + 20, 0, {{-5, height, POINT_TAG_LEAST}, {0, height + crown}, {5, height, POINT_TAG_GREATEST}});
+    ShapeMeshObject* Road(float crown = 0.0f, float y0 = 0.0f, float height = 0.0f, float x0 = 0.0f) {
+        int a = Panel(x0, y0, 0, {{-5, height, POINT_TAG_LEAST}, {0, height + crown}, {5, height, POINT_TAG_GREATEST}});
+        int b = Panel(x0, y0 + 20, 0, {{-5, height, POINT_TAG_LEAST}, {0, height + crown}, {5, height, POINT_TAG_GREATEST}});
         // End profile reversed: end index j is stored point 2 - j.
         return Shape(a, b, {{SEGMENT_CORNER, 0, 2}, {SEGMENT_STRAIGHT, 1, 1}, {SEGMENT_CORNER, 2, 0}},
                      {{0, 2, 1}, {1, 1, 0}});

@@ -53,6 +53,16 @@ TEST(ShapeRayCast, HitPointNormalMaterialOnAFlatAndACrownedRoad) {
     }
 }
 
+TEST(ShapeRayCast, FarFromTheOriginAsPreciseAsNearIt) {
+    TestWorld tw;
+    ShapeMeshObject* road = tw.Road(0.5f, -3000.0f, 40.0f, 2500.0f);
+    RayHit h = Ray(2502, -2990, 35, 0, 0, -10);
+    ASSERT_EQ(Cast(road, &h), 1);
+    EXPECT_NEAR(Metres(h.hitPoint.z), 40.3f, 2e-4f);
+    EXPECT_NEAR(Metres(h.hitPoint.x), 2502.0f, 1e-4f);
+    EXPECT_EQ(h.material, &tw.world->materials[0]);
+}
+
 TEST(ShapeRayCast, Misses) {
     struct Case {
         const char* what;
