@@ -299,7 +299,8 @@ void ShapeMeshObject::ComputeBounds() {
         heightMin = heightMax = 0;
         radius = 0;
         levelCount = 1;
-        MeshLod::Clear(&levels[0]);
+        FreeLods();
+        for (MeshLod& lod : levels) MeshLod::Clear(&lod);
         levels[0].subdivisions = 1;
         levels[0].greatestDistance = 16384 * kMetre;
         levels[0].ownGeometry = 1;
