@@ -20,15 +20,15 @@ TextureHandle* RequestMaterialTexture(const char* name, uint8_t flags, uint8_t a
 
 void ReleaseTextureRequest(TextureHandle* texture) { TextureHandle::Release(texture); }
 
+// The engine keeps no image error text: the report names the texture.
 void ReportMaterialImageError(const char* name) {
     char text[128];
     std::snprintf(text, sizeof text, "%s : %s", name, "Could not load image");
     Msg(text, InterfacePalette[PAL_ERROR]);
 }
 
-TextureHandle* DefaultSkyTexture() {
-    return GetTextureHandle("SKY", 0, 2, nullptr);
-}
+// No sky picture of its own yet: the dome is drawn plain white.
+TextureHandle* DefaultSkyTexture() { return WhiteTextureHandle(); }
 
 Colour ViewAmbientColour() { return Colour{0, 0, 0, 0}; }
 

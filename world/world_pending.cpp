@@ -1,12 +1,11 @@
-// Stand-ins for the object model table, layout objects, model objects, human
-// figures and crowds until their modules exist: no entries, no bodies, no
+// Stand-ins for the object model table, layout objects, human figures and
+// crowds until their modules exist: no entries, no bodies, no
 // layout checkpoints, no figures.
 #include "world/world.h"
 #include "world/worldobject.h"
 
 void FreeObjectModelEntry(ObjectModelEntry*) {}
 int32_t* LayoutObjectModelIndex(WorldObject*) { return nullptr; }
-int32_t* ModelObjectModelIndex(WorldObject*) { return nullptr; }
 uint32_t LayoutObjectFlagsOf(WorldObject*) { return 0; }
 int LayoutCheckpointCount() { return -1; }
 PhysicsObject* WorldObjectBodyOf(WorldObject*) { return nullptr; }

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "base/datafile.h"
+#include "world/sceneryobjects.h"
 
 WorldObject::WorldObject()
     : x(0), y(0), centreX(0), centreY(0), centreZ(0), radius(0), flags(0), cellRadius(0),
@@ -112,6 +113,24 @@ WorldObject* CreateWorldObject(DataFile* s, int32_t version, const char** error)
         break;
     case WOT_CURVE:
         object = CreateCurveObject(h.x, h.y);
+        break;
+    case WOT_MODEL:
+        object = new (std::nothrow) ModelObject(h.x, h.y);
+        break;
+    case WOT_HUMAN_FIGURE:
+        object = new (std::nothrow) HumanFigureObject(h.x, h.y);
+        break;
+    case WOT_SPEED_ZONE:
+        object = new (std::nothrow) SpeedZoneObject(h.x, h.y);
+        break;
+    case WOT_WIND_MESH:
+        object = new (std::nothrow) WindMeshObject(h.x, h.y);
+        break;
+    case WOT_CROWD:
+        object = new (std::nothrow) CrowdObject(h.x, h.y);
+        break;
+    case WOT_CHAIN:
+        object = new (std::nothrow) ChainObject(h.x, h.y);
         break;
     default:
         if (error) *error = FactoryError("World object type %d cannot be read", h.type);
