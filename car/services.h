@@ -43,6 +43,8 @@ int WorldObjectCellRadius(const WorldObject* object);  // hundredths of a metre,
 void WorldObjectBounds(const WorldObject* object, int32_t* xMin, int32_t* xMax, int32_t* yMin,
                        int32_t* yMax);
 int32_t WorldObjectTopHeight(WorldObject* object);
+// Whether the object's shadow-receiving flag is set.
+bool WorldObjectReceivesShadow(const WorldObject* object);
 int WorldObjectQueryPoint(WorldObject* object, int32_t x, int32_t y, int32_t margin);
 // The two ray casts of a world object into a probe (end point, ray vector,
 // the record, three further arguments that the physics passes as 0).
@@ -134,6 +136,41 @@ public:
 
     int32_t count;
     Vec2f* points;
+};
+
+// A placed copy of a car part's 3D model (the body, the wheels, the
+// steering wheel ...): the car creates it and sets it up through Init; it
+// keeps the model's sub-objects as a list the car reads for its wheels,
+// lights and mirrors, and a display node of its own.
+struct Object3D;
+
+struct PartSubObject {
+    uint8_t kind;          // 0 plain, 1 wheel, 2 light, 3 mirror
+    uint8_t spare[3];
+    FixVec position;       // in the model's axes
+    int32_t vertexCount;
+    Vec3f* vertices;       // the sub-object's finest level (owned)
+};
+
+class PartInstance {
+public:
+    static constexpr int MAX_SUB_OBJECTS = 64;
+
+    PartInstance();
+    virtual ~PartInstance();
+    PartInstance(const PartInstance&) = delete;
+    PartInstance& operator=(const PartInstance&) = delete;
+
+    // Sets the instance up for a model (none: empty), replacing what it
+    // held. False when memory ran out (the instance is then empty).
+    virtual bool Init(const Object3D* model);
+    // Frees the list and the display node.
+    virtual void Release();
+
+    const Object3D* model;
+    int32_t subObjectCount;
+    PartSubObject subObjects[MAX_SUB_OBJECTS];
+    ObjectNode* node;
 };
 
 void ObjectNodeDestroyChildren(ObjectNode* node);

@@ -52,6 +52,8 @@ void WorldObjectRayCast(WorldObject* object, const FixVec* end, const FixVec* ra
                         int, int, int) {
     object->RayCast(end, ray, hit, nullptr, nullptr, nullptr);
 }
+// Until world objects carry their flags, every object takes shadows.
+bool WorldObjectReceivesShadow(const WorldObject*) { return true; }
 
 WorldObject* LayoutObjectAsWorldObject(LayoutObject*) { return nullptr; }
 PhysicsObject* LayoutObjectBody(LayoutObject*) { return nullptr; }

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "scene/screenshot.h"
+#include "support/testutil.h"
+
+namespace {
+
+uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+}
+uint32_t U16(const std::vector<uint8_t>& b, size_t at) {
+    return b[at] | (b[at + 1] << 8);
+}
+
+// A 3 x 2 frame: top row red, green, blue; bottom row white, black, grey.
+const uint32_t kFrame[6] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu,
+                            0xFFFFFFFFu, 0xFF000000u, 0x80808080u};
+
+bool GrabFrame(int* w, int* h, const uint32_t** pixels) {
+    *w = 3;
+    *h = 2;
+    *pixels = kFrame;
+    return true;
+}
+
+}  // namespace
+
+TEST(Screenshot, BmpHeaderRowsAndPadding) {
+    testutil::TempDir dir;
+    const std::string name = dir.file("shot.bmp");
+    ASSERT_TRUE(WriteBmpFile(name.c_str(), 3, 2, kFrame));
+    std::vector<uint8_t> b = testutil::ReadBytes(name);
+    const uint32_t row = 12;  // 9 bytes padded to 12
+    ASSERT_EQ(b.size(), 54u + 2 * row);
+    EXPECT_EQ(b[0], 'B');
+    EXPECT_EQ(b[1], 'M');
+    EXPECT_EQ(U32(b, 2), 54u + 2 * row);  // file size
+    EXPECT_EQ(U32(b, 6), 0u);             // reserved
+    EXPECT_EQ(U32(b, 10), 54u);           // pixel offset
+    EXPECT_EQ(U32(b, 14), 40u);           // information header size
+    EXPECT_EQ(U32(b, 18), 3u);
+    EXPECT_EQ(U32(b, 22), 2u);            // positive height: bottom row first
+    EXPECT_EQ(U16(b, 26), 1u);            // planes
+    EXPECT_EQ(U16(b, 28), 24u);           // bits per pixel
+    EXPECT_EQ(U32(b, 30), 0u);            // no compression
+    EXPECT_EQ(U32(b, 34), 2 * row);
+    // Bottom row first, blue green red per pixel, then the padding.
+    const std::vector<uint8_t> bottom = {0xFF, 0xFF, 0xFF, 0, 0, 0, 0x80, 0x80, 0x80, 0, 0, 0};
+    const std::vector<uint8_t> top = {0, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0, 0, 0, 0};
+    EXPECT_EQ(std::vector<uint8_t>(b.begin() + 54, b.begin() + 54 + row), bottom);
+    EXPECT_EQ(std::vector<uint8_t>(b.begin() + 54 + row, b.end()), top);
+
+    EXPECT_FALSE(WriteBmpFile(name.c_str(), 0, 2, kFrame));
+    EXPECT_FALSE(WriteBmpFile(name.c_str(), 3, -1, kFrame));
+    EXPECT_EQ(testutil::ReadBytes(name).size(), 54u + 2 * row) << "a refused write leaves the file";
+}
+
+TEST(Screenshot, NumberedAndNamedFilesUnderTheShotsFolder) {
+    char saved[SCREENSHOT_NAME_CHARS + 8];
+    ScreenshotFrameSource = nullptr;
+    EXPECT_EQ(TakeScreenshot(SCREENSHOT_FILE, nullptr, saved), SCREENSHOT_FAILED) << "no frame";
+
+    ScreenshotFrameSource = GrabFrame;
+    ASSERT_EQ(TakeScreenshot(SCREENSHOT_FILE, nullptr, saved), SCREENSHOT_SAVED);
+    const std::string firstName = saved;
+    EXPECT_EQ(firstName.substr(0, 4), "vkr_");
+    EXPECT_EQ(firstName.size(), 16u) << "vkr_ and 8 digits and .bmp";
+    ASSERT_EQ(TakeScreenshot(SCREENSHOT_FILE, nullptr, saved), SCREENSHOT_SAVED);
+    EXPECT_NE(firstName, saved) << "an existing shot is never overwritten";
+    EXPECT_TRUE(plat::PathExists(("data/shots/" + firstName).c_str()));
+
+    ASSERT_EQ(TakeScreenshot(SCREENSHOT_FILE, "lap_3", saved), SCREENSHOT_SAVED);
+    EXPECT_STREQ(saved, "lap_3.bmp");
+    EXPECT_EQ(testutil::ReadBytes("data/shots/lap_3.bmp").size(), 54u + 24u);
+
+    for (const char* bad : {"../escape", "a/b", "a\\b", ".hidden", "c:x",
+                            "a_name_that_is_far_too_long_for_a_shot"}) {
+        EXPECT_EQ(TakeScreenshot(SCREENSHOT_FILE, bad, saved), SCREENSHOT_FAILED) << bad;
+        EXPECT_STREQ(saved, "");
+    }
+    EXPECT_FALSE(plat::PathExists("data/escape.bmp"));
+    EXPECT_EQ(TakeScreenshot(SCREENSHOT_CLIPBOARD, nullptr, saved), SCREENSHOT_FAILED);
+
+    // Each attempt is reported with its result and file name.
+    static int reported = -1;
+    static std::string reportedName;
+    ScreenshotReport = [](int result, const char* file) {
+        reported = result;
+        reportedName = file;
+    };
+    TakeScreenshot(SCREENSHOT_FILE, "for_client", saved);
+    EXPECT_EQ(reported, SCREENSHOT_SAVED);
+    EXPECT_EQ(reportedName, "for_client.bmp");
+    TakeScreenshot(SCREENSHOT_FILE, "../x", saved);
+    EXPECT_EQ(reported, SCREENSHOT_FAILED);
+    EXPECT_EQ(reportedName, "");
+    ScreenshotReport = nullptr;
+    ScreenshotFrameSource = nullptr;
+}
