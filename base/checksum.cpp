@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/bytes.h"
 #include "platform/clock.h"
 
 namespace {
@@ -32,17 +33,6 @@ constexpr Table256 MakeReflectedTable() {
 }
 
 constexpr Table256 kReflectedTable = MakeReflectedTable();
-
-uint32_t LoadLE(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-void StoreLE(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
-}
 
 FloodHistory g_flood;
 
@@ -108,28 +98,28 @@ uint32_t CrcString(const char* text) {
 
 void TeaEncipher(const void* src, void* dst, const uint32_t key[4]) {
     const uint8_t* s = static_cast<const uint8_t*>(src);
-    uint32_t y = LoadLE(s), z = LoadLE(s + 4), sum = 0;
+    uint32_t y = plat::LoadLe32(s), z = plat::LoadLe32(s + 4), sum = 0;
     for (int n = 0; n < 32; ++n) {
         sum += kTeaDelta;
         y += ((z << 4) + key[0]) ^ (z + sum) ^ ((z >> 5) + key[1]);
         z += ((y << 4) + key[2]) ^ (y + sum) ^ ((y >> 5) + key[3]);
     }
     uint8_t* d = static_cast<uint8_t*>(dst);
-    StoreLE(d, y);
-    StoreLE(d + 4, z);
+    plat::StoreLe32(d, y);
+    plat::StoreLe32(d + 4, z);
 }
 
 void TeaDecipher(const void* src, void* dst, const uint32_t key[4]) {
     const uint8_t* s = static_cast<const uint8_t*>(src);
-    uint32_t y = LoadLE(s), z = LoadLE(s + 4), sum = kTeaDecipherSum;
+    uint32_t y = plat::LoadLe32(s), z = plat::LoadLe32(s + 4), sum = kTeaDecipherSum;
     for (int n = 0; n < 32; ++n) {
         z -= ((y << 4) + key[2]) ^ (y + sum) ^ ((y >> 5) + key[3]);
         y -= ((z << 4) + key[0]) ^ (z + sum) ^ ((z >> 5) + key[1]);
         sum -= kTeaDelta;
     }
     uint8_t* d = static_cast<uint8_t*>(dst);
-    StoreLE(d, y);
-    StoreLE(d + 4, z);
+    plat::StoreLe32(d, y);
+    plat::StoreLe32(d + 4, z);
 }
 
 int FloodCheck(uint32_t id) {

@@ -14,6 +14,7 @@
 #include "platform/handover.h"
 #include "platform/process.h"
 #include "platform/system.h"
+#include "platform/textcase.h"
 
 int32_t StartMode = START_NORMAL;
 char CommandLineErrorText[COMMAND_LINE_ERROR_BYTES] = "";
@@ -137,17 +138,9 @@ bool NumberIn(int option, const char* value, int lo, int hi, int* out,
 
 size_t Length(const char* s) { return std::strlen(s); }
 
-int LowerAscii(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
-
 // Option words, word values and file types ignore the case of ASCII
 // letters only.
-bool EqualNoCaseAscii(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        if (LowerAscii(static_cast<unsigned char>(*a)) != LowerAscii(static_cast<unsigned char>(*b)))
-            return false;
-        if (!*a) return true;
-    }
-}
+using plat::EqualAsciiNoCase;
 
 template <size_t N>
 void Store(char (&field)[N], const char* text) {
@@ -252,7 +245,7 @@ bool ApplyOption(int option, char* value) {
             if (OptionsFileWasRead()) return Refuse(option, "Already read");
             size_t len = Length(value);
             if (len >= 32) return Refuse(option, "File name is too long");
-            if (len < 4 || !EqualNoCaseAscii(value + len - 4, ".txt"))
+            if (len < 4 || !EqualAsciiNoCase(value + len - 4, ".txt"))
                 return Refuse(option, "File name must end .txt");
             SetOptionsFileName(value);
             ReadOptionsFile();
@@ -527,13 +520,6 @@ bool IsLocalAddress(const char* text) {
     return part[0] == 192 && part[1] == 168;
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 void ErrorMessage(const char* text) { ShowMessageBox(MESSAGE_BOX_ERROR, "Error", text); }
 
 void TypedError(const char* pattern, const char* typeWord) {
@@ -685,14 +671,14 @@ int FileTypeFromExtension(const char* text, int length) {
     }
     if (got < 3) return 0;
     for (int type = FILE_TYPE_SPR; type <= FILE_TYPE_LYT; ++type)
-        if (EqualNoCaseAscii(letters, FileTypeMagics[type].typeWord)) return type;
+        if (EqualAsciiNoCase(letters, FileTypeMagics[type].typeWord)) return type;
     return 0;
 }
 
 int FindWord(const char* word, const char* const* table, int count) {
     if (!word || !table) return -1;
     for (int i = 0; i < count; ++i)
-        if (table[i] && EqualNoCaseAscii(word, table[i])) return i;
+        if (table[i] && EqualAsciiNoCase(word, table[i])) return i;
     return -1;
 }
 
@@ -878,15 +864,15 @@ bool PercentDecode(char* text) {
     // Checked in full first, so a refused text is left as it was.
     for (const char* p = text; *p; ++p) {
         if (*p != '%') continue;
-        int high = HexValue(p[1]);
-        int low = high < 0 ? -1 : HexValue(p[2]);
+        int high = HexDigitValue(p[1]);
+        int low = high < 0 ? -1 : HexDigitValue(p[2]);
         if (low < 0 || (high == 0 && low == 0)) return false;
         p += 2;
     }
     char* w = text;
     for (const char* r = text; *r; ++r) {
         if (*r == '%') {
-            *w++ = static_cast<char>(HexValue(r[1]) * 16 + HexValue(r[2]));
+            *w++ = static_cast<char>(HexDigitValue(r[1]) * 16 + HexDigitValue(r[2]));
             r += 2;
         } else {
             *w++ = *r;

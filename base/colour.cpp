@@ -38,6 +38,12 @@ void InitPalette() {
         SetColour(InterfacePalette[i + 1], rgb[i][0], rgb[i][1], rgb[i][2]);
 }
 
+namespace {
+// The palette holds its colours from program start, so a message shown
+// before the start-up step that sets it still has its colour.
+const bool g_paletteSet = (InitPalette(), true);
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // Packing.
 

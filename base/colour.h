@@ -30,7 +30,8 @@ constexpr int PAL_LIGHT_BLUE = 14;  // (160, 160, 255)
 constexpr int PAL_LANG_WARNING = 18;
 constexpr int PAL_INFO = 20;        // plain information (200, 200, 200)
 
-// Sets the 36 entries; run once at start-up.
+// Sets the 36 entries; run once at start-up (they also hold these colours
+// from program start).
 void InitPalette();
 
 // ---------------------------------------------------------------------------

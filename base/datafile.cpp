@@ -4,11 +4,13 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "base/language.h"
 #include "base/services.h"
+#include "platform/bytes.h"
 #include "platform/files.h"
 
 namespace {
@@ -27,18 +29,6 @@ long MeasureFile(FILE* f) {
     long end = std::ftell(f);
     if (end < 0 || end > INT32_MAX) return -1;
     return end;
-}
-
-uint32_t LoadLe32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-void StoreLe32(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
 }
 
 // Takes the next N bytes. In the memory modes this is a bounds check and a
@@ -233,19 +223,19 @@ int DataFile::ReadByte() {
 int32_t DataFile::ReadShort() {
     uint8_t b[2];
     if (!Fetch(*this, b)) return 0;
-    return static_cast<int16_t>(static_cast<uint16_t>(b[0] | b[1] << 8));
+    return static_cast<int16_t>(plat::LoadLe16(b));
 }
 
 int32_t DataFile::ReadInt() {
     uint8_t b[4];
     if (!Fetch(*this, b)) return 0;
-    return static_cast<int32_t>(LoadLe32(b));
+    return static_cast<int32_t>(plat::LoadLe32(b));
 }
 
 float DataFile::ReadFloat() {
     uint8_t b[4];
     if (!Fetch(*this, b)) return 0.0f;
-    return std::bit_cast<float>(LoadLe32(b));
+    return std::bit_cast<float>(plat::LoadLe32(b));
 }
 
 float DataFile::ReadFloatClamped(float min, float max) {
@@ -307,19 +297,20 @@ void DataFile::WriteByte(int32_t v) {
 }
 
 void DataFile::WriteShort(int32_t v) {
-    uint8_t b[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+    uint8_t b[2];
+    plat::StoreLe16(b, static_cast<uint16_t>(v));
     Put(b, 2);
 }
 
 void DataFile::WriteInt(int32_t v) {
     uint8_t b[4];
-    StoreLe32(b, static_cast<uint32_t>(v));
+    plat::StoreLe32(b, static_cast<uint32_t>(v));
     Put(b, 4);
 }
 
 void DataFile::WriteFloat(float v) {
     uint8_t b[4];
-    StoreLe32(b, std::bit_cast<uint32_t>(v));
+    plat::StoreLe32(b, std::bit_cast<uint32_t>(v));
     Put(b, 4);
 }
 
@@ -394,6 +385,23 @@ uint32_t GetFileSize(const char* name) {
     return end < 0 ? 0 : static_cast<uint32_t>(end);
 }
 
+char* ReadWholeFile(const char* name, uint32_t* size) {
+    FILE* f = OpenForReading(name);
+    if (!f) return nullptr;
+    long n = MeasureFile(f);
+    char* block = n >= 0 ? static_cast<char*>(std::malloc(static_cast<size_t>(n) + 1)) : nullptr;
+    if (block && (std::fseek(f, 0, SEEK_SET) != 0 ||
+                  std::fread(block, 1, static_cast<size_t>(n), f) != static_cast<size_t>(n))) {
+        std::free(block);
+        block = nullptr;
+    }
+    std::fclose(f);
+    if (!block) return nullptr;
+    block[n] = 0;
+    if (size) *size = static_cast<uint32_t>(n);
+    return block;
+}
+
 bool CanAppendFile(const char* name) {
     if (!name) return false;
     FILE* f = plat::OpenFile(name, "a");
@@ -415,13 +423,9 @@ bool CopyFileContents(const char* source, const char* destination, bool useSyste
     }
     // The whole source is read before the destination is created, so a copy
     // onto the same name keeps the bytes.
-    FILE* in = OpenForReading(source);
-    if (!in) return false;
-    long n = MeasureFile(in);
-    uint8_t* bytes = n >= 0 ? new (std::nothrow) uint8_t[n > 0 ? n : 1] : nullptr;
-    bool ok = bytes && std::fseek(in, 0, SEEK_SET) == 0 &&
-              std::fread(bytes, 1, static_cast<size_t>(n), in) == static_cast<size_t>(n);
-    std::fclose(in);
+    uint32_t n = 0;
+    char* bytes = ReadWholeFile(source, &n);
+    bool ok = bytes != nullptr;
     if (ok) {
         FILE* out = plat::OpenFile(destination, "wb");
         if (!out) {
@@ -435,7 +439,7 @@ bool CopyFileContents(const char* source, const char* destination, bool useSyste
             }
         }
     }
-    delete[] bytes;
+    std::free(bytes);
     return ok;
 }
 

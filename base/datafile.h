@@ -142,6 +142,10 @@ uint32_t GetFileTimeMinutes(const char* name);
 bool FileExists(const char* name);
 // Size in bytes; 0 when the file cannot be opened.
 uint32_t GetFileSize(const char* name);
+// The whole file in a new std::malloc'ed block with one zero byte after its
+// end (so a text file is terminated); *size is set to the file's size.
+// Null when the file cannot be opened or does not read whole.
+char* ReadWholeFile(const char* name, uint32_t* size);
 // Whether name opens for appending (a missing file is created).
 bool CanAppendFile(const char* name);
 // Copies source to destination (replaced), through the system's copy when

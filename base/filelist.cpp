@@ -6,58 +6,21 @@
 
 #include "base/language.h"
 #include "platform/files.h"
+#include "platform/textcase.h"
+#include "platform/wallclock.h"
 
 namespace {
 
 constexpr float kScrollBarWidth = 0.025f;
 
-int LowerAscii(int c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
-
-// Compares ignoring the case of ASCII letters (as lower case, so "_" sorts
-// before the letters), at most n bytes.
-int CompareAsciiNoCase(const char* a, const char* b, size_t n = size_t(-1)) {
-    for (size_t i = 0; i < n; ++i) {
-        int ca = LowerAscii(static_cast<unsigned char>(a[i]));
-        int cb = LowerAscii(static_cast<unsigned char>(b[i]));
-        if (ca != cb) return ca < cb ? -1 : 1;
-        if (ca == 0) return 0;
-    }
-    return 0;
-}
-
-bool EqualAsciiNoCase(const char* a, const char* b) { return CompareAsciiNoCase(a, b) == 0; }
+// Names compare ignoring the case of ASCII letters, as lower case (so "_"
+// sorts before the letters).
+using plat::CompareAsciiNoCase;
+using plat::EqualAsciiNoCase;
 
 void CopyField(char* dest, size_t size, const char* text) {
     std::memset(dest, 0, size);
     for (size_t i = 0; text && i + 1 < size && text[i]; ++i) dest[i] = text[i];
-}
-
-// Calendar date and time (UTC) of a file time, days counted by the civil
-// calendar from 1 January 1970.
-struct Utc {
-    int year, month, day, hour, minute, second;
-};
-
-Utc FileTimeToUtc(uint64_t fileTime) {
-    constexpr int64_t kSecondsFrom1601To1970 = 11644473600LL;
-    int64_t seconds = int64_t(fileTime / 10000000u) - kSecondsFrom1601To1970;
-    int64_t days = seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
-    int64_t inDay = seconds - days * 86400;
-    Utc u;
-    u.hour = int(inDay / 3600);
-    u.minute = int(inDay / 60 % 60);
-    u.second = int(inDay % 60);
-    // Days to year, month and day over 400-year eras starting on 1 March.
-    int64_t z = days + 719468;
-    int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    int64_t doe = z - era * 146097;
-    int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    int64_t mp = (5 * doy + 2) / 153;
-    u.day = int(doy - (153 * mp + 2) / 5 + 1);
-    u.month = int(mp < 10 ? mp + 3 : mp - 9);
-    u.year = int(yoe + era * 400 + (u.month <= 2 ? 1 : 0));
-    return u;
 }
 
 bool EndsWithStar(const char* wildcard) {
@@ -104,7 +67,8 @@ void PlaceEntry(FileList& list, const char* name, const plat::DirEntry& file, ui
     std::memset(&e, 0, sizeof e);
     std::memcpy(e.name, name, FILE_LIST_NAME_BYTES);
     e.SetLastWrite(file.writeTime);
-    Utc u = FileTimeToUtc(file.writeTime);
+    plat::LocalTime u{};
+    plat::FileTimeToUtc(file.writeTime, &u);
     char text[40];
     std::snprintf(text, sizeof text, "%.2d:%.2d.%.2d", u.hour, u.minute, u.second);
     CopyField(e.timeText, sizeof e.timeText, text);

@@ -4,9 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/colour.h"
+#include "base/datafile.h"
 #include "base/services.h"
+#include "base/text.h"
 #include "platform/files.h"
 #include "platform/locale.h"
+#include "platform/textcase.h"
 
 namespace {
 
@@ -25,22 +29,14 @@ size_t g_blockSize = 0;
 char g_selected[LANGUAGE_NAME_SIZE] = "";
 char g_helpFallback[LANGUAGE_NAME_SIZE] = "";
 
-// Interface palette entries 11 (errors) and 18 (language file warnings).
-constexpr Colour kErrorColour = {250, 140, 120, 0};
-constexpr Colour kLanguageWarningColour = {255, 210, 160, 0};
+// Interface palette entries of errors and of language file warnings.
+const Colour& kErrorColour = InterfacePalette[PAL_ERROR];
+const Colour& kLanguageWarningColour = InterfacePalette[PAL_LANG_WARNING];
 
-const char kCodePageLetters[] = "LETBJCGHSK";
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-bool SameIgnoringCase(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b)
-        if (LowerAscii(*a) != LowerAscii(*b)) return false;
-    return *a == *b;
-}
+using plat::EqualAsciiNoCase;
 
 // English needs no file; the options keep it as the empty name.
-bool IsEnglish(const char* name) { return !name || !*name || SameIgnoringCase(name, "English"); }
+bool IsEnglish(const char* name) { return !name || !*name || EqualAsciiNoCase(name, "English"); }
 
 void CopyName(char* out, const char* name) {
     std::snprintf(out, LANGUAGE_NAME_SIZE, "%s", name ? name : "");
@@ -49,27 +45,6 @@ void CopyName(char* out, const char* name) {
 bool LanguagePath(const char* name, char* path, size_t size) {
     int n = std::snprintf(path, size, "data\\language\\%s.txt", name);
     return n > 0 && static_cast<size_t>(n) < size;
-}
-
-// Reads the whole file into a new block with a zero byte after its end.
-char* ReadWholeFile(const char* path, size_t* size) {
-    FILE* f = plat::OpenFile(path, "rb");
-    if (!f) return nullptr;
-    char* block = nullptr;
-    long length = -1;
-    if (std::fseek(f, 0, SEEK_END) == 0) length = std::ftell(f);
-    if (length >= 0 && std::fseek(f, 0, SEEK_SET) == 0) {
-        block = static_cast<char*>(std::malloc(static_cast<size_t>(length) + 1));
-        if (block && std::fread(block, 1, static_cast<size_t>(length), f) == static_cast<size_t>(length)) {
-            block[length] = 0;
-            *size = static_cast<size_t>(length);
-        } else {
-            std::free(block);
-            block = nullptr;
-        }
-    }
-    std::fclose(f);
-    return block;
 }
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n' || c == 0; }
@@ -206,7 +181,7 @@ int LoadLanguage(const char* name, bool report) {
     if (IsEnglish(name)) return 1;
 
     char path[plat::MAX_PATH_LEN];
-    size_t size = 0;
+    uint32_t size = 0;
     char* block = LanguagePath(name, path, sizeof path) ? ReadWholeFile(path, &size) : nullptr;
     if (!block) {
         if (report) MsgErrorWithText(path);
@@ -269,7 +244,7 @@ void SelectLanguage(const char* name) {
 void ReadLanguageHeader(const char* name, char* displayName, size_t size) {
     if (IsEnglish(name) || !displayName || size == 0) return;
     char path[plat::MAX_PATH_LEN];
-    size_t length = 0;
+    uint32_t length = 0;
     char* block = LanguagePath(name, path, sizeof path) ? ReadWholeFile(path, &length) : nullptr;
     if (!block) {
         MsgErrorWithText(path);
@@ -292,7 +267,7 @@ void ReadLanguageHeader(const char* name, char* displayName, size_t size) {
         if (page && page->cannotShow)
             std::snprintf(displayName, size, "%s", name);
         else if (page && index >= 1 && index <= 9)
-            std::snprintf(displayName, size, "^%c%s", kCodePageLetters[index], native);
+            std::snprintf(displayName, size, "^%c%s", CODE_PAGE_LETTERS[index], native);
         else
             std::snprintf(displayName, size, "%s", native);
     });
@@ -303,7 +278,7 @@ void ReadLanguageHeader(const char* name, char* displayName, size_t size) {
 int FindLanguage(const char* name) {
     if (!name || !*name) return 0;
     for (int i = 0; i < LANGUAGE_LIST_COUNT; ++i)
-        if (SameIgnoringCase(LanguageList[i].name, name)) return i;
+        if (EqualAsciiNoCase(LanguageList[i].name, name)) return i;
     return -1;
 }
 

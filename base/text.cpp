@@ -8,6 +8,7 @@
 #include "base/debuglog.h"
 #include "base/services.h"
 #include "platform/clipboard.h"
+#include "platform/textcase.h"
 
 int InterfaceCodePage = 0;
 
@@ -239,8 +240,6 @@ constexpr std::array<uint8_t, 256> MakeUpperTable() {
     for (int i = 0; i < 256; ++i) t[i] = UpperRule(static_cast<uint8_t>(i));
     return t;
 }
-
-char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 }  // namespace
 
 std::array<uint8_t, 256> UpperTable = MakeUpperTable();
@@ -263,9 +262,7 @@ int CompareNoCase(const char* a, const char* b) {
 int StartsWithNoCase(const char* text, const char* prefix) {
     if (!prefix) return 1;
     if (!text) text = "";
-    for (int i = 0; prefix[i]; ++i)
-        if (AsciiUpper(text[i]) != AsciiUpper(prefix[i])) return 0;
-    return 1;
+    return plat::CompareAsciiNoCase(text, prefix, std::strlen(prefix)) == 0;
 }
 
 const char* FindNoCase(const char* text, const char* part) {
@@ -314,8 +311,13 @@ float ParseFloat(const char* text) {
     return end == buf ? 0.0f : v;
 }
 
-int IsHexDigit(int c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+int IsHexDigit(int c) { return HexDigitValue(c) >= 0; }
+
+int HexDigitValue(int c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
 }
 
 const char* PluralSuffix(int n) { return n == 1 ? "" : "s"; }

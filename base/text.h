@@ -143,6 +143,8 @@ int ParseInt(const char* text);
 float ParseFloat(const char* text);
 // 1 for 0-9, A-F, a-f.
 int IsHexDigit(int c);
+// The value 0..15 of a hex digit (either case); -1 for any other character.
+int HexDigitValue(int c);
 // "" for 1, "s" for every other count.
 const char* PluralSuffix(int n);
 // 1 when two 8-character name fields differ (at most 8 characters compared,
@@ -182,32 +184,30 @@ const char* CopyToClipboard(const char* text);
 
 namespace text_detail {
 constexpr int kFieldStackBytes = 256;
-}
 
-template <class Stream>
-void WriteFixedText(Stream& file, const char* text, int n) {
+// Fills a field of n bytes through fill(buffer, n) and writes it whole.
+template <class Stream, class Fill>
+void WriteField(Stream& file, int n, Fill fill) {
     if (n <= 0) return;
-    char small[text_detail::kFieldStackBytes];
+    char small[kFieldStackBytes];
     std::vector<char> big;
     char* buf = small;
-    if (n > text_detail::kFieldStackBytes) {
+    if (n > kFieldStackBytes) {
         big.resize(static_cast<size_t>(n));
         buf = big.data();
     }
-    SafeCopy(buf, text, n);
+    fill(buf, n);
     file.WriteBlock(buf, n);
+}
+}  // namespace text_detail
+
+template <class Stream>
+void WriteFixedText(Stream& file, const char* text, int n) {
+    text_detail::WriteField(file, n, [text](char* buf, int size) { SafeCopy(buf, text, size); });
 }
 
 template <class Stream>
 void WriteTextStripColours(Stream& file, const char* text, int n) {
-    if (n <= 0) return;
-    char small[text_detail::kFieldStackBytes];
-    std::vector<char> big;
-    char* buf = small;
-    if (n > text_detail::kFieldStackBytes) {
-        big.resize(static_cast<size_t>(n));
-        buf = big.data();
-    }
-    StripColours(buf, text, n, -1);
-    file.WriteBlock(buf, n);
+    text_detail::WriteField(file, n,
+                            [text](char* buf, int size) { StripColours(buf, text, size, -1); });
 }

@@ -4,8 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/datafile.h"
+#include "base/options.h"
 #include "base/text.h"
-#include "platform/files.h"
 
 // ---------------------------------------------------------------------------
 // The program-wide text reader.
@@ -49,22 +50,8 @@ void Free() {
 int Load(const char* fileName) {
     // The reader's own previous text is freed rather than lost.
     Free();
-    FILE* f = plat::OpenFile(fileName, "rb");
-    if (!f) return 0;
-    long size = -1;
-    if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
-    if (size < 0 || std::fseek(f, 0, SEEK_SET) != 0) {
-        std::fclose(f);
-        return 0;
-    }
-    char* buffer = static_cast<char*>(std::malloc(static_cast<size_t>(size) + 1));
-    if (!buffer) {
-        std::fclose(f);
-        return 0;
-    }
-    size_t got = size > 0 ? std::fread(buffer, 1, static_cast<size_t>(size), f) : 0;
-    std::fclose(f);
-    buffer[got] = 0;
+    char* buffer = ReadWholeFile(fileName, nullptr);
+    if (!buffer) return 0;
     int length = Normalise(buffer);
     if (length == 0) {
         std::free(buffer);
@@ -284,11 +271,8 @@ bool TextToGuid(const char* text, Guid* id) {
             if (c != '-') return false;
             continue;
         }
-        int v;
-        if (c >= '0' && c <= '9') v = c - '0';
-        else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
-        else return false;
+        int v = HexDigitValue(static_cast<unsigned char>(c));
+        if (v < 0) return false;
         nibbles[n++] = static_cast<uint8_t>(v);
     }
     auto field = [&](int first, int count) {
@@ -319,6 +303,8 @@ void WriteUuid(FILE* stream, const Guid& id) {
 
 const int32_t MaxFpsLimits[MAX_FPS_LIMIT_COUNT] = {20,  25,  30,  50,  60,  75,  90,  100, 120,
                                                    125, 150, 180, 200, 240, 250, 300, 400, 500};
+
+int FindMaxFpsIndex() { return FindMaxFpsIndex(Options.maxFps); }
 
 int FindMaxFpsIndex(int32_t maxFps) {
     for (int i = 0; i < MAX_FPS_LIMIT_COUNT; ++i)

@@ -156,3 +156,5 @@ extern const int32_t MaxFpsLimits[MAX_FPS_LIMIT_COUNT];
 // The index of a "Max FPS " option value in MaxFpsLimits; -1 when the value
 // is not one of them.
 int FindMaxFpsIndex(int32_t maxFps);
+// The index of the current "Max FPS " option value.
+int FindMaxFpsIndex();

@@ -86,6 +86,8 @@ uint8_t RaceSlotPlayerKind(int slot);
 bool GameViewExists();
 PhysicsObject* GameViewViewedCar();
 bool MprPlaybackActive();
+// Whether the race being set up has its tyre warmer option on.
+bool RaceTyreWarmersOn();
 
 // ---- Scene ------------------------------------------------------------------
 // The list of 2D points and the counted record list of the 3D object reader,

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/bytes.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 
@@ -16,31 +17,20 @@ NullAudioOutput& NullDevice() {
 }
 AudioOutput* g_output = nullptr;
 
-void PutLe32(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
-}
-void PutLe16(uint8_t* p, uint16_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-
 // A 44-byte header of a 16-bit PCM wave with dataBytes of samples.
 void WaveHeader(uint8_t* h, int rate, int channels, uint32_t dataBytes) {
     std::memcpy(h, "RIFF", 4);
-    PutLe32(h + 4, 36 + dataBytes);
+    StoreLe32(h + 4, 36 + dataBytes);
     std::memcpy(h + 8, "WAVEfmt ", 8);
-    PutLe32(h + 16, 16);
-    PutLe16(h + 20, 1);
-    PutLe16(h + 22, uint16_t(channels));
-    PutLe32(h + 24, uint32_t(rate));
-    PutLe32(h + 28, uint32_t(rate * channels * 2));
-    PutLe16(h + 32, uint16_t(channels * 2));
-    PutLe16(h + 34, 16);
+    StoreLe32(h + 16, 16);
+    StoreLe16(h + 20, 1);
+    StoreLe16(h + 22, uint16_t(channels));
+    StoreLe32(h + 24, uint32_t(rate));
+    StoreLe32(h + 28, uint32_t(rate * channels * 2));
+    StoreLe16(h + 32, uint16_t(channels * 2));
+    StoreLe16(h + 34, 16);
     std::memcpy(h + 36, "data", 4);
-    PutLe32(h + 40, dataBytes);
+    StoreLe32(h + 40, dataBytes);
 }
 }  // namespace
 

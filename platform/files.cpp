@@ -13,22 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/textcase.h"
+
 namespace plat {
 
 namespace {
 
 // Seconds between 1 January 1601 and 1 January 1970.
 constexpr uint64_t kEpochDelta = 11644473600ULL;
-
-int LowerAscii(int c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
-
-bool EqualNoCase(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        if (LowerAscii(static_cast<unsigned char>(*a)) != LowerAscii(static_cast<unsigned char>(*b)))
-            return false;
-        if (!*a) return true;
-    }
-}
 
 uint64_t ToFileTime(const struct timespec& ts) {
     return (static_cast<uint64_t>(ts.tv_sec) + kEpochDelta) * 10000000ULL +
@@ -44,7 +36,7 @@ bool FindNoCase(const std::string& dir, const std::string& name, std::string* fo
     bool any = false;
     std::string best;
     while (struct dirent* e = readdir(d)) {
-        if (EqualNoCase(e->d_name, name.c_str())) {
+        if (EqualAsciiNoCase(e->d_name, name.c_str())) {
             if (!any || best > e->d_name) best = e->d_name;
             any = true;
         }
@@ -243,8 +235,8 @@ bool WildcardMatch(const char* pattern, const char* name) {
             starP = pattern++;
             starN = name;
         } else if (*pattern == '?' ||
-                   LowerAscii(static_cast<unsigned char>(*pattern)) ==
-                       LowerAscii(static_cast<unsigned char>(*name))) {
+                   AsciiLower(static_cast<unsigned char>(*pattern)) ==
+                       AsciiLower(static_cast<unsigned char>(*name))) {
             ++pattern;
             ++name;
         } else if (starP) {

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/textcase.h"
+
 namespace plat {
 
 namespace {
@@ -66,15 +68,6 @@ void Part(const char* text, const char* stops, char* out, size_t size) {
     out[n] = 0;
 }
 
-bool SameIgnoringCase(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b) {
-        char x = (*a >= 'A' && *a <= 'Z') ? char(*a + 32) : *a;
-        char y = (*b >= 'A' && *b <= 'Z') ? char(*b + 32) : *b;
-        if (x != y) return false;
-    }
-    return *a == *b;
-}
-
 }  // namespace
 
 uint16_t LanguageIdFromLocale(const char* locale) {
@@ -86,7 +79,7 @@ uint16_t LanguageIdFromLocale(const char* locale) {
 
     const LanguageCode* found = nullptr;
     for (const LanguageCode& l : kLanguages)
-        if (SameIgnoringCase(l.code, language)) found = &l;
+        if (EqualAsciiNoCase(l.code, language)) found = &l;
     if (!found) return 0;
 
     // The territory decides when it is listed; a language whose territory is
@@ -94,9 +87,9 @@ uint16_t LanguageIdFromLocale(const char* locale) {
     int sub = territory[0] ? -1 : found->defaultSub;
     int bestScore = -1;
     for (const Territory& t : kTerritories) {
-        if (!SameIgnoringCase(t.code, found->code)) continue;
-        bool territoryFits = t.territory ? SameIgnoringCase(t.territory, territory) : true;
-        bool modifierFits = t.modifier ? SameIgnoringCase(t.modifier, modifier) : true;
+        if (!EqualAsciiNoCase(t.code, found->code)) continue;
+        bool territoryFits = t.territory ? EqualAsciiNoCase(t.territory, territory) : true;
+        bool modifierFits = t.modifier ? EqualAsciiNoCase(t.modifier, modifier) : true;
         if (!territoryFits || !modifierFits) continue;
         int score = (t.territory ? 2 : 0) + (t.modifier ? 1 : 0);
         if (score > bestScore) {
@@ -109,7 +102,7 @@ uint16_t LanguageIdFromLocale(const char* locale) {
         // language has only one, else neutral.
         bool listed = false;
         for (const Territory& t : kTerritories)
-            if (SameIgnoringCase(t.code, found->code)) listed = true;
+            if (EqualAsciiNoCase(t.code, found->code)) listed = true;
         sub = listed ? 0 : found->defaultSub;
     }
     return static_cast<uint16_t>((sub << 10) | found->primary);

@@ -28,3 +28,4 @@ uint8_t RaceSlotPlayerKind(int slot) {
 bool GameViewExists() { return RaceStandIn.gameView; }
 PhysicsObject* GameViewViewedCar() { return RaceStandIn.gameView ? RaceStandIn.viewedCar : nullptr; }
 bool MprPlaybackActive() { return RaceStandIn.mprPlayback; }
+bool RaceTyreWarmersOn() { return RaceStandIn.exists && RaceStandIn.tyreWarmers; }

@@ -23,6 +23,7 @@ struct RaceStandInState {
     bool gameView;
     PhysicsObject* viewedCar;
     bool mprPlayback;
+    bool tyreWarmers;
 };
 
 extern RaceStandInState RaceStandIn;

@@ -16,7 +16,13 @@ namespace {
 // whose rate grows with the width; its damping is a tenth of critical for
 // the wheel's mass on that spring.
 constexpr float SHEAR_STIFFNESS_PER_WIDTH = 5.0f;      // N/m per Pa per m of width
-constexpr float RADIAL_STIFFNESS_PER_WIDTH = 1.0e6f;   // N/m per m of width
+// The wheel step takes the contact area as radial stiffness x deflection and
+// the normal force as that area times the pressure: the stiffness is the
+// growth of the patch area per metre of deflection. A patch as wide as the
+// tyre and 2 sqrt(2 R d) long gives about 8 m per m of width near 1 cm of
+// deflection on a 0.3 m wheel.
+constexpr float RADIAL_STIFFNESS_PER_WIDTH = 8.0f;      // m^2 per m of deflection, per m of width
+constexpr float REFERENCE_PRESSURE = 2.0e5f;            // Pa, for the damping's spring rate
 constexpr float TYRE_DAMPING_RATIO = 0.1f;
 constexpr float TYRE_MASS_PER_AREA = 12.0f;            // kg per m^2 of tread band
 constexpr float PI = 3.14159265f;
@@ -144,7 +150,7 @@ void CarAxle::BuildTyreModel() {
     radialStiffness = scale * width * RADIAL_STIFFNESS_PER_WIDTH;
     const float tyreMass = 2.0f * PI * tyreRadius * width * TYRE_MASS_PER_AREA;
     const float wheelMass = (rimMass > 0.0f ? rimMass : 0.0f) + tyreMass;
-    tyreDamping = 2.0f * TYRE_DAMPING_RATIO * std::sqrt(radialStiffness * wheelMass);
+    tyreDamping = 2.0f * TYRE_DAMPING_RATIO * std::sqrt(REFERENCE_PRESSURE * radialStiffness * wheelMass);
 }
 
 bool CarAxle::BuildWheelModel(const PointList2D* profile, int segments) {

@@ -8,6 +8,7 @@
 #include "engine/states.h"
 #include "engine/texture.h"
 #include "engine/transform.h"
+#include "scene/render.h"
 #include "world/services.h"
 
 TextureHandle* RequestMaterialTexture(const char* name, uint8_t flags, uint8_t addressing,
@@ -21,11 +22,7 @@ TextureHandle* RequestMaterialTexture(const char* name, uint8_t flags, uint8_t a
 void ReleaseTextureRequest(TextureHandle* texture) { TextureHandle::Release(texture); }
 
 // The engine keeps no image error text: the report names the texture.
-void ReportMaterialImageError(const char* name) {
-    char text[128];
-    std::snprintf(text, sizeof text, "%s : %s", name, "Could not load image");
-    Msg(text, InterfacePalette[PAL_ERROR]);
-}
+void ReportMaterialImageError(const char* name) { ReportImageError(name, "Could not load image"); }
 
 // No sky picture of its own yet: the dome is drawn plain white.
 TextureHandle* DefaultSkyTexture() { return WhiteTextureHandle(); }

@@ -7,6 +7,7 @@
 
 #include "base/language.h"
 #include "base/services.h"
+#include "base/text.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ CodePageInfo g_codePages[10] = {
     {949, 0},   // K  Korean
 };
 
-int g_languageCodePage = -1;
+bool g_codePageChecked = false;
 bool g_nounFirst = false;
 
 // Interface palette entry 11, the colour of errors and warnings.
@@ -47,11 +48,14 @@ void CheckTranslationCodePage() {
         found = 0;
         Msg("Warning : translation uses an unknown codepage", kErrorColour);
     }
-    g_languageCodePage = found;
+    // The code page in which the language's texts, and the names shown
+    // inside them, are drawn.
+    InterfaceCodePage = found;
+    g_codePageChecked = true;
     const char* order = Tx(TX_tx_noun_adj);
     g_nounFirst = (order[0] == 'n' || order[0] == 'N') && (order[1] == 'a' || order[1] == 'A') &&
                   order[2] == 0;
 }
 
-int LanguageCodePageIndex() { return g_languageCodePage; }
+int LanguageCodePageIndex() { return g_codePageChecked ? InterfaceCodePage : -1; }
 bool NounFirstFlag() { return g_nounFirst; }

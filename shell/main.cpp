@@ -14,6 +14,7 @@
 #include "base/fixmath.h"
 #include "base/language.h"
 #include "base/options.h"
+#include "base/services.h"
 #include "base/version.h"
 #include "car/vehicleclass.h"
 #include "devices/controls.h"
@@ -99,6 +100,7 @@ int main(int argc, char** argv) {
     ResetLanguageTable();
     if (!plat::PathExists("data/language/English.txt")) WriteEnglishFile();
     SelectLanguage(Options.language);
+    CheckTranslationCodePage();
 
     Step("tables");
     BuildSinCosTables();

@@ -37,7 +37,6 @@ World::World() {
     bumpCount = 32;
     bumpRadius = 48;
     for (int i = 0; i < WORLD_GRID_CELLS; i++) grid.heads[i] = -1;
-    pick.hitObject = -1;
     for (HumanPose*& pose : poses) pose = CreateHumanPose();
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -357,6 +358,14 @@ TEST(WholeFiles, ExistenceSizeAndAppending) {
         EXPECT_FALSE(FileExists(dir.file(missing).c_str())) << missing;
         EXPECT_EQ(GetFileSize(dir.file(missing).c_str()), 0u) << missing;
     }
+    uint32_t size = 99;
+    char* whole = ReadWholeFile(asWritten.c_str(), &size);
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(size, 5u);
+    EXPECT_STREQ(whole, "12345");  // terminated after the file's bytes
+    std::free(whole);
+    for (const char* missing : {"none.bin", "folder"})
+        EXPECT_EQ(ReadWholeFile(dir.file(missing).c_str(), &size), nullptr) << missing;
     EXPECT_TRUE(CanAppendFile(dir.file("new.log").c_str()));
     EXPECT_TRUE(FileExists(dir.file("new.log").c_str()));
     EXPECT_FALSE(CanAppendFile(dir.file("folder").c_str()));

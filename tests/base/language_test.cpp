@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/services.h"
+#include "base/text.h"
 #include "platform/files.h"
 #include "platform/locale.h"
 #include "shell/messages.h"
@@ -373,6 +374,8 @@ TEST_F(Language, TranslationCodePageFollowsTheLoadedLanguage) {
     ASSERT_EQ(LoadLanguage("Cyr", false), 1);
     CheckTranslationCodePage();
     EXPECT_EQ(LanguageCodePageIndex(), 5);
+    EXPECT_EQ(InterfaceCodePage, 5);  // names shown inside its texts follow it
+    EXPECT_STREQ(NameToDisplay("a\\b"), "^La\\b");
     EXPECT_TRUE(NounFirstFlag());
 
     WriteLanguage("Odd", "tx_codepage 437\n");
@@ -380,6 +383,7 @@ TEST_F(Language, TranslationCodePageFollowsTheLoadedLanguage) {
     ClearShownMessages();
     CheckTranslationCodePage();
     EXPECT_EQ(LanguageCodePageIndex(), 0);
+    EXPECT_EQ(InterfaceCodePage, 0);
     EXPECT_FALSE(NounFirstFlag());
     EXPECT_STREQ(LastShownMessage(), "Warning : translation uses an unknown codepage");
 }

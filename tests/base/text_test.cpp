@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/debuglog.h"
@@ -302,6 +303,8 @@ TEST(TextNumbers, ParseAndSmallHelpers) {
     EXPECT_STREQ(PluralSuffix(0), "s");
     EXPECT_EQ(IsHexDigit('f'), 1);
     EXPECT_EQ(IsHexDigit('g'), 0);
+    for (const auto& [c, v] : {std::pair{'0', 0}, {'9', 9}, {'a', 10}, {'F', 15}, {'g', -1}, {'/', -1}, {':', -1}})
+        EXPECT_EQ(HexDigitValue(c), v) << c;
 }
 
 TEST(TextTimes, FormatLapTime) {

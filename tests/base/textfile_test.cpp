@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/options.h"
 #include "support/testutil.h"
 
 using testutil::TempDir;
@@ -166,6 +167,10 @@ TEST(SettingsText, MaxFpsLimits) {
     EXPECT_EQ(FindMaxFpsIndex(100), 7);
     EXPECT_EQ(FindMaxFpsIndex(500), 17);
     EXPECT_EQ(FindMaxFpsIndex(123), -1);
+    const int32_t saved = Options.maxFps;
+    Options.maxFps = 240;
+    EXPECT_EQ(FindMaxFpsIndex(), 13);
+    Options.maxFps = saved;
 }
 
 TEST(TextFileReader, NormalisesAndReadsLines) {

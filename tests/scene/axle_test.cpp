@@ -85,7 +85,7 @@ TEST(CarAxleWheel, TyreModelFromDimensionsAndType) {
     EXPECT_FLOAT_EQ(axle.tyreRadius, 0.35f);
     EXPECT_FLOAT_EQ(axle.profileRadius, 0.1f);
     EXPECT_FLOAT_EQ(axle.contactStiffnessFactor, 0.6f * 0.2f * 5.0f);
-    EXPECT_FLOAT_EQ(axle.radialStiffness, 0.6f * 0.2f * 1.0e6f);
+    EXPECT_FLOAT_EQ(axle.radialStiffness, 0.6f * 0.2f * 8.0f);
     EXPECT_GT(axle.tyreDamping, 0.0f);
     const float stiffer = axle.radialStiffness;
     axle.tyreType = 0;  // stiffness scale 1.0

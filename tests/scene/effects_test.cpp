@@ -123,9 +123,10 @@ TEST(NumberPlates, SlotsAreSharedCountedAndNeverBelowZero) {
 TEST(ShadowLists, HoldLowObjectsUpToTheirCapacity) {
     PhysicsObject car;
     car.referencePosition = FixVec{0, 0, 0};
-    // Camera points: their top lies at 0 and they take shadows.
+    // Camera points: their tops lie at 0 and they take shadows.
     WorldObject* objects[SHADOW_OBJECTS_PER_CAR + 2];
-    std::vector<std::unique_ptr<WorldObject10>> storage;
+    static std::vector<std::unique_ptr<WorldObject10>> storage;
+    storage.clear();
     for (int i = 0; i < SHADOW_OBJECTS_PER_CAR + 2; i++) {
         storage.push_back(std::make_unique<WorldObject10>(0, 0));
         objects[i] = storage.back().get();

@@ -2,7 +2,11 @@
 // fades out on both sides, and every triangle names vertices that exist.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "base/fixmath.h"
+#include "base/options.h"
+#include "engine/mesh.h"
 #include "world/material.h"
 
 namespace {
@@ -50,6 +54,32 @@ TEST(Sky, HorizonMiddleRowIsOpaqueAndItsOuterRowsClear) {
     for (const auto& t : triangles) {
         for (uint16_t i : t) ASSERT_LT(i, Sky::HORIZON_VERTICES);
     }
+}
+
+
+TEST(Sky, BuildMakesBothMeshesOnlyWithTheSkyOption) {
+    BuildSinCosTables();
+    const int32_t skyRes = Options.skyRes;
+    Options.skyRes = 0;
+    Sky::Build(nullptr, 0, 1000 * 65536, 300 * 65536, Colour{90, 120, 200, 0});
+    EXPECT_EQ(Sky::SkyMesh(), nullptr);
+
+    Options.skyRes = 2;
+    const int builds = Sky::BuildCount();
+    Sky::Build(nullptr, 0, 1000 * 65536, 300 * 65536, Colour{90, 120, 200, 0});
+    ASSERT_NE(Sky::SkyMesh(), nullptr);
+    ASSERT_NE(Sky::HorizonMesh(), nullptr);
+    EXPECT_EQ(Sky::BuildCount(), builds + 1);
+    const std::string skyName = "SKY" + std::to_string(builds);
+    EXPECT_EQ(FindMesh(skyName.c_str()), Sky::SkyMesh());
+    EXPECT_EQ(Sky::SkyMesh()->parts[0].vertices.size(), size_t(Sky::DOME_VERTICES));
+    EXPECT_EQ(Sky::SkyMesh()->parts[0].TriangleCount(), Sky::DOME_TRIANGLES);
+    EXPECT_EQ(Sky::HorizonMesh()->parts[0].TriangleCount(), Sky::HORIZON_TRIANGLES);
+
+    Sky::Release();
+    EXPECT_EQ(Sky::SkyMesh(), nullptr);
+    EXPECT_EQ(FindMesh(skyName.c_str()), nullptr);
+    Options.skyRes = skyRes;
 }
 
 }  // namespace

@@ -1,0 +1,561 @@
+// The wheel step: holding on a slope, heat from slip, the suspension's end
+// stops, the rim on the ground, the tyre segment on the ground, wear, dirt,
+// damage, the side contact, inputs that are not numbers and repeatable runs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "car/physics.h"
+#include "wheel_fixture.h"
+
+using namespace wheelfx;
+
+namespace {
+
+constexpr float kDeg = 3.14159265f / 180.0f;
+
+// The ground plane z = groundZ (relative to the reference point) under a
+// wheel that stands still.
+void GroundAt(CarWheel* w, float groundZ, int surface = 0, int tyreType = 2) {
+    w->groundValid = 1;
+    w->groundNormal = Vec3f{0.0f, 0.0f, 1.0f};
+    w->groundPoint = Vec3f{0.0f, 0.0f, groundZ};
+    w->groundFriction = GripTable[tyreType][surface];
+    w->surfaceIndex = surface;
+}
+
+struct StepArgs {
+    float brake = 0.0f;
+    bool full = true;
+    Vec3f force{0.0f, 0.0f, 0.0f};
+    float dt = kSubStep;
+    float gravity = kGravity;
+    Mat3f orientation = Identity();
+    bool useHub = false;
+    Vec3f hub{0.0f, 0.0f, 0.0f};
+};
+
+Vec3f StepWheel(CarWheel* w, const CarAxle& axle, const PhysicsObject* car, const StepArgs& s = StepArgs(),
+                float* steering = nullptr) {
+    float steer = 0.0f;
+    Vec3f sum = s.force;
+    CarWheel::Step(w, &axle, s.orientation, s.useHub ? s.hub : w->hubPosition, s.brake,
+                   s.full ? (steering ? steering : &steer) : nullptr, s.dt, 1.0f / s.dt, s.gravity, car, &sum,
+                   false);
+    return sum;
+}
+
+bool StateIsFinite(const CarWheel& w) {
+    const float values[] = {w.spinSpeed,       w.angleStep,        w.rotationAngle,   w.compression,
+                            w.compressionVelocity, w.driveTorque,  w.pressure,        w.tyreLoad,
+                            w.normalForce,     w.gripFactor,       w.frictionCoefficient, w.tyreDeflection,
+                            w.longitudinalDeflection, w.lateralDeflection, w.airHeat, w.rimHeat,
+                            w.bodyForce.x,     w.bodyForce.y,      w.bodyForce.z,     w.contactPoint.z,
+                            w.previousHubPoint.z, w.deflectionVector.y, w.dragAnchor.z, w.sideAnchor.x,
+                            w.hubPosition.z};
+    for (float v : values)
+        if (!std::isfinite(v)) return false;
+    for (const TyreSegment& s : w.segments)
+        for (const TyreStrip& t : s.strips)
+            if (!std::isfinite(t.treadHeat) || !std::isfinite(t.surfaceHeat) || !std::isfinite(t.depth)) return false;
+    return true;
+}
+
+}  // namespace
+
+TEST(WheelStep, BrakedWheelHoldsOnASlope) {
+    Prepare();
+    struct Case {
+        float degrees;
+        int surface;
+        bool coarse;
+    };
+    for (Case c : {Case{15.0f, 0, false}, Case{35.0f, 0, false}, Case{15.0f, 4, false}, Case{11.5f, 0, true}}) {
+        SCOPED_TRACE(testing::Message() << c.degrees << " degrees on surface " << c.surface << (c.coarse ? " coarse" : ""));
+        QuarterCar q;
+        q.slope = c.degrees * kDeg;
+        q.surface = c.surface;
+        q.coarse = c.coarse;
+        q.brakeTorque = 3000.0f;
+        q.Run(1.0f);  // settles on its springs
+        ASSERT_EQ(q.wheel.inContact, 1);
+        const float y0 = q.position.y;
+        float drift = 0.0f;
+        for (int i = 0; i < 50; ++i) {
+            q.Run(0.1f);
+            drift = std::fmax(drift, std::fabs(q.position.y - y0));
+        }
+        EXPECT_LT(drift, c.coarse ? 0.006f : 0.003f);
+        EXPECT_LT(std::fabs(q.velocity.y), c.coarse ? 0.15f : 0.05f);
+        // The spring carries the car.
+        EXPECT_NEAR(q.wheel.bodyForce.z, -q.mass * kGravity, 0.05f * q.mass * 9.81f);
+        EXPECT_EQ(q.wheel.spinSpeed, 0.0f);
+        // Held by static friction: the firm or loose coefficient.
+        EXPECT_EQ(q.wheel.frictionCoefficient, c.surface == 0 ? 0.95f : 1.0f);
+        // The brake and gear aids' peak slip doubles on loose ground.
+        EXPECT_FLOAT_EQ(q.wheel.loosePeakSlip, (c.surface == 0 ? 1.0f : 2.0f) * q.wheel.peakSlip);
+        EXPECT_TRUE(StateIsFinite(q.wheel));
+    }
+    // Without the brake the same car rolls away down the slope.
+    QuarterCar free;
+    free.slope = 15.0f * kDeg;
+    free.Run(4.0f);
+    EXPECT_LT(free.position.y, -5.0f);
+    EXPECT_LT(free.wheel.spinSpeed, -20.0f);
+}
+
+TEST(WheelStep, TemperaturesRiseWithSlipAndSettle) {
+    Prepare();
+    auto drive = [](QuarterCar* q, bool slip) {
+        q->holdVelocity = true;
+        q->position.z = -0.085f;  // on its springs
+        q->velocity = Vec3f{0.0f, 10.0f, 0.0f};
+        q->forceSpin = slip;
+        q->spin = 1.15f * 10.0f / q->axle.tyreRadius;
+    };
+    QuarterCar rolling, slipping;
+    drive(&rolling, false);
+    drive(&slipping, true);
+    const float start = MeanTread(slipping.wheel, slipping.axle, 1);
+    const uint8_t startByte = slipping.wheel.tempBytes[1];
+    rolling.Run(60.0f);
+    slipping.Run(60.0f);
+    const float firstMinute = MeanTread(slipping.wheel, slipping.axle, 1) - start;
+    EXPECT_GT(firstMinute, 5.0f);
+    EXPECT_GT(MeanTread(slipping.wheel, slipping.axle, 1), MeanTread(rolling.wheel, rolling.axle, 1) + 5.0f);
+    EXPECT_GT(slipping.wheel.tempBytes[1], startByte);
+    EXPECT_GT(slipping.wheel.skidValue, 0.0f);
+    // The heated tyre holds more air pressure.
+    EXPECT_GT(slipping.wheel.pressure, rolling.wheel.pressure);
+
+    // Ten minutes on, heating and cooling balance.
+    slipping.Run(540.0f);
+    const float before = MeanTread(slipping.wheel, slipping.axle, 1);
+    slipping.Run(60.0f);
+    const float lastMinute = MeanTread(slipping.wheel, slipping.axle, 1) - before;
+    EXPECT_LT(std::fabs(lastMinute), 0.1f * firstMinute);
+    EXPECT_GT(before, start + 2.0f * firstMinute);
+    EXPECT_EQ(slipping.wheel.destroyed, 0);
+    // The tread wore but is not through.
+    EXPECT_LT(slipping.wheel.segments[5].strips[1].depth, 0.03f * slipping.axle.tyreRadius);
+    EXPECT_LT(slipping.wheel.wearBytes[1], 7);
+}
+
+TEST(WheelStep, WheelInTheAirPassesOnlyTheExternalForceAndItsWeight) {
+    Prepare();
+    for (bool full : {true, false}) {
+        SCOPED_TRACE(full ? "full" : "coarse");
+        CarAxle axle;
+    FillAxle(&axle);
+        CarWheel w;
+        MakeWheel(&w, axle);
+        PhysicsObject car;
+        GroundAt(&w, -1.0f);  // far below
+        w.spinSpeed = 10.0f;
+        w.driveTorque = 120.0f;
+        StepArgs s;
+        s.full = full;
+        s.dt = full ? kSubStep : 0.01f;
+        s.force = Vec3f{30.0f, -50.0f, -200.0f};
+        Vec3f sum = StepWheel(&w, axle, &car, s);
+        const float weight = kGravity * w.unsprungMass;
+        EXPECT_EQ(w.inContact, 0);
+        EXPECT_FLOAT_EQ(w.bodyForce.x, 30.0f);
+        EXPECT_FLOAT_EQ(w.bodyForce.y, -50.0f);
+        EXPECT_FLOAT_EQ(w.bodyForce.z, -200.0f + weight);
+        EXPECT_FLOAT_EQ(sum.z, -200.0f + weight);
+        // The end stop took the suspension force: no travel starts.
+        EXPECT_EQ(w.compressionVelocity, 0.0f);
+        // Only the drive torque turns it.
+        EXPECT_FLOAT_EQ(w.spinSpeed, 10.0f + s.dt / w.spinInertia * 120.0f);
+        EXPECT_FLOAT_EQ(w.angleStep, s.dt * w.spinSpeed);
+        // A brake stronger than the spin stops it.
+        w.driveTorque = 0.0f;
+        s.brake = 1.0e6f;
+        StepWheel(&w, axle, &car, s);
+        EXPECT_EQ(w.spinSpeed, 0.0f);
+    }
+}
+
+TEST(WheelStep, SuspensionEndStops) {
+    Prepare();
+    CarAxle axle;
+    FillAxle(&axle);
+    struct Case {
+        const char* name;
+        float compression;
+        float pressDepth;   // how far the ground is above the tyre's lowest point
+        bool stopped;
+    };
+    const Case cases[] = {
+        {"full bump, pressed up", 0.15f, 0.03f, true},
+        {"mid travel, pressed up", 0.07f, 0.03f, false},
+        {"full droop, pulled down", 0.0f, -0.5f, true},
+        {"mid travel, in the air", 0.07f, -0.5f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CarWheel w;
+        MakeWheel(&w, axle);
+        PhysicsObject car;
+        w.compression = c.compression;
+        CarWheel::UpdateGeometry(&w, &axle);
+        GroundAt(&w, w.hubPosition.z - axle.tyreRadius + c.pressDepth);
+        Vec3f sum = StepWheel(&w, axle, &car);
+        if (c.stopped) {
+            EXPECT_EQ(w.compressionVelocity, 0.0f);
+            // The stop passes every force of the wheel to the body.
+            EXPECT_FLOAT_EQ(w.bodyForce.z, sum.z);
+        } else {
+            EXPECT_NE(w.compressionVelocity, 0.0f);
+            EXPECT_GT(std::fabs(w.bodyForce.z - sum.z), 1.0f);
+        }
+    }
+}
+
+TEST(WheelStep, RimOnTheGround) {
+    Prepare();
+    CarAxle axle;
+    FillAxle(&axle);
+    const float clearance = axle.tyreRadius - axle.rimRadius - 0.02f;
+    auto press = [&](float depth, float unsprung, CarWheel* w) {
+        MakeWheel(w, axle);
+        w->unsprungMass = unsprung;
+        PhysicsObject car;
+        GroundAt(w, w->hubPosition.z - axle.tyreRadius + depth);
+        StepWheel(w, axle, &car);
+    };
+    CarWheel light, heavy;
+    // Beyond the rim clearance: low grip and a stiff force that grows with the unsprung mass.
+    press(clearance + 0.005f, 20.0f, &light);
+    press(clearance + 0.005f, 40.0f, &heavy);
+    EXPECT_EQ(light.gripFactor, 0.25f);
+    EXPECT_EQ(light.contactLength, 0.0f);
+    EXPECT_NEAR(heavy.normalForce - light.normalForce, 0.005f * 20.0f * 50000.0f, 1.0f);
+    // Within it: the pressure's grip, the mass plays no part.
+    press(clearance - 0.005f, 20.0f, &light);
+    press(clearance - 0.005f, 40.0f, &heavy);
+    EXPECT_GT(light.gripFactor, 1.0f);
+    EXPECT_GT(light.contactLength, 0.0f);
+    EXPECT_FLOAT_EQ(heavy.normalForce, light.normalForce);
+}
+
+TEST(WheelStep, SegmentOnTheGroundFollowsTheRotation) {
+    Prepare();
+    const float seg = 6.28318531f / 16.0f;
+    struct Case {
+        float angle;
+        int segment;
+    };
+    const Case cases[] = {
+        {0.0f, 0},          {-seg, 15},          {0.5f * seg, 0},   // half a segment: the even one
+        {1.5f * seg, 2},    {2.4f * seg, 2},     {15.6f * seg, 0},  {-7.0f * seg, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.angle);
+        CarAxle axle;
+    FillAxle(&axle);
+        axle.frozenRotation = 1;
+        CarWheel w;
+        MakeWheel(&w, axle);
+        PhysicsObject car;
+        w.rotationAngle = c.angle;
+        w.angleStep = 0.01f;
+        w.spinSpeed = 20.0f;
+        GroundAt(&w, w.hubPosition.z - axle.tyreRadius + 0.01f);
+        CarWheel before = w;
+        StepWheel(&w, axle, &car);
+        EXPECT_EQ(w.rotationAngle, c.angle);
+        for (int s = 0; s < TYRE_SEGMENTS; ++s) {
+            bool heated = w.segments[s].strips[1].treadHeat != before.segments[s].strips[1].treadHeat;
+            EXPECT_EQ(heated, s == c.segment) << "segment " << s;
+        }
+    }
+}
+
+TEST(WheelStep, WornThroughTyreIsDestroyed) {
+    Prepare();
+    QuarterCar q;
+    q.holdVelocity = true;
+    q.position.z = -0.085f;
+    q.velocity = Vec3f{0.0f, 10.0f, 0.0f};
+    q.forceSpin = true;
+    q.spin = 1.5f * 10.0f / q.axle.tyreRadius;
+    const float minDepth = 0.009f * q.axle.tyreRadius;
+    for (TyreSegment& s : q.wheel.segments)
+        for (TyreStrip& t : s.strips) {
+            float T = TreadTemperature(&q.wheel, &q.axle, 0, 0);
+            t.depth = minDepth * 1.0001f;
+            t.treadHeat = TreadCapacity(&q.axle, t.depth) * T;
+        }
+    for (int i = 0; i < 1000 && !q.wheel.destroyed; ++i) q.Step();
+    ASSERT_EQ(q.wheel.destroyed, 1);
+    EXPECT_TRUE(CarWheel::IsWorn(&q.wheel, 100));
+    q.Step();
+    EXPECT_FLOAT_EQ(q.wheel.pressure, 0.1f * q.wheel.coldPressure);
+    // No further wear and no heat from the road.
+    CarWheel before = q.wheel;
+    q.SubStep(kSubStep);
+    for (int s = 0; s < TYRE_SEGMENTS; ++s)
+        for (int j = 0; j < TYRE_STRIPS; ++j) {
+            EXPECT_EQ(q.wheel.segments[s].strips[j].depth, before.segments[s].strips[j].depth);
+            EXPECT_EQ(q.wheel.segments[s].strips[j].treadHeat, before.segments[s].strips[j].treadHeat);
+            EXPECT_GE(q.wheel.segments[s].strips[j].depth, minDepth);
+        }
+}
+
+TEST(WheelStep, LooseGroundDirtiesTheTyreAndFirmGroundCleansIt) {
+    Prepare();
+    QuarterCar q;
+    q.holdVelocity = true;
+    q.position.z = -0.085f;
+    q.velocity = Vec3f{0.0f, 10.0f, 0.0f};
+    auto maxDirt = [&]() {
+        float m = 0.0f;
+        for (const TyreSegment& s : q.wheel.segments) m = std::fmax(m, s.dirt);
+        return m;
+    };
+    struct Phase {
+        int surface;
+        float seconds, atLeast, atMost;
+    };
+    const Phase phases[] = {
+        {2, 20.0f, 0.079f, 0.0805f},  // gravel: 8 %
+        {4, 20.0f, 0.159f, 0.16f},    // sand: 16 %
+        {2, 5.0f, 0.159f, 0.16f},     // a cleaner loose surface takes none off
+        {0, 200.0f, 0.0f, 0.0f},      // asphalt wears it off
+    };
+    for (const Phase& p : phases) {
+        SCOPED_TRACE(p.surface);
+        q.surface = p.surface;
+        q.Run(p.seconds);
+        EXPECT_GE(maxDirt(), p.atLeast);
+        EXPECT_LE(maxDirt(), p.atMost);
+    }
+    EXPECT_EQ(q.wheel.dirtByte, 0);
+}
+
+TEST(WheelStep, SuspensionDamageFromOverload) {
+    Prepare();
+    CarAxle axle;
+    FillAxle(&axle);
+    CarWheel w;
+    MakeWheel(&w, axle);
+    PhysicsObject car;
+    w.compressionThreshold = 2000.0f;
+    w.compressionDamageRate = 5.0f;
+    w.compression = 0.07f;
+    CarWheel::UpdateGeometry(&w, &axle);
+    GroundAt(&w, w.hubPosition.z - axle.tyreRadius + 0.03f);
+    // Coarse steps never damage.
+    CarWheel coarse = w;
+    StepArgs c;
+    c.full = false;
+    c.dt = 0.01f;
+    for (int i = 0; i < 50; ++i) StepWheel(&coarse, axle, &car, c);
+    EXPECT_EQ(coarse.travelOffset, 0.0f);
+    EXPECT_EQ(coarse.suspensionDamage, DAMAGE_SOUND);
+
+    for (int i = 0; i < 20000 && w.suspensionDamage != DAMAGE_AT_LIMIT; ++i) {
+        w.compression = 0.07f;
+        w.compressionVelocity = 0.0f;
+        CarWheel::UpdateGeometry(&w, &axle);
+        StepWheel(&w, axle, &car);
+        if (i == 0) {
+            EXPECT_GT(w.travelOffset, 0.0f);
+            EXPECT_EQ(w.suspensionDamage, DAMAGE_DAMAGED);
+        }
+    }
+    EXPECT_EQ(w.suspensionDamage, DAMAGE_AT_LIMIT);
+    EXPECT_FLOAT_EQ(w.travelOffset, 0.03f * axle.tyreRadius);
+    EXPECT_EQ(w.springRate, 0.0f);
+}
+
+TEST(WheelStep, SideContactAgainstAWall) {
+    Prepare();
+    CarAxle axle;
+    FillAxle(&axle);
+    CarWheel w;
+    MakeWheel(&w, axle);
+    w.suspensionType = SUSPENSION_SWING_ARM;
+    w.side = 1.0f;
+    w.axleAngleCos = 0.0f;
+    w.axleAngleSin = 1.0f;
+    w.basePosition = Vec3f{0.7f, 0.0f, 0.0f};
+    w.lowerPivot = Vec3f{0.25f, 0.0f, 0.1f};
+    w.upperPoint = Vec3f{0.62f, 0.0f, 0.45f};
+    w.instantCentre[0] = 0.37f;
+    w.instantCentre[1] = 0.35f;
+    w.sideThreshold = 500.0f;
+    w.sideDamageRate = 0.5f;
+    CarWheel::UpdateGeometry(&w, &axle);
+    PhysicsObject car;
+    car.stiffness = 60000.0f;
+    car.damping = 300.0f;
+    car.friction = 0.8f;
+    GroundAt(&w, -5.0f);  // in the air: only the wall acts
+    // A wall 2 cm inside the wheel's outer face, facing the car, a little turned.
+    const float outer = w.hubPosition.x + axle.tyreWidth / 2.0f + axle.hubOffset;
+    w.sidePlaneValid = 1;
+    w.sideNormal = Vec3f{-1.0f, 0.0f, 0.0f};
+    w.sidePoint = Vec3f{outer - 0.02f, 0.0f, w.hubPosition.z};
+    w.sideFriction = 1.0f;
+    w.sideProbe.normal = Vec3f{-0.9950f, 0.0998f, 0.0f};
+    FixedSurfaceForce = Vec3f{0.0f, 0.0f, 0.0f};
+    StepWheel(&w, axle, &car);
+    EXPECT_EQ(w.sideContact, 1);
+    // Spring on the depth plus damping at the depth rate's limit of 4 m/s.
+    EXPECT_NEAR(FixedSurfaceForce.x, -(60000.0f * 0.02f + 4.0f * 300.0f), 50.0f);
+    EXPECT_LT(w.bodyForce.x, -1000.0f);
+    // The push bends the toe and shortens the lower arm.
+    EXPECT_NE(w.toeOffset, 0.0f);
+    EXPECT_EQ(w.toeDamage, DAMAGE_DAMAGED);
+    EXPECT_GT(w.lowerArmShortening, 0.0f);
+    EXPECT_EQ(w.lowerArmDamage, DAMAGE_DAMAGED);
+    // Friction along the wall is limited by the normal force.
+    w.sideAnchor = Vec3f{w.sideAnchor.x, 1.0f, w.sideAnchor.z};
+    StepWheel(&w, axle, &car);
+    const float normal = 60000.0f * 0.02f;  // the depth no longer changes
+    EXPECT_GT(std::fabs(w.bodyForce.y), 0.5f * 0.8f * normal);
+    EXPECT_LE(std::fabs(w.bodyForce.y), 0.8f * normal * 1.05f);
+    // Away from the wall the contact ends.
+    w.sidePlaneValid = 0;
+    StepWheel(&w, axle, &car);
+    EXPECT_EQ(w.sideContact, 0);
+    EXPECT_EQ(w.previousSideDepth, 0.0f);
+}
+
+TEST(WheelStep, SteeringTorqueOnlyFromAFrontWheelInFullSteps) {
+    Prepare();
+    CarAxle axle;
+    FillAxle(&axle);
+    for (int axleIndex : {0, 1}) {
+        CarWheel w;
+        MakeWheel(&w, axle);
+        PhysicsObject car;
+        w.axleIndex = axleIndex;
+        w.steeringAxis = Vec3f{0.0f, 0.1f, 0.995f};
+        w.hubPosition.y = 0.0f;
+        GroundAt(&w, w.hubPosition.z - axle.tyreRadius + 0.01f);
+        w.deflectionVector = Vec3f{0.005f, 0.0f, 0.0f};  // the tread pulled sideways
+        float torque = 0.0f;
+        StepWheel(&w, axle, &car, StepArgs(), &torque);
+        if (axleIndex == 0)
+            EXPECT_EQ(torque, 0.0f);
+        else
+            EXPECT_NE(torque, 0.0f);
+    }
+}
+
+TEST(WheelStep, InputsThatAreNotNumbersTakeTheirNeutralValues) {
+    Prepare();
+    CarAxle axle;
+    FillAxle(&axle);
+    auto prepared = [&](CarWheel* w) {
+        MakeWheel(w, axle);
+        GroundAt(w, w->hubPosition.z - axle.tyreRadius + 0.01f);
+        w->spinSpeed = 5.0f;
+        w->angleStep = 5.0f * kSubStep;
+        w->previousHubPoint = w->hubPosition;
+    };
+    PhysicsObject car;
+    struct Case {
+        const char* name;
+        void (*spoil)(StepArgs*);
+        void (*neutral)(StepArgs*, const CarWheel&);
+    };
+    const Case cases[] = {
+        {"brake", [](StepArgs* s) { s->brake = NAN; }, [](StepArgs* s, const CarWheel&) { s->brake = 0.0f; }},
+        {"gravity", [](StepArgs* s) { s->gravity = NAN; }, [](StepArgs* s, const CarWheel&) { s->gravity = -9.81f; }},
+        {"force", [](StepArgs* s) { s->force = Vec3f{NAN, 2.0f, INFINITY}; },
+         [](StepArgs* s, const CarWheel&) { s->force = Vec3f{0.0f, 2.0f, 0.0f}; }},
+        {"hub",
+         [](StepArgs* s) {
+             s->useHub = true;
+             s->hub = Vec3f{NAN, 0.0f, 0.0f};
+         },
+         [](StepArgs* s, const CarWheel& w) {
+             s->useHub = true;
+             s->hub = w.previousHubPoint;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CarWheel spoilt, clean;
+        prepared(&spoilt);
+        prepared(&clean);
+        StepArgs a, b;
+        c.spoil(&a);
+        c.neutral(&b, clean);
+        Vec3f sa = StepWheel(&spoilt, axle, &car, a);
+        Vec3f sb = StepWheel(&clean, axle, &car, b);
+        EXPECT_TRUE(StateIsFinite(spoilt));
+        EXPECT_EQ(std::memcmp(&spoilt, &clean, sizeof spoilt), 0);
+        EXPECT_EQ(std::memcmp(&sa, &sb, sizeof sa), 0);
+    }
+
+    // An orientation or time step that is not a number.
+    CarWheel w;
+    prepared(&w);
+    StepArgs bad;
+    bad.orientation.m[1][1] = NAN;
+    StepWheel(&w, axle, &car, bad);
+    EXPECT_TRUE(StateIsFinite(w));
+    CarWheel before = w;
+    bad = StepArgs();
+    bad.dt = NAN;
+    StepWheel(&w, axle, &car, bad);
+    EXPECT_EQ(std::memcmp(&w, &before, sizeof w), 0);  // no time passed
+
+    // A state that stopped being a number returns to a fresh wheel's values.
+    prepared(&w);
+    w.spinSpeed = NAN;
+    w.compressionVelocity = INFINITY;
+    w.segments[3].strips[0].treadHeat = NAN;
+    w.airHeat = NAN;
+    StepWheel(&w, axle, &car);
+    EXPECT_TRUE(StateIsFinite(w));
+    EXPECT_EQ(w.spinSpeed, 0.0f);
+    EXPECT_EQ(w.compressionVelocity, 0.0f);
+    EXPECT_NEAR(AirTemperature(&w), TYRE_AMBIENT_K, 1e-3f);
+
+    // A wheel whose parameters were all cleared still steps to numbers.
+    CarAxle zeroAxle;  // cleared by its construction
+    CarWheel zero;
+    std::memset(&zero, 0, sizeof zero);
+    CarWheel::Init(&zero);
+    zero.suspensionType = SUSPENSION_SLIDER;
+    GroundAt(&zero, 0.0f);
+    for (bool full : {true, false}) {
+        StepArgs s;
+        s.full = full;
+        s.force = Vec3f{1.0f, 2.0f, 3.0f};
+        for (int i = 0; i < 10; ++i) StepWheel(&zero, zeroAxle, &car, s);
+        CarWheel::UpdateTemperatures(&zero, &zeroAxle, 0.01f, 1.0f, false);
+        EXPECT_TRUE(StateIsFinite(zero));
+    }
+}
+
+TEST(WheelStep, RepeatedRunsGiveTheSameBytes) {
+    Prepare();
+    auto run = [](QuarterCar* q) {
+        q->slope = 8.0f * kDeg;
+        q->surface = 0;
+        q->driveTorque = 250.0f;
+        q->Run(2.0f);
+        q->surface = 2;
+        q->Run(1.0f);
+        q->driveTorque = 0.0f;
+        q->brakeTorque = 900.0f;
+        q->Run(1.0f);
+    };
+    QuarterCar a, b;
+    run(&a);
+    run(&b);
+    EXPECT_GT(a.subSteps, 0);
+    EXPECT_NE(a.position.y, 0.0f);
+    EXPECT_EQ(std::memcmp(&a.wheel, &b.wheel, sizeof a.wheel), 0);
+    EXPECT_EQ(std::memcmp(&a.position, &b.position, sizeof a.position), 0);
+    EXPECT_EQ(std::memcmp(&a.velocity, &b.velocity, sizeof a.velocity), 0);
+}
