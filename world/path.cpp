@@ -257,10 +257,7 @@ bool TrackPath::Read(DataFile* s, int32_t version) {
         ok = ReadChain(s, mainCount, &mainNodes, (flags & PATH_SLOT_DATA) != 0, revision);
     }
     if (!ok) {
-        // The counts stay only with their nodes.
-        const uint32_t keep = flags;
-        Clear();
-        flags = keep;
+        Clear();  // no count is kept without its nodes
         return false;
     }
     if (version < 251) LimitRoadEdgeSteps(mainNodes, mainCount, 1.0f);
@@ -307,9 +304,7 @@ bool TrackPath::Read(DataFile* s, int32_t version) {
         }
     }
     if (!ok) {
-        const uint32_t keep = flags;
         Clear();
-        flags = keep;
         return false;
     }
     return true;

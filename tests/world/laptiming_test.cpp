@@ -6,6 +6,7 @@
 #include "base/services.h"
 #include "path_fixture.h"
 #include "shell/messages.h"
+#include "engine/texture.h"
 #include "world/path.h"
 
 using pathfix::GroundBand;
@@ -154,4 +155,29 @@ TEST(LapTiming, RubberPointsLieOnTheGroundAndFadeOffTheRoad) {
     f.path->SetupLapTiming();
     EXPECT_EQ(f.path->mainNodes[20].rubber[1].colour, 123u);  // not placed without graphics
     GraphicsEnabled = 1;
+}
+
+TEST(PathLightMap, BuiltOnDemandFromThePictureOfTheCurrentPreset) {
+    TestWorld tw(1);
+    TrackPath* path = tw.Path(1);
+    pathfix::LayStraight(path, 2, 10.0f, 0);
+    path->lightMapCount = 2;
+    path->lightMaps = new PathLightMap[2]();
+    path->lightMaps[0] = {300, 10, new uint32_t[3000](), new Colour[3000]()};
+    tw.world->environment = 1;  // the second record is empty
+    GraphicsEnabled = 1;
+    EXPECT_EQ(path->GetLightMap(), nullptr);
+    tw.world->environment = 2;  // no record at all
+    EXPECT_EQ(path->GetLightMap(), nullptr);
+    GraphicsEnabled = 0;
+    tw.world->environment = 0;
+    EXPECT_EQ(path->GetLightMap(), nullptr);
+    GraphicsEnabled = 1;
+    LightMapSet* set = path->GetLightMap();
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->tileCount, 2);  // 300 x 10 in tiles of 256
+    EXPECT_EQ(path->GetLightMap(), set);
+    path->ReleaseLightMap();
+    EXPECT_EQ(path->lightMapSet, nullptr);
+    EXPECT_NE(path->GetLightMap(), nullptr);  // made again; the path frees it
 }

@@ -114,8 +114,7 @@ inline void LayCircle(TrackPath* path, int count, float r, uint32_t flags) {
 class TestWorld {
 public:
     explicit TestWorld(int configurations) {
-        memory_ = std::calloc(1, sizeof(World));
-        world = new (memory_) World();
+        world = new World();
         std::memcpy(world->shortName, "TW", 3);
         world->configurationCount = configurations;
         world->configurations =
@@ -125,8 +124,7 @@ public:
         CurrentWorld = world;
     }
     ~TestWorld() {
-        world->~World();
-        std::free(memory_);
+        delete world;
         CurrentWorld = nullptr;
     }
     TestWorld(const TestWorld&) = delete;
@@ -148,9 +146,6 @@ public:
     }
 
     World* world;
-
-private:
-    void* memory_;
 };
 
 }  // namespace pathfix
