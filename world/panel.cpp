@@ -375,8 +375,9 @@ void PointListObject::DrawPass2() {
     float dy = static_cast<float>(WrapSub(y, cam->position.y));
     uint8_t side = (dy * c - dx * sn) >= 0.0f ? PANEL_SIDE_BACK : PANEL_SIDE_FRONT;
     if (!(panelFlags & side)) return;
-    // The horizontal normal across the panel towards the camera's side.
-    float sign = side == PANEL_SIDE_BACK ? 1.0f : -1.0f;
+    // The horizontal normal across the panel towards the camera's side: the
+    // front side faces (-sin h, cos h), the back side the other way.
+    float sign = side == PANEL_SIDE_BACK ? -1.0f : 1.0f;
     FixVec normal{RoundToInt32(-sn * sign * 65536.0f), RoundToInt32(c * sign * 65536.0f), 0};
     bool textured = panelFlags & PANEL_TEXTURED;
     const TrackMaterial* m = Material();
@@ -423,7 +424,7 @@ void PointListObject::AddToWorldMesh(Mesh* builder, int meshIndex) {
         Colour colour = PanelColour(m, textured);
         float c = std::cos(heading), sn = std::sin(heading);
         // Side 0 front, side 1 back: the normal across the panel.
-        Vec3f normals[2] = {{sn, -c, 0.0f}, {-sn, c, 0.0f}};
+        Vec3f normals[2] = {{-sn, c, 0.0f}, {sn, -c, 0.0f}};
         LitColourResult colours[2] = {LitColour(normals[0], colour, 0), LitColour(normals[1], colour, 0)};
         int slot[2][PANEL_DRAW_POINTS];
         for (auto& s : slot)

@@ -109,6 +109,54 @@ TEST(MeshObjectLevels, LampElementsDrawnByTheLampSet) {
     m.FreeData();
 }
 
+TEST(WorldMeshMerge, LevelsAndPanelsJoinTheirMaterialsPart) {
+    TestWorld tw;
+    ShapeMeshObject* road = tw.Road(0.5f);
+    road->BuildLod(0, 0);
+    const LitMeshObject* g = road->levels[0].built;
+    ASSERT_NE(g, nullptr);
+    Mesh* mesh = CreateMesh("MERGETEST");
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_TRUE(Mesh::Init(mesh, 1, 8));
+    // Only material 1 has a part: the face of material 0 is skipped.
+    Mesh::SetPartMaterial(mesh, 0, &tw.world->materials[1], 0, nullptr);
+    Mesh::BeginBuild(mesh);  // an earlier element
+    Mesh::EndBuild(mesh);
+    road->AddToWorldMesh(mesh, 5, 0);
+    EXPECT_EQ(road->levels[0].worldMesh, 5);
+    EXPECT_EQ(road->levels[0].element, 1);
+    const MeshPart& part = mesh->parts[0];
+    const LitMeshPart& source = g->parts[1];
+    ASSERT_EQ(static_cast<int>(part.vertices.size()), source.vertexCount);
+    ASSERT_EQ(part.TriangleCount(), source.triangleCount);
+    const int first = g->parts[0].vertexCount;
+    const LitMeshTriangle& t = g->triangles[g->parts[0].triangleCount];
+    EXPECT_EQ(part.indices[0], t.vertex[0] - first);
+    EXPECT_EQ(part.indices[1], t.vertex[2] - first);  // first, third, second
+    EXPECT_EQ(part.indices[2], t.vertex[1] - first);
+    EXPECT_FLOAT_EQ(part.vertices[0].position.x, g->vertices[first].position[0] / 65536.0f);
+    EXPECT_FLOAT_EQ(part.vertices[0].position.z, g->vertices[first].position[2] / 65536.0f);
+
+    // A panel's triangles go to its material's part as one element.
+    int i = tw.Panel(0, 0, 0, {{-1, 0}, {1, 0}, {1, 2}});
+    PointListObject* panel = tw.PanelObject(i);
+    panel->material = 1;
+    panel->triangleCount = 1;
+    panel->triangles = static_cast<PanelTriangle*>(std::calloc(1, sizeof(PanelTriangle)));
+    panel->triangles[0] = PanelTriangle{{0, 1, 2}, 0};
+    panel->ComputeBounds();
+    const size_t before = part.vertices.size();
+    panel->AddToWorldMesh(mesh, 6);
+    EXPECT_EQ(panel->worldMesh, 6);
+    EXPECT_EQ(panel->element, 2);
+    ASSERT_EQ(part.vertices.size(), before + 3);
+    EXPECT_FLOAT_EQ(part.vertices[before + 2].position.z, 2.0f);
+    // A back triangle: seen from -y (the panel's lateral runs along +x), so
+    // its normal points to -y.
+    EXPECT_FLOAT_EQ(part.vertices[before + 2].normal.y, -1.0f);
+    DeleteMesh(mesh);
+}
+
 TEST(MeshObjectLightData, StoredFormAndRefusal) {
     TestWorld tw;
     ByteWriter w;
