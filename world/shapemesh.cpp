@@ -687,7 +687,9 @@ int ShapeMeshObject::RayCast(const FixVec* end, const FixVec* ray, RayHit* hit, 
         Vec3f qb = Sub(points[b], Scale(derivs[b], npb / ndb));
         Vec3f m = Cross(n, u);
         float sideA = Dot(m, qa), sideB = Dot(m, qb);
-        if (!(sideA < 0.0f && sideB > 0.0f)) continue;
+        // A ray exactly over a segment belongs to the face on its one side,
+        // so it cannot slip through the seam between two faces.
+        if (!(sideA <= 0.0f && sideB > 0.0f)) continue;
         float f = sideA / (sideA - sideB);
         float d = Dot(u, Add(qa, Scale(Sub(qb, qa), f)));
         if (!(d < 0.0f)) continue;

@@ -33,6 +33,7 @@ TEST(ShapeRayCast, HitPointNormalMaterialOnAFlatAndACrownedRoad) {
         {"flat, left half", 0.0f, -2.0f, 0.0f, 1, 0.0f},
         {"crowned, right half", 0.5f, 2.0f, 0.3f, 0, c},
         {"crowned, left half", 0.5f, -3.0f, 0.2f, 1, -c},
+        {"exactly over the seam of the two faces", 0.0f, 0.0f, 0.0f, 1, 0.0f},
     };
     for (const Case& k : cases) {
         TestWorld tw;
