@@ -72,16 +72,7 @@ PointListObject* PanelAt(int32_t index) {
     return static_cast<PointListObject*>(o);
 }
 
-PointListObject::PointListObject(int32_t px, int32_t py) {
-    x = px;
-    y = py;
-    centreX = px;
-    centreY = py;
-    centreZ = 0;
-    radius = 0;
-    boundXMin = boundXMax = px;
-    boundYMin = boundYMax = py;
-}
+PointListObject::PointListObject(int32_t px, int32_t py) : WorldObject(px, py) {}
 
 WorldObject* CreatePointListObject(int32_t x, int32_t y) {
     return new (std::nothrow) PointListObject(x, y);
