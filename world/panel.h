@@ -86,7 +86,8 @@ public:
     float GetPointSlope(int direction, int index) const;
     uint8_t GetPointTag(int direction, int index) const;
     // The world position of a point; for a linked panel the index-th point
-    // selected on its two linked panels. The zero vector when there is none.
+    // selected on its two linked panels (reversed: the index counted from
+    // the last). The zero vector when there is none.
     // Reversed access names the points the other way round but does not move
     // them (the panel is turned by pi as its laterals are mirrored).
     void GetPointWorld(int direction, int index, FixVec* out) const;

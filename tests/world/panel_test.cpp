@@ -186,6 +186,12 @@ TEST(Panel, LinkedPanelSpansTheGapBetweenItsTwoPanels) {
     linked->GetPointWorld(1, 2, &missing);
     EXPECT_EQ(missing.x, 0);
     EXPECT_EQ(missing.z, 0);
+    // Reversed access names the same point as its own reversed fields do.
+    FixVec reversed;
+    linked->GetPointWorld(2, 0, &reversed);
+    EXPECT_EQ(reversed.x, second.x);
+    EXPECT_EQ(reversed.y, second.y);
+    EXPECT_EQ(reversed.z, linked->GetPointHeight(2, 0));
 }
 
 TEST(LitColour, FlatSingleAndPair) {
