@@ -222,6 +222,13 @@ void PointListObject::GetPointWorld(int direction, int index, FixVec* out) const
     }
 }
 
+bool PointListObject::LinksResolve() const {
+    if (!(panelFlags & PANEL_LINKED)) return true;
+    const PointListObject* a = PanelAt(linked1);
+    const PointListObject* b = PanelAt(linked2);
+    return a && b && a != this && b != this;
+}
+
 const TrackMaterial* PointListObject::Material() const {
     World* w = CurrentWorld;
     if (!w || !w->materials || material >= w->materialCount) return nullptr;

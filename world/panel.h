@@ -91,6 +91,10 @@ public:
     // Reversed access names the points the other way round but does not move
     // them (the panel is turned by pi as its laterals are mirrored).
     void GetPointWorld(int direction, int index, FixVec* out) const;
+    // Whether a linked panel's two indices name panels of the World's
+    // object list other than itself (always true for a plain panel); the
+    // loader refuses a file that breaks it as corrupt.
+    bool LinksResolve() const;
     // Puts the triangles into the part of the panel's material of the
     // world mesh being built (its index in the World's meshes is meshIndex).
     void AddToWorldMesh(Mesh* builder, int meshIndex);

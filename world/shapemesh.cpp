@@ -273,9 +273,10 @@ const TrackMaterial* ShapeMeshObject::FaceMaterial(const ShapeFace& face) const 
     return &w->materials[face.material];
 }
 
-void ShapeMeshObject::ResolveProfiles() {
+bool ShapeMeshObject::ResolveProfiles() {
     startProfile = PanelAt(startProfileIndex);
     endProfile = PanelAt(endProfileIndex);
+    return startProfile && endProfile;
 }
 
 void ShapeMeshObject::SegmentWorldPoints(int i, FixVec* start, FixVec* end) const {

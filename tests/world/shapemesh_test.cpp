@@ -327,6 +327,21 @@ TEST(ShapeLoft, WithoutSegmentsAPointWithoutSolidFaces) {
     EXPECT_EQ(Cast(s, &h), 0);
 }
 
+TEST(ShapeLoft, ProfileIndexNamingNoPanelIsReportedAndNothingIsHit) {
+    TestWorld tw;
+    ShapeMeshObject* road = tw.Road();
+    EXPECT_TRUE(road->ResolveProfiles());
+    const int self = tw.world->objectCount - 1;
+    for (int bad : {self, 5000}) {
+        road->endProfileIndex = static_cast<uint16_t>(bad);
+        EXPECT_FALSE(road->ResolveProfiles()) << bad;
+        road->ComputeBounds();
+        EXPECT_FALSE(road->groupFlags & SHAPE_HAS_SOLID) << bad;
+        RayHit h = Ray(2, 10, -5, 0, 0, -10);
+        EXPECT_EQ(Cast(road, &h), 0) << bad;
+    }
+}
+
 TEST(ShapeLoft, EndProfileBecomesACopyOfTheStartUnlessLinked) {
     TestWorld tw;
     int a = tw.Panel(0, 0, 0.25f, {{-5, 1, 1}, {5, 2, 2}});
