@@ -253,9 +253,8 @@ void CarWheel::Step(CarWheel* w, const CarAxle* axle, const Mat3f& orientation, 
         float loads[TYRE_STRIPS] = {0.0f, 0.0f, 0.0f};
         float loadSum = 0.0f;
         float G;
-        const float treadCap0 = 2000.0f * 910.0f * rho;
         auto grip = [&](int j) {
-            float T = SafeDiv(seg.strips[j].treadHeat, seg.strips[j].depth * treadCap0);
+            float T = TreadTemperature(w, axle, segmentIndex, j);
             float x = (T - optimum) / 60.0f;
             return 0.5f / (x * x + 1.0f) + 0.5f;
         };
