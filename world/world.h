@@ -237,6 +237,16 @@ struct World {
     bool IsShortRoute() const;
     int GetRouteStatus() const;
 
+    // ---- Path side data (data\knw\<track code>.trs) ----------------------
+    // Only with a configuration selected and a closed-lap path. Loading sets
+    // the rubber points' offsets and weights of the lap path from the file,
+    // or their defaults when the file is missing, written for another node
+    // count ("Path info changed") or corrupt. Saving writes them through a
+    // temporary that replaces the file; a failure shows the file name as a
+    // warning (false).
+    void LoadPathSideData();
+    bool SavePathSideData();
+
     // ---- Ground detail tables (built at load) -----------------------------
     void BuildBumpTable();
     void BuildRidgeProfile();
