@@ -6,7 +6,7 @@
 #include "devices/vr.h"
 #include "shell/messages.h"
 
-// The test plug-ins are built into vrplugins/<variant>/ below the working folder.
+// The test plug-ins are built into VKR_TEST_PLUGIN_DIR/<variant>/.
 namespace {
 
 void* FakeTarget(int, int) {
@@ -19,7 +19,7 @@ void Request(const char* variant) {
     VrState = VrStateRec{};
     VrRequest.requested = true;
     VrRequest.system = VR_SYSTEM_OPENVR;
-    SetVrPluginFolder((std::string("vrplugins/") + variant).c_str());
+    SetVrPluginFolder((std::string(VKR_TEST_PLUGIN_DIR "/") + variant).c_str());
     SetVrSharedTargetMaker(nullptr);
     ClearShownMessages();
 }
@@ -32,7 +32,7 @@ TEST(VrPlugin, LoadFailuresSwitchVrOff) {
         const char* message;
     };
     const Case kCases[] = {
-        {"none", "Could not load the VR library vrplugins/none/VKROpenVR.so"},
+        {"none", "Could not load the VR library " VKR_TEST_PLUGIN_DIR "/none/VKROpenVR.so"},
         {"wrongver", "VR library version 2, version 1 needed"},
         {"noexport", "VR library has no VKRVR_Reset"},
     };
