@@ -48,6 +48,11 @@ void MsgF2(const char* first, const char* second, const Colour& colour);
 // Shows "%s : ^L%s" of the current text of numbered message 53 ("Could not
 // load file") and the detail, cut to 127 characters, in the error colour.
 void MsgErrorWithText(const char* detail);
+// Formats pattern with one value (the result cut to 127 characters) and
+// shows it as Msg does.
+void MsgF(const char* pattern, int value, const Colour& colour);
+// Shows the text as a red system message and plays interface sound 4.
+void MsgWarnBeep(const char* text);
 
 // The code pages of the character set (index 0..9 in the order of the
 // letters "LETBJCGHSK", possibly more after them): each with its Windows

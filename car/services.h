@@ -53,6 +53,11 @@ void WorldObjectRayCastLegacy(WorldObject* object, const FixVec* end, const FixV
 void WorldObjectRayCast(WorldObject* object, const FixVec* end, const FixVec* ray, RayHit* hit,
                         int a, int b, int c);
 
+// The surface type (0..16) of a track material: the column of the grip
+// table and the row of the surface table.
+struct TrackMaterial;
+int MaterialSurfaceType(const TrackMaterial* material);
+
 // Layout objects (a layout object is a world object that may carry a body).
 WorldObject* LayoutObjectAsWorldObject(LayoutObject* object);
 PhysicsObject* LayoutObjectBody(LayoutObject* object);

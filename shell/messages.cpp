@@ -5,6 +5,8 @@
 
 #include "base/language.h"
 #include "base/services.h"
+#include "base/colour.h"
+#include "world/services.h"
 
 namespace {
 
@@ -87,4 +89,17 @@ int ShowMessageBox(int kind, const char* caption, const char* text) {
     std::snprintf(line, sizeof line, "%s: %s", caption ? caption : "", text ? text : "");
     Record(line);
     return kind == MESSAGE_BOX_QUESTION ? g_questionAnswer : 0;
+}
+
+void MsgF(const char* pattern, int value, const Colour& colour) {
+    char line[kMessageBytes];
+    std::snprintf(line, sizeof line, pattern ? pattern : "", value);
+    Record(line, colour);
+}
+
+void MsgWarnBeep(const char* text) {
+    char line[kMessageBytes];
+    std::snprintf(line, sizeof line, "%s", text ? text : "");
+    Record(line, InterfacePalette[PAL_RED]);
+    PlayUISound(4);
 }

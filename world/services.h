@@ -1,4 +1,8 @@
 #pragma once
+#include <cstdint>
+
+#include "base/types.h"
+
 // What the track world uses of the subsystems above it. Declared here,
 // defined by the subsystem that owns each service (the device services for
 // music and interface sounds), so that world never includes a higher header.
@@ -11,3 +15,96 @@ bool ResumeMusicBuffer();
 // Plays interface sound index (3 invalid key, 4 error); silent while sound
 // is off or no device exists.
 bool PlayUISound(int index);
+
+// ---- Graphics engine: light-map textures ---------------------------------------
+
+struct LightMapSet;
+// A new set built from a width x height picture of 32-bit pixels in tiles
+// of tileSize (at most maxTiles); none when it cannot be built.
+LightMapSet* CreateLightMapSet(int32_t width, int32_t height, const uint32_t* pixels,
+                               int32_t tileSize, int32_t maxTiles);
+// Releases every texture of the set and frees it.
+void DestroyLightMapSet(LightMapSet* set);
+
+// ---- Multiplayer networking: track codes ------------------------------------------
+
+// Writes the track prefix, the decimal configuration number and the variant
+// letter (1 R, 2 X, 3 Y; none for 0) into out (size bytes, always
+// terminated).
+void FormatTrackCode(char* out, int32_t size, const char* prefix, int32_t configuration,
+                     int32_t variant);
+
+// ---- AI drivers: the per-node path records -------------------------------------------
+
+// The AI driver code's record per main path node; the path splines touch its
+// lateral offset (metres), its point (16.16) and its direction (x, y).
+struct AIPathRecord;
+AIPathRecord* AIPathRecordAt(AIPathRecord* records, int32_t index);
+float AIPathRecordLateral(const AIPathRecord* record);
+void AIPathRecordSetLateral(AIPathRecord* record, float lateral);
+Vec2f AIPathRecordDirection(const AIPathRecord* record);
+void AIPathRecordSetPoint(AIPathRecord* record, const FixVec& point);
+
+// ---- Used by the world record, its objects and materials ---------------------
+#include <cstdint>
+
+#include "base/types.h"
+
+class WorldObject;
+struct TextureHandle;
+struct Mesh;
+struct HumanPose;
+
+// Race session: every car of the race forgets the object in its list of
+// nearby objects (before the object is deleted).
+void RaceForgetNearbyObject(WorldObject* object);
+
+// Graphics engine.
+// 1 for names whose last five letters are "ATEST", 2 for "ALPHA" or
+// "ALP24", else 0; *position (when given) the index of those five letters,
+// or -1.
+int TextureNameAlphaKind(const char* name, int* position);
+// The texture request of a material: the alpha name rule ("_ALP" names have
+// alpha) applied to *alphaKind, then the request by name with the flag
+// bytes and addressing flags; none when the texture cannot be had.
+TextureHandle* RequestMaterialTexture(const char* name, uint8_t flags, uint8_t addressing,
+                                      uint8_t* alphaKind);
+void ReleaseTextureRequest(TextureHandle* texture);
+// Deletes an engine mesh and clears the caller's reference.
+void DeleteMesh(Mesh*& mesh);
+// The sky's meshes: a mesh of one part for the texture (the dome) or for the
+// plain material with vertex colours (the horizon), filled with the given
+// vertices and triangles and given its buffers. None when it cannot be made.
+Mesh* CreateSkyDomeMesh(const char* name, TextureHandle* texture, int vertexCount,
+                        const Vec3f* positions, const float (*uv)[2], int triangleCount,
+                        const uint16_t (*triangles)[3]);
+Mesh* CreateSkyHorizonMesh(const char* name, int vertexCount, const Vec3f* positions,
+                           const Colour* colours, int triangleCount, const uint16_t (*triangles)[3]);
+// The default sky texture request; none without one.
+TextureHandle* DefaultSkyTexture();
+// Draws the sky meshes around the camera: depth writes off and depth
+// function always, the camera rotation with the camera position as view
+// matrix, the dome, then blended the horizon; afterwards blending off, the
+// view transforms reset, depth function less-or-equal and depth writes on.
+void DrawSkyMeshes(Mesh* dome, Mesh* horizon);
+// Clears the target (flags 1) and the depth buffer (flags 3) to the ARGB
+// colour.
+void ClearTarget(uint32_t colour, int flags);
+// End-of-frame synchronisation; device readiness (1 when not ready).
+void EndFrameSync();
+int WaitDeviceAndApplyFilter();
+
+// Scene: the human figure poses of the world and the image error report.
+bool HumanModelLoaded();
+HumanPose* CreateHumanPose();
+void DestroyHumanPose(HumanPose* pose);
+void ClearHumanPose(HumanPose* pose);
+// Sets the pose up from the human model's default entry: pose 1 the last
+// joint record flagged bit 0, pose 2 bit 8, pose 3 bit 9 (2 and 3 fall back
+// to the first record flagged bit 0). Nothing while no human model is loaded.
+void SetUpWorldPose(HumanPose* pose, int which);
+// The current view's ambient colour (the current preset's).
+Colour ViewAmbientColour();
+// Reports a material texture that could not be had ("%s : %s" with the
+// image error text).
+void ReportMaterialImageError(const char* name);

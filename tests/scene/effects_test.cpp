@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "car/physics.h"
 #include "car/services.h"
 #include "scene/effects.h"
 #include "shell/messages.h"
+#include "world/worldobject.h"
 
 namespace {
 
@@ -120,12 +123,14 @@ TEST(NumberPlates, SlotsAreSharedCountedAndNeverBelowZero) {
 TEST(ShadowLists, HoldLowObjectsUpToTheirCapacity) {
     PhysicsObject car;
     car.referencePosition = FixVec{0, 0, 0};
-    // World objects are only compared, never read, by the list; the empty
-    // world reports every object's top at 0 with the flag set.
+    // Camera points: their tops lie at 0 and they take shadows.
     WorldObject* objects[SHADOW_OBJECTS_PER_CAR + 2];
-    static char storage[SHADOW_OBJECTS_PER_CAR + 2];
-    for (int i = 0; i < SHADOW_OBJECTS_PER_CAR + 2; i++)
-        objects[i] = reinterpret_cast<WorldObject*>(&storage[i]);
+    static std::vector<std::unique_ptr<WorldObject10>> storage;
+    storage.clear();
+    for (int i = 0; i < SHADOW_OBJECTS_PER_CAR + 2; i++) {
+        storage.push_back(std::make_unique<WorldObject10>(0, 0));
+        objects[i] = storage.back().get();
+    }
 
     CarAddShadowObject(&car, objects[0]);
     EXPECT_EQ(GetCarShadowList(&car), nullptr) << "no list before the first clear";

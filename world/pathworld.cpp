@@ -1,0 +1,93 @@
+// The path code's view of the current world.
+#include <cstring>
+
+#include "car/physics.h"
+#include "car/services.h"
+#include "world/material.h"
+#include "world/path.h"
+#include "world/pathprobe.h"
+#include "world/world.h"
+#include "world/worldobject.h"
+
+bool PathWorldLoaded() { return CurrentWorld != nullptr; }
+
+TrackPath* PathWorldCurrentPath() { return CurrentWorld ? CurrentWorld->currentPath : nullptr; }
+TrackPath* PathWorldRoutePath() { return CurrentWorld ? CurrentWorld->routePath : nullptr; }
+TrackPath* PathWorldLapPath() { return CurrentWorld ? CurrentWorld->lapPath : nullptr; }
+
+int32_t PathWorldConfigurationCount() {
+    if (!CurrentWorld || !CurrentWorld->configurations) return 0;
+    return CurrentWorld->configurationCount;
+}
+
+TrackPath* PathWorldConfigurationPath(int32_t index) {
+    if (index < 0 || index >= PathWorldConfigurationCount()) return nullptr;
+    return CurrentWorld->configurations[index].path;
+}
+
+int32_t PathWorldConfiguration() { return CurrentWorld ? CurrentWorld->configuration : 0; }
+uint32_t PathWorldVariant() { return CurrentWorld ? CurrentWorld->variant : 0; }
+uint32_t PathWorldConfigMask() { return CurrentWorld ? CurrentWorld->ConfigMask() : 0; }
+int32_t PathWorldCheckpointCount() { return CurrentWorld ? CurrentWorld->checkpointCount : 0; }
+int32_t PathWorldEnvironment() { return CurrentWorld ? CurrentWorld->environment : 0; }
+const char* PathWorldShortName() { return CurrentWorld ? CurrentWorld->shortName : ""; }
+
+void PathWorldInitObjectCache(uint8_t* cache) {
+    int32_t statics = 0;
+    if (CurrentWorld) {
+        statics = CurrentWorld->objectCount - CurrentWorld->runTimeObjectCount;
+        if (statics < 0) statics = 0;
+        if (statics > PATH_VISIBILITY_OBJECTS) statics = PATH_VISIBILITY_OBJECTS;
+        std::memset(cache, 0, size_t(statics));
+        std::memset(cache + statics, 0xFF, size_t(PATH_VISIBILITY_OBJECTS - statics));
+    } else {
+        std::memset(cache, 0, size_t(PATH_VISIBILITY_OBJECTS));
+    }
+}
+
+// The static colliders of the current configuration whose bounds contain
+// the end point are asked for the hit, as the ray query of the end point's
+// cell asks them.
+bool PathWorldRayCast(const FixVec& end, const FixVec& ray, int32_t* hitZ, uint32_t* tag,
+                      const TrackMaterial** material) {
+    if (!CurrentWorld) return false;
+    RayHit hit;
+    std::memset(&hit, 0, sizeof hit);
+    hit.end = end;
+    hit.ray = ray;
+    const uint32_t mask = CurrentWorld->ConfigMask();
+    const int32_t count = CurrentWorld->objectCount;
+    for (int32_t i = 0; i < count && i < WORLD_MAX_OBJECTS; ++i) {
+        WorldObject* o = CurrentWorld->objects[i];
+        if (!o || !(o->configMask & mask) || !o->IsStaticCollider()) continue;
+        if (end.x < o->boundXMin || end.x > o->boundXMax || end.y < o->boundYMin ||
+            end.y > o->boundYMax)
+            continue;
+        o->RayCast(&end, &ray, &hit, nullptr, nullptr, nullptr);
+    }
+    if (hit.parameter == 0) return false;
+    if (hitZ) *hitZ = hit.hitPoint.z;
+    if (tag) *tag = hit.tag;
+    if (material) *material = hit.material;
+    return true;
+}
+
+int32_t HitSurfaceType(const TrackMaterial* material) {
+    return material ? MaterialSurfaceType(material) : 0;
+}
+
+// The road flags of the surface table's 17 rows.
+bool SurfaceTypeIsRoad(int32_t type) {
+    static const uint8_t kRoad[MATERIAL_SURFACE_TYPES] = {1, 1, 0, 0, 0, 0, 1, 1, 0,
+                                                          0, 0, 0, 1, 0, 1, 1, 1};
+    return type >= 0 && type < MATERIAL_SURFACE_TYPES && kRoad[type] != 0;
+}
+
+bool ProbeGroundSurfaceKind(int32_t x, int32_t y, int32_t* kind) {
+    const FixVec end = {x, y, -20 * 65536};
+    const FixVec ray = {0, 0, -180 * 65536};
+    const TrackMaterial* material = nullptr;
+    if (!PathWorldRayCast(end, ray, nullptr, nullptr, &material)) return false;
+    *kind = HitSurfaceType(material);
+    return true;
+}

@@ -1,0 +1,176 @@
+#pragma once
+// The small scenery objects of the world file: speed-limit zones (type 7),
+// cloths (14), wind-turned models (5), standing human figures (6), crowds
+// (13) and wind-swayed trees (11). Here they read their stored records and
+// give their positions and bounds; drawing, simulation and the session's
+// figures are added by their own modules.
+#include <cstdint>
+
+#include "base/types.h"
+#include "world/worldobject.h"
+
+struct HumanPose;
+struct ObjectNode;
+
+class SpeedZoneObject : public WorldObject {
+public:
+    SpeedZoneObject(int32_t x, int32_t y);
+    // Zone flags (i32), speed limit (u8), three zone bytes, heading, zone
+    // value, half length, half width (f32); with zone flags bit 0 the path
+    // point (three i32) and the path value (f32). The same in every version.
+    bool Read(DataFile* s, int32_t version) override;
+    void GetPosition(FixVec* position, float* heading) override;
+    void SetPosition(const FixVec* position, float heading) override;
+    int GetType() override { return WOT_SPEED_ZONE; }
+    // Sine and cosine of the heading, squared radius, the sphere around
+    // (x, y) and the square bounds around it.
+    void ComputeBounds() override;
+    // (x, y) 16.16 lies inside the rotated rectangle.
+    bool Contains(int32_t px, int32_t py) const;
+
+    uint32_t zoneFlags = 0;  // bit 0 path point stored; bit 1 in the second zone list
+    uint8_t speedLimit = 80; // km/h
+    uint8_t zoneBytes[3] = {0, 0, 0};
+    float heading = 0.0f;
+    float zoneValue = 0.0f;
+    float halfLength = 5.0f;
+    float halfWidth = 30.0f;
+    float sinHeading = 0.0f, cosHeading = 1.0f;
+    float radiusSquared = 0.0f;
+    FixVec pathPoint{0, 0, 0};
+    float pathValue = 0.0f;
+    int32_t lateralSlot = 0;
+    uint8_t* visibility = nullptr;  // the located visibility table; none until set-up
+};
+
+// One node of a cloth.
+struct ClothNode {
+    uint8_t free;
+    uint8_t reserved[3];
+    int32_t position[3];  // 16.16
+    Vec3f normal;
+    Vec3f velocity;
+    Vec3f force;
+};
+static_assert(sizeof(ClothNode) == 52);
+
+class ChainObject : public WorldObject {
+public:
+    ChainObject(int32_t x, int32_t y);
+    // Cloth flags (i32), top height (f32), width (at least 1.0), height (at
+    // least 0.5; scaled by 4 / width when the width is cut to 4.0, then at
+    // most 3.0), material (u16) and a dropped u16. False while a world loads
+    // when the material is not one of the world's.
+    bool Read(DataFile* s, int32_t version) override;
+    void GetPosition(FixVec* position, float* heading) override;
+    void SetPosition(const FixVec* position, float heading) override;
+    int GetType() override { return WOT_CHAIN; }
+    // The point bounds, the sphere around the cloth, then Reset.
+    void ComputeBounds() override;
+    // Every node at its rest place with the first column fixed.
+    void Reset();
+
+    int32_t clothFlags = 0;
+    float topHeight = 0.0f;
+    float width = 2.0f;
+    float height = 2.0f;
+    uint16_t material = 0;
+    uint8_t simulationCounter = 0;
+    uint8_t reservedByte = 0;
+    ClothNode nodes[32] = {};  // 20 grid nodes (4 rows of 5), then 12 cell centres
+};
+
+class ModelObject : public WorldObject {
+public:
+    ModelObject(int32_t x, int32_t y);
+    void FreeData() override;
+    // Height (f32), stored value (i32), model index (i32).
+    bool Read(DataFile* s, int32_t version) override;
+    void GetPosition(FixVec* position, float* heading) override;
+    void SetPosition(const FixVec* position, float heading) override;
+    int GetType() override { return WOT_MODEL; }
+    // Bounds the point; without a loaded model the sphere is empty.
+    void ComputeBounds() override;
+
+    int32_t modelIndex = -1;
+    ObjectNode* nodeTree = nullptr;
+    float height = 0.0f;
+    int32_t storedValue = 0;
+    uint16_t rotorAngle = 0;
+    uint8_t lastStepByte = 0;
+    uint8_t spareByte = 0;
+    FixMat rotation{{{65536, 0, 0}, {0, 65536, 0}, {0, 0, 65536}}};
+    FixVec position{0, 0, 0};
+};
+
+class HumanFigureObject : public WorldObject {
+public:
+    HumanFigureObject(int32_t x, int32_t y);
+    // Stored value (i32), heading (f32), height (f32).
+    bool Read(DataFile* s, int32_t version) override;
+    void GetPosition(FixVec* position, float* heading) override;
+    void SetPosition(const FixVec* position, float heading) override;
+    int GetType() override { return WOT_HUMAN_FIGURE; }
+    // The point (x, y), radius 2 m, centre at the figure's height.
+    void ComputeBounds() override;
+
+    int32_t storedValue = 0;
+    float heading = 0.0f;
+    float height = 0.0f;
+    HumanPose* figure = nullptr;  // made at session start
+    uint8_t chosenLevel = 0;
+    uint8_t spare[3] = {0, 0, 0};
+};
+
+class CrowdObject : public WorldObject {
+public:
+    CrowdObject(int32_t x, int32_t y);
+    // Stored value (i32), pose group (i32), heading, length, the two heights
+    // and the two pose values (f32).
+    bool Read(DataFile* s, int32_t version) override;
+    void GetPosition(FixVec* position, float* heading) override;
+    void SetPosition(const FixVec* position, float heading) override;
+    int GetType() override { return WOT_CROWD; }
+    // The point (x, y); the sphere around the line of figures.
+    void ComputeBounds() override;
+
+    int32_t storedValue = 0;
+    int32_t poseGroup = 0;
+    float heading = 0.0f;
+    float length = 5.0f;
+    float startHeight = 0.0f, endHeight = 0.0f;
+    float startPose = 0.5f, endPose = 0.5f;
+    int32_t figureCount = 0;
+    HumanPose* figures = nullptr;  // made at session start
+};
+
+class WindMeshObject : public WorldObject {
+public:
+    WindMeshObject(int32_t x, int32_t y);
+    // Leaf texture, leaf ring (i32), trunk height, trunk radius, branch
+    // factor (f32), spread, seed, leaf count (i32), leaf size, leaf height,
+    // base height (f32), a dropped i32, tree flags (i32), trunk colour and
+    // leaf colour (4 bytes each).
+    bool Read(DataFile* s, int32_t version) override;
+    void GetPosition(FixVec* position, float* heading) override;
+    void SetPosition(const FixVec* position, float heading) override;
+    int GetType() override { return WOT_WIND_MESH; }
+    // Bounds the point; the tree's sphere comes from growing it (not here).
+    void ComputeBounds() override;
+
+    int32_t leafTexture = 0;
+    int32_t leafRing = 0;
+    float trunkHeight = 2.5f;
+    float trunkRadius = 0.5f;
+    float branchFactor = 0.8f;
+    int32_t spread = 3;
+    int32_t seed = 0;
+    int32_t levels = 5;
+    int32_t leafCount = 32;
+    float leafSize = 2.5f;
+    float leafHeight = 2.5f;
+    float baseHeight = 0.0f;
+    int32_t treeFlags = 0;
+    Colour trunkColour{150, 80, 40, 0};
+    Colour leafColour{20, 110, 20, 0};
+};

@@ -1,0 +1,391 @@
+#pragma once
+// The World: the one loaded track with its configurations and driving
+// paths, world objects and object models, track materials and environment
+// presets, start and pit positions, speed-limit zones, wind, start lights,
+// collision cells and grid, render meshes and the pointer pick of the layout
+// editor.
+//
+// There is at most one World at a time. The code that starts a session
+// allocates it (on the heap: its fixed tables are large), opens the track,
+// which makes it the program-wide CurrentWorld, and steps the load once per
+// frame. Everything else reaches the World through CurrentWorld and reads
+// its fields directly, so the fields are part of the interface. Destroying
+// the World clears CurrentWorld when it points to it: the reference is never
+// left dangling.
+//
+// Memory records only: the object and mesh lists hold real pointers; the
+// stored forms of the world file are read field by field.
+#include <cstdint>
+
+#include "base/datafile.h"
+#include "base/types.h"
+
+class WorldObject;
+class SpeedZoneObject;  // type 7
+class LayoutObject;     // type 4
+struct TrackPath;       // a driving path with its nodes and side data
+struct TrackMaterial;
+struct TextureHandle;   // engine texture request
+struct Mesh;            // engine mesh
+struct HumanPose;       // a posed human figure of the 3D content
+struct ObjectModelEntry;
+
+constexpr int WORLD_NAME_BYTES = 32;
+constexpr int WORLD_SHORT_NAME_BYTES = 4;
+constexpr int WORLD_MAX_CONFIGURATIONS = 15;
+constexpr int WORLD_MAX_OBJECTS = 58100;
+constexpr int WORLD_MAX_STARTS = 48;
+constexpr int WORLD_MAX_ZONE_MEMBERS = 48;
+constexpr int WORLD_MAX_ZONES = 8;
+constexpr int WORLD_MAX_SECOND_ZONES = 16;
+constexpr int WORLD_MAX_MESHES = 64;
+constexpr int WORLD_MAX_AREA_VERTICES = 480;
+constexpr int WORLD_MAX_AREA_TRIANGLES = 480;
+constexpr int WORLD_MAX_HIGHLIGHTS = 64;
+constexpr int WORLD_GRID_SIZE = 16;  // cells per side of the static cells and the grid
+constexpr int WORLD_GRID_CELLS = WORLD_GRID_SIZE * WORLD_GRID_SIZE;
+constexpr int WORLD_SPHERE_SPARE = 2100;  // sphere records beyond the static objects
+constexpr int BUMP_TABLE_SIZE = 256;
+constexpr int RIDGE_PROFILE_SIZE = 256;
+constexpr int WORLD_POSES = 3;
+constexpr int WORLD_START_LIGHTS = 4;
+constexpr int WORLD_OBJECT_COLOURS = 6;
+constexpr int WORLD_TRACK_CODES = 8;
+
+// Load states: 0 idle, 1..15 loading, 16 building the world meshes.
+constexpr int32_t LOAD_IDLE = 0;
+constexpr int32_t LOAD_LAST_STATE = 15;
+constexpr int32_t LOAD_BUILDING_MESHES = 16;
+
+// Variant bits.
+constexpr uint32_t VARIANT_REVERSED = 1;
+constexpr uint32_t VARIANT_OPEN = 2;
+
+// World flags.
+constexpr uint32_t WORLDF_NEW_LIGHT_DATA = 1u << 3;
+constexpr uint32_t WORLDF_COLOURS_AND_STARTS = 1u << 4;
+constexpr uint32_t WORLDF_SHORT_AREA_TABLE = 1u << 5;
+constexpr uint32_t WORLDF_FIXUPS_APPLIED = 1u << 7;
+
+// Route status.
+constexpr int ROUTE_NORMAL = 1;
+constexpr int ROUTE_CUSTOM = 2;
+constexpr int ROUTE_INVALID = 3;
+
+// One configuration of the track. The path is owned (made by the loader,
+// destroyed with DestroyTrackPath).
+struct WorldConfiguration {
+    char name[WORLD_NAME_BYTES];
+    TrackPath* path;
+    int32_t lightBlockWidth;   // default 24
+    int32_t lightBlockHeight;  // default 6
+};
+
+// A start or pit position; position p lies in slot p - 1.
+struct StartPosition {
+    uint8_t valid;
+    uint8_t fixedHeading;
+    uint8_t dropFromAbove;
+    uint8_t reserved;
+    int32_t x, y, z;  // 16.16
+    float heading;    // radians
+};
+static_assert(sizeof(StartPosition) == 20);
+
+// An environment preset (time of day, weather, light, fog).
+struct EnvironmentPreset {
+    uint8_t oldForm;
+    uint8_t timeOfDay;  // 0..7
+    uint8_t weather;    // 0..2; 2 overcast
+    uint8_t reserved;
+    char environmentTexture[16];
+    Colour ambientColour;
+    Colour sunColour;
+    float sunIntensity;
+    float ambientIntensity;
+    float sunHeading;    // radians
+    float sunElevation;  // radians
+    float fogDistance;   // metres
+    Colour fogColour;
+};
+static_assert(sizeof(EnvironmentPreset) == 52);
+
+struct AreaVertex {
+    int32_t x, y;  // 16.16
+};
+struct AreaTriangle {
+    uint16_t vertex[3];
+    uint16_t areaId;  // a camera object's index; 65535 none
+    float height;     // metres
+};
+static_assert(sizeof(AreaTriangle) == 12);
+
+// One bounding sphere of the culling table, per object index (radius 0 =
+// not drawn).
+struct WorldSphere {
+    int32_t radius, x, y, z;  // 16.16
+};
+static_assert(sizeof(WorldSphere) == 16);
+
+// One static cell: its two lists lie in the shared block, given here by the
+// index of their first entry.
+struct StaticCell {
+    uint16_t colliderCount;
+    uint16_t pointCount;
+    uint32_t colliderFirst;  // index into StaticObjectCells::block
+    uint32_t pointFirst;
+};
+static_assert(sizeof(StaticCell) == 12);
+
+struct StaticObjectCells {
+    StaticCell cells[WORLD_GRID_SIZE][WORLD_GRID_SIZE];  // [row][column]
+    WorldObject** block;  // owned: every cell's colliders, then every cell's point objects
+    int32_t blockCount;
+};
+
+// The movable-object grid: list heads per cell and a pool of entries.
+struct WorldGridEntry {
+    int32_t next;          // pool index, -1 = end
+    LayoutObject* object;  // none = free entry
+};
+struct WorldGrid {
+    int32_t heads[WORLD_GRID_CELLS];  // pool index, -1 = empty
+    int32_t nextFree;
+    int32_t capacity;
+    int32_t used;
+    WorldGridEntry* pool;  // owned
+};
+
+struct MovedObjectList {
+    int32_t count;
+    int32_t capacity;  // grows by 16
+    LayoutObject** items;  // owned
+};
+
+struct PickCandidate {
+    int32_t objectIndex;
+    float t0, t1;  // entry and exit parameters
+    WorldObject* object;
+};
+
+struct WorldPick {
+    int32_t candidateCount;
+    int32_t candidateCapacity;
+    PickCandidate* candidates;  // owned
+    int32_t rayDirection[3];
+    int32_t rayOrigin[3];
+    int32_t state;  // 0 unknown, 1 nothing under the pointer, 2 hit
+    int32_t hitObject;  // -1 the ground plane
+    int32_t hitDistance;
+    int32_t hitPoint[3];
+    float hitNormal[3];
+    int32_t carHit;  // player id, 0 none
+    int32_t carDistance;
+    int32_t carPoint[3];
+    float carNormal[3];
+    int32_t resultCar;
+    int32_t resultPoint[3];
+    float resultNormal[3];
+};
+
+struct World {
+    // Zeroes the record, then sets the defaults: start phase 4,
+    // configuration 1, gravity -9.81, crowd fill 0.5, the four start light
+    // colours, no materials, start orientation identity, bump seed 30168,
+    // bump count 32, bump radius 48; makes the three poses.
+    World();
+    // FreeObjects; frees the static cells' block, the pick candidates, the
+    // poses and the materials; clears CurrentWorld when it is this world.
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // ---- Lifecycle -------------------------------------------------------
+    // Frees the meshes, configurations (each path), object models, every
+    // object and the presets; clears the three path pointers and the start
+    // and pit counts.
+    void FreeObjects();
+    // Deletes object index: with notify the race's cars and the physics
+    // step's recent contacts forget it first; then the last object (and its
+    // sphere) moves into the freed index. An index outside the list does
+    // nothing (false).
+    bool DeleteObject(int32_t index, bool notify);
+    // Frees model entry index; the last entry moves into its place and the
+    // objects that referred to the last index refer to index. False for an
+    // index outside the table.
+    bool RemoveObjectModel(int32_t index);
+    // Session start: crowds and human figures make their figures; the three
+    // poses are set up from the human model.
+    void CreateRunTimeObjects();
+    // Session end: crowds and figures remove theirs; the poses are cleared.
+    void RemoveRunTimeObjects();
+    // Frees the built world meshes (mesh count 0).
+    void FreeMeshes();
+    // Appends an object to the list (and to the sphere table when it has
+    // room). False, nothing changed, when the list is full.
+    bool AppendObject(WorldObject* object);
+
+    // ---- Queries ---------------------------------------------------------
+    // The visibility bit of the current situation: 1 << (0 in an open
+    // variant, else the configuration), shifted 16 more when reversed.
+    uint32_t ConfigMask() const;
+    // 1..8: position of the short name among the eight track codes; 0 else.
+    int GetTrackIndex() const;
+    bool IsLoading() const;
+    int GetCheckpointCount() const;
+    bool IsPointToPoint() const;
+    bool IsShortRoute() const;
+    int GetRouteStatus() const;
+
+    // ---- Path side data (data\knw\<track code>.trs) ----------------------
+    // Only with a configuration selected and a closed-lap path. Loading sets
+    // the rubber points' offsets and weights of the lap path from the file,
+    // or their defaults when the file is missing, written for another node
+    // count ("Path info changed") or corrupt. Saving writes them through a
+    // temporary that replaces the file; a failure shows the file name as a
+    // warning (false).
+    void LoadPathSideData();
+    bool SavePathSideData();
+
+    // ---- Ground detail tables (built at load) -----------------------------
+    void BuildBumpTable();
+    void BuildRidgeProfile();
+
+    // ---- Fields (in the record's order) ------------------------------------
+    char trackName[WORLD_NAME_BYTES]{};
+    int32_t loadState{};
+    int32_t loadCounter{};
+    int32_t fileVersion{};     // 250 or 251
+    int32_t buildMeshes{};
+    DataFile worldStream{};
+    DataFile lightsStream{};
+    char shortName[WORLD_SHORT_NAME_BYTES]{};  // two upper-case letters
+    uint8_t subVersion{};      // 0..5
+    uint8_t loadFailed{};
+    uint8_t oldLighting{};
+    int32_t meshLodPass{};
+    int32_t meshBuildState{};  // 0..5
+    int32_t meshNextObject{};
+    int32_t meshObjectKind{};
+    int32_t meshPassFinished{};
+    float gravity{};
+    int32_t configuration{};   // 1..configurationCount; 0 none
+    uint32_t variant{};        // VARIANT_*
+    int32_t configurationCount{};  // 0..15
+    WorldConfiguration* configurations{};  // owned
+    uint32_t worldFlags{};     // WORLDF_*
+    int32_t materialCount{};
+    TrackMaterial* materials{};  // owned
+    uint8_t clockStyle[4]{};
+    Colour clockColour{};
+    int32_t checkpointCount{};
+    float crowdFill{};
+    int32_t worldCentre[3]{};
+    int32_t worldHalfSize{};
+    int32_t drawRadius{};
+    uint8_t trackLightState{};
+    uint8_t pathDataChanged{};
+    uint8_t layoutMeshesPending{};
+    uint8_t startLightBits{};
+    uint8_t layoutLightMask{};
+    TextureHandle* environmentTexture{};
+    int32_t startCount{};
+    StartPosition startPositions[WORLD_MAX_STARTS]{};
+    int32_t pitCount{};
+    StartPosition pitPositions[WORLD_MAX_STARTS]{};
+    int32_t zoneMemberCount{};  // 0..48
+    WorldObject* zoneMembers[WORLD_MAX_ZONE_MEMBERS]{};
+    float startOrientation[9]{};  // row by row
+    int32_t environment{};
+    int32_t presetCount{};
+    EnvironmentPreset* presets{};  // owned
+    uint32_t startLightClock{};    // ms
+    Colour startLightColours[WORLD_START_LIGHTS]{};
+    Colour objectColours[WORLD_OBJECT_COLOURS]{};
+    uint32_t nextPhaseTime{};
+    uint32_t startDelay{};
+    uint32_t startPhase{};  // 0..3 counting down, 4 idle
+    int32_t zoneCentre[2]{};
+    float zoneRadiusSquared{};
+    int32_t zoneCount{};  // 0..8
+    SpeedZoneObject* zones[WORLD_MAX_ZONES]{};
+    int32_t secondZoneCount{};  // 0..16
+    SpeedZoneObject* secondZones[WORLD_MAX_SECOND_ZONES]{};
+    // base heading, heading, heading rate, base strength, square root of the
+    // base strength, strength, strength rate
+    float wind[7]{};
+    Vec3f windVector{};  // z stays 0
+    TrackPath* currentPath{};
+    TrackPath* lapPath{};
+    TrackPath* routePath{};
+    int32_t meshCount{};  // 0..64
+    int32_t runTimeMeshCount{};
+    Mesh* meshes[WORLD_MAX_MESHES]{};
+    int32_t areaVertexCount{};
+    int32_t areaTriangleCount{};
+    AreaVertex areaVertices[WORLD_MAX_AREA_VERTICES]{};
+    AreaTriangle areaTriangles[WORLD_MAX_AREA_TRIANGLES]{};
+    WorldObject* highlighted[WORLD_MAX_HIGHLIGHTS]{};
+    int32_t highlightCount{};
+    WorldSphere* spheres{};  // owned; sphereCapacity records by object index
+    int32_t sphereCapacity{};
+    int32_t runTimeObjectCount{};
+    int32_t objectCount{};
+    WorldObject* objects[WORLD_MAX_OBJECTS]{};
+    int32_t frameDrawCount{};
+    WorldObject* frameDrawList[WORLD_MAX_OBJECTS]{};
+    MovedObjectList movedObjects{};
+    int32_t modelCount{};
+    ObjectModelEntry** models{};  // owned, each entry owned
+    int32_t gridOrigin[2]{};
+    int32_t gridFarCorner[2]{};
+    int32_t cellSize[2]{};
+    StaticObjectCells staticCells{};
+    WorldGrid grid{};
+    int32_t bumpSeed{};
+    int32_t bumpCount{};
+    int32_t bumpRadius{};
+    int8_t bumpTable[BUMP_TABLE_SIZE][BUMP_TABLE_SIZE]{};  // [row y][column x]
+    uint8_t ridgeProfile[RIDGE_PROFILE_SIZE]{};
+    HumanPose* poses[WORLD_POSES]{};  // owned
+    WorldPick pick{};
+};
+
+// The one program-wide reference to the World; none while no world exists.
+extern World* CurrentWorld;
+
+// The eight track codes behind World::GetTrackIndex (track content; empty
+// entries match nothing).
+extern char TrackCodes[WORLD_TRACK_CODES][WORLD_SHORT_NAME_BYTES];
+
+// Shows the world file refusal: "File is corrupted :" and the detail.
+void ReportCorruptWorldFile(const char* detail);
+
+// Reads a count or index that names entries of a table of capacity items of
+// itemSize bytes each still to be read: true when 0 <= value <= capacity and
+// the stream holds value x itemSize more bytes.
+bool CountFits(DataFile* s, int64_t value, int64_t capacity, int64_t itemSize);
+
+// ---- Provided by the modules of the other world records ------------------------
+// The driving path (its destructor), its share of nodes for the short-route
+// test, and the model index of the objects that refer to object models.
+void DestroyTrackPath(TrackPath* path);
+float TrackPathNodeShare(const TrackPath* path);
+void FreeObjectModelEntry(ObjectModelEntry* entry);
+// The model index field of a layout (4), model (5) or shape mesh (9)
+// object; WorldObjectModelIndex picks by type and gives none for the others.
+int32_t* LayoutObjectModelIndex(WorldObject* object);
+int32_t* ModelObjectModelIndex(WorldObject* object);
+int32_t* ShapeMeshModelIndex(WorldObject* object);
+int32_t* WorldObjectModelIndex(WorldObject* object);
+// The object flags of a layout object (bit 6: position object); 0 for others.
+uint32_t LayoutObjectFlagsOf(WorldObject* object);
+// The checkpoint count of the current layout, or -1 when it defines none.
+int LayoutCheckpointCount();
+// The physics body of a layout object, or none.
+class PhysicsObject;
+PhysicsObject* WorldObjectBodyOf(WorldObject* object);
+// Crowds (13) fill themselves with figures, figures (6) make theirs; and
+// the reverse.
+void WorldObjectCreateFigures(WorldObject* object, float crowdFill);
+void WorldObjectRemoveFigures(WorldObject* object);
