@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "scene/object3d.h"
 #include "world/meshobject.h"
@@ -23,15 +22,16 @@ public:
     void BuildLod(int, int) override {}
 };
 
-// Two materials "PAINT_A", "PAINT_B" and two parts, the first a tilde part.
+// Two materials "PAINT_A", "PAINT_B" and two parts, the first a tilde part
+// (arrays made as Object3D::Free frees them).
 void MakeObject(Object3D* o) {
     Object3D::Init(o);
     o->materialCount = 2;
-    o->materials = static_cast<ObjectMaterial*>(std::calloc(2, sizeof(ObjectMaterial)));
+    o->materials = new ObjectMaterial[2]();
     std::snprintf(o->materials[0].name, OBJECT3D_NAME_BYTES, "PAINT_A");
     std::snprintf(o->materials[1].name, OBJECT3D_NAME_BYTES, "PAINT_B");
     o->partCount = 2;
-    o->parts = static_cast<ObjectPart*>(std::calloc(2, sizeof(ObjectPart)));
+    o->parts = new ObjectPart[2]();
     std::snprintf(o->parts[0].name, OBJECT3D_NAME_BYTES, "C~PAINT");
     std::snprintf(o->parts[1].name, OBJECT3D_NAME_BYTES, "BODY");
     o->parts[1].material = 1;
