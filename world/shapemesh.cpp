@@ -276,7 +276,11 @@ const TrackMaterial* ShapeMeshObject::FaceMaterial(const ShapeFace& face) const 
 bool ShapeMeshObject::ResolveProfiles() {
     startProfile = PanelAt(startProfileIndex);
     endProfile = PanelAt(endProfileIndex);
-    return startProfile && endProfile;
+    if (!startProfile || !endProfile) return false;
+    for (int i = 0; i < segmentCount; ++i)
+        if (segments[i].startPoint >= startProfile->pointCount || segments[i].endPoint >= endProfile->pointCount)
+            return false;
+    return true;
 }
 
 void ShapeMeshObject::SegmentWorldPoints(int i, FixVec* start, FixVec* end) const {

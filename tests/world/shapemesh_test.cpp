@@ -340,6 +340,10 @@ TEST(ShapeLoft, ProfileIndexNamingNoPanelIsReportedAndNothingIsHit) {
         RayHit h = Ray(2, 10, -5, 0, 0, -10);
         EXPECT_EQ(Cast(road, &h), 0) << bad;
     }
+    // A segment naming a point beyond its profile's points.
+    ShapeMeshObject* other = tw.Road();
+    other->segments[1].endPoint = 3;
+    EXPECT_FALSE(other->ResolveProfiles());
 }
 
 TEST(ShapeLoft, EndProfileBecomesACopyOfTheStartUnlessLinked) {
