@@ -387,6 +387,8 @@ bool ApplyOption(int option, char* value) {
                 ShowMessage(nullptr, "Player name truncated to 23 chars");
                 value[23] = 0;
             }
+            // The name names the player's file, as in the options file.
+            RemoveFileChars(value);
             Store(Options.plyName, value);
             return true;
         case CL_WINDOWED:
@@ -761,6 +763,9 @@ int EnsureDataFolder(const char* folder) {
         return 0;
     }
     std::snprintf(path, sizeof path, "data\\%s", folder ? folder : "");
+    // A folder that is there already but cannot be written in is a failure:
+    // only a folder made now counts.
+    if (plat::PathExists(path)) return 1;
     return plat::MakeDirectory(path) ? 0 : 1;
 }
 

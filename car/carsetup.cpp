@@ -8,6 +8,7 @@
 #include "base/datafile.h"
 #include "base/language.h"
 #include "base/services.h"
+#include "car/axle.h"
 #include "car/vehicleclass.h"
 
 static_assert(TYRE_TYPE_COUNT == 8);
@@ -19,13 +20,11 @@ constexpr double kPi = 3.14159265358979323846;
 const char* const kDiffTypeNames[DIFF_TYPE_COUNT] = {"OPEN DIFF", "LOCKED DIFF", "VISCOUS LSD",
                                                      "CLUTCH PACK LSD"};
 
-struct TyreTypeRow {
-    const char* name;
-    float optimumTemperature;  // degrees Celsius
-};
-const TyreTypeRow kTyreTypes[TYRE_TYPE_COUNT] = {
-    {"SLICK_R1", 70.0f},    {"SLICK_R2", 85.0f},    {"SLICK_R3", 100.0f}, {"SLICK_R4", 115.0f},
-    {"ROAD_SUPER", 60.0f},  {"ROAD_NORMAL", 50.0f}, {"HYBRID", 50.0f},    {"KNOBBLY", 40.0f},
+// The other columns of a tyre type (its optimum temperature among them) are
+// the tyre type table's.
+const char* const kTyreTypeNames[TYRE_TYPE_COUNT] = {
+    "SLICK_R1",   "SLICK_R2",    "SLICK_R3", "SLICK_R4",
+    "ROAD_SUPER", "ROAD_NORMAL", "HYBRID",   "KNOBBLY",
 };
 
 // Content names of the tyre makers; any seven serve.
@@ -196,7 +195,7 @@ BodyResult ReadBody(CarSetup& dest, DataFile& file, int32_t version) {
         }
         if (layout == 0) a->tyreType = static_cast<uint8_t>(file.ReadInt() & 0xFF);
         if (a->tyreWarmerTemperature == 0 && a->tyreType < TYRE_TYPE_COUNT)
-            a->tyreWarmerTemperature = RoundToByte(kTyreTypes[a->tyreType].optimumTemperature);
+            a->tyreWarmerTemperature = RoundToByte(TyreTypeTable[a->tyreType].optimumTemperature);
         if (layout < 2) {
             uint16_t kPa = RoundToWord(static_cast<double>(file.ReadFloat()) * 0.001);
             a->pressureLeft = kPa;
@@ -226,11 +225,11 @@ const char* DiffTypeName(int type) {
 }
 
 const char* TyreTypeName(int type) {
-    return type >= 0 && type < TYRE_TYPE_COUNT ? kTyreTypes[type].name : "";
+    return type >= 0 && type < TYRE_TYPE_COUNT ? kTyreTypeNames[type] : "";
 }
 
 float TyreTypeOptimumTemperature(int type) {
-    return type >= 0 && type < TYRE_TYPE_COUNT ? kTyreTypes[type].optimumTemperature : 0.0f;
+    return type >= 0 && type < TYRE_TYPE_COUNT ? TyreTypeTable[type].optimumTemperature : 0.0f;
 }
 
 const char* TyreManufacturerName(int index) {

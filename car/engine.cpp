@@ -16,12 +16,11 @@ constexpr float kCrankWrap = 32.0f * kPi;
 constexpr float kCrankTurn = 64.0f * kPi;
 constexpr float kRpmPerRadS = 60.0f / (2.0f * kPi);
 
-// Default parameters (those of CarEngine::Init).
-constexpr float kDefaultDisplacement = 2800.0f;
-constexpr float kDefaultMaxBoost = 1.0f;
-constexpr float kDefaultTorqueFactor = 1.0f;
-constexpr float kDefaultWidthFactor = 1.0f;
-constexpr float kDefaultPeakSpeedFactor = 1.0f;
+constexpr float kDefaultDisplacement = ENGINE_DEFAULT_DISPLACEMENT;
+constexpr float kDefaultMaxBoost = ENGINE_DEFAULT_MAX_BOOST;
+constexpr float kDefaultTorqueFactor = ENGINE_DEFAULT_TORQUE_FACTOR;
+constexpr float kDefaultWidthFactor = ENGINE_DEFAULT_WIDTH_FACTOR;
+constexpr float kDefaultPeakSpeedFactor = ENGINE_DEFAULT_PEAK_SPEED_FACTOR;
 
 float BoostMultiplier(const CarEngine* e) {
     return (e->flags & ENGINE_TURBO) ? e->maxBoost + 1.0f : 1.0f;

@@ -61,6 +61,14 @@ constexpr int32_t ENGINE_INLINE = 0;
 constexpr int32_t ENGINE_FLAT = 1;
 constexpr int32_t ENGINE_V = 2;
 
+// The parameters CarEngine::Init gives, which also stand in for stored
+// values that are not numbers.
+constexpr float ENGINE_DEFAULT_DISPLACEMENT = 2800.0f;  // cc
+constexpr float ENGINE_DEFAULT_MAX_BOOST = 1.0f;
+constexpr float ENGINE_DEFAULT_TORQUE_FACTOR = 1.0f;
+constexpr float ENGINE_DEFAULT_WIDTH_FACTOR = 1.0f;
+constexpr float ENGINE_DEFAULT_PEAK_SPEED_FACTOR = 1.0f;
+
 // Constants of the engine model.
 constexpr float ENGINE_LIMITER_START = 0.99f;    // share of the maximum speed
 constexpr float ENGINE_LIMITER_SLOPE = 100.0f;

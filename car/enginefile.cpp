@@ -179,25 +179,25 @@ int CarEngine::Read(CarEngine* e, DataFile* file, int32_t streamVersion, CarEngi
         p.flags |= ENGINE_HAS_VERSION;
     }
 
-    r.Float(&p.displacement, 2800.0f);
+    r.Float(&p.displacement, ENGINE_DEFAULT_DISPLACEMENT);
     p.cylinders = r.Byte();
     p.layout = r.Byte();
     r.Short();
-    r.Float(&p.maxBoost, 1.0f);
+    r.Float(&p.maxBoost, ENGINE_DEFAULT_MAX_BOOST);
     if (v > 12) r.Float(&p.turboLagFactor, 0.0f);
-    r.Float(&p.torqueFactor, 1.0f);
+    r.Float(&p.torqueFactor, ENGINE_DEFAULT_TORQUE_FACTOR);
     if (v == ENGINE_INNER_VERSION) {
-        r.Float(&p.widthFactor, 1.0f);
+        r.Float(&p.widthFactor, ENGINE_DEFAULT_WIDTH_FACTOR);
         r.Float(&p.torqueLimit, 0.0f);
         r.Float(&p.maxSpeed, e->maxSpeed);
         p.flags |= ENGINE_HAS_WIDTH_SPEED;
     } else if (stored & ENGINE_HAS_WIDTH_SPEED) {
-        r.Float(&p.widthFactor, 1.0f);
+        r.Float(&p.widthFactor, ENGINE_DEFAULT_WIDTH_FACTOR);
         r.Float(&p.maxSpeed, e->maxSpeed);
     } else {
         p.flags |= ENGINE_HAS_WIDTH_SPEED;
     }
-    r.Float(&p.peakSpeedFactor, 1.0f);
+    r.Float(&p.peakSpeedFactor, ENGINE_DEFAULT_PEAK_SPEED_FACTOR);
     if (v < 2) r.Skip(4);
     if (!std::isfinite(p.maxSpeed)) p.maxSpeed = 0.0f;
 

@@ -22,6 +22,10 @@ namespace {
 uint32_t g_nextSerial = 1;
 }
 
+void SetActivePhysicsList(PhysicsObjectList* list) { ActivePhysicsList = list; }
+
+void ClearActivePhysicsList() { ActivePhysicsList = nullptr; }
+
 void ContactPoint::Reset(ContactPoint* point) {
     Vec3f local = point->local;
     std::memset(static_cast<void*>(point), 0, sizeof(ContactPoint));
@@ -173,6 +177,24 @@ bool InvertByCofactors(const Mat3f& a, Mat3f* out) {
 
 inline float Coord(const Vec3f& v, int i) { return i == 0 ? v.x : (i == 1 ? v.y : v.z); }
 
+// One face of a thin shell: its mass (density x area) and its centre.
+struct FaceMass {
+    Vec3f a, b, c;
+    float mass;
+    Vec3f centre;
+};
+
+FaceMass FaceMassOf(const PhysicsObject& body, const PhysicsFace& face, float density) {
+    FaceMass fm;
+    fm.a = body.points[face.corner[0]].local;
+    fm.b = body.points[face.corner[1]].local;
+    fm.c = body.points[face.corner[2]].local;
+    Vec3f n = Cross(Sub(fm.b, fm.a), Sub(fm.c, fm.a));
+    fm.mass = 0.5f * std::sqrt(LengthSquared(n)) * density;
+    fm.centre = Scale(Add(Add(fm.a, fm.b), fm.c), 0.33333334f);
+    return fm;
+}
+
 }  // namespace
 
 bool PhysicsObject::ComputeMassProperties(float density) {
@@ -180,26 +202,18 @@ bool PhysicsObject::ComputeMassProperties(float density) {
     float totalMass = 0.0f;
     Vec3f moment{0.0f, 0.0f, 0.0f};
     for (int f = 0; f < faceCount; ++f) {
-        const Vec3f& a = points[faces[f].corner[0]].local;
-        const Vec3f& b = points[faces[f].corner[1]].local;
-        const Vec3f& c = points[faces[f].corner[2]].local;
-        Vec3f n = Cross(Sub(b, a), Sub(c, a));
-        float m = 0.5f * std::sqrt(LengthSquared(n)) * density;
-        Vec3f g = Scale(Add(Add(a, b), c), 0.33333334f);
-        totalMass += m;
-        moment = Add(moment, Scale(g, m));
+        FaceMass fm = FaceMassOf(*this, faces[f], density);
+        totalMass += fm.mass;
+        moment = Add(moment, Scale(fm.centre, fm.mass));
     }
     if (!(totalMass > 0.0f) || !std::isfinite(totalMass)) return false;
     Vec3f com = Scale(moment, 1.0f / totalMass);
 
     Mat3f t{};
     for (int f = 0; f < faceCount; ++f) {
-        const Vec3f& a = points[faces[f].corner[0]].local;
-        const Vec3f& b = points[faces[f].corner[1]].local;
-        const Vec3f& c = points[faces[f].corner[2]].local;
-        Vec3f n = Cross(Sub(b, a), Sub(c, a));
-        float m = 0.5f * std::sqrt(LengthSquared(n)) * density;
-        Vec3f g = Scale(Add(Add(a, b), c), 0.33333334f);
+        FaceMass fm = FaceMassOf(*this, faces[f], density);
+        const Vec3f &a = fm.a, &b = fm.b, &c = fm.c, &g = fm.centre;
+        const float m = fm.mass;
         // The face's mass at its centre, about the body origin.
         t.m[0][0] += m * (g.y * g.y + g.z * g.z);
         t.m[1][1] += m * (g.x * g.x + g.z * g.z);

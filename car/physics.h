@@ -169,8 +169,11 @@ extern int32_t PhysicsVersion;
 // Sum of the normal forces that points exert on fixed surfaces, cleared at
 // the start of every step.
 extern Vec3f FixedSurfaceForce;
-// The list of the running game view, or none.
+// The list of the running game view, or none: set when the game view is
+// created and cleared when it is destroyed.
 extern PhysicsObjectList* ActivePhysicsList;
+void SetActivePhysicsList(PhysicsObjectList* list);
+void ClearActivePhysicsList();
 // The car whose contact step runs at the moment, or none.
 extern PhysicsObject* CollidingCar;
 // Nonzero while a car driven from elsewhere is stepped by itself.

@@ -77,9 +77,34 @@ void PlaceAxle(CarWheel* w, const CarAxle* axle, float ux, float uz) {
                              axle->hubOffset * side * a.z - R * a.x};
 }
 
-// The suspension axis from the instant centre (cx, cz) and the tyre's
-// lowest point, as the swing arm and the double wishbone set it.
-void AxisFromCentre(CarWheel* w, float k, float cx, float cz, float sinA, float cosA, float outer) {
+// The lower arm of the swing arm and the double wishbone at travel s: its
+// angle's sine and cosine and its end E in the x-z plane.
+struct LowerArmPose {
+    float sinA, cosA;
+    float ex, ez;
+};
+
+LowerArmPose LowerArm(const CarWheel* w, const CarAxle* axle, float s) {
+    LowerArmPose arm;
+    float L = axle->lowerArmLength - w->lowerArmShortening;
+    float a = SafeDiv(s, L) + w->baseArmAngle;
+    SinCos(a, &arm.sinA, &arm.cosA);
+    arm.ex = w->lowerPivot.x + w->side * arm.cosA * L;
+    arm.ez = w->lowerPivot.z + arm.sinA * L;
+    return arm;
+}
+
+// The suspension axis from the instant centre, lower pivot + (tNumerator / k)
+// along the lower arm, and the tyre's lowest point, as the swing arm and the
+// double wishbone set it.
+void AxisFromCentre(CarWheel* w, float k, float tNumerator, const LowerArmPose& arm, float outer) {
+    const float sinA = arm.sinA, cosA = arm.cosA;
+    float cx = 0.0f, cz = 0.0f;
+    if (Abs(k) > 0.001f) {
+        float t = tNumerator / k;
+        cx = w->lowerPivot.x + t * w->side * cosA;
+        cz = w->lowerPivot.z + t * sinA;
+    }
     float px = w->hubPosition.x + w->contactOffset.x;
     float pz = w->hubPosition.z + w->contactOffset.z;
     float x, z;
@@ -312,33 +337,22 @@ void CarWheel::UpdateGeometry(CarWheel* w, const CarAxle* axle) {
         return;
     }
     case SUSPENSION_SWING_ARM: {
-        float L = axle->lowerArmLength - w->lowerArmShortening;
-        float a = SafeDiv(s, L) + w->baseArmAngle;
-        float sinA, cosA;
-        SinCos(a, &sinA, &cosA);
-        Vec3f E{w->lowerPivot.x + side * cosA * L, base.y, w->lowerPivot.z + sinA * L};
+        const LowerArmPose arm = LowerArm(w, axle, s);
+        Vec3f E{arm.ex, base.y, arm.ez};
         Vec3f u = Normalised(Sub(w->upperPoint, E));
         w->steeringAxis = u;
         w->hubPosition = Add(E, Scale(u, axle->uprightLength));
         float ux, uz;
         UnitXZ(u.x, u.z, &ux, &uz);
         PlaceAxle(w, axle, ux, uz);
-        float k = uz * sinA + ux * cosA * side;
-        float cx = 0.0f, cz = 0.0f;
-        if (Abs(k) > 0.001f) {
-            float t = (ux * w->instantCentre[0] + uz * w->instantCentre[1]) / k;
-            cx = w->lowerPivot.x + t * side * cosA;
-            cz = w->lowerPivot.z + t * sinA;
-        }
-        AxisFromCentre(w, k, cx, cz, sinA, cosA, side);
+        float k = uz * arm.sinA + ux * arm.cosA * side;
+        AxisFromCentre(w, k, ux * w->instantCentre[0] + uz * w->instantCentre[1], arm, side);
         return;
     }
     case SUSPENSION_WISHBONE: {
-        float L1 = axle->lowerArmLength - w->lowerArmShortening;
-        float a = SafeDiv(s, L1) + w->baseArmAngle;
-        float sinA, cosA;
-        SinCos(a, &sinA, &cosA);
-        float ex = w->lowerPivot.x + side * cosA * L1, ez = w->lowerPivot.z + sinA * L1;
+        const LowerArmPose arm = LowerArm(w, axle, s);
+        const float sinA = arm.sinA, cosA = arm.cosA;
+        const float ex = arm.ex, ez = arm.ez;
         float L2 = axle->upperArmLength - w->upperArmShortening;
         float sk, ck;
         SinCos(axle->kingpinAngle, &sk, &ck);
@@ -361,13 +375,7 @@ void CarWheel::UpdateGeometry(CarWheel* w, const CarAxle* axle) {
         PlaceAxle(w, axle, SafeDiv(Ux - ex, D), SafeDiv(Uz - ez, D));
         float qx = SafeDiv(Ux - w->upperPivot.x, L2), qz = SafeDiv(Uz - w->upperPivot.z, L2);
         float k = qx * sinA - qz * side * cosA;
-        float cx = 0.0f, cz = 0.0f;
-        if (Abs(k) > 0.001f) {
-            float t = (qx * w->instantCentre[1] - qz * w->instantCentre[0]) / k;
-            cx = w->lowerPivot.x + t * side * cosA;
-            cz = w->lowerPivot.z + t * sinA;
-        }
-        AxisFromCentre(w, k, cx, cz, sinA, cosA, 1.0f);
+        AxisFromCentre(w, k, qx * w->instantCentre[1] - qz * w->instantCentre[0], arm, 1.0f);
         return;
     }
     default:

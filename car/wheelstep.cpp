@@ -35,6 +35,22 @@ void PushBody(PhysicsObject* body, const RayHit& probe, const Vec3f& f, float dt
     body->angularImpulse = Sub(body->angularImpulse, Cross(r, j));
 }
 
+// Bends an arm by damage rate x its length x y x its share of the blow x dt,
+// at most to a third of its length (its state then at the limit, else
+// damaged); an arm at its limit stays.
+void ShortenArm(float* shortening, uint8_t* state, float length, float rate, float y, float share,
+                float dt) {
+    if (*state == DAMAGE_AT_LIMIT) return;
+    const float most = 0.333f * length;
+    *shortening += rate * length * y * share * dt;
+    if (*shortening >= most) {
+        *shortening = most;
+        *state = DAMAGE_AT_LIMIT;
+    } else {
+        *state = DAMAGE_DAMAGED;
+    }
+}
+
 inline void Repair(float* v, float fresh) {
     if (!IsFinite(*v)) *v = fresh;
 }
@@ -253,9 +269,8 @@ void CarWheel::Step(CarWheel* w, const CarAxle* axle, const Mat3f& orientation, 
         float loads[TYRE_STRIPS] = {0.0f, 0.0f, 0.0f};
         float loadSum = 0.0f;
         float G;
-        const float treadCap0 = 2000.0f * 910.0f * rho;
         auto grip = [&](int j) {
-            float T = SafeDiv(seg.strips[j].treadHeat, seg.strips[j].depth * treadCap0);
+            float T = TreadTemperature(w, axle, segmentIndex, j);
             float x = (T - optimum) / 60.0f;
             return 0.5f / (x * x + 1.0f) + 0.5f;
         };
@@ -549,26 +564,11 @@ void CarWheel::Step(CarWheel* w, const CarAxle* axle, const Mat3f& orientation, 
                         }
                     }
                     if (w->suspensionType == SUSPENSION_SWING_ARM || w->suspensionType == SUSPENSION_WISHBONE) {
-                        if (w->lowerArmDamage != DAMAGE_AT_LIMIT) {
-                            const float most = 0.333f * axle->lowerArmLength;
-                            w->lowerArmShortening += w->sideDamageRate * axle->lowerArmLength * y * lowerShare * dt;
-                            if (w->lowerArmShortening >= most) {
-                                w->lowerArmShortening = most;
-                                w->lowerArmDamage = DAMAGE_AT_LIMIT;
-                            } else {
-                                w->lowerArmDamage = DAMAGE_DAMAGED;
-                            }
-                        }
-                        if (w->suspensionType == SUSPENSION_WISHBONE && w->upperArmDamage != DAMAGE_AT_LIMIT) {
-                            const float most = 0.333f * axle->upperArmLength;
-                            w->upperArmShortening += w->sideDamageRate * axle->upperArmLength * y * upperShare * dt;
-                            if (w->upperArmShortening >= most) {
-                                w->upperArmShortening = most;
-                                w->upperArmDamage = DAMAGE_AT_LIMIT;
-                            } else {
-                                w->upperArmDamage = DAMAGE_DAMAGED;
-                            }
-                        }
+                        ShortenArm(&w->lowerArmShortening, &w->lowerArmDamage, axle->lowerArmLength,
+                                   w->sideDamageRate, y, lowerShare, dt);
+                        if (w->suspensionType == SUSPENSION_WISHBONE)
+                            ShortenArm(&w->upperArmShortening, &w->upperArmDamage, axle->upperArmLength,
+                                       w->sideDamageRate, y, upperShare, dt);
                     }
                 }
             }

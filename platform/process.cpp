@@ -48,6 +48,14 @@ int WaitProcess(Process* process, uint32_t timeoutMs) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+bool GetProgramPath(char* out, size_t size) {
+    if (!out || size < 2) return false;
+    ssize_t n = readlink("/proc/self/exe", out, size - 1);
+    if (n <= 0 || static_cast<size_t>(n) >= size - 1) return false;
+    out[n] = 0;
+    return true;
+}
+
 bool GetWorkingFolder(char* out, size_t size) {
     return out && size && getcwd(out, size) != nullptr;
 }

@@ -19,6 +19,10 @@ bool StartProcess(Process* process, const char* program, const char* const* args
 // -1 when it did not end in time (it is killed then) or ended by a signal.
 int WaitProcess(Process* process, uint32_t timeoutMs);
 
+// The full path of the running program's own file (whatever name it was
+// started by); false when it cannot be found or does not fit.
+bool GetProgramPath(char* out, size_t size);
+
 // The current working folder; false when it does not fit.
 bool GetWorkingFolder(char* out, size_t size);
 // Changes the working folder (a path with '\' or '/' separators).

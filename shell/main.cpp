@@ -20,6 +20,7 @@
 #include "devices/controls.h"
 #include "devices/sound.h"
 #include "platform/files.h"
+#include "platform/process.h"
 #include "platform/system.h"
 
 namespace {
@@ -71,7 +72,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::memcpy(argument, arguments.c_str(), arguments.size() + 1);
-    std::string commandLine = std::string(argv[0]) + " " + arguments;
+    // The program's folder is found from the command line's first part: the
+    // program's own full path, whatever name the shell started it by.
+    char program[4096];
+    std::string commandLine =
+        std::string(plat::GetProgramPath(program, sizeof program) ? program : argv[0]) + " " + arguments;
     // A link or a file for an instance that already runs is handed over,
     // and this one ends.
     if (!HandleUrlOrFileArgument(commandLine.c_str(), argument)) return 0;
@@ -81,11 +86,15 @@ int main(int argc, char** argv) {
     LogVersion();
 
     Step("read config");
-    bool hadConfig = ReadOptionsFile();
 
     Step("get command line");
-    ParseCommandLine(argument);
+    // A replay given as the argument is opened by the shell; anything else
+    // (options, or a link's options) is parsed. The parser reads the options
+    // file before the first setting it applies, after "settings" has named
+    // another one; otherwise it is read here.
+    if (ReplayArgumentType == FILE_TYPE_NONE) ParseCommandLine(argument);
     if (StartMode == START_ERROR) return Fail(CommandLineErrorText);
+    bool hadConfig = OptionsFileWasRead() ? plat::PathExists(OptionsFileName()) : ReadOptionsFile();
 
     Step("data folder");
     for (const char* folder : kDataFolders)
@@ -124,7 +133,7 @@ int main(int argc, char** argv) {
     Step("save config");
     bool saved = WriteOptionsFile();
     Step("EXIT");
-    std::printf("Options %s. Debug log: %s\n", saved ? "saved to cfg.txt" : "could not be saved",
-                LogFileName());
+    std::printf("Options %s %s. Debug log: %s\n", saved ? "saved to" : "could not be saved to",
+                OptionsFileName(), LogFileName());
     return plat::ExitCodeRequested() ? plat::RequestedExitCode() : 0;
 }

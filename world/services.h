@@ -108,3 +108,74 @@ Colour ViewAmbientColour();
 // Reports a material texture that could not be had ("%s : %s" with the
 // image error text).
 void ReportMaterialImageError(const char* name);
+
+// ---- Graphics engine: the world meshes and immediate batches of mesh objects
+// and panels ------------------------------------------------------------------
+struct MeshPart;
+// Clears the build lists and returns the mesh's next build number (the
+// element that will hold what is added until EngineMeshEndBuild).
+int EngineMeshBeginBuild(Mesh* mesh);
+// The part of the mesh that uses the material, or none.
+MeshPart* EngineMeshFindPart(Mesh* mesh, const void* material);
+// Appends a vertex (position in metres); its index, or -1 when refused.
+int EngineMeshAddVertex(MeshPart* part, const Vec3f& position, const Vec3f& normal,
+                        uint32_t litColour, uint32_t shadowedColour, float u, float v);
+bool EngineMeshAddTriangle(MeshPart* part, int a, int b, int c);
+void EngineMeshEndBuild(Mesh* mesh);
+// Flags one element visible for this frame (with a per-element value).
+void EngineMeshMarkVisible(Mesh* mesh, int element);
+void EngineMeshSetElementValue(Mesh* mesh, int element, int32_t value);
+// Draws one element's alpha parts (alphaFlag) and environment parts (envFlag).
+void EngineMeshDrawElementBlended(Mesh* mesh, int element, bool alphaFlag, bool envFlag);
+// The immediate world batch (one texture) and lit batch (a second texture
+// pair); Begin gives 0 when the batch cannot start.
+int EngineWorldBatchBegin(const TextureHandle* texture, int vertexRoom, int triangleRoom);
+int EngineWorldBatchVertex(float x, float y, float z, float u, float v, uint32_t colour);
+bool EngineWorldBatchTriangle(int a, int b, int c);
+void EngineWorldBatchFlush();
+int EngineLitBatchBegin(const TextureHandle* texture, int vertexRoom, int triangleRoom);
+int EngineLitBatchVertex(float x, float y, float z, float u, float v, float u2, float v2,
+                         uint32_t colour);
+bool EngineLitBatchTriangle(int a, int b, int c);
+void EngineLitBatchFlush();
+// The engine's drawing values: level-of-detail distance scale (1.0; 0.1
+// while the mirror and map views draw), the colour set of pre-lit vertices
+// (0 lit, 1 shadowed), the environment texture factor and the plain white
+// texture.
+float EngineLodDistanceScale();
+int EnginePrelitColourSet();
+float EngineEnvironmentFactor();
+const TextureHandle* EnginePlainTexture();
+
+// ---- Scene: the mesh producer of the lofted shape meshes ------------------------
+class ShapeMeshObject;
+class LitMeshObject;
+struct LightList;
+struct ShapeBuild;
+// Begins the build of a shape mesh's level in a mode (0..2); startFlag is the
+// group flags' start bit. None when no producer serves the mode.
+ShapeBuild* ShapeProducerBegin(int mode, int level, const ShapeMeshObject* shape, bool startFlag);
+// One section of the loft: every segment's point (16.16) and every face's
+// normals at its two segments.
+void ShapeProducerSection(ShapeBuild* build, int section, const FixVec* segmentPoints,
+                          const Vec3f (*faceNormals)[2]);
+// A copy of the decoration model placed by placement; nonzero ends the
+// placement.
+int ShapeProducerDecoration(ShapeBuild* build, int modelIndex, const FixTransform* placement,
+                            const LightList* lights);
+// Ends the build (endFlag: the group flags' end bit) and gives the level's
+// geometry with its centre and radius, or none; *consumedLight is set when
+// the producer used up the object's light data.
+LitMeshObject* ShapeProducerEnd(ShapeBuild* build, bool endFlag, const FixVec* centre,
+                                int32_t radius, bool* consumedLight);
+
+// ---- Scene: the 3D objects of placed models --------------------------------------
+struct Object3D;
+// Sets the colour of every part of the object.
+void ModelSetPartColours(Object3D* object, Colour colour);
+// Sets (16 and 32) or clears the two flags of the object's first material.
+void ModelSetFirstMaterialMarks(Object3D* object, bool on);
+// Whether a part's name begins with C, a tilde and one more character; and
+// the binding of such parts to a variant's materials.
+bool ModelHasTildeParts(const Object3D* object);
+void ModelLinkTildeParts(Object3D* object, int variant);

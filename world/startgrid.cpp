@@ -19,16 +19,7 @@ int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(stat
 
 }  // namespace
 
-CurveObject::CurveObject(int32_t px, int32_t py) {
-    x = px;
-    y = py;
-    centreX = px;
-    centreY = py;
-    centreZ = 0;
-    radius = 0;
-    boundXMin = boundXMax = px;
-    boundYMin = boundYMax = py;
-}
+CurveObject::CurveObject(int32_t px, int32_t py) : WorldObject(px, py) {}
 
 WorldObject* CreateCurveObject(int32_t x, int32_t y) { return new (std::nothrow) CurveObject(x, y); }
 

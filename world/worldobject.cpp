@@ -12,6 +12,15 @@ WorldObject::WorldObject()
       reserved{0, 0}, configMask(0xFFFFFFFFu), boundXMin(0), boundXMax(0), boundYMin(0),
       boundYMax(0) {}
 
+WorldObject::WorldObject(int32_t px, int32_t py) : WorldObject() {
+    x = px;
+    y = py;
+    centreX = px;
+    centreY = py;
+    boundXMin = boundXMax = px;
+    boundYMin = boundYMax = py;
+}
+
 void WorldObject::FreeData() {}
 void WorldObject::Draw(int32_t, int32_t, int32_t) {}
 void WorldObject::DrawPass2() {}

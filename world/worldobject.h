@@ -53,6 +53,10 @@ public:
     // Flags, cell radius and reserved bytes 0, configuration mask -1 (present
     // everywhere); position, sphere and bounds are the subclass's.
     WorldObject();
+    // The same, placed at (px, py): the sphere centre (height 0) and the
+    // bounds start at that point with radius 0, until the object's bounds
+    // are computed.
+    WorldObject(int32_t px, int32_t py);
 
     // The virtual operations, in slot order.
 

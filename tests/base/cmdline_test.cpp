@@ -242,6 +242,15 @@ TEST(CommandLine, FileAndFolderOptions) {
     EXPECT_STREQ(LayoutFilePattern, "data\\mylyts\\%s.lyt");
     EXPECT_STREQ(LayoutListPattern, "data\\mylyts\\%s_*.lyt");
     EXPECT_FALSE(fs::exists("data/mymprs/file.fl"));
+    // A folder that is there but cannot be written in is refused.
+    fs::create_directories("data/stuck/file.fl");
+    EXPECT_EQ(Parse("/mprdir=stuck"), "Command /mprdir : Could not create the folder");
+    EXPECT_EQ(EnsureDataFolder("stuck"), 1);
+    EXPECT_EQ(EnsureDataFolder("mymprs"), 0);
+
+    // The player's name names the player's file: no folders in it.
+    EXPECT_EQ(Parse("/player=..\\..\\Evil:Name"), "");
+    EXPECT_STREQ(Options.plyName, "....EvilName");
 
     testutil::WriteText("mine.log", "old text\n");
     EXPECT_EQ(Parse("/log=mine.log"), "");

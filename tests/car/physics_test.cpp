@@ -241,6 +241,34 @@ TEST_F(PhysicsTest, ContactForceCases) {
     EXPECT_NEAR(pt.anchor.x, pt.local.x + 300.0f / 60000.0f, 1e-6f);
 }
 
+TEST_F(PhysicsTest, SubStepsBlendFromThePreviousContactTowardsThisStepsOne) {
+    // A resting, untouched body only blends and measures its contacts. The
+    // last of the 20 sub-steps uses 5 % of the previous step's plane, normal
+    // and friction and 95 % of this step's (the normal is not renormalised);
+    // a point without contact keeps what it had.
+    PhysicsObject body;
+    ASSERT_TRUE(BuildBox(&body, BoxShape{}, Metres(0, 0, 1)));
+    body.awake = 0;
+    ContactPoint& pt = body.points[0];
+    pt.contactKind = 1;
+    pt.planePrev = Vec3f{0.0f, 0.0f, -2.0f};
+    pt.planeCur = Vec3f{0.0f, 0.0f, -1.0f};
+    pt.normalPrev = Vec3f{0.0f, 0.0f, 1.0f};
+    pt.normalCur = Vec3f{1.0f, 0.0f, 0.0f};
+    pt.frictionPrev = 0.0f;
+    pt.frictionCur = 1.0f;
+    ContactPoint& free = body.points[1];
+    free.planePrev = free.planeCur = Vec3f{0.0f, 0.0f, 5.0f};
+    free.plane = Vec3f{0.0f, 0.0f, 7.0f};
+    body.Step(0.01f, -9.81f);
+    EXPECT_NEAR(pt.plane.z, -0.05f * 2.0f - 0.95f, 1e-6f);
+    EXPECT_NEAR(pt.normal.x, 0.95f, 1e-6f);
+    EXPECT_NEAR(pt.normal.z, 0.05f, 1e-6f);
+    EXPECT_NEAR(pt.frictionUsed, 0.95f, 1e-6f);
+    EXPECT_EQ(free.plane.z, 7.0f);
+    EXPECT_EQ(body.velocity.z, 0.0f) << "a resting body does not integrate";
+}
+
 TEST_F(PhysicsTest, DroppedBoxFallsBouncesSettlesAndSleeps) {
     PhysicsObject box;
     ASSERT_TRUE(BuildBox(&box, BoxShape{}, Metres(0, 0, 2.0f)));

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "car/vecops.h"
 #include "car/vehicleclass.h"
 #include "car/wheel.h"
 #include "devices/controls.h"
@@ -77,9 +78,9 @@ inline void MakeWheel(CarWheel* w, const CarAxle& axle) {
 
 inline Mat3f Identity() { return Mat3f{{{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}}; }
 
-inline Vec3f Add(Vec3f a, Vec3f b) { return Vec3f{a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline Vec3f Sub(Vec3f a, Vec3f b) { return Vec3f{a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline Vec3f Scale(Vec3f a, float s) { return Vec3f{a.x * s, a.y * s, a.z * s}; }
+using vecops::Add;
+using vecops::Scale;
+using vecops::Sub;
 
 // The vectors that the car keeps relative to its reference position move
 // back by the distance the reference moved.

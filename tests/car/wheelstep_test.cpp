@@ -241,6 +241,52 @@ TEST(WheelStep, RimOnTheGround) {
     EXPECT_FLOAT_EQ(heavy.normalForce, light.normalForce);
 }
 
+TEST(WheelStep, ContactMovesAcrossTheTreadWithCamberAndFadesBeyondSixtyDegrees) {
+    Prepare();
+    // The wheel's axle is world x; the ground is tilted about the rolling
+    // direction (y) so that the camber sine a . n is the case's value. The
+    // contact moves along l = f x n by -camber sine x profile radius, at most
+    // half the tyre width, and fades to nothing from 60 to 90 degrees.
+    struct Case {
+        float camberSine;
+        float width;
+        float along;  // expected (contact point - lowest point) . l
+    };
+    const float fade95 = (1.0f - 0.95f) * 7.4626865f;
+    const Case cases[] = {
+        {0.0f, 0.2f, 0.0f},
+        {0.5f, 0.2f, -0.05f},
+        {0.85f, 0.2f, -0.085f},             // just below 60 degrees: no fade
+        {0.85f, 0.12f, -0.06f},             // held to half the width
+        {0.95f, 0.2f, -0.095f * fade95},
+        {-0.95f, 0.2f, 0.095f * fade95},
+        {0.999f, 0.2f, -0.0999f * 0.001f * 7.4626865f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "camber sine " << c.camberSine << ", width " << c.width);
+        CarAxle axle;
+        FillAxle(&axle);
+        axle.tyreWidth = c.width;
+        CarWheel w;
+        MakeWheel(&w, axle);
+        const float nz = std::sqrt(1.0f - c.camberSine * c.camberSine);
+        const Vec3f n{c.camberSine, 0.0f, nz};
+        const Vec3f lowest = Add(w.hubPosition, w.contactOffset);
+        w.previousHubPoint = lowest;  // standing still
+        w.groundValid = 1;
+        w.groundNormal = n;
+        w.groundPoint = Add(lowest, Scale(n, 0.02f));
+        w.groundFriction = GripTable[axle.tyreType][0];
+        PhysicsObject car;
+        StepWheel(&w, axle, &car);
+        ASSERT_EQ(w.inContact, 1);
+        const Vec3f l{nz, 0.0f, -c.camberSine};
+        const Vec3f moved = Sub(w.contactPoint, lowest);
+        EXPECT_NEAR(moved.x * l.x + moved.y * l.y + moved.z * l.z, c.along, 1e-5f);
+        EXPECT_NEAR(w.camberSine, c.camberSine, 1e-6f);
+    }
+}
+
 TEST(WheelStep, SegmentOnTheGroundFollowsTheRotation) {
     Prepare();
     const float seg = 6.28318531f / 16.0f;

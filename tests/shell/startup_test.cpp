@@ -1,0 +1,62 @@
+// Start-up of the program itself: how the command line, a file argument and
+// the options file meet. Each test runs the built program as a child process
+// in folders of its own.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/process.h"
+#include "support/testutil.h"
+
+namespace fs = std::filesystem;
+using testutil::TempDir;
+
+namespace {
+
+// Runs program with the arguments in folder; result its exit code.
+int RunProgram(const std::string& program, const char* name, const std::vector<std::string>& arguments,
+        const std::string& folder) {
+    std::vector<const char*> args = {name};
+    for (const std::string& a : arguments) args.push_back(a.c_str());
+    args.push_back(nullptr);
+    plat::Process p;
+    if (!plat::StartProcess(&p, program.c_str(), args.data(), folder.c_str())) return -100;
+    return plat::WaitProcess(&p, 20000);
+}
+
+}  // namespace
+
+TEST(StartUp, SettingsNamesTheOptionsFileReadAndWritten) {
+    TempDir d;
+    const std::string dir = fs::absolute(d.path()).string();
+    ASSERT_TRUE(testutil::WriteText(dir + "/mine.txt", "Max FPS 60\n"));
+    EXPECT_EQ(RunProgram(VKR_PROGRAM, VKR_PROGRAM, {"/settings=mine.txt/maxguests=8"}, dir), 0);
+    std::string written = testutil::ReadText(dir + "/mine.txt");
+    EXPECT_NE(written.find("\nMax FPS 60\n"), std::string::npos);   // read before the options applied
+    EXPECT_NE(written.find("\nMax Conns 9\n"), std::string::npos);  // and the command line's value kept
+    EXPECT_FALSE(fs::exists(dir + "/cfg.txt"));
+
+    // A refused command line ends the program before anything is written.
+    EXPECT_EQ(RunProgram(VKR_PROGRAM, VKR_PROGRAM, {"/laps=1001"}, dir), 1);
+    EXPECT_FALSE(fs::exists(dir + "/cfg.txt"));
+}
+
+TEST(StartUp, ReplayArgumentStartsTheProgramInItsOwnFolder) {
+    // The program lies in a folder of its own and is started by its bare
+    // name from another folder, as a desktop does for an opened file.
+    TempDir d;
+    const std::string dir = fs::absolute(d.path()).string();
+    fs::create_directories(dir + "/prog/data/spr");
+    fs::create_directories(dir + "/elsewhere");
+    const std::string program = dir + "/prog/VKR";
+    fs::copy_file(VKR_PROGRAM, program);
+    std::vector<uint8_t> replay = {'V', 'K', 'R', 'S', 'P', 'R', 0, 251, 1, 2, 3, 4};
+    ASSERT_TRUE(testutil::WriteBytes(dir + "/elsewhere/Fast Lap.spr", replay));
+
+    EXPECT_EQ(RunProgram(program, "VKR", {dir + "/elsewhere/Fast Lap.spr"}, dir + "/elsewhere"), 0);
+    EXPECT_EQ(testutil::ReadBytes(dir + "/prog/data/spr/Fast Lap.spr"), replay);
+    EXPECT_TRUE(fs::exists(dir + "/prog/cfg.txt"));  // it started and shut down in its folder
+    EXPECT_FALSE(fs::exists(dir + "/elsewhere/cfg.txt"));
+}

@@ -1,0 +1,169 @@
+#pragma once
+// Lofted shape meshes (world object type 9): the track's own modelled
+// surfaces. A shape is a loft between two cross-section profiles (panels of
+// type 8 elsewhere in the world's object list): chosen points of the start
+// profile are joined to chosen points of the end profile by cubic curves
+// (segments), and faces span the strips between pairs of segments. The shape
+// builds drawable geometry at up to three subdivision levels and offers its
+// solid faces to the physics, the wheels and the ground queries through a
+// broad point query and two ray casts, which can add a surface relief from
+// the hit face's material.
+//
+// Loft coordinates: t runs from 0 at the start profile to 1 at the end
+// profile; a point of the loft at t and lateral fraction f is
+//   R(t) + W(t) f,  R(t) = start corner + t (end corner - start corner),
+//                   W(t) = start width + t (end width - start width),
+// the reference edge R being the loft's shorter side.
+#include <cstdint>
+
+#include "base/types.h"
+#include "world/fixcubic.h"
+#include "world/meshobject.h"
+
+struct DataFile;
+class PointListObject;
+
+// Group flags.
+constexpr uint16_t SHAPE_SOLID = 1u << 0;
+constexpr uint16_t SHAPE_COPY_START = 1u << 1;   // the end profile becomes a copy of the start
+constexpr uint16_t SHAPE_BUILD_START = 1u << 3;  // handed to the start of the geometry build
+constexpr uint16_t SHAPE_BUILD_END = 1u << 4;    // handed to its end
+constexpr uint16_t SHAPE_BLENDED_ALPHA = 1u << 5;
+constexpr uint16_t SHAPE_HAS_SOLID = 1u << 6;    // computed
+constexpr uint16_t SHAPE_SOLID_OUTSIDE = 1u << 7;  // computed
+
+// Segment kinds and flags.
+constexpr uint8_t SEGMENT_CURVED = 0;
+constexpr uint8_t SEGMENT_STRAIGHT = 1;  // faces meeting here share one smoothed normal
+constexpr uint8_t SEGMENT_CORNER = 2;
+constexpr uint8_t SEGMENT_ENDS_COINCIDE = 1u << 4;
+constexpr uint8_t SEGMENT_INSIDE = 1u << 5;
+constexpr uint8_t SEGMENT_BORDERS_SOLID = 1u << 6;
+
+// Face flags.
+constexpr uint8_t FACE_SOLID = 1u << 0;
+constexpr uint8_t FACE_SOLID_INSIDE = 1u << 6;
+
+// Model placement bytes.
+constexpr int PLACE_REPEAT = 0;
+constexpr int PLACE_SECOND_SEGMENT = 1;
+constexpr int PLACE_FLAGS = 2;
+constexpr int PLACE_FIRST_SEGMENT = 3;
+
+constexpr float SEGMENT_ANGLE_LIMIT = 1.4451327f;  // 82.8 degrees
+
+struct ShapeSegment {
+    uint8_t kind;
+    uint8_t flags;
+    uint8_t startPoint;  // index on the start profile (by the start direction)
+    uint8_t endPoint;    // index on the end profile (by the end direction)
+    FixCubic lateral;    // fraction of the width from the reference edge
+    FixCubic height;     // z
+    float startSlopeAdjust, endSlopeAdjust;
+    float startAngleAdjust, endAngleAdjust;
+};
+
+struct ShapeFace {
+    uint16_t material;  // index into the World's materials
+    uint8_t flags;
+    uint8_t textureFlag;    // nonzero: the face gets a texture length
+    uint16_t textureValue;  // handed to the mesh producer
+    uint8_t firstSegment;
+    uint8_t secondSegment;
+    float textureLength;    // computed by the build (metres)
+};
+
+// The caller's surface relief state, passed to the ray casts by reference.
+struct SurfaceRelief {
+    uint32_t word;    // the last material's four relief bytes
+    int32_t blend;    // 16.16
+    int32_t height;   // 16.16
+};
+
+// The program-wide collider mask: a shape is a static collider when its
+// group flags hold every bit of it (0x41 from the entry screen on; 1 after
+// a replay of a physics version below 15 was opened).
+extern uint32_t ColliderMask;
+
+class ShapeMeshObject : public MeshObject {
+public:
+    ShapeMeshObject();
+
+    void FreeData() override;
+    int QueryPoint(int32_t x, int32_t y, int32_t margin) override;
+    int RayCastLegacy(const FixVec* end, const FixVec* ray, RayHit* hit, uint32_t* reliefWord,
+                      int32_t* reliefBlend, int32_t* reliefHeight) override;
+    int RayCast(const FixVec* end, const FixVec* ray, RayHit* hit, uint32_t* reliefWord,
+                int32_t* reliefBlend, int32_t* reliefHeight) override;
+    // Version 251 and later, and the older form. A segment or face count
+    // that the stream does not hold, a face naming a segment that does not
+    // exist, or a material beyond the World's table refuses the record.
+    bool Read(DataFile* s, int32_t version) override;
+    void GetPosition(FixVec* position, float* heading) override;
+    void SetPosition(const FixVec* position, float heading) override;
+    int GetType() override { return WOT_SHAPE_MESH; }
+    void ComputeBounds() override;
+    bool IsStaticCollider() override;
+    int GetSourceKind() override { return 0; }
+    // Modes 0 to 2 build the level's geometry through the mesh producer,
+    // mode 3 computes the bounds and height range, mode 4 the radius.
+    void BuildLod(int level, int mode) override;
+
+    void SetDrawKinds();
+    bool HasPickableFace();
+    int PickRayCast(const FixVec* end, const FixVec* ray, RayHit* hit);
+    // The profiles named by the two indices, when they are panels of the
+    // World's object list; none otherwise.
+    void ResolveProfiles();
+    // Flags the solid faces whose segments both lie inside the band.
+    void FlagSolidFaces();
+
+    // A segment's point relative to origin and its derivative along the
+    // loft at t, in 16.16 units (float), as the sections and the ray casts
+    // use them.
+    void SegmentAt(int segment, float t, const FixVec& origin, Vec3f* point, Vec3f* derivative) const;
+    // The loft position t of a ground point, or false when the end lines
+    // give none.
+    bool LoftPosition(int32_t px, int32_t py, float* t) const;
+
+    uint16_t groupFlags = 0;
+    uint8_t startDirection = 1;
+    uint8_t endDirection = 1;
+    uint16_t startProfileIndex = 0, endProfileIndex = 0;
+    uint8_t placement[4] = {0, 0, 0, 0};
+    uint8_t checkpointNumber = 0;
+    uint8_t checkpointByte2 = 0;
+    uint8_t segmentCount = 0;
+    uint8_t faceCount = 0;
+    uint32_t checkpointMask = 0xFFFFFFFFu;
+    ShapeSegment* segments = nullptr;  // owned (std::malloc)
+    ShapeFace* faces = nullptr;        // owned
+    float stepLength = 1.0f;           // metres
+    float buildValue = 0.0f;
+    PointListObject* startProfile = nullptr;
+    PointListObject* endProfile = nullptr;
+    FixVec startCorner = {0, 0, 0}, endCorner = {0, 0, 0};
+    FixVec startSide = {0, 0, 0}, endSide = {0, 0, 0};
+    FixVec startWidth = {0, 0, 0}, endWidth = {0, 0, 0};
+    int32_t length = 0;  // 16.16
+
+private:
+    bool ReadSegments(DataFile* s, int32_t version, int count);
+    bool ReadFaces(DataFile* s, int32_t version, int count);
+    void SegmentWorldPoints(int segment, FixVec* start, FixVec* end) const;
+    void FaceNormals(float t, const Vec3f* points, const Vec3f* derivatives,
+                     Vec3f (*normals)[2]) const;
+    void ApplyRelief(const TrackMaterial* material, float t, const FixVec* end,
+                     uint32_t* reliefWord, int32_t* reliefBlend, int32_t* reliefHeight) const;
+    const TrackMaterial* FaceMaterial(const ShapeFace& face) const;
+    void StoreHit(const FixVec* end, const FixVec* ray, RayHit* hit, int32_t parameter,
+                  const Vec3f& normal, const ShapeFace& face) const;
+};
+
+// The side test of 16.16 values: ((P.y - A.y) d.x - (P.x - A.x) d.y) / 65536.
+int64_t ShapeSideTest(int32_t px, int32_t py, const FixVec& a, const FixVec& d);
+
+// The relief value (16.16) that a material adds at loft position t (16.16)
+// and end point (x, y) of a shape of the given length.
+int32_t SurfaceReliefValue(const TrackMaterial* material, int32_t t, int32_t x, int32_t y,
+                           int32_t length);
