@@ -175,6 +175,19 @@ public:
     ObjectNode* node;
 };
 
+// The name tag a car carries: filled or cleared (empty text) by the on-screen
+// display each frame, drawn by the car drawing facing the viewer.
+constexpr int CAR_NAME_LABEL_CHARS = 24;
+struct CarNameLabel {
+    char text[CAR_NAME_LABEL_CHARS];
+    uint32_t colour;   // ARGB; the alpha fades the label
+    Vec3f point;       // relative to the camera (m)
+    float halfWidth;   // m
+    Vec3f right, up;   // the label's axes, facing the viewer
+    uint8_t nearFlag;  // the car is near the camera
+    uint8_t spare[3];
+};
+
 void ObjectNodeDestroyChildren(ObjectNode* node);
 void ObjectNodeDelete(ObjectNode* node);
 void CarClearShadowLists(PhysicsObject* car);

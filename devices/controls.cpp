@@ -213,6 +213,9 @@ int InitControllers() {
 
 void RequestControllerRefresh() { ControllerList.refreshRequested = true; }
 
+int ControlMode() { return ControllerList.controlMode; }
+int ClutchChoice() { return Controls.clutchInput; }
+
 void ReadControllerAxes() {
     ControllerListState& L = ControllerList;
     plat::InputBackend* in = plat::GetInputBackend();

@@ -6,6 +6,8 @@
 // Controllers are read through the installed plat::InputBackend.
 #include <cstdint>
 
+#include "shell/services.h"
+
 // ---- Control functions and assignments ----------------------------------------
 
 constexpr int CONTROL_FUNCTIONS = 61;     // 0..36 named, 37..48 CTRL + F1..F12, 49..60 ALT + F1..F12
@@ -141,6 +143,9 @@ struct ControllerListState {
     bool refreshRequested;
 };
 extern ControllerListState ControllerList;
+
+// ControlMode (ControllerList.controlMode) and ClutchChoice
+// (Controls.clutchInput) are declared with the shell's services.
 
 // "Control GUID ": when not all zero, only that controller is used.
 extern uint8_t ControlGuid[16];

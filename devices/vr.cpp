@@ -6,7 +6,9 @@
 
 #include "base/debuglog.h"
 #include "base/language.h"
+#include "base/options.h"
 #include "base/services.h"
+#include "engine/device.h"
 #include "platform/clock.h"
 #include "platform/dynlib.h"
 #include "platform/threads.h"
@@ -223,6 +225,7 @@ bool OpenVrOnStart() {
         FailVr("VR submit thread could not be started");
         return false;
     }
+    VrState.enabled = true;
     VrState.active = true;
     VrState.viewActive = true;
     VrState.visible = true;
@@ -256,7 +259,22 @@ void SwitchVrOff() {
     VrState.enabled = false;
     VrState.offForRun = true;
     VrRequest.requested = false;
+    Options.adapterSelect = 0;
+    if (AdapterTable.selectedAdapter != 0) {
+        SelectAdapter(0);
+        RequestedDisplay.windowed = true;
+    }
 }
+
+bool VrFlag() { return VrState.enabled; }
+int Vr2DSetting() { return VrState.shown2D ? 1 : 0; }
+
+bool IsVrTracking() { return UpdateVrTrackingOnce(nullptr); }
+
+int View3DMode() { return Options.g3dOptions[0]; }
+void SetView3DMode(int mode) { Options.g3dOptions[0] = mode == 1 ? 1 : 0; }
+int View3DDisplayType() { return Options.g3dOptions[1]; }
+int View3DOutputFormat() { return Options.g3dOptions[3]; }
 
 void WaitVrSubmitIdle() {
     while (g_thread.started && g_submitState.load(std::memory_order_acquire) == 1) plat::SleepMs(0);

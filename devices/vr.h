@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "base/services.h"
+#include "shell/services.h"
 
 // ---- Records crossing the plug-in interface -------------------------------------
 
@@ -81,6 +82,19 @@ struct VrStateRec {
 };
 extern VrStateRec VrState;
 
+// The VR flag (VrState.enabled), the 2D setting (VrState.shown2D),
+// IsVrTracking and VrViewResetCountdown are declared with the shell's
+// services, which read them.
+
+// The view's 3D settings, the first, second and fourth values of
+// "G3D_OPTIONS ": the 3D switch (0 2D, 1 3D), the display type (0 VR
+// headset, 1 TV / monitor / projector, 2 3D viewer) and the output format
+// (0..5).
+int View3DMode();
+void SetView3DMode(int mode);
+int View3DDisplayType();
+int View3DOutputFormat();
+
 // The folder the plug-ins are loaded from ("dll").
 void SetVrPluginFolder(const char* folder);
 // The plug-in library's file name for a system: "<folder>/VKROpenVR.so" etc.
@@ -111,7 +125,9 @@ bool OpenVrOnStart();
 const char* StartVrCommand();
 // Ends the submit thread, closes and frees the plug-in.
 void StopVr();
-// VR off for the rest of the run.
+// VR off for the rest of the run: the VR flag cleared and the adapter
+// option 0; with another adapter selected, adapter 0 is selected and the
+// display becomes a window.
 void SwitchVrOff();
 
 // Hands the finished frame to the submit thread; result whether the mirror
@@ -134,7 +150,6 @@ uint32_t VrButtons();
 // Resets the headset view at once; cancels a pending countdown.
 void ResetVrView();
 void CancelVrReset();
-bool VrViewResetCountdown();
 // The VR command "vr" with 1..7 queued for the next frame.
 void QueueVrCommand(int command);
 void DoQueuedVrCommand();

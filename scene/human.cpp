@@ -337,7 +337,7 @@ HumanAnimation* LoadAnimFile(const char* name) {
     int32_t version = 0;
     if (!f.OpenRead(nullptr, name, ANIMATION_MAGIC, &version, ANIMATION_VERSION, false)) return nullptr;
     HumanAnimation* a = nullptr;
-    bool ok = f.Holds(2, 4);
+    bool ok = version >= ANIMATION_OLDEST_VERSION && f.Holds(2, 4);
     int32_t bodies = 0, keys = 0;
     if (ok) {
         bodies = f.ReadInt();

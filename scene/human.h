@@ -13,8 +13,9 @@
 constexpr const char* HUMAN_MODEL_MAGIC = "VKRHMN";
 constexpr int32_t HUMAN_MODEL_VERSION = 1;
 constexpr const char* HUMAN_MODEL_FILE = "data\\hmn\\hmn.hmn";
-constexpr const char* ANIMATION_MAGIC = "VKRANM";
-constexpr int32_t ANIMATION_VERSION = 1;
+constexpr const char* ANIMATION_MAGIC = "QXANIM";
+constexpr int32_t ANIMATION_VERSION = 251;         // written
+constexpr int32_t ANIMATION_OLDEST_VERSION = 249;  // oldest read
 
 constexpr int HUMAN_MAX_SKELETONS = 8;
 constexpr int HUMAN_MAX_JOINTS = 32;

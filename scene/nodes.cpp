@@ -58,6 +58,16 @@ void ObjectNode::SetColourMode(ObjectNode* node, bool on) {
     node->colourMode = on ? 1 : 0;
 }
 
+int ObjectNode::Draw(ObjectNode* node, const FixTransform* view) {
+    if (!node) return 0;
+    FixTransform placement = node->transform;
+    if (view) FixTransform::Compose(view, &node->transform, &placement);
+    if (node->draw) node->draw(node, &placement);
+    int n = node->object ? 1 : 0;
+    for (ObjectNode* c = node->firstChild; c; c = c->nextSibling) n += Draw(c, &placement);
+    return n;
+}
+
 int ObjectNode::ChildCount(const ObjectNode* node) {
     int n = 0;
     for (const ObjectNode* c = node->firstChild; c; c = c->nextSibling) n++;

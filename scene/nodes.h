@@ -14,6 +14,9 @@ struct ObjectNode {
     ObjectNode* firstChild;
     ObjectNode* nextSibling;
     void (*destroy)(ObjectNode* node);  // run before the node is freed, or none
+    // The node's draw slot: run by Draw with the node's placement in the
+    // view's axes; none draws nothing (headless the nodes are only counted).
+    void (*draw)(ObjectNode* node, const FixTransform* placement);
     void* user;
     uint32_t flags;
     uint8_t finished;            // RemoveFinished frees the node
@@ -29,6 +32,11 @@ struct ObjectNode {
     // Frees the children marked finished (with theirs).
     static void RemoveFinished(ObjectNode* node);
     static void SetColourMode(ObjectNode* node, bool on);
+    // Draws the tree under the view transform (none: in the tree's own
+    // axes): each node placed by the view, its parents' transforms and its
+    // own, in child order after its parent. Result the number of nodes that
+    // carry an object.
+    static int Draw(ObjectNode* node, const FixTransform* view);
     static int ChildCount(const ObjectNode* node);
 };
 

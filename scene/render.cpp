@@ -183,8 +183,12 @@ int ListSkinsInUse(char (*names)[SKIN_NAME_CHARS], int capacity) {
     return n;
 }
 
+ConversionProgress TextureConversion = {};
+ConversionProgress SkinConversion = {};
+
 int FindTexturesToConvert() {
-    return 0;
+    TextureConversion = ConversionProgress{};
+    return TextureConversion.count;
 }
 
 int ConvertTexture() {
@@ -192,6 +196,7 @@ int ConvertTexture() {
 }
 
 int BeginSkinConversion(int localSkins) {
+    SkinConversion = ConversionProgress{};
     PendingSkinConversions = 0;
     return 0;
 }
@@ -371,18 +376,64 @@ int DrawScene() {
     return ++g_framesDrawn;
 }
 
-void DrawCarModel(const Object3D* model, int flag) {}
-void DrawCarDiagram(PhysicsObject* car, int side, float x, float y, float width, float height) {}
+SceneDrawCounts SceneDraws = {};
+
+void ResetSceneDrawCounts() {
+    SceneDraws = SceneDrawCounts{};
+}
+
+void DrawCarModel(const Object3D* model, int flag) {
+    SceneDraws.carModels++;
+}
+void DrawCarDiagram(PhysicsObject* car, int side, float x, float y, float width, float height) {
+    SceneDraws.carDiagrams++;
+}
 void DrawGarageCar(PhysicsObject* car, float heading, float pitch, float distance,
-                   TextureHandle* target, int width, int height) {}
-void DrawMapCars(int viewedRow, int carUnderMouse) {}
-void DrawLogo() {}
-void DrawHeadViewPointer(int width, int height) {}
-void DrawTrackMap(const char* trackName, int configuration) {}
-void DrawRouteMap(const void* route) {}
-void DrawPathNodes(const void* path, int a, int b) {}
+                   TextureHandle* target, int width, int height) {
+    SceneDraws.garageCars++;
+}
+void DrawMapCars(int viewedRow, int carUnderMouse) {
+    SceneDraws.mapCars++;
+}
+void DrawHeadViewPointer(int width, int height) {
+    SceneDraws.headViewPointers++;
+}
+void DrawTrackMap(const char* trackName, int configuration) {
+    SceneDraws.trackMaps++;
+}
+void DrawRouteMap(const void* route) {
+    SceneDraws.routeMaps++;
+}
+void DrawPathNodes(const void* path, int a, int b) {
+    SceneDraws.pathNodes++;
+}
 void DrawTyreSection(const CarAxle* axle, const CarWheel* wheel, float a, float b, float xScale,
-                     float centreX, float centreY, uint32_t colourOverride) {}
+                     float centreX, float centreY, uint32_t colourOverride) {
+    SceneDraws.tyreSections++;
+}
+
+// ---- The logo ------------------------------------------------------------------
+
+TextureHandle* LogoPicture = nullptr;
+bool LogoPictureReleased = false;
+
+void ReleaseLogoPicture() {
+    ReleaseTextureHandle(&LogoPicture);
+    LogoPictureReleased = true;
+}
+
+bool DrawLogo(float x0, float y0, float x1, float y1, uint32_t colour) {
+    SceneDraws.logos++;
+    if (!LogoPicture) LogoPicture = LoadNamedAlphaPicture(LOGO_PICTURE_NAME);
+    if (!LogoPicture || !BeginInterfaceGroup(LogoPicture)) return false;
+    const int a = AddInterfaceVertex(x0, y0, 0.0f, 0.0f, colour);
+    const int b = AddInterfaceVertex(x1, y0, 1.0f, 0.0f, colour);
+    const int c = AddInterfaceVertex(x1, y1, 1.0f, 0.32f, colour);
+    const int d = AddInterfaceVertex(x0, y1, 0.0f, 0.32f, colour);
+    const bool drawn = a >= 0 && b >= 0 && c >= 0 && d >= 0 && AddInterfaceQuad(a, b, c, d);
+    EndInterfaceGroup();
+    return drawn;
+}
 
 // ---- Small helpers ----------------------------------------------------------------
 

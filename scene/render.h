@@ -65,7 +65,16 @@ bool NoteSkinInUse(const char* name);
 void ForgetSkinInUse(const char* name);
 int ListSkinsInUse(char (*names)[SKIN_NAME_CHARS], int capacity);
 
-// Texture and skin conversion (nothing waits for conversion yet).
+// Texture and skin conversion (nothing waits for conversion yet). The
+// progress of each is kept for the screen that shows it: the number waiting,
+// the index of the one being converted and, for skins, its name.
+struct ConversionProgress {
+    int count;
+    int index;
+    char name[SKIN_NAME_CHARS];
+};
+extern ConversionProgress TextureConversion;
+extern ConversionProgress SkinConversion;
 int FindTexturesToConvert();
 int ConvertTexture();
 int BeginSkinConversion(int localSkins);
@@ -174,18 +183,38 @@ extern void (*SceneWorldDraw)();
 // The frame's 3D scene: the world's part, then the effects. Result the
 // number of frames drawn so far.
 int DrawScene();
+// What the drawings below were asked for since the last reset (headless
+// they draw nothing, so the callers' requests are what there is to see).
+struct SceneDrawCounts {
+    int carModels, carDiagrams, garageCars, mapCars, logos, headViewPointers;
+    int trackMaps, routeMaps, pathNodes, tyreSections;
+};
+extern SceneDrawCounts SceneDraws;
+void ResetSceneDrawCounts();
+
 // A car model, a car's top-view diagram, the garage car, the cars on the
-// small map, the logo and the headset pointer (headless: nothing is drawn).
+// small map and the headset pointer (headless: counted, nothing is drawn).
 void DrawCarModel(const struct Object3D* model, int flag);
 void DrawCarDiagram(PhysicsObject* car, int side, float x, float y, float width, float height);
 void DrawGarageCar(PhysicsObject* car, float heading, float pitch, float distance,
                    TextureHandle* target, int width, int height);
 void DrawMapCars(int viewedRow, int carUnderMouse);
-void DrawLogo();
 void DrawHeadViewPointer(int width, int height);
+
+// The product logo picture of the entry screen, an alpha picture loaded on
+// first use. The entry screen releases it while a session runs and sets the
+// released mark; the next DrawLogo loads it again.
+constexpr const char* LOGO_PICTURE_NAME = "VKRLOGO_ALP";
+extern TextureHandle* LogoPicture;   // none while not loaded or missing
+extern bool LogoPictureReleased;
+void ReleaseLogoPicture();
+// Draws the logo picture as one quad of the 2D draw list over the rectangle
+// (interface units), texture u 0..1 and v 0..0.32, in the colour (ARGB).
+// Result false (nothing drawn) when the picture is missing.
+bool DrawLogo(float x0, float y0, float x1, float y1, uint32_t colour);
 // The small track map by track name and configuration, and by a layout
 // route; the path nodes a..b of a path for debugging; a tyre's
-// cross-section coloured by temperature (headless: nothing is drawn).
+// cross-section coloured by temperature (headless: counted, nothing is drawn).
 void DrawTrackMap(const char* trackName, int configuration);
 void DrawRouteMap(const void* route);
 void DrawPathNodes(const void* path, int a, int b);

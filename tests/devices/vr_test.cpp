@@ -4,9 +4,11 @@
 
 #include "devices/headtrack.h"
 #include "devices/vr.h"
+#include "base/options.h"
+#include "engine/device.h"
 #include "shell/messages.h"
 
-// The test plug-ins are built into vrplugins/<variant>/ below the working folder.
+// The test plug-ins are built into VKR_TEST_PLUGIN_DIR/<variant>/.
 namespace {
 
 void* FakeTarget(int, int) {
@@ -19,7 +21,7 @@ void Request(const char* variant) {
     VrState = VrStateRec{};
     VrRequest.requested = true;
     VrRequest.system = VR_SYSTEM_OPENVR;
-    SetVrPluginFolder((std::string("vrplugins/") + variant).c_str());
+    SetVrPluginFolder((std::string(VKR_TEST_PLUGIN_DIR "/") + variant).c_str());
     SetVrSharedTargetMaker(nullptr);
     ClearShownMessages();
 }
@@ -32,7 +34,7 @@ TEST(VrPlugin, LoadFailuresSwitchVrOff) {
         const char* message;
     };
     const Case kCases[] = {
-        {"none", "Could not load the VR library vrplugins/none/VKROpenVR.so"},
+        {"none", "Could not load the VR library " VKR_TEST_PLUGIN_DIR "/none/VKROpenVR.so"},
         {"wrongver", "VR library version 2, version 1 needed"},
         {"noexport", "VR library has no VKRVR_Reset"},
     };
@@ -71,6 +73,8 @@ TEST(VrPlugin, RunsFramesTrackingAndEventsUntilTheDisplayIsLost) {
     ASSERT_EQ(StartVrCommand(), nullptr);
     EXPECT_TRUE(VrState.active);
     EXPECT_TRUE(VrState.viewActive);
+    EXPECT_TRUE(VrFlag());
+    EXPECT_EQ(Vr2DSetting(), 0);
     EXPECT_STREQ(StartVrCommand(), "Already open");
 
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(SubmitVrFrame());
@@ -78,6 +82,7 @@ TEST(VrPlugin, RunsFramesTrackingAndEventsUntilTheDisplayIsLost) {
     EXPECT_EQ(VrFramesSubmitted(), 3u);
 
     VrPose pose{};
+    EXPECT_TRUE(IsVrTracking());
     ASSERT_TRUE(UpdateVrTrackingOnce(&pose));
     EXPECT_FLOAT_EQ(pose.heading, 0.5f);
     EXPECT_FLOAT_EQ(pose.pitch, -0.25f);
@@ -104,6 +109,33 @@ TEST(VrPlugin, SubmitErrorStopsVr) {
     EXPECT_STREQ(LastShownMessage(), "SubmitFrame : RenderTex not supplied");
     EXPECT_FALSE(VrState.active);
     EXPECT_EQ(VrPlugin(), nullptr);
+}
+
+TEST(VrPlugin, SwitchingOffForTheRunGoesBackToTheFirstAdapterInAWindow) {
+    Request("good");
+    SetVrSharedTargetMaker(FakeTarget);
+    ASSERT_EQ(StartVrCommand(), nullptr);
+    StopVr();
+    const AdapterTableRecord savedTable = AdapterTable;
+    const RequestedDisplayRecord savedDisplay = RequestedDisplay;
+    AdapterTable.adapterCount = 2;
+    AdapterTable.selectedAdapter = 1;
+    Options.adapterSelect = 1;
+    RequestedDisplay.windowed = false;
+
+    SwitchVrOff();
+    EXPECT_FALSE(VrFlag());
+    EXPECT_FALSE(IsVrTracking());
+    EXPECT_EQ(Options.adapterSelect, 0);
+    EXPECT_EQ(AdapterTable.selectedAdapter, 0);
+    EXPECT_TRUE(RequestedDisplay.windowed);
+
+    // Already on the first adapter: the display is left as it is.
+    RequestedDisplay.windowed = false;
+    SwitchVrOff();
+    EXPECT_FALSE(RequestedDisplay.windowed);
+    AdapterTable = savedTable;
+    RequestedDisplay = savedDisplay;
 }
 
 TEST(HeadTracking, NoClientIsInstalled) {

@@ -177,8 +177,26 @@ TEST(HumanFigure, BodiesPosesAndMovements) {
     EXPECT_FALSE(SampleAnimation(loaded, 0.0f, &other)) << "body counts differ";
     FreeAnimation(loaded);
 
-    // Lying counts and keys going back in time are refused.
+    // The header names the file "QXANIM"; versions 249..251 are read.
     std::vector<uint8_t> bytes = testutil::ReadBytes(file);
+    ASSERT_GT(bytes.size(), 8u);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 6), "QXANIM");
+    const struct {
+        int version;
+        bool read;
+    } kVersions[] = {{248, false}, {249, true}, {250, true}, {251, true}, {252, false}};
+    for (const auto& c : kVersions) {
+        SCOPED_TRACE(c.version);
+        std::vector<uint8_t> v = bytes;
+        v[6] = static_cast<uint8_t>(c.version >> 8);
+        v[7] = static_cast<uint8_t>(c.version & 0xFF);
+        ASSERT_TRUE(testutil::WriteBytes(file, v));
+        HumanAnimation* got = LoadAnimFile(file.c_str());
+        EXPECT_EQ(got != nullptr, c.read);
+        FreeAnimation(got);
+    }
+
+    // Lying counts and keys going back in time are refused.
     std::vector<uint8_t> lying = bytes;
     lying[8 + 4] = 3;  // three keys claimed, two stored
     ASSERT_TRUE(testutil::WriteBytes(file, lying));

@@ -555,6 +555,43 @@ TEST(PartInstances, KeepTheModelsSubObjectsAndANodeTree) {
     Object3D::Free(&o);
 }
 
+TEST(ObjectNodes, DrawPlacesEveryNodeByTheViewAndItsParents) {
+    static Object3D object;
+    ObjectNode* root = ObjectNode::Create(&object);
+    ASSERT_NE(root, nullptr);
+    FixMat::Set(&root->transform.m, 0, -65536, 0, 65536, 0, 0, 0, 0, 65536);  // a quarter turn about z
+    root->transform.t = FixVec{65536, 0, 0};
+    FixTransform offset{};
+    FixMat::SetScale(&offset.m, 65536);
+    offset.t = FixVec{0, 2 * 65536, 0};
+    ObjectNode* child = SubmitObjectInstance(root, &object, &offset, 0);
+    ObjectNode* empty = SubmitObjectInstance(root, nullptr, nullptr, 0);
+    ASSERT_NE(child, nullptr);
+    ASSERT_NE(empty, nullptr);
+
+    static std::vector<std::pair<ObjectNode*, FixVec>> drawn;
+    drawn.clear();
+    auto record = [](ObjectNode* n, const FixTransform* placement) {
+        drawn.push_back({n, placement->t});
+    };
+    root->draw = record;
+    child->draw = record;
+    FixTransform view = offset;
+    view.t = FixVec{0, 0, 3 * 65536};
+    EXPECT_EQ(ObjectNode::Draw(root, &view), 2) << "the node without an object is not counted";
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(drawn[0].first, root);
+    EXPECT_EQ(drawn[1].first, child);
+    // The child's offset turns with its parent: (0, 2, 0) becomes (-2, 0, 0), then
+    // the parent's (1, 0, 0) and the view's (0, 0, 3) are added.
+    EXPECT_NEAR(drawn[1].second.x, -65536, 2);
+    EXPECT_NEAR(drawn[1].second.y, 0, 2);
+    EXPECT_EQ(drawn[1].second.z, 3 * 65536);
+    EXPECT_EQ(ObjectNode::Draw(nullptr, &view), 0);
+    ObjectNode::DestroyChildren(root);
+    delete root;
+}
+
 TEST(ObjectMeshes, OnePartPerUsedMaterialWithItsOwnVertices) {
     Object3D o;
     MakeSample(&o);

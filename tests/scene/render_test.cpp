@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -342,4 +343,37 @@ TEST(SceneTextures, MirrorAndClockTargetsMadeAgainAfterADisplayChange) {
     ReleaseSceneRenderTargets();
     EXPECT_EQ(MirrorRenderTarget, nullptr);
     EXPECT_EQ(FindTexture("CLOCKS~T"), nullptr);
+}
+
+TEST(SceneTextures, LogoLoadedOnFirstDrawAndAgainAfterItsRelease) {
+    ReleaseLogoPicture();
+    LogoPictureReleased = false;
+    ResetSceneDrawCounts();
+    ClearInterfaceList();
+    std::remove("data/pic/VKRLOGO_ALP.dds");
+    EXPECT_FALSE(DrawLogo(-1, -1, 0, -0.8f, 0xFFFFFFFFu)) << "no picture, nothing drawn";
+    EXPECT_EQ(InterfaceDrawList.groupCount, 0);
+
+    ASSERT_TRUE(plat::MakeDirectory("data") && plat::MakeDirectory("data/pic"));
+    ASSERT_TRUE(testutil::WriteBytes("data/pic/VKRLOGO_ALP.dds", DdsHeader(64, 16)));
+    ASSERT_TRUE(DrawLogo(-1, -1, 0, -0.8f, 0x80FFFFFFu));
+    ASSERT_NE(LogoPicture, nullptr);
+    EXPECT_EQ(LogoPicture->alphaKind, 2);
+    ASSERT_EQ(InterfaceDrawList.groupCount, 1);
+    EXPECT_EQ(InterfaceDrawList.triangleCount, 2);
+    const InterfaceVertex& corner = InterfaceDrawList.vertices[2];
+    EXPECT_FLOAT_EQ(corner.v, 0.32f);
+    EXPECT_EQ(corner.colour, 0x80FFFFFFu);
+
+    const int textures = TextureCount();
+    ReleaseLogoPicture();
+    EXPECT_EQ(LogoPicture, nullptr);
+    EXPECT_TRUE(LogoPictureReleased);
+    EXPECT_EQ(TextureCount(), textures - 1) << "the texture goes with its handle";
+    EXPECT_TRUE(DrawLogo(-1, -1, 0, -0.8f, 0xFFFFFFFFu)) << "loaded again when next drawn";
+    EXPECT_NE(LogoPicture, nullptr);
+    EXPECT_EQ(SceneDraws.logos, 3);
+    ReleaseLogoPicture();
+    ClearInterfaceList();
+    std::remove("data/pic/VKRLOGO_ALP.dds");
 }
