@@ -42,6 +42,7 @@ void FillFromLayoutObject(StartPosition* p, WorldObject* object, const LayoutObj
     p->valid = 1;
     p->fixedHeading = (view.objectFlags & LAYOUT_FIXED_HEADING) ? 1 : 0;
     p->dropFromAbove = dropFromAbove;
+    p->reserved = 0;
     p->x = object->x;
     p->y = object->y;
     p->z = Clamp32(static_cast<int64_t>(std::nearbyint(static_cast<double>(view.height) * 65536.0)));
@@ -310,11 +311,11 @@ void World::SetupConfiguration() {
 // ---- Start and pit positions ---------------------------------------------------
 
 void World::GetStartPosition(StartPosition* out, int32_t n, int32_t, int ignoreLayout) {
+    if (n < 0 || n >= WORLD_MAX_STARTS) {
+        std::memset(out, 0, sizeof *out);
+        return;
+    }
     if (!LayoutHasStartPosition() || ignoreLayout) {
-        if (n < 0 || n >= WORLD_MAX_STARTS) {
-            std::memset(out, 0, sizeof *out);
-            return;
-        }
         LayoutObjectView view;
         WorldObject* object = FindStartObject(n + 1, MODEL_START_POSITION);
         if (object && LayoutObjectViewOf(object, &view)) {

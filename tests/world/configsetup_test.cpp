@@ -368,9 +368,11 @@ TEST_F(ConfigSetupTest, LayoutStartPositionAndRunTimeStartObjects) {
 
     // Slots outside the table give an invalid position.
     for (int n : {-1, 48}) {
-        out.valid = 1;
-        w->GetStartPosition(&out, n, 0, 1);
-        EXPECT_EQ(out.valid, 0) << n;
+        for (int ignore : {0, 1}) {
+            out.valid = 1;
+            w->GetStartPosition(&out, n, 0, ignore);
+            EXPECT_EQ(out.valid, 0) << n;
+        }
         out.valid = 1;
         w->GetPitPosition(&out, n, nullptr, 0);
         EXPECT_EQ(out.valid, 0) << n;
