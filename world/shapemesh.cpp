@@ -273,9 +273,14 @@ const TrackMaterial* ShapeMeshObject::FaceMaterial(const ShapeFace& face) const 
     return &w->materials[face.material];
 }
 
-void ShapeMeshObject::ResolveProfiles() {
+bool ShapeMeshObject::ResolveProfiles() {
     startProfile = PanelAt(startProfileIndex);
     endProfile = PanelAt(endProfileIndex);
+    if (!startProfile || !endProfile) return false;
+    for (int i = 0; i < segmentCount; ++i)
+        if (segments[i].startPoint >= startProfile->pointCount || segments[i].endPoint >= endProfile->pointCount)
+            return false;
+    return true;
 }
 
 void ShapeMeshObject::SegmentWorldPoints(int i, FixVec* start, FixVec* end) const {
