@@ -153,6 +153,8 @@ bool LatheShape::Revolve(const FixTransform* placement, MeshProducer* target, bo
                          int mode) const {
     const int n = LevelSegments(levelRecord);
     if (count <= 0 || n <= 0) return false;
+    for (int e = 0; e < edgeCount; ++e)
+        if (edges[e].a >= count || edges[e].b >= count) return false;
     FixVec* ring = new (std::nothrow) FixVec[count];
     FixVec* normals = nullptr;
     if (wantsNormals && edgeCount) normals = new (std::nothrow) FixVec[2 * edgeCount];

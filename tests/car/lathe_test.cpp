@@ -289,6 +289,8 @@ TEST(LatheShape, ModelMeshRevolvesInTheLevelsSegments) {
     LevelMesh mesh;
     LevelMesh::Init(&mesh);
     EXPECT_FALSE(shape.BuildModelMesh(&mesh, LevelRecord(0).bytes, 1.0f)) << "no segments";
+    MakeShape(&shape, {{1, 1}, {1, 0}}, {{0, 2, true}});
+    EXPECT_FALSE(shape.BuildModelMesh(&mesh, LevelRecord(6).bytes, 1.0f)) << "a missing point";
     EXPECT_EQ(mesh.vertexCount, 0);
     LevelMesh::Free(&mesh);
 }
