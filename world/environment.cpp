@@ -11,6 +11,7 @@
 #include "base/services.h"
 #include "base/view.h"
 #include "car/services.h"
+#include "world/configsetup.h"
 #include "world/material.h"
 #include "world/meshobject.h"
 #include "world/path.h"
@@ -58,9 +59,8 @@ int FirstRunTimeObject(const World* w) {
 // The light state byte of a run-time layout object of the given model, or
 // none.
 uint8_t* RunTimeLightState(WorldObject* object, int model) {
-    if (!object || object->GetType() != WOT_LAYOUT) return nullptr;
-    const int32_t* index = LayoutObjectModelIndex(object);
-    if (!index || *index != model) return nullptr;
+    LayoutObjectView view{};
+    if (!object || !LayoutObjectViewOf(object, &view) || view.modelIndex != model) return nullptr;
     return LayoutObjectLightState(object);
 }
 
@@ -256,7 +256,7 @@ void World::RandomiseStartDelay() {
     const RaceSession* race = CurrentRaceSession();
     if (!race) return;
     if (RaceLapCount(race) == 0 || RaceSessionKind(race) == 2) return;
-    if (LayoutHasOwnStartPosition() || IsPointToPoint()) return;
+    if (LayoutHasStartPosition() || IsPointToPoint()) return;
     if (startLightClock >= nextPhaseTime) return;
     uint32_t delay = NextSharedRandom() % 3000u;
     const uint32_t left = nextPhaseTime - startLightClock;
@@ -325,7 +325,8 @@ void World::UpdateLayoutLightMask() {
     uint8_t bits = 0;
     for (int i = 0; i < objectCount; i++) {
         WorldObject* object = objects[i];
-        if (!object || object->GetType() != WOT_LAYOUT) continue;
+        LayoutObjectView view{};
+        if (!object || !LayoutObjectViewOf(object, &view)) continue;
         if ((object->configMask & mask) == 0) continue;
         bits = static_cast<uint8_t>(bits | LayoutObjectLightGroups(object));
     }

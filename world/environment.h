@@ -82,6 +82,8 @@ constexpr int PRESET_STORED_BYTES = 68;
 constexpr int PRESET_OLD_STORED_BYTES = 96;
 
 // ---- Provided by the modules of the layout objects and the model objects -------
+// (Which objects are layout objects, and their model index, the
+// configuration set-up's LayoutObjectViewOf tells, world/configsetup.h.)
 // The light fields of a start-light layout object (model 149): its light id
 // (the low 6 bits of its id byte) and its light state byte (bit 7 on, bits
 // 0..6 the lights to show); none for other objects.
@@ -89,7 +91,5 @@ int LayoutObjectLightId(WorldObject* object);
 uint8_t* LayoutObjectLightState(WorldObject* object);
 // The light-group bits of a layout object (0 for other objects).
 uint8_t LayoutObjectLightGroups(WorldObject* object);
-// Whether the current layout places the cars at a start position of its own.
-bool LayoutHasOwnStartPosition();
 // Refreshes a model object's lighting after the environment changed.
 void RefreshModelObjectLighting(ModelObject* object);

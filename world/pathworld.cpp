@@ -3,6 +3,7 @@
 
 #include "car/physics.h"
 #include "car/services.h"
+#include "car/wheel.h"
 #include "world/material.h"
 #include "world/path.h"
 #include "world/pathprobe.h"
@@ -33,16 +34,10 @@ int32_t PathWorldEnvironment() { return CurrentWorld ? CurrentWorld->environment
 const char* PathWorldShortName() { return CurrentWorld ? CurrentWorld->shortName : ""; }
 
 void PathWorldInitObjectCache(uint8_t* cache) {
-    int32_t statics = 0;
-    if (CurrentWorld) {
-        statics = CurrentWorld->objectCount - CurrentWorld->runTimeObjectCount;
-        if (statics < 0) statics = 0;
-        if (statics > PATH_VISIBILITY_OBJECTS) statics = PATH_VISIBILITY_OBJECTS;
-        std::memset(cache, 0, size_t(statics));
-        std::memset(cache + statics, 0xFF, size_t(PATH_VISIBILITY_OBJECTS - statics));
-    } else {
+    if (CurrentWorld)
+        CurrentWorld->InitObjectCache(cache);
+    else
         std::memset(cache, 0, size_t(PATH_VISIBILITY_OBJECTS));
-    }
 }
 
 // The static colliders of the current configuration whose bounds contain
@@ -76,11 +71,9 @@ int32_t HitSurfaceType(const TrackMaterial* material) {
     return material ? MaterialSurfaceType(material) : 0;
 }
 
-// The road flags of the surface table's 17 rows.
+// The road flag of the surface type's row of the car's surface table.
 bool SurfaceTypeIsRoad(int32_t type) {
-    static const uint8_t kRoad[MATERIAL_SURFACE_TYPES] = {1, 1, 0, 0, 0, 0, 1, 1, 0,
-                                                          0, 0, 0, 1, 0, 1, 1, 1};
-    return type >= 0 && type < MATERIAL_SURFACE_TYPES && kRoad[type] != 0;
+    return type >= 0 && type < SURFACE_TYPE_COUNT && SurfaceTable[type].road != 0;
 }
 
 bool ProbeGroundSurfaceKind(int32_t x, int32_t y, int32_t* kind) {

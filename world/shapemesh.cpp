@@ -296,13 +296,8 @@ void ShapeMeshObject::ComputeBounds() {
     flags |= WOF_BOUNDS_SET;
     if (!sp || !ep) {
         // Without its profiles the shape is a point without faces.
-        boundXMin = boundXMax = x;
-        boundYMin = boundYMax = y;
-        centreX = x;
-        centreY = y;
-        centreZ = 0;
+        BoundAtPosition();
         heightMin = heightMax = 0;
-        radius = 0;
         levelCount = 1;
         FreeLods();
         for (MeshLod& lod : levels) MeshLod::Clear(&lod);
@@ -493,11 +488,7 @@ void ShapeMeshObject::ComputeBounds() {
         BuildLod(0, 3);
         BuildLod(0, 4);
     } else {
-        boundXMin = boundXMax = x;
-        boundYMin = boundYMax = y;
-        centreX = x;
-        centreY = y;
-        centreZ = 0;
+        BoundAtPosition();
         heightMin = heightMax = 0;
         radius = IntLength2D(WrapSub(ep->x, x), WrapSub(ep->y, y));
     }

@@ -18,8 +18,11 @@
 #include "race/session_standin.h"
 #include "support/bytewriter.h"
 #include "world/environment.h"
+#include "world/layout_standin.h"
+#include "world/light_standin.h"
 #include "world/material.h"
 #include "world/world.h"
+#include "world/worldobject.h"
 
 namespace {
 
@@ -51,6 +54,8 @@ struct EnvironmentTest : ::testing::Test {
         CurrentWorld = nullptr;
         RaceStandIn.exists = false;
         RaceStandInRace = RaceSession{};
+        LayoutStandIn = LayoutStandInState{};
+        LightStandIn = LightStandInState{};
     }
     // A race of laps with the countdown and no wind; the current race.
     RaceSession* Race(int countdown, int laps = 5) {
@@ -273,6 +278,65 @@ TEST_F(EnvironmentTest, LightPacketsSetTheTrackLights) {
     EXPECT_EQ(world->startLightBits, 5);
     world->ClearLightBits();
     EXPECT_EQ(world->startLightBits, 0);
+}
+
+TEST_F(EnvironmentTest, LightPacketsReachTheRunTimeStartLights) {
+    // Objects 0..3: a static start light, then run-time start lights with
+    // ids 1 and 2 and a run-time object of another model with id 1.
+    struct Light {
+        int model;
+        uint8_t idByte, groups;
+        uint32_t configMask;
+    } lights[4] = {{149, 1, 2, 0}, {149, 0xC1, 1, ~0u}, {149, 2, 0, ~0u}, {150, 1, 4, ~0u}};
+    WorldObject* objects[4];
+    for (int i = 0; i < 4; i++) {
+        objects[i] = new WorldObject10(i * 65536, 0);
+        objects[i]->configMask = lights[i].configMask;
+        ASSERT_TRUE(world->AppendObject(objects[i]));
+        LayoutObjectView view{};
+        view.modelIndex = lights[i].model;
+        LayoutStandIn.entries[i] = LayoutStandInEntry{objects[i], view};
+        LightStandIn.entries[i] = LightStandInEntry{objects[i], lights[i].idByte, 0, lights[i].groups};
+    }
+    LayoutStandIn.count = LightStandIn.count = 4;
+    world->runTimeObjectCount = 3;
+    auto state = [](int i) { return LightStandIn.entries[i].state; };
+
+    LightsRecord all{{0, 0, 0, 0}, LIGHT_COMMAND_ON, LIGHT_MODEL_START_LIGHTS, LIGHT_ID_ALL, 3};
+    world->OnLightsPacket(&all);
+    EXPECT_EQ(state(0), 0);  // not a run-time object
+    EXPECT_EQ(state(1), 131);
+    EXPECT_EQ(state(2), 131);
+    EXPECT_EQ(state(3), 0);  // another model
+    LightsRecord one{{0, 0, 0, 0}, LIGHT_COMMAND_ON, LIGHT_MODEL_START_LIGHTS, 2, 1};
+    world->OnLightsPacket(&one);
+    EXPECT_EQ(state(1), 131);
+    EXPECT_EQ(state(2), 129);
+    // Id 1 is the low 6 bits of the id byte 0xC1.
+    one.lightId = 1;
+    one.command = 6;
+    world->OnLightsPacket(&one);
+    EXPECT_EQ(state(1), 0);
+    EXPECT_EQ(state(2), 129);
+
+    LightStatesRecord states{};
+    states.modelIndex = LIGHT_MODEL_START_LIGHTS;
+    states.states[1] = 7;
+    states.states[2] = 9;
+    world->SetLightStates(&states);
+    EXPECT_EQ(state(1), 7);
+    EXPECT_EQ(state(2), 9);
+    EXPECT_EQ(state(0), 0);
+
+    world->trackLightState = 5;
+    world->ClearLights();
+    EXPECT_EQ(state(1), 0);
+    EXPECT_EQ(state(2), 0);
+    EXPECT_EQ(world->trackLightState, 0);
+
+    // The light groups of the layout objects present in the configuration.
+    world->UpdateLayoutLightMask();
+    EXPECT_EQ(world->layoutLightMask, 1 | 4);
 }
 
 ByteWriter& PresetBytes(ByteWriter& w, bool old, float heading, float elevation) {
