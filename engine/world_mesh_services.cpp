@@ -67,3 +67,5 @@ int EnginePrelitColourSet() { return PrelitColourSet; }
 // The factor's low byte as a fraction.
 float EngineEnvironmentFactor() { return static_cast<float>(EnvironmentTextureFactor & 0xFFu) / 255.0f; }
 const TextureHandle* EnginePlainTexture() { return WhiteTextureHandle(); }
+
+void ReleaseEngineShaders() { ReleaseShaders(); }

@@ -221,3 +221,12 @@ void CarSetLocated(PhysicsObject* car);
 // A route without a closed lap: the race object's lap count byte becomes 1
 // (nothing without a race object).
 void RaceSetSingleLap();
+
+// ---- Configurations and environment changes ------------------------------------
+// Graphics engine: releases every compiled shader (the lighting changed).
+void ReleaseEngineShaders();
+// Front-end screens: the track table's index 0..7 of a track name, -1 when
+// unknown; and the table's name of configuration (1-based) of entry track,
+// none when the number is outside the entry's configurations.
+int FindTrack(const char* name);
+const char* TrackTableConfigurationName(int track, int32_t configuration);

@@ -325,6 +325,37 @@ struct World {
     // The camera list of a camera object when it has items; none else.
     IntArray* GetCameraList(int32_t objectIndex) const;
 
+    // ---- Configurations, variants and environment (world/variants.cpp) ----
+    // Switches to configuration (clamped to 1..count) and variant: the
+    // current reversal or open variant is undone first, then the requested
+    // one applied (a reversal only when the path carries reversal data), the
+    // objects reconfigured and the static cells rebuilt; then side data, lap
+    // timing or the map circle. Nothing without configurations, nor when
+    // both equal the current ones.
+    void SetConfiguration(int32_t newConfiguration, uint32_t newVariant);
+    // The variant requested at opening, applied once the objects are read:
+    // reversal and open variant as SetConfiguration applies them; with
+    // neither, a route with a closed lap becomes the lap path and its side
+    // data is read.
+    void ApplyOpeningVariant();
+    // Environment preset index (clamped to the presets) with the music
+    // paused; with graphics the light maps, meshes, sky, shaders and
+    // environment texture are released, the lighting applied again and the
+    // mesh build restarted. Nothing without presets or for the current one.
+    void SetEnvironment(int32_t index);
+    // The current configuration record, or an empty default one.
+    WorldConfiguration GetConfiguration() const;
+    // The track table's name of the current configuration, else the
+    // record's own name ("" without a configuration).
+    const char* GetConfigurationName() const;
+    // 0-based index of the configuration whose path is the given one (the
+    // configuration count when none); *array (when given) the configurations.
+    int32_t FindConfigurationOfPath(const TrackPath* path, WorldConfiguration** array) const;
+    // "reversed", "X" or "Y" for variants 1..3; "" for 0.
+    const char* GetVariantSuffix() const;
+    // Layout light mask 0, mesh build state 1, load state 16.
+    void StartMeshBuild();
+
     // ---- Fields (in the record's order) ------------------------------------
     char trackName[WORLD_NAME_BYTES]{};
     int32_t loadState{};

@@ -1,0 +1,16 @@
+#pragma once
+// The track table as the world sees it until the track selection screens
+// are built: eight entries of a track name and its configurations' names,
+// empty until filled (empty names match nothing).
+#include <cstdint>
+
+constexpr int TRACK_TABLE_ENTRIES = 8;
+constexpr int TRACK_TABLE_CONFIGURATIONS = 15;
+
+struct TrackTableStandInEntry {
+    char name[32];
+    int32_t configurationCount;
+    const char* configurationNames[TRACK_TABLE_CONFIGURATIONS];
+};
+
+extern TrackTableStandInEntry TrackTableStandIn[TRACK_TABLE_ENTRIES];
