@@ -24,12 +24,13 @@ namespace {
 constexpr uint32_t LAYOUT_KEEP_IN_OPEN_FLAGS = (1u << 5) | (1u << 6);
 
 // Reverses a light-map array of count items, then moves its first block
-// items to the end. Applied twice it gives the array back.
+// items to the end (a block as large as the array moves all of it, which
+// leaves it as it is). Applied twice it gives the array back.
 template <typename T>
 void ReverseAndRotate(T* items, int64_t count, int64_t block) {
     if (!items || count <= 0) return;
     std::reverse(items, items + count);
-    const int64_t shift = block > 0 ? block % count : 0;
+    const int64_t shift = block > 0 && block < count ? block : 0;
     std::rotate(items, items + shift, items + count);
 }
 

@@ -171,6 +171,22 @@ TEST_F(VariantsTest, ReversalIsUndoneBeforeTheNextConfiguration) {
     for (int i = 0; i < 6; ++i) EXPECT_EQ(p->lightMaps[0].pixels[i], uint32_t(i)) << i;
 }
 
+TEST_F(VariantsTest, LightMapSmallerThanItsBlockIsOnlyReversed) {
+    TrackPath* p = tw.Path(2);
+    p->flags = PATH_REVERSIBLE;
+    w->configurations[1].lightBlockWidth = 24;
+    w->configurations[1].lightBlockHeight = 6;
+    p->lightMapCount = 2;
+    p->lightMaps = new PathLightMap[2];
+    p->lightMaps[0] = PathLightMap{0, 5, nullptr, nullptr};  // empty: skipped
+    p->lightMaps[1] = PathLightMap{5, 1, new uint32_t[5]{0, 1, 2, 3, 4}, new Colour[5]{}};
+    w->SetConfiguration(2, VARIANT_REVERSED);
+    const uint32_t reversed[5] = {4, 3, 2, 1, 0};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(p->lightMaps[1].pixels[i], reversed[i]) << i;
+    w->SetConfiguration(2, 0);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(p->lightMaps[1].pixels[i], uint32_t(i)) << i;
+}
+
 TEST_F(VariantsTest, ReversalRequestWithoutReversalDataIsDropped) {
     const std::vector<int32_t> normal = NodeYs(tw.Path(4));
     w->SetConfiguration(4, VARIANT_REVERSED);
