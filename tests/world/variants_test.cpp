@@ -94,8 +94,10 @@ TEST_F(VariantsTest, ConfigurationIsClampedAndARepeatedRequestChangesNothing) {
     w->SetConfiguration(0, 0);
     EXPECT_EQ(w->configuration, 1);
     EXPECT_EQ(w->currentPath, tw.Path(1));
+    w->startLightBits = 5;
     w->SetConfiguration(20, 0);
     EXPECT_EQ(w->configuration, 5);
+    EXPECT_EQ(w->startLightBits, 0);
     EXPECT_EQ(w->currentPath, tw.Path(5));
 
     // The same request again: nothing is rebuilt, not even the mesh build.
