@@ -39,6 +39,15 @@ struct CorruptPlan {
     std::vector<size_t> shortFields;  // offsets of 16-bit fields hit likewise
 };
 
+inline CorruptPlan Plan(uint64_t seed, int mutations, int tails, size_t truncStep = 1) {
+    CorruptPlan plan;
+    plan.seed = seed;
+    plan.mutations = mutations;
+    plan.tails = tails;
+    plan.truncStep = truncStep;
+    return plan;
+}
+
 inline const std::vector<uint32_t>& SpecialValues() {
     static const std::vector<uint32_t> values = {
         0u, 0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u, 0x40000000u, 0x10000000u,
