@@ -199,8 +199,11 @@ void PointListObject::GetPointWorld(int direction, int index, FixVec* out) const
         return;
     }
     // The index-th point with the first selector on the first linked panel,
-    // then with the second selector on the second.
-    int remaining = index;
+    // then with the second selector on the second; reversed access counts
+    // from the other end, as the panel's own points (built in that order)
+    // are counted.
+    int remaining = StoredIndex(direction, index);
+    if (remaining < 0) return;
     const PointListObject* panels[2] = {PanelAt(linked1), PanelAt(linked2)};
     const uint8_t selectors[2] = {selector1, selector2};
     for (int k = 0; k < 2; ++k) {
@@ -217,6 +220,13 @@ void PointListObject::GetPointWorld(int direction, int index, FixVec* out) const
             return;
         }
     }
+}
+
+bool PointListObject::LinksResolve() const {
+    if (!(panelFlags & PANEL_LINKED)) return true;
+    const PointListObject* a = PanelAt(linked1);
+    const PointListObject* b = PanelAt(linked2);
+    return a && b && a != this && b != this;
 }
 
 const TrackMaterial* PointListObject::Material() const {

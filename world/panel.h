@@ -86,10 +86,15 @@ public:
     float GetPointSlope(int direction, int index) const;
     uint8_t GetPointTag(int direction, int index) const;
     // The world position of a point; for a linked panel the index-th point
-    // selected on its two linked panels. The zero vector when there is none.
+    // selected on its two linked panels (reversed: the index counted from
+    // the last). The zero vector when there is none.
     // Reversed access names the points the other way round but does not move
     // them (the panel is turned by pi as its laterals are mirrored).
     void GetPointWorld(int direction, int index, FixVec* out) const;
+    // Whether a linked panel's two indices name panels of the World's
+    // object list other than itself (always true for a plain panel); the
+    // loader refuses a file that breaks it as corrupt.
+    bool LinksResolve() const;
     // Puts the triangles into the part of the panel's material of the
     // world mesh being built (its index in the World's meshes is meshIndex).
     void AddToWorldMesh(Mesh* builder, int meshIndex);

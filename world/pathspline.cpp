@@ -73,13 +73,16 @@ bool PathSpline::BuildFromNodes(const TrackPath* path, AIPathRecord* records, in
     const FixVec bp = {beforeEnd.x, beforeEnd.y, beforeEnd.z}, bs = {b.x, b.y, b.z};
     const float l0 = FixVec::DistanceMetres(&as, &an) * 65536.0f;
     const float l1 = FixVec::DistanceMetres(&bp, &bs) * 65536.0f;
-    const float s0 = float(startAdjustment + 100) * 0.01f;
-    const float s1 = float(endAdjustment + 100) * 0.01f;
+    // n x direction x (adjustment + 100) x 0.01 x length, multiplied in
+    // that order.
+    const float a0 = float(startAdjustment + 100);
+    const float a1 = float(endAdjustment + 100);
     const float fn = float(n);
-    FixCubic::SetHermite(&xCurve, p0.x, p1.x, RoundToInt32(fn * d0.x * s0 * l0),
-                         RoundToInt32(fn * d1.x * s1 * l1));
-    FixCubic::SetHermite(&yCurve, p0.y, p1.y, RoundToInt32(fn * d0.y * s0 * l0),
-                         RoundToInt32(fn * d1.y * s1 * l1));
+    auto tangent = [fn](float direction, float adjustment, float length) {
+        return RoundToInt32(fn * direction * adjustment * 0.01f * length);
+    };
+    FixCubic::SetHermite(&xCurve, p0.x, p1.x, tangent(d0.x, a0, l0), tangent(d1.x, a1, l1));
+    FixCubic::SetHermite(&yCurve, p0.y, p1.y, tangent(d0.y, a0, l0), tangent(d1.y, a1, l1));
     return true;
 }
 

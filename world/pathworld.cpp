@@ -3,6 +3,7 @@
 
 #include "car/physics.h"
 #include "car/services.h"
+#include "car/wheel.h"
 #include "world/material.h"
 #include "world/path.h"
 #include "world/pathprobe.h"
@@ -76,11 +77,9 @@ int32_t HitSurfaceType(const TrackMaterial* material) {
     return material ? MaterialSurfaceType(material) : 0;
 }
 
-// The road flags of the surface table's 17 rows.
+// The road flag of the surface type's row of the car's surface table.
 bool SurfaceTypeIsRoad(int32_t type) {
-    static const uint8_t kRoad[MATERIAL_SURFACE_TYPES] = {1, 1, 0, 0, 0, 0, 1, 1, 0,
-                                                          0, 0, 0, 1, 0, 1, 1, 1};
-    return type >= 0 && type < MATERIAL_SURFACE_TYPES && kRoad[type] != 0;
+    return type >= 0 && type < SURFACE_TYPE_COUNT && SurfaceTable[type].road != 0;
 }
 
 bool ProbeGroundSurfaceKind(int32_t x, int32_t y, int32_t* kind) {

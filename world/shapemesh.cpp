@@ -273,9 +273,14 @@ const TrackMaterial* ShapeMeshObject::FaceMaterial(const ShapeFace& face) const 
     return &w->materials[face.material];
 }
 
-void ShapeMeshObject::ResolveProfiles() {
+bool ShapeMeshObject::ResolveProfiles() {
     startProfile = PanelAt(startProfileIndex);
     endProfile = PanelAt(endProfileIndex);
+    if (!startProfile || !endProfile) return false;
+    for (int i = 0; i < segmentCount; ++i)
+        if (segments[i].startPoint >= startProfile->pointCount || segments[i].endPoint >= endProfile->pointCount)
+            return false;
+    return true;
 }
 
 void ShapeMeshObject::SegmentWorldPoints(int i, FixVec* start, FixVec* end) const {
@@ -291,13 +296,8 @@ void ShapeMeshObject::ComputeBounds() {
     flags |= WOF_BOUNDS_SET;
     if (!sp || !ep) {
         // Without its profiles the shape is a point without faces.
-        boundXMin = boundXMax = x;
-        boundYMin = boundYMax = y;
-        centreX = x;
-        centreY = y;
-        centreZ = 0;
+        BoundAtPosition();
         heightMin = heightMax = 0;
-        radius = 0;
         levelCount = 1;
         FreeLods();
         for (MeshLod& lod : levels) MeshLod::Clear(&lod);
@@ -488,11 +488,7 @@ void ShapeMeshObject::ComputeBounds() {
         BuildLod(0, 3);
         BuildLod(0, 4);
     } else {
-        boundXMin = boundXMax = x;
-        boundYMin = boundYMax = y;
-        centreX = x;
-        centreY = y;
-        centreZ = 0;
+        BoundAtPosition();
         heightMin = heightMax = 0;
         radius = IntLength2D(WrapSub(ep->x, x), WrapSub(ep->y, y));
     }

@@ -113,8 +113,10 @@ public:
     bool HasPickableFace();
     int PickRayCast(const FixVec* end, const FixVec* ray, RayHit* hit);
     // The profiles named by the two indices, when they are panels of the
-    // World's object list; none otherwise.
-    void ResolveProfiles();
+    // World's object list; none otherwise. False when either index names no
+    // panel or a segment names a point its profile does not have (the loader
+    // then refuses the file as corrupt).
+    bool ResolveProfiles();
     // Flags the solid faces whose segments both lie inside the band.
     void FlagSolidFaces();
 

@@ -9,6 +9,7 @@
 #include "base/language.h"
 #include "base/services.h"
 #include "car/impacts.h"
+#include "world/fixcubic.h"
 #include "world/material.h"
 #include "world/services.h"
 #include "world/worldobject.h"
@@ -271,15 +272,6 @@ int World::GetRouteStatus() const {
 
 namespace {
 
-// The cubic 2t^3 - 3t^2 + 1 (Hermite from 1 to 0 with zero end slopes) in
-// 16.16 with 64-bit products: d + (c u >> 16) + (b u2 >> 16) + (a u3 >> 16).
-int32_t FallingCubic(int32_t u) {
-    const int64_t a = 2 * 65536, b = -3 * 65536, c = 0, d = 65536;
-    const int64_t u2 = (static_cast<int64_t>(u) * u) >> 16;
-    const int64_t u3 = (u2 * u) >> 16;
-    return static_cast<int32_t>(d + ((c * u) >> 16) + ((b * u2) >> 16) + ((a * u3) >> 16));
-}
-
 struct Bump {
     int column, row, amplitude;
 };
@@ -299,6 +291,9 @@ void World::BuildBumpTable() {
         const int a = step(), b = step(), c = step();
         bumps[i] = Bump{b / 256, c / 256, a % 65 - 32};
     }
+    // 2t^3 - 3t^2 + 1: from 1 at t = 0 to 0 at t = 1 with zero end slopes.
+    FixCubic falloff;
+    FixCubic::SetHermite(&falloff, 65536, 0, 0, 0);
     const int64_t r2 = static_cast<int64_t>(bumpRadius) * bumpRadius;
     for (int y = 0; y < BUMP_TABLE_SIZE; y++) {
         for (int x = 0; x < BUMP_TABLE_SIZE; x++) {
@@ -310,7 +305,7 @@ void World::BuildBumpTable() {
                 if (d2 < r2) {
                     const int32_t t = static_cast<int32_t>(d2 * 65536 / r2);
                     value += static_cast<int>(static_cast<int64_t>(bumps[i].amplitude) *
-                                              FallingCubic(t) / 65536);
+                                              falloff.Value(t) / 65536);
                     if (value < -32) value = -32;
                     if (value > 32) value = 32;
                 }

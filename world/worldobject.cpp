@@ -15,10 +15,16 @@ WorldObject::WorldObject()
 WorldObject::WorldObject(int32_t px, int32_t py) : WorldObject() {
     x = px;
     y = py;
-    centreX = px;
-    centreY = py;
-    boundXMin = boundXMax = px;
-    boundYMin = boundYMax = py;
+    BoundAtPosition();
+}
+
+void WorldObject::BoundAtPosition() {
+    boundXMin = boundXMax = x;
+    boundYMin = boundYMax = y;
+    centreX = x;
+    centreY = y;
+    centreZ = 0;
+    radius = 0;
 }
 
 void WorldObject::FreeData() {}

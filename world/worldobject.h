@@ -57,6 +57,9 @@ public:
     // bounds start at that point with radius 0, until the object's bounds
     // are computed.
     WorldObject(int32_t px, int32_t py);
+    // Shrinks the sphere (height 0, radius 0) and the bounds to the
+    // object's position.
+    void BoundAtPosition();
 
     // The virtual operations, in slot order.
 

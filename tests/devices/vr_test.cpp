@@ -8,7 +8,8 @@
 #include "engine/device.h"
 #include "shell/messages.h"
 
-// The test plug-ins are built into VKR_TEST_PLUGIN_DIR/<variant>/.
+// The test plug-ins are built into vrplugins/<variant>/ beside the folder
+// each test process works in.
 namespace {
 
 void* FakeTarget(int, int) {
@@ -21,7 +22,7 @@ void Request(const char* variant) {
     VrState = VrStateRec{};
     VrRequest.requested = true;
     VrRequest.system = VR_SYSTEM_OPENVR;
-    SetVrPluginFolder((std::string(VKR_TEST_PLUGIN_DIR "/") + variant).c_str());
+    SetVrPluginFolder((std::string("../vrplugins/") + variant).c_str());
     SetVrSharedTargetMaker(nullptr);
     ClearShownMessages();
 }
@@ -34,7 +35,7 @@ TEST(VrPlugin, LoadFailuresSwitchVrOff) {
         const char* message;
     };
     const Case kCases[] = {
-        {"none", "Could not load the VR library " VKR_TEST_PLUGIN_DIR "/none/VKROpenVR.so"},
+        {"none", "Could not load the VR library ../vrplugins/none/VKROpenVR.so"},
         {"wrongver", "VR library version 2, version 1 needed"},
         {"noexport", "VR library has no VKRVR_Reset"},
     };

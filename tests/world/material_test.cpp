@@ -9,6 +9,7 @@
 #include "base/colour.h"
 #include "base/datafile.h"
 #include "base/services.h"
+#include "engine/texture.h"
 #include "shell/messages.h"
 #include "support/bytewriter.h"
 #include "world/material.h"
@@ -345,6 +346,53 @@ TEST_F(MaterialTest, LitColourWithoutGraphics) {
     EXPECT_EQ(m.litColour.g, 99);
     EXPECT_EQ(m.litColour.b, 0);
     EXPECT_EQ(m.litColour.flags & 1, 1);
+    GraphicsEnabled = graphics;
+}
+
+TEST_F(MaterialTest, TextureRequestedByNamePlainWhiteOrNone) {
+    const int32_t graphics = GraphicsEnabled;
+    GraphicsEnabled = 1;
+    const uint32_t pixels[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    struct Case {
+        const char* texture;
+        uint8_t materialKind, textureKind, alphaKind;
+        const char* requested;  // none: no texture
+        uint8_t addressing, alphaAfter;
+    } cases[] = {
+        {"road", 0, 6, 0, "road", 1, 0},
+        {"", 0, 0, 0, "PLAIN~W", 3, 0},         // no name: the plain white texture
+        {"", MATERIAL_KIND_ENVIRONMENT, 0, 0, nullptr, 0, 0},  // a sky without a name: none
+        {"tree_ALP", 0, 3, 0, "tree_ALP", 2, 2},  // the name gives it alpha
+    };
+    for (const Case& c : cases) {
+        TrackMaterial m{};
+        std::strcpy(m.textureName, c.texture);
+        m.materialKind = c.materialKind;
+        m.textureKind = c.textureKind;
+        m.alphaKind = c.alphaKind;
+        m.colour = Colour{100, 100, 100, 0};
+        m.lightColour = Colour{128, 128, 128, 0};
+        TextureFromMemory = TextureFromMemorySettings{pixels, 2, 4};
+        TrackMaterial::LoadTexture(&m);
+        TextureFromMemory = TextureFromMemorySettings{};
+        if (!c.requested) {
+            EXPECT_EQ(m.texture, nullptr) << c.texture;
+        } else {
+            ASSERT_NE(m.texture, nullptr) << c.requested;
+            EXPECT_STREQ(m.texture->texture->name, c.requested);
+            EXPECT_EQ(m.texture->addressing, c.addressing) << c.requested;
+        }
+        EXPECT_EQ(m.alphaKind, c.alphaAfter) << c.texture;
+        EXPECT_EQ(m.litColour.r, 50) << c.texture;  // the lit colour follows in every case
+        TrackMaterial::FreeArrays(&m);
+    }
+    // An image that cannot be had leaves no texture and is reported by name.
+    TrackMaterial missing{};
+    std::strcpy(missing.textureName, "nosuchpic");
+    TrackMaterial::LoadTexture(&missing);
+    EXPECT_EQ(missing.texture, nullptr);
+    EXPECT_NE(std::string(LastShownMessage()).find("nosuchpic"), std::string::npos)
+        << LastShownMessage();
     GraphicsEnabled = graphics;
 }
 

@@ -186,6 +186,20 @@ TEST(Panel, LinkedPanelSpansTheGapBetweenItsTwoPanels) {
     linked->GetPointWorld(1, 2, &missing);
     EXPECT_EQ(missing.x, 0);
     EXPECT_EQ(missing.z, 0);
+    // Links that name no panel, or the panel itself, are reported.
+    EXPECT_TRUE(linked->LinksResolve());
+    EXPECT_TRUE(tw.PanelObject(a)->LinksResolve());
+    for (uint16_t bad : {uint16_t(999), static_cast<uint16_t>(tw.world->objectCount - 1)}) {
+        linked->linked2 = bad;
+        EXPECT_FALSE(linked->LinksResolve()) << bad;
+    }
+    linked->linked2 = static_cast<uint16_t>(b);
+    // Reversed access names the same point as its own reversed fields do.
+    FixVec reversed;
+    linked->GetPointWorld(2, 0, &reversed);
+    EXPECT_EQ(reversed.x, second.x);
+    EXPECT_EQ(reversed.y, second.y);
+    EXPECT_EQ(reversed.z, linked->GetPointHeight(2, 0));
 }
 
 TEST(LitColour, FlatSingleAndPair) {

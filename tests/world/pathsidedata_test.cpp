@@ -15,20 +15,21 @@ using testutil::ByteWriter;
 
 namespace {
 
-constexpr const char* kFile = "data/knw/TW1.trs";
-constexpr const char* kShownName = "data\\knw\\TW1.trs";
-
 // A closed lap of four nodes as configuration 1, with the side data folder.
+// Each test names its own track, so that tests run side by side in the one
+// working folder never share a file.
 struct SideDataFixture {
-    SideDataFixture() : tw(1) {
+    explicit SideDataFixture(const char* code) : tw(1) {
+        std::memcpy(tw.world->shortName, code, 3);
+        file = std::string("data/knw/") + code + "1.trs";
         plat::MakeDirectory("data");
         plat::MakeDirectory("data/knw");
-        plat::RemoveFile(kFile);
+        plat::RemoveFile(file.c_str());
         pathfix::LayCircle(tw.Path(1), 4, 30.0f, 0);
         tw.Select(1, false);
         path = tw.Path(1);
     }
-    ~SideDataFixture() { plat::RemoveFile(kFile); }
+    ~SideDataFixture() { plat::RemoveFile(file.c_str()); }
     void SetPoints() {
         for (int i = 0; i < 4; ++i)
             for (int k = 0; k < 3; ++k) {
@@ -45,16 +46,17 @@ struct SideDataFixture {
     }
     TestWorld tw;
     TrackPath* path;
+    std::string file;
 };
 
 }  // namespace
 
 TEST(PathSideData, SavedPointsLoadBackAndTheFileHoldsTwentyFourBytesPerNode) {
-    SideDataFixture f;
+    SideDataFixture f("SA");
     f.SetPoints();
     ASSERT_TRUE(f.tw.world->SavePathSideData());
-    EXPECT_FALSE(plat::PathExists("data/knw/TW1.trs.tmp"));
-    const std::vector<uint8_t> bytes = testutil::ReadBytes(kFile);
+    EXPECT_FALSE(plat::PathExists((f.file + ".tmp").c_str()));
+    const std::vector<uint8_t> bytes = testutil::ReadBytes(f.file.c_str());
     ASSERT_EQ(bytes.size(), size_t(8 + 4 + 4 * 24));
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 6), "QXTRST");
     EXPECT_EQ(bytes[6] * 256 + bytes[7], 246);
@@ -83,7 +85,7 @@ TEST(PathSideData, FilesThatDoNotFitThePathGiveTheDefaults) {
     newer.I32(4).Zeros(4 * 24);
     ByteWriter otherMagic(246, "QXTRSX");
     otherMagic.I32(4).Zeros(4 * 24);
-    const std::string corrupt = std::string("File is corrupted : ") + kShownName;
+    const std::string corrupt = std::string("File is corrupted : data\\knw\\SB1.trs");
     Case cases[] = {
         {"another node count", otherCount, "Path info changed"},
         {"cut short", cut, corrupt.c_str()},
@@ -91,9 +93,9 @@ TEST(PathSideData, FilesThatDoNotFitThePathGiveTheDefaults) {
         {"another magic", otherMagic, nullptr},
     };
     for (Case& c : cases) {
-        SideDataFixture f;
+        SideDataFixture f("SB");
         f.SetPoints();
-        ASSERT_TRUE(testutil::WriteBytes(kFile, c.file.bytes));
+        ASSERT_TRUE(testutil::WriteBytes(f.file.c_str(), c.file.bytes));
         ClearShownMessages();
         f.tw.world->LoadPathSideData();
         f.ExpectDefaults();
@@ -103,25 +105,25 @@ TEST(PathSideData, FilesThatDoNotFitThePathGiveTheDefaults) {
             EXPECT_EQ(ShownMessageCount(), 0) << c.what;
     }
     // A missing file gives the defaults too.
-    SideDataFixture f;
+    SideDataFixture f("SB");
     f.SetPoints();
     f.tw.world->LoadPathSideData();
     f.ExpectDefaults();
 }
 
 TEST(PathSideData, OnlyAClosedLapOfASelectedConfigurationHasSideData) {
-    SideDataFixture f;
+    SideDataFixture f("SC");
     f.SetPoints();
     f.tw.world->lapPath = nullptr;
     EXPECT_FALSE(f.tw.world->SavePathSideData());
     f.tw.world->lapPath = f.path;
     f.tw.world->configuration = 0;
     EXPECT_FALSE(f.tw.world->SavePathSideData());
-    EXPECT_FALSE(plat::PathExists(kFile));
+    EXPECT_FALSE(plat::PathExists(f.file.c_str()));
 }
 
 TEST(PathSideData, AFileThatCannotBeWrittenIsNamedAsAWarning) {
-    SideDataFixture f;
+    SideDataFixture f("SD");
     std::memcpy(f.tw.world->shortName, "ZZ", 3);  // data\knw\ZZ1.trs: the name is a folder
     plat::MakeDirectory("data/knw/ZZ1.trs");
     ClearShownMessages();

@@ -54,6 +54,50 @@ TEST(ShapeRayCast, HitPointNormalMaterialOnAFlatAndACrownedRoad) {
     }
 }
 
+TEST(ShapeRayCast, BankedRoadTurningBetweenProfilesOfDifferentHeadings) {
+    // The end profile is turned by 0.6 rad and moved aside, so the loft
+    // position comes from the quadratic of two non-parallel end lines; the
+    // road is banked 1 m over its 10 m width.
+    TestWorld tw;
+    int a = tw.Panel(0, 0, 0, {{-5, 0, POINT_TAG_LEAST}, {5, 1, POINT_TAG_GREATEST}});
+    int b = tw.Panel(8, 20, 0.6f, {{-5, 0, POINT_TAG_LEAST}, {5, 1, POINT_TAG_GREATEST}});
+    ShapeMeshObject* s = tw.Shape(a, b, {{SEGMENT_CORNER, 0, 1}, {SEGMENT_CORNER, 1, 0}}, {{0, 1, 0}});
+    ASSERT_TRUE(s->groupFlags & SHAPE_HAS_SOLID);
+    const float ts[] = {0.1f, 0.5f, 0.85f};
+    const float gs[] = {0.2f, 0.5f, 0.9f};
+    for (float t : ts) {
+        for (float g : gs) {
+            // The surface point at loft position t, a share g of the way
+            // from the face's first segment to its second.
+            int32_t t16 = Fix(t);
+            float fa = s->segments[1].lateral.Value(t16) / 65536.0f, fb = s->segments[0].lateral.Value(t16) / 65536.0f;
+            float za = Metres(s->segments[1].height.Value(t16)), zb = Metres(s->segments[0].height.Value(t16));
+            float f = fa + (fb - fa) * g;
+            float rx = Metres(s->startCorner.x) + t * Metres(s->endCorner.x - s->startCorner.x);
+            float ry = Metres(s->startCorner.y) + t * Metres(s->endCorner.y - s->startCorner.y);
+            float wx = Metres(s->startWidth.x) + t * Metres(s->endWidth.x - s->startWidth.x);
+            float wy = Metres(s->startWidth.y) + t * Metres(s->endWidth.y - s->startWidth.y);
+            float px = rx + wx * f, py = ry + wy * f, pz = za + (zb - za) * g;
+            RayHit h = Ray(px, py, pz - 5, 0, 0, -10);
+            ASSERT_EQ(Cast(s, &h), 1) << t << ", " << g;
+            EXPECT_NEAR(Metres(h.hitPoint.z), pz, 1e-3f) << t << ", " << g;
+            EXPECT_EQ(h.material, &tw.world->materials[0]);
+            // The normal stands on the slope across the road and faces up.
+            float ax = wx * (fb - fa), ay = wy * (fb - fa), az = zb - za;
+            EXPECT_NEAR(h.normal.x * ax + h.normal.y * ay + h.normal.z * az, 0.0f, 1e-3f) << t << ", " << g;
+            EXPECT_GT(h.normal.z, 0.98f) << t << ", " << g;
+            // The cast of the old physics finds the same surface.
+            RayHit old = Ray(px, py, pz - 5, 0, 0, -10);
+            ASSERT_EQ(s->RayCastLegacy(&old.end, &old.ray, &old, nullptr, nullptr, nullptr), 1) << t << ", " << g;
+            EXPECT_NEAR(Metres(old.hitPoint.z), pz, 1e-3f) << t << ", " << g;
+            // A slanting ray through the same point meets it half-way.
+            RayHit slant = Ray(px + 0.3f, py + 0.3f, pz - 1, 0.6f, 0.6f, -2);
+            ASSERT_EQ(Cast(s, &slant), 1) << t << ", " << g;
+            EXPECT_NEAR(Metres(slant.parameter), 0.5f, 1e-3f) << t << ", " << g;
+        }
+    }
+}
+
 TEST(ShapeRayCast, FarFromTheOriginAsPreciseAsNearIt) {
     TestWorld tw;
     ShapeMeshObject* road = tw.Road(0.5f, -3000.0f, 40.0f, 2500.0f);
@@ -281,6 +325,25 @@ TEST(ShapeLoft, WithoutSegmentsAPointWithoutSolidFaces) {
     EXPECT_FALSE(s->groupFlags & SHAPE_HAS_SOLID);
     RayHit h = Ray(3, 4, -5, 0, 0, -10);
     EXPECT_EQ(Cast(s, &h), 0);
+}
+
+TEST(ShapeLoft, ProfileIndexNamingNoPanelIsReportedAndNothingIsHit) {
+    TestWorld tw;
+    ShapeMeshObject* road = tw.Road();
+    EXPECT_TRUE(road->ResolveProfiles());
+    const int self = tw.world->objectCount - 1;
+    for (int bad : {self, 5000}) {
+        road->endProfileIndex = static_cast<uint16_t>(bad);
+        EXPECT_FALSE(road->ResolveProfiles()) << bad;
+        road->ComputeBounds();
+        EXPECT_FALSE(road->groupFlags & SHAPE_HAS_SOLID) << bad;
+        RayHit h = Ray(2, 10, -5, 0, 0, -10);
+        EXPECT_EQ(Cast(road, &h), 0) << bad;
+    }
+    // A segment naming a point beyond its profile's points.
+    ShapeMeshObject* other = tw.Road();
+    other->segments[1].endPoint = 3;
+    EXPECT_FALSE(other->ResolveProfiles());
 }
 
 TEST(ShapeLoft, EndProfileBecomesACopyOfTheStartUnlessLinked) {
