@@ -14,6 +14,7 @@
 #include "support/bytewriter.h"
 #include "support/corrupt.h"
 #include "world/material.h"
+#include "world/meshobject.h"
 #include "world/panel.h"
 #include "world/pathspline.h"
 #include "world/shapemesh.h"
@@ -202,4 +203,130 @@ TEST(ReaderRobustness, PathSplinesOfCorruptBytes) {
             if (!spline.Read(&m.file)) break;
         }
     });
+}
+
+TEST(ReaderRobustness, OldFormObjectStreamsOfCorruptBytes) {
+    shapefix::TestWorld tw;
+    // Headers of the older form: type, flags, a mask word; flags bit 7 adds
+    // the cell radius and three dropped bytes.
+    ByteWriter w(250);
+    std::vector<size_t> fields;
+    w.U8(WOT_POINT_LIST).U8(0x81).I16(3).U8(20).Zeros(3).I32(M).I32(2 * M);
+    w.U8(0).U8(0).I16(0).F32(0.0f);
+    fields.push_back(w.size());
+    w.U8(1).U8(0).U8(0).U8(0).I32(M).I32(0).F32(0).F32(0).U8(0).U8(0).U8(0).U8(0);
+    w.U8(WOT_SHAPE_MESH).U8(0x03).I16(5);
+    w.I16(1).I16(0x7777).I32(1).I32(3).I32(5).I32(4).F32(1.5f).F32(2.0f);
+    fields.push_back(w.size());
+    w.I32(1).I32(2).I32(0).U8(2).U8(0).U8(0).U8(0).F32(0).F32(0).F32(0).F32(0);
+    fields.push_back(w.size());
+    w.I32(1).I16(1).U8(1).U8(0).I16(0).U8(0).U8(0).I32(0).I32(0);  // equal bytes: two ints follow
+    w.U8(6).U8(3).I16(5).I32(9).I32(0);
+    w.U8(WOT_CAMERA).U8(0).I16(0).I32(0).I32(0);
+    w.I32(0).F32(2).F32(0.5f).F32(0.1f).F32(1.5f);
+    {
+        MemoryStream m(w.bytes);
+        int made = 0;
+        while (m.file.BytesLeft() > 0) {
+            const char* error = nullptr;
+            WorldObject* o = CreateWorldObject(&m.file, m.version, &error);
+            ASSERT_NE(o, nullptr) << made << ": " << (error ? error : "");
+            DestroyWorldObject(o);
+            made++;
+        }
+        EXPECT_EQ(made, 3);
+    }
+    CorruptPlan plan;
+    plan.mutations = 400;
+    plan.fields = fields;
+    ForEachCorruption(w.bytes, [](const std::vector<uint8_t>& bytes) {
+        MemoryStream m(bytes);
+        for (int made = 0; made < 10 && m.file.BytesLeft() > 0; made++) {
+            WorldObject* o = CreateWorldObject(&m.file, m.version, nullptr);
+            if (!o) break;
+            ExpectConsistent(o);
+            DestroyWorldObject(o);
+        }
+    }, plan);
+}
+
+TEST(ReaderRobustness, FirstLayoutMaterialsAndLightDataOfCorruptBytes) {
+    // The first material layout stores its counts as 32-bit words.
+    ByteWriter w;
+    w.I16(2).U8(0).U8(0);
+    std::vector<size_t> fields;
+    for (int r = 0; r < 2; r++) {
+        for (int i = 0; i < 32; i++) w.U8(i < 4 ? 'a' + i : 0);
+        w.U8(10).U8(20).U8(30).U8(0);
+        fields.push_back(w.size());
+        w.I32(1).I32(0x44);
+        w.U8(5).U8(6).U8(7).U8(8);
+        fields.push_back(w.size());
+        w.I32(2).I32(0x00402010).I32(0x00102040);
+        fields.push_back(w.size());
+        w.I32(2).I32(0x10000).I32(0x20000);
+        w.I32(0).I32(1);
+        w.I32(3).I32(0x55).I32(0x29).I32(0x01022803);
+    }
+    CorruptPlan plan;
+    plan.mutations = 300;
+    plan.fields = fields;
+    ForEachCorruption(w.bytes, [](const std::vector<uint8_t>& bytes) {
+        for (int32_t version : {251, 252}) {
+            MemoryStream m(bytes);
+            TrackMaterial* materials = nullptr;
+            int32_t count = 0;
+            if (TrackMaterial::ReadAll(&m.file, version, &materials, &count)) {
+                for (int i = 0; i < count; i++) {
+                    const TrackMaterial& t = materials[i];
+                    for (int k = 0; k < t.colourEntryCount; k++) (void)t.colourEntries[k].r;
+                    for (int k = 0; k < t.lightColumns; k++) (void)t.columnBounds[k];
+                    for (int k = 0; k < t.lightRows * t.lightColumns; k++) (void)t.lightValues[k];
+                }
+                TrackMaterial::FreeAll(materials, count);
+            } else {
+                EXPECT_EQ(materials, nullptr);
+                EXPECT_EQ(count, 0);
+            }
+        }
+    }, plan);
+
+    // The light data of a mesh object: four lists of three counts.
+    ByteWriter d;
+    d.U8(1).U8(0).U8(0).U8(0);
+    std::vector<size_t> listFields;
+    for (int l = 0; l < 4; l++) {
+        listFields.push_back(d.size());
+        d.I32(2).I32(0x11).I32(0x22);
+        listFields.push_back(d.size());
+        d.I32(1).I32(0x33);
+        listFields.push_back(d.size());
+        d.I32(1).I32(7).I32(0x44);
+    }
+    d.F32(0.75f);
+    CorruptPlan lightPlan;
+    lightPlan.fields = listFields;
+    ForEachCorruption(d.bytes, [](const std::vector<uint8_t>& bytes) {
+        MemoryStream m(bytes);
+        PresetLightData data{};
+        if (PresetLightData::Read(&data, &m.file, 252)) {
+            if (data.present) {
+                ASSERT_NE(data.lists, nullptr);
+                for (int l = 0; l < LIGHT_LISTS; l++) {
+                    const LightList& list = data.lists[l];
+                    ASSERT_GE(list.countA, 0);
+                    ASSERT_GE(list.countB, 0);
+                    ASSERT_GE(list.countC, 0);
+                    EXPECT_LE(size_t(list.countA + list.countB + list.countC) * 4, bytes.size());
+                    for (int k = 0; k < list.countA; k++) (void)list.itemsA[k];
+                    for (int k = 0; k < list.countB; k++) (void)list.itemsB[k];
+                    for (int k = 0; k < list.countC; k++) (void)list.itemsC[k];
+                }
+            }
+        } else {
+            EXPECT_EQ(data.present, 0);
+            EXPECT_EQ(data.lists, nullptr);
+        }
+        PresetLightData::Free(&data);
+    }, lightPlan);
 }
