@@ -56,13 +56,17 @@ TEST(ReaderRobustness, SetupBodiesAndFilesOfCorruptBytes) {
         CarSetup setup;
         std::memset(&setup, 0x5A, sizeof setup);
         const CarSetup before = setup;
-        MemoryStream m(bytes);
-        if (ReadSetupBody(setup, m.file, m.version)) {
-            CarSetup clamped = setup;
-            ClampSetup(clamped);
-            EXPECT_EQ(ValidateSetup(clamped), 0);
-        } else {
-            EXPECT_EQ(std::memcmp(&setup, &before, sizeof setup), 0);
+        // Every known layout over the same bytes, the older ones included.
+        for (int32_t version = SETUP_FILE_OLDEST_VERSION; version <= SETUP_FILE_VERSION; version++) {
+            MemoryStream m(bytes);
+            if (ReadSetupBody(setup, m.file, version)) {
+                CarSetup clamped = setup;
+                ClampSetup(clamped);
+                EXPECT_EQ(ValidateSetup(clamped), 0);
+                std::memset(&setup, 0x5A, sizeof setup);
+            } else {
+                EXPECT_EQ(std::memcmp(&setup, &before, sizeof setup), 0);
+            }
         }
         NamedCarSetup named;
         std::memset(&named, 0x11, sizeof named);
@@ -139,6 +143,31 @@ TEST(ReaderRobustness, EngineRecordsOfCorruptBytesChangeNothing) {
             EXPECT_EQ(sound.sound.waves[1].samples[1], 101.0f);
         }
     }, plan);
+
+    // Every older inner version over the same record (byte 12 of the file).
+    for (int inner = 0; inner <= 15; inner++) {
+        std::vector<uint8_t> older = valid;
+        older[12] = static_cast<uint8_t>(inner);
+        ForEachCorruption(older, [&](const std::vector<uint8_t>& bytes) {
+            unsigned char eBefore[sizeof(CarEngine)], soundBefore[sizeof(CarEngine)];
+            std::memcpy(eBefore, &e, sizeof e);
+            std::memcpy(soundBefore, &sound, sizeof sound);
+            MemoryStream m(bytes);
+            if (CarEngine::Read(&e, &m.file, m.version, &sound, false)) {
+                for (int w = 0; w < ENGINE_WAVE_COUNT; w++) {
+                    const WaveBlock& b = sound.sound.waves[w];
+                    ASSERT_GE(b.count, 0);
+                    if (b.count > 0) (void)b.samples[b.count - 1];
+                }
+                CarEngine::Release(&sound);
+                CarEngine::Init(&sound);
+                for (int w = 0; w < ENGINE_WAVE_COUNT; w++) FillWave(&sound.sound.waves[w], 2, 100.0f);
+            } else {
+                EXPECT_EQ(std::memcmp(eBefore, &e, sizeof e), 0);
+                EXPECT_EQ(std::memcmp(soundBefore, &sound, sizeof sound), 0);
+            }
+        }, testutil::Plan(40 + inner, 40, 10, 3));
+    }
 
     // The car data form ends before the sound part.
     ForEachCorruption(valid, [&](const std::vector<uint8_t>& bytes) {

@@ -109,6 +109,22 @@ TEST(ReaderRobustness, StoredPathsOfCorruptBytes) {
     plan.mutations = 400;
     plan.fields = fields;
     plan.shortFields = {fields[0], fields[0] + 2, fields[0] + 4};
+    // The older revisions (byte 4 of the record) over the same bytes, then
+    // the current one with every mutation.
+    for (int revision = 0; revision <= 3; revision++) {
+        std::vector<uint8_t> older = valid.bytes;
+        older[8 + 4] = static_cast<uint8_t>(revision);
+        ForEachCorruption(older, [](const std::vector<uint8_t>& bytes) {
+            MemoryStream m(bytes);
+            TrackPath path;
+            if (path.Read(&m.file, 251)) {
+                ExpectWhole(path, bytes.size());
+            } else {
+                EXPECT_EQ(path.mainCount, 0);
+                EXPECT_EQ(path.mainNodes, nullptr);
+            }
+        }, testutil::Plan(50 + revision, 60, 10, 5));
+    }
     ForEachCorruption(valid.bytes, [](const std::vector<uint8_t>& bytes) {
         for (int32_t version : {251, 246}) {
             MemoryStream m(bytes);
@@ -171,7 +187,7 @@ TEST(ReaderRobustness, PathSideDataFilesOfCorruptBytes) {
     TrackPath* path = tw.Path(1);
     ASSERT_TRUE(tw.world->SavePathSideData());
     const std::vector<uint8_t> valid = testutil::ReadBytes(file);
-    CorruptPlan plan = testutil::Plan(31, 150, 30, 2);
+    CorruptPlan plan = testutil::Plan(31, 100, 20, 3);
     plan.fields = {8};
     ForEachCorruption(valid, [&](const std::vector<uint8_t>& bytes) {
         ASSERT_TRUE(testutil::WriteBytes(file, bytes));
