@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -276,4 +277,51 @@ TEST(ReaderRobustness, CommandLinesAndLinksOfAnyBytes) {
     }, plan);
     ResetCommandLine();
     Options = OptionValues();
+}
+
+TEST(ReaderRobustness, FileStreamsReadOnlyWhatTheFileHolds) {
+    InTempDir here;
+    ByteWriter w(3, "VKRTST");
+    for (int i = 0; i < 10; i++) w.I32(i % 3 ? 0x7FFFFFFF : 8);
+    CorruptPlan plan = testutil::Plan(17, 80, 20, 2);
+    plan.keepPrefix = 8;
+    ForEachCorruption(w.bytes, [](const std::vector<uint8_t>& bytes) {
+        ASSERT_TRUE(testutil::WriteBytes("f.bin", bytes));
+        for (bool keepFile : {true, false}) {
+            DataFile f;
+            int32_t version = 0;
+            if (!f.OpenRead(nullptr, "f.bin", "VKRTST", &version, 3, keepFile)) {
+                EXPECT_FALSE(f.IsOpen());
+                continue;
+            }
+            EXPECT_LE(version, 3);
+            const int64_t size = f.BytesLeft();
+            EXPECT_EQ(size, static_cast<int64_t>(bytes.size()) - 8);
+            uint8_t block[16];
+            int64_t taken = 0;  // bytes the reads said they took
+            for (int k = 0; k < 6; k++) {
+                const int32_t n = f.ReadInt();
+                taken += 4;
+                if (f.Skip(n)) {
+                    taken += n;
+                } else if (n >= 0) {
+                    EXPECT_LT(f.BytesLeft(), n);  // a negative skip is refused whatever is left
+                }
+                if (f.ReadBlock(block, sizeof block)) taken += sizeof block;
+            }
+            EXPECT_GE(f.BytesLeft(), 0);
+            EXPECT_LE(taken - 4 * 6, size);  // skips and blocks never took more than there was
+            EXPECT_TRUE(f.Close());
+        }
+        uint32_t size = 0;
+        char* whole = ReadWholeFile("f.bin", &size);
+        ASSERT_NE(whole, nullptr);
+        EXPECT_EQ(size, bytes.size());
+        EXPECT_EQ(whole[size], 0);
+        std::free(whole);
+        if (TextFile::Load("f.bin")) {
+            EXPECT_LE(TextFile::Length(), static_cast<int>(bytes.size()));
+        }
+        TextFile::Free();
+    }, plan);
 }

@@ -294,3 +294,39 @@ TEST(ReaderRobustness, AxleWheelValuesOfCorruptBytes) {
         }
     }, plan);
 }
+
+TEST(ReaderRobustness, NestedObjectFilesOfCorruptBytes) {
+    // A chain of sub-objects as deep as allowed, read through the file.
+    Object3D o;
+    Object3D::Init(&o);
+    AddMaterialsAndParts(&o, 1, 1);
+    AddLevel(&o, 3, 0.0f);
+    Object3D* at = &o;
+    for (int depth = 1; depth <= OBJECT3D_MAX_DEPTH; depth++) {
+        at->childCount = 1;
+        at->children = new Object3D[1];
+        Object3D::Init(&at->children[0]);
+        at = &at->children[0];
+        at->kind = OBJECT_KIND_LIGHT;
+        AddMaterialsAndParts(at, 1, 1);
+        AddLevel(at, 3, 0.0f);
+    }
+    testutil::TempDir dir;
+    ASSERT_TRUE(SaveObjectFile(&o, dir.file("deep.obj").c_str()));
+    Object3D::Free(&o);
+    const std::vector<uint8_t> valid = testutil::ReadBytes(dir.file("deep.obj"));
+    Object3D loaded;
+    Object3D::Init(&loaded);
+    ASSERT_EQ(LoadObjectFile(&loaded, 0, dir.path().c_str(), 0, "deep.obj"), 1);
+    ForEachCorruption(valid, [&](const std::vector<uint8_t>& bytes) {
+        ASSERT_TRUE(testutil::WriteBytes(dir.file("deep.obj"), bytes));
+        unsigned char before[sizeof(Object3D)];
+        std::memcpy(before, &loaded, sizeof loaded);
+        if (LoadObjectFile(&loaded, 0, dir.path().c_str(), 1, "deep.obj")) {
+            ExpectConsistent(loaded, 0);
+        } else {
+            EXPECT_EQ(std::memcmp(before, &loaded, sizeof loaded), 0);
+        }
+    }, testutil::Plan(8, 150, 30, 4));
+    Object3D::Free(&loaded);
+}
