@@ -275,6 +275,20 @@ TEST(ReaderRobustness, CommandLinesAndLinksOfAnyBytes) {
             EXPECT_EQ(mask, 0x1234u);
         }
     }, plan);
+
+    // The same options from a "cfg" file, whose text the parse reads in
+    // place of the command line (a cfg option inside it is refused as given
+    // twice).
+    const std::string cfg = "/host=Cfg Host/maxguests=4/laps=12/cfg=c.txt\n/player=Me/weather=2";
+    CorruptPlan cfgPlan = testutil::Plan(9, 120, 30, 2);
+    cfgPlan.keepPrefix = 1;
+    ForEachCorruption(std::vector<uint8_t>(cfg.begin(), cfg.end()), [](const std::vector<uint8_t>& bytes) {
+        ASSERT_TRUE(testutil::WriteBytes("c.txt", bytes));
+        ResetCommandLine();
+        ParseCommandLine("/cfg=c.txt");
+        EXPECT_LT(std::strlen(Options.plyName), sizeof Options.plyName);
+        EXPECT_LT(std::strlen(Options.gameName), sizeof Options.gameName);
+    }, cfgPlan);
     ResetCommandLine();
     Options = OptionValues();
 }
