@@ -141,6 +141,8 @@ TEST(ReaderRobustness, WorldObjectStreamsOfCorruptBytes) {
                 break;
             }
             ExpectConsistent(o);
+            // The loader's next step: bounds from the stored position and sizes.
+            o->ComputeBounds();
             DestroyWorldObject(o);
         }
     }, plan);
@@ -245,6 +247,7 @@ TEST(ReaderRobustness, OldFormObjectStreamsOfCorruptBytes) {
             WorldObject* o = CreateWorldObject(&m.file, m.version, nullptr);
             if (!o) break;
             ExpectConsistent(o);
+            o->ComputeBounds();
             DestroyWorldObject(o);
         }
     }, plan);
