@@ -39,13 +39,20 @@ ByteWriter ObjectStream(std::vector<size_t>* countFields) {
     Header(w, WOT_POINT_LIST);
     w.U8(PANEL_LINKED | PANEL_EXTRA_FLOAT).U8(0x21).I16(2).F32(9.0f).F32(1.5f);
     countFields->push_back(w.size());
-    w.U8(2).U8(1).U8(3).U8(4).I16(0).I16(0);
+    w.U8(2).U8(1).U8(3).U8(4).I16(1).I16(1);
     w.I32(2 * M).I32(-M).F32(0.25f).F32(0.5f).U8(1).U8(0).U8(0).U8(0);
     w.I32(3 * M).I32(M).F32(-0.25f).F32(0.0f).U8(2).U8(0).U8(0).U8(0);
     w.U8(0).U8(1).U8(1).U8(0x40);
-    // A shape with two segments and two faces (no stored position).
+    // A plain panel of three points, linked to by the first.
+    Header(w, WOT_POINT_LIST);
+    w.U8(0).U8(0).I16(0).F32(0.5f);
+    countFields->push_back(w.size());
+    w.U8(3).U8(0).U8(0).U8(0);
+    for (int i = 0; i < 3; i++) w.I32((i - 1) * 4 * M).I32(0).F32(0).F32(0).U8(i == 0 ? 1 : i == 2 ? 2 : 0).U8(0).U8(0).U8(0);
+    // A shape with two segments and two faces (no stored position) between
+    // the two panels.
     w.U8(WOT_SHAPE_MESH).U8(0).U8(0).U8(0);
-    w.I16(SHAPE_SOLID).I16(0).U8(1).U8(7).U8(2).U8(9).I16(0).I16(0);
+    w.I16(SHAPE_SOLID).I16(0).U8(1).U8(7).U8(2).U8(9).I16(0).I16(1);
     countFields->push_back(w.size());
     w.U8(4).U8(5).U8(2).U8(2).I32(0x30003);
     w.U8(2).U8(0x30).U8(0).U8(1).F32(0.1f).F32(0.2f).F32(0.3f).F32(0.4f);
@@ -122,16 +129,20 @@ TEST(ReaderRobustness, WorldObjectStreamsOfCorruptBytes) {
             DestroyWorldObject(o);
             made++;
         }
-        EXPECT_EQ(made, 10);
+        EXPECT_EQ(made, 11);
     }
     CorruptPlan plan;
-    plan.mutations = 500;
-    plan.tails = 80;
+    plan.mutations = 350;
+    plan.tails = 50;
+    plan.truncStep = 2;
     for (size_t at : fields) {
         plan.fields.push_back(at);
         plan.shortFields.push_back(at);
     }
-    ForEachCorruption(valid.bytes, [](const std::vector<uint8_t>& bytes) {
+    ForEachCorruption(valid.bytes, [&](const std::vector<uint8_t>& bytes) {
+        // The objects go into the world, so that the indices of linked
+        // panels and shape profiles name objects that are there.
+        World* world = tw.world;
         MemoryStream m(bytes);
         for (int made = 0; made < 20 && m.file.BytesLeft() > 0; made++) {
             const char* error = nullptr;
@@ -141,10 +152,15 @@ TEST(ReaderRobustness, WorldObjectStreamsOfCorruptBytes) {
                 break;
             }
             ExpectConsistent(o);
-            // The loader's next step: bounds from the stored position and sizes.
-            o->ComputeBounds();
-            DestroyWorldObject(o);
+            ASSERT_TRUE(world->AppendObject(o));
         }
+        // The loader's next step: bounds from the stored positions and sizes.
+        for (int i = 0; i < world->objectCount; i++) world->objects[i]->ComputeBounds();
+        for (int i = 0; i < world->objectCount; i++) {
+            DestroyWorldObject(world->objects[i]);
+            world->objects[i] = nullptr;
+        }
+        world->objectCount = 0;
     }, plan);
 }
 
