@@ -188,6 +188,36 @@ struct CarNameLabel {
     uint8_t spare[3];
 };
 
+// Revolved meshes. The program's mesh builder takes a profile revolved
+// about the vertical axis ring after ring: every ring holds the placed
+// profile points (16.16) and two unit normals (16.16) per edge; the mesh
+// gets two triangles per edge between each ring and the next.
+class MeshProducer;
+struct LevelMesh;
+struct LatheEdge;
+// The target of a revolved build: the program's mesh builder whatever was
+// handed in; it wants normals; the two texture values of the material (a
+// light list, zeros without one). Result 0 when the build cannot start.
+int MeshProducerDefaultMaterial(MeshProducer* handedIn, MeshProducer** target, int* wantsNormals,
+                                float textureValues[2], const float* material, int flag);
+// Starts a revolved mesh of segments segments over edgeCount edges between
+// pointCount profile points with its first ring and that ring's normals.
+// False (nothing started) for a target that is not the mesh builder, no
+// segments, no points or an edge naming a point beyond them.
+bool MeshProducerBegin(MeshProducer* target, const float values[2], int edgeCount,
+                       const LatheEdge* edges, int pointCount, const FixVec* firstRing,
+                       const FixVec* firstNormals, int segments, int levelByte, int32_t colour,
+                       float textureScale, float one, int mode);
+// The next ring and its normals; no ring closes the surface onto the first.
+bool MeshProducerAddRing(MeshProducer* target, const FixVec* ring, const FixVec* normals);
+// Ends the revolved mesh into out (appended), unless a producer was handed
+// in (its owner then ends the build). False when the build failed.
+bool MeshProducerEmitDefault(MeshProducer* handedIn, LevelMesh* out, const float* material,
+                             int flag);
+// Turns the mesh builder's content into out (appended); false when the
+// build failed.
+bool MeshBuilderAddObject(LevelMesh* out);
+
 void ObjectNodeDestroyChildren(ObjectNode* node);
 void ObjectNodeDelete(ObjectNode* node);
 void CarClearShadowLists(PhysicsObject* car);

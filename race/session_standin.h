@@ -6,6 +6,8 @@
 
 #include "car/services.h"
 
+struct PathLocator;
+
 struct RaceStandInSlot {
     PhysicsObject* car;
     uint8_t playerId;
@@ -24,6 +26,11 @@ struct RaceStandInState {
     PhysicsObject* viewedCar;
     bool mprPlayback;
     bool tyreWarmers;
+    uint8_t lapCountByte;  // the race length in laps
+    // Per slot: the car's place on the track path (or none) and its located
+    // flag.
+    PathLocator* locators[RACE_PLAYER_SLOTS];
+    uint8_t located[RACE_PLAYER_SLOTS];
 };
 
 extern RaceStandInState RaceStandIn;

@@ -34,16 +34,10 @@ int32_t PathWorldEnvironment() { return CurrentWorld ? CurrentWorld->environment
 const char* PathWorldShortName() { return CurrentWorld ? CurrentWorld->shortName : ""; }
 
 void PathWorldInitObjectCache(uint8_t* cache) {
-    int32_t statics = 0;
-    if (CurrentWorld) {
-        statics = CurrentWorld->objectCount - CurrentWorld->runTimeObjectCount;
-        if (statics < 0) statics = 0;
-        if (statics > PATH_VISIBILITY_OBJECTS) statics = PATH_VISIBILITY_OBJECTS;
-        std::memset(cache, 0, size_t(statics));
-        std::memset(cache + statics, 0xFF, size_t(PATH_VISIBILITY_OBJECTS - statics));
-    } else {
+    if (CurrentWorld)
+        CurrentWorld->InitObjectCache(cache);
+    else
         std::memset(cache, 0, size_t(PATH_VISIBILITY_OBJECTS));
-    }
 }
 
 // The static colliders of the current configuration whose bounds contain

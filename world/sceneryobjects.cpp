@@ -2,6 +2,7 @@
 #include "world/sceneryobjects.h"
 
 #include <cmath>
+#include <cstdlib>
 
 #include "base/datafile.h"
 #include "base/fixmath.h"
@@ -32,6 +33,11 @@ void PointBounds(WorldObject* o) {
 SpeedZoneObject::SpeedZoneObject(int32_t px, int32_t py) {
     x = px;
     y = py;
+}
+
+void SpeedZoneObject::FreeData() {
+    std::free(visibility);
+    visibility = nullptr;
 }
 
 bool SpeedZoneObject::Read(DataFile* s, int32_t) {

@@ -15,6 +15,8 @@ struct ObjectNode;
 class SpeedZoneObject : public WorldObject {
 public:
     SpeedZoneObject(int32_t x, int32_t y);
+    // Frees the visibility table.
+    void FreeData() override;
     // Zone flags (i32), speed limit (u8), three zone bytes, heading, zone
     // value, half length, half width (f32); with zone flags bit 0 the path
     // point (three i32) and the path value (f32). The same in every version.
@@ -40,7 +42,7 @@ public:
     FixVec pathPoint{0, 0, 0};
     float pathValue = 0.0f;
     int32_t lateralSlot = 0;
-    uint8_t* visibility = nullptr;  // the located visibility table; none until set-up
+    uint8_t* visibility = nullptr;  // owned: the located visibility table; none until set-up
 };
 
 // One node of a cloth.

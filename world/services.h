@@ -179,3 +179,16 @@ void ModelSetFirstMaterialMarks(Object3D* object, bool on);
 // the binding of such parts to a variant's materials.
 bool ModelHasTildeParts(const Object3D* object);
 void ModelLinkTildeParts(Object3D* object, int variant);
+
+// ---- Race session: placing cars on start and pit positions -------------------
+class PhysicsObject;
+struct PathLocator;
+// Set by the in-game view while it places the car of a player who joins a
+// running session: every start slot then takes the layout's start position.
+extern uint8_t PlacementOverride;
+// The path locator of a car, or none; and the car's located flag.
+PathLocator* CarPathLocator(PhysicsObject* car);
+void CarSetLocated(PhysicsObject* car);
+// A route without a closed lap: the race object's lap count byte becomes 1
+// (nothing without a race object).
+void RaceSetSingleLap();

@@ -23,6 +23,8 @@
 class WorldObject;
 class SpeedZoneObject;  // type 7
 class LayoutObject;     // type 4
+class PhysicsObject;
+struct IntArray;
 struct TrackPath;       // a driving path with its nodes and side data
 struct TrackMaterial;
 struct TextureHandle;   // engine texture request
@@ -250,6 +252,39 @@ struct World {
     // ---- Ground detail tables (built at load) -----------------------------
     void BuildBumpTable();
     void BuildRidgeProfile();
+
+    // ---- Configuration set-up (world/configsetup.cpp) ---------------------
+    // The three paths of the current configuration and variant.
+    void SelectPaths();
+    // Start and pit positions, zones, zone members, world centre and the
+    // grid area of the current configuration.
+    void SetupConfiguration();
+    // Material colours, checkpoint count, object bounds (mesh objects too
+    // with withMeshes), then SetupConfiguration.
+    void ReconfigureObjects(int withMeshes);
+    void CountCheckpoints();
+    void ComputeObjectBounds(int withMeshes);
+    // Slot n (0..47) of the start positions as the current layout and the
+    // run-time start objects give it; ignoreLayout skips the layout's own
+    // start position. A slot outside 0..47 gives an invalid position.
+    void GetStartPosition(StartPosition* out, int32_t n, int32_t ignored, int ignoreLayout);
+    // Slot n of the pit positions (a start position where none exists);
+    // with a car its path locator is placed there unless skipLocate, and a
+    // pit position without a fixed heading is turned towards the road.
+    void GetPitPosition(StartPosition* out, int32_t n, PhysicsObject* car, int skipLocate);
+    bool HasSpeedLimitZone() const;
+    int GetPitSpeedLimit() const;  // km/h; 255 without zones
+    SpeedZoneObject* FindSpeedLimitZone(int32_t px, int32_t py) const;
+    SpeedZoneObject* FindSecondZone(int32_t px, int32_t py) const;
+    // The area id of the point (the camera object filming it), or -1.
+    int32_t FindArea(const FixVec& point) const;
+    // The static cells of the current configuration, then the draw radius.
+    void BuildStaticCells();
+    void SetMapCircleFromPaths();
+    // 0 for every object read from the world file, 255 for the rest; -1.
+    int32_t InitObjectCache(uint8_t* cache) const;
+    // The camera list of a camera object when it has items; none else.
+    IntArray* GetCameraList(int32_t objectIndex) const;
 
     // ---- Fields (in the record's order) ------------------------------------
     char trackName[WORLD_NAME_BYTES]{};
