@@ -289,6 +289,27 @@ TEST(ReaderRobustness, CommandLinesAndLinksOfAnyBytes) {
         EXPECT_LT(std::strlen(Options.plyName), sizeof Options.plyName);
         EXPECT_LT(std::strlen(Options.gameName), sizeof Options.gameName);
     }, cfgPlan);
+
+    // Links: "VKR://" and percent-encoded options, decoded in place and then
+    // parsed as a command line.
+    const std::string program = fs::current_path().string() + "/VKR ";
+    const std::string link = "VKR://host=My%20Host/pass=a%2Fb/player=%41%42/laps=5";
+    CorruptPlan linkPlan = testutil::Plan(10, 200, 40);
+    linkPlan.keepPrefix = 6;
+    ForEachCorruption(std::vector<uint8_t>(link.begin(), link.end()), [&](const std::vector<uint8_t>& bytes) {
+        std::string text(bytes.begin(), bytes.end());
+        text = text.substr(0, std::strlen(text.c_str()));
+        char argument[512];
+        std::snprintf(argument, sizeof argument, "%s", text.c_str());
+        ResetCommandLine();
+        const fs::path before = fs::current_path();
+        if (HandleUrlOrFileArgument((program + text).c_str(), argument) == 1) {
+            EXPECT_LT(std::strlen(argument), sizeof argument);
+            ParseCommandLine(argument);
+        }
+        fs::current_path(before);
+        EXPECT_LT(std::strlen(Options.plyName), sizeof Options.plyName);
+    }, linkPlan);
     ResetCommandLine();
     Options = OptionValues();
 }
