@@ -197,3 +197,11 @@ void Init(const char* portText);
 // group word ("ALL", "ROAD", "RACE" and the class words), ignoring case;
 // 0 when the token is neither.
 uint32_t CarListTokenMask(const char* token);
+
+// ---- The shared random value (program shell) -----------------------------------
+// One program-wide 16-bit value x, replaced by (x * 5 + 1) AND 0xFFFF at every
+// use; the main loop advances it once per frame. Wind, start delays and
+// figure variants draw from it.
+extern uint16_t SharedRandom;
+// Advances the shared value and gives the new one (0..65535).
+uint16_t NextSharedRandom();

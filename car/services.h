@@ -88,6 +88,10 @@ PhysicsObject* GameViewViewedCar();
 bool MprPlaybackActive();
 // Whether the race being set up has its tyre warmer option on.
 bool RaceTyreWarmersOn();
+// Set when a car moves off before the start in a race; while it is set the
+// garage and the multiplayer race control refuse with "FALSE START". The
+// start-light reset clears it.
+extern uint8_t FalseStartNotice;
 
 // ---- Scene ------------------------------------------------------------------
 // The list of 2D points and the counted record list of the 3D object reader,

@@ -4,6 +4,7 @@
 
 #include "base/services.h"
 #include "base/colour.h"
+#include "base/view.h"
 #include "engine/mesh.h"
 #include "engine/states.h"
 #include "engine/texture.h"
@@ -27,7 +28,8 @@ void ReportMaterialImageError(const char* name) { ReportImageError(name, "Could 
 // No sky picture of its own yet: the dome is drawn plain white.
 TextureHandle* DefaultSkyTexture() { return WhiteTextureHandle(); }
 
-Colour ViewAmbientColour() { return Colour{0, 0, 0, 0}; }
+// The ambient colour that the environment wrote into the current camera.
+Colour ViewAmbientColour() { return CurrentCamera ? CurrentCamera->ambientColour : Colour{0, 0, 0, 0}; }
 
 namespace {
 

@@ -180,6 +180,35 @@ void ModelSetFirstMaterialMarks(Object3D* object, bool on);
 bool ModelHasTildeParts(const Object3D* object);
 void ModelLinkTildeParts(Object3D* object, int variant);
 
+// ---- Wind, start lights and environment ------------------------------------------
+// Race session: the one race object (none outside a session) and what the
+// start lights and the wind read of it.
+struct RaceSession;
+RaceSession* CurrentRaceSession();
+// The start countdown in seconds: the lights begin at countdown x 1000 - 3000 ms.
+int RaceStartCountdownSeconds(const RaceSession* race);
+// 0 no wind, 1 low, 2 strong.
+int RaceWindSetting(const RaceSession* race);
+// The race's laps (0 for a race without laps).
+int RaceLapCount(const RaceSession* race);
+// The session kind (2 = qualifying).
+int RaceSessionKind(const RaceSession* race);
+// Prepares every player's car for the start, in slot order.
+void RacePrepareCarsForStart(RaceSession* race);
+
+// Multiplayer: set while a multiplayer session runs (the host's packets then
+// set the wind and the start delay).
+bool InMultiplayer();
+
+// Scene: the environment map is reset or released when the lighting changes.
+void ResetEnvironmentMap();
+void ReleaseEnvironmentMap();
+// Graphics engine: the request of a preset's environment texture by name
+// (none when it cannot be had), and a 16 x 16 texture of the given ARGB
+// pixels under the name given.
+TextureHandle* RequestEnvironmentTexture(const char* name);
+TextureHandle* CreatePixelTexture16(const char* name, const uint32_t* pixels);
+
 // ---- Race session: placing cars on start and pit positions -------------------
 class PhysicsObject;
 struct PathLocator;

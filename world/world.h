@@ -31,6 +31,9 @@ struct TextureHandle;   // engine texture request
 struct Mesh;            // engine mesh
 struct HumanPose;       // a posed human figure of the 3D content
 struct ObjectModelEntry;
+struct RaceSession;        // the race object of the race session
+struct LightsRecord;       // world/environment.h
+struct LightStatesRecord;  // world/environment.h
 
 constexpr int WORLD_NAME_BYTES = 32;
 constexpr int WORLD_SHORT_NAME_BYTES = 4;
@@ -96,6 +99,10 @@ static_assert(sizeof(StartPosition) == 20);
 
 // An environment preset (time of day, weather, light, fog).
 struct EnvironmentPreset {
+    // The stored form (world/environment.cpp): false when the stream breaks
+    // off inside it.
+    static bool Read(EnvironmentPreset* preset, DataFile* s, int32_t version);
+
     uint8_t oldForm;
     uint8_t timeOfDay;  // 0..7
     uint8_t weather;    // 0..2; 2 overcast
@@ -252,6 +259,38 @@ struct World {
     // ---- Ground detail tables (built at load) -----------------------------
     void BuildBumpTable();
     void BuildRidgeProfile();
+
+    // ---- Wind, start lights and environment (world/environment.cpp) -------
+    // One 10 ms step of the wind and the start lights.
+    void Step();
+    // A new start: start lights (counting down with a race, reset without),
+    // the lights cleared unless keepLights, and the wind (random outside
+    // multiplayer for a race with wind) with the random start delay.
+    void ResetStartAndWind(RaceSession* race, bool keepLights);
+    void RandomiseStartDelay();
+    void SetWind(float strength, float heading);
+    void ResetStartLights(RaceSession* race);
+    void SetLightBit(int n);
+    void ClearLightBits();
+    void OnLightsPacket(const LightsRecord* record);
+    void SetLightStates(const LightStatesRecord* record);
+    void ClearLights();
+    void UpdateLayoutLightMask();
+    // "%s %s" of the preset's weather and time-of-day names (noun first when
+    // the language says so) into out (32 bytes); 0 with 32 zero bytes for an
+    // index outside the presets, else 1.
+    int FormatEnvironmentName(char* out, int presetIndex) const;
+    void ApplyEnvironment();
+    void RelightObjects();
+    void LoadEnvironmentTexture();
+    void ForgetEnvironmentTexture();
+    void ReleaseEnvironmentTexture();
+    void ReloadEnvironment();
+    void ResetLightMaps();
+    void ForgetLightMaps();
+    // The current world's sun elevation as a 16-bit angle (8192 without a
+    // world, without presets or in load states 1..4).
+    static int32_t GetSunElevation();
 
     // ---- Configuration set-up (world/configsetup.cpp) ---------------------
     // The three paths of the current configuration and variant.
