@@ -5,14 +5,15 @@
 #include <cstdlib>
 
 #include "base/datafile.h"
+#include "base/language.h"
 #include "base/services.h"
 
 namespace {
 
 void ReportBadCount(int64_t count) {
-    char number[24];
-    std::snprintf(number, sizeof number, "%lld", static_cast<long long>(count));
-    ShowMessage2(nullptr, "Bad count in file :", number);
+    char detail[32];
+    std::snprintf(detail, sizeof detail, "count %lld", static_cast<long long>(count));
+    ShowMessage2(nullptr, Tx(TX_3g_filecorr), detail);
 }
 
 }  // namespace

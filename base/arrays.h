@@ -4,7 +4,7 @@
 //
 // Counts read from a file are checked against the bytes the stream still
 // holds before anything is allocated, read or skipped: a count that does not
-// fit is reported ("Bad count in file : n"), the array keeps what it held,
+// fit is reported ("File is corrupted : count n"), the array keeps what it held,
 // and the result is false.
 #include <cstdint>
 

@@ -5,11 +5,14 @@
 #include <cstdlib>
 
 #include "base/datafile.h"
+#include "base/fixmath.h"
 #include "world/world.h"
 
 namespace {
 
-int32_t Fix(float metres) { return static_cast<int32_t>(std::nearbyint(metres * 65536.0f)); }
+// Metres as 16.16, ties to even; a stored size beyond the range gives its
+// nearest end and one that is not a number 0.
+int32_t Fix(float metres) { return RoundToInt32(metres * 65536.0f); }
 
 void ReadColourBytes(DataFile* s, Colour* c) {
     c->r = static_cast<uint8_t>(s->ReadByte());
@@ -67,15 +70,16 @@ void SpeedZoneObject::ComputeBounds() {
     sinHeading = std::sin(heading);
     cosHeading = std::cos(heading);
     radiusSquared = halfLength * halfLength + halfWidth * halfWidth;
-    const int32_t r = static_cast<int32_t>(std::nearbyint(std::sqrt(radiusSquared) * 65536.0f));
+    const int32_t r = RoundToInt32(std::sqrt(radiusSquared) * 65536.0f);
     radius = r;
     centreX = x;
     centreY = y;
     centreZ = 0;
-    boundXMin = x - r;
-    boundXMax = x + r;
-    boundYMin = y - r;
-    boundYMax = y + r;
+    // Positions wrap at the ends of the 32-bit range.
+    boundXMin = WrapSub(x, r);
+    boundXMax = WrapAdd(x, r);
+    boundYMin = WrapSub(y, r);
+    boundYMax = WrapAdd(y, r);
     flags |= WOF_BOUNDS_SET;
 }
 
@@ -135,7 +139,7 @@ void ChainObject::Reset() {
     auto place = [&](ClothNode& n, float across, float down, bool isFree) {
         n = ClothNode{};
         n.free = isFree ? 1 : 0;
-        n.position[0] = x + Fix(across);
+        n.position[0] = WrapAdd(x, Fix(across));
         n.position[1] = y;
         n.position[2] = Fix(topHeight - down);
         n.normal = Vec3f{0.0f, -1.0f, 0.0f};
@@ -254,7 +258,7 @@ void CrowdObject::ComputeBounds() {
     PointBounds(this);
     centreX = x;
     centreY = y;
-    centreZ = static_cast<int32_t>(std::nearbyint((startHeight + endHeight) * 32768.0f));
+    centreZ = RoundToInt32((startHeight + endHeight) * 32768.0f);
     const float rise = endHeight - startHeight;
     radius = Fix(std::sqrt(length / 2.0f * (length / 2.0f) + rise * rise) + 1.0f);
     flags |= WOF_BOUNDS_SET;

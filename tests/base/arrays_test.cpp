@@ -66,11 +66,11 @@ TEST(IntArray, ReadsSkipsAndRefusesBadCounts) {
     // Bad counts change nothing and say so.
     ClearShownMessages();
     EXPECT_FALSE(a.Read(s));
-    EXPECT_EQ(std::string(LastShownMessage()), "Bad count in file : -1");
+    EXPECT_EQ(std::string(LastShownMessage()), "File is corrupted : count -1");
     EXPECT_FALSE(a.Read(s));
-    EXPECT_EQ(std::string(LastShownMessage()), "Bad count in file : 2147483647");
+    EXPECT_EQ(std::string(LastShownMessage()), "File is corrupted : count 2147483647");
     EXPECT_FALSE(a.Read(s));  // 5 items, but only one is left
-    EXPECT_EQ(std::string(LastShownMessage()), "Bad count in file : 5");
+    EXPECT_EQ(std::string(LastShownMessage()), "File is corrupted : count 5");
     ASSERT_EQ(a.count, 3);
     EXPECT_EQ(uint32_t(a.items[2]), 0x122C5678u);
 
@@ -105,7 +105,7 @@ TEST(FrameRecordArray, KeepsTheFirstFrameAndSkipsTheRest) {
     cut.Put32(1);
     ClearShownMessages();
     EXPECT_FALSE(f.Read(cut.Stream()));
-    EXPECT_EQ(std::string(LastShownMessage()), "Bad count in file : 1");
+    EXPECT_EQ(std::string(LastShownMessage()), "File is corrupted : count 1");
     ASSERT_EQ(f.recordCount, 10);
     EXPECT_EQ(f.records[9].w[3], 39u);
 
