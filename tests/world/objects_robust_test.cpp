@@ -114,22 +114,35 @@ void ExpectConsistent(WorldObject* o) {
 
 }  // namespace
 
+namespace {
+
+// Makes every object of a valid stream in turn; the number made, or -1 when
+// one is refused or the stream does not end exactly after the last.
+int ObjectsMade(const std::vector<uint8_t>& bytes) {
+    MemoryStream m(bytes);
+    int made = 0;
+    while (m.file.BytesLeft() > 0) {
+        const char* error = nullptr;
+        WorldObject* o = CreateWorldObject(&m.file, m.version, &error);
+        if (!o) {
+            ADD_FAILURE() << made << ": " << (error ? error : "");
+            return -1;
+        }
+        DestroyWorldObject(o);
+        made++;
+    }
+    return made;
+}
+
+}  // namespace
+
 TEST(ReaderRobustness, WorldObjectStreamsOfCorruptBytes) {
     shapefix::TestWorld tw;
     std::vector<size_t> fields;
     const ByteWriter valid = ObjectStream(&fields);
     // The valid stream makes every object and ends exactly.
     {
-        MemoryStream m(valid.bytes);
-        int made = 0;
-        while (m.file.BytesLeft() > 0) {
-            const char* error = nullptr;
-            WorldObject* o = CreateWorldObject(&m.file, m.version, &error);
-            ASSERT_NE(o, nullptr) << made << ": " << (error ? error : "");
-            DestroyWorldObject(o);
-            made++;
-        }
-        EXPECT_EQ(made, 11);
+        EXPECT_EQ(ObjectsMade(valid.bytes), 11);
     }
     CorruptPlan plan;
     plan.mutations = 350;
@@ -243,16 +256,7 @@ TEST(ReaderRobustness, OldFormObjectStreamsOfCorruptBytes) {
     w.U8(WOT_CAMERA).U8(0).I16(0).I32(0).I32(0);
     w.I32(0).F32(2).F32(0.5f).F32(0.1f).F32(1.5f);
     {
-        MemoryStream m(w.bytes);
-        int made = 0;
-        while (m.file.BytesLeft() > 0) {
-            const char* error = nullptr;
-            WorldObject* o = CreateWorldObject(&m.file, m.version, &error);
-            ASSERT_NE(o, nullptr) << made << ": " << (error ? error : "");
-            DestroyWorldObject(o);
-            made++;
-        }
-        EXPECT_EQ(made, 3);
+        EXPECT_EQ(ObjectsMade(w.bytes), 3);
     }
     CorruptPlan plan;
     plan.mutations = 400;
