@@ -26,4 +26,8 @@ std::vector<uint8_t> ReadBytes(const std::string& path);
 bool WriteText(const std::string& path, const std::string& text);
 std::string ReadText(const std::string& path);
 
+// The folder that holds the generated default data folder ("data/..."):
+// tests that need cars, tracks or glyphs read them from there.
+inline const char* DataRoot() { return VKR_DATA_ROOT; }
+
 }  // namespace testutil

@@ -1,0 +1,14 @@
+#pragma once
+// The default data folder is written by one program, vkr_content, from the
+// program's own writers. Each kind of content has a module of its own; every
+// module writes below the working folder (the folder that holds "data") and
+// returns false with a message on stderr when it could not write something.
+// Every module must write the same bytes on every run.
+
+namespace content {
+
+bool WriteCarContent();    // cars: car data, objects, engines, setups, colours, skins
+bool WriteTrackContent();  // tracks: worlds, light and visibility files, side data
+bool WriteTextContent();   // the character set file and other text content
+
+}  // namespace content
