@@ -249,7 +249,7 @@ void RaceCheckJumpStart(int slotIndex) {
     const float dx = float(p.x - st.startX) / kFix, dy = float(p.y - st.startY) / kFix;
     const float moved = std::sqrt(dx * dx + dy * dy);
     if (moved >= JUMP_PITS_DISTANCE && !(NetworkModeWord() & 1)) {
-        Send4(17, slot.desc.playerId, 9, 4);
+        Send4(17, 9, slot.desc.playerId, 4);
         st.jumpStartState = 2;
         FalseStartNotice = 1;
     } else if (moved >= JUMP_PENALTY_DISTANCE && st.jumpStartState == 0) {

@@ -161,7 +161,7 @@ PlayerSlot* RaceSession::AddJoiningPlayer(const PlayerDesc& desc) {
     if (!slot) return nullptr;
     if (toPits) {
         const uint8_t action[4] = {17, 9, slot->desc.playerId, 0};
-        QueueGamePacket(action, 4);
+        SendGameMessage(action, 4);
     }
     const int index = static_cast<int>(slot - players);
     if (slot->desc.connectionId == OwnConnectionId()) {
