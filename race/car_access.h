@@ -47,3 +47,9 @@ void CarDestroy(Car* car);
 // Puts the car onto the track at a 16.16 position with a heading (radians,
 // forward (-sin h, cos h)), at rest with its engine at idle.
 void CarPlaceOnTrack(Car* car, const FixVec& position, float heading);
+// The car's reference speed at its place on the path (m/s): the speed its
+// driver is expected to hold there.
+float CarPathReferenceSpeed(const Car* car);
+// The default setup and colour set of a car model (three-letter code).
+void LoadDefaultSetup(CarSetup* setup, const char* carCode);
+void LoadDefaultColours(ColourConfig* colours, const char* carCode);

@@ -2,6 +2,9 @@
 // (car/) replaces this file and race/car_standin.h.
 #include "race/car_access.h"
 
+#include <cstring>
+
+#include "base/text.h"
 #include "race/car_standin.h"
 
 PhysicsObject* CarBody(Car* car) { return car; }
@@ -34,4 +37,13 @@ void CarPlaceOnTrack(Car* car, const FixVec& position, float heading) {
     car->referencePosition = position;
     car->velocity = Vec3f{0.0f, 0.0f, 0.0f};
     Mat3f::FromEuler(&car->orientation, heading, 0.0f, 0.0f);
+}
+float CarPathReferenceSpeed(const Car* car) { return car->referenceSpeed; }
+// Until the car data is read: a zero setup and the car's default skin in
+// grey.
+void LoadDefaultSetup(CarSetup* setup, const char*) { std::memset(setup, 0, sizeof *setup); }
+void LoadDefaultColours(ColourConfig* colours, const char*) {
+    std::memset(colours, 0, sizeof *colours);
+    SafeCopy(colours->name, "DEFAULT", sizeof colours->name);
+    for (int i = 0; i < 4; ++i) colours->first[i] = colours->second[i] = Colour{128, 128, 128, 0};
 }

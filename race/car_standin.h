@@ -21,6 +21,7 @@ public:
     float tankCapacity = 50.0f;
     float refuelRate = 2.0f;  // litres per second
     int32_t startsPrepared = 0;
+    float referenceSpeed = 0.0f;  // m/s
     CarSetup* slotSetup = nullptr;
     ColourConfig* slotColours = nullptr;
     PathLocator locator;

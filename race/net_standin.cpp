@@ -51,6 +51,7 @@ bool ConnUserInfo(uint8_t connectionId, uint32_t* number, char* name24) {
     name24[23] = 0;
     return true;
 }
+bool IsSessionActionIdle() { return !RaceNetStandIn.actionPending; }
 uint32_t ProcessedSteps() { return RaceNetStandIn.processedSteps; }
 
 void SendGameMessage(const uint8_t* bytes, int length) {

@@ -15,6 +15,7 @@ struct RaceNetStandInState {
     uint32_t sessionFlags;
     uint32_t networkMode;
     uint32_t processedSteps;
+    bool actionPending;
     bool layoutFinishLine;
     int32_t startPositions;  // -1: count the world's start positions
     // What the race did to the connection table.

@@ -75,10 +75,9 @@ int InitAIPlayerDesc(PlayerDesc* desc, const char* aiName, int driverIndex) {
 
 uint32_t PlayerCarInfo::Set(const char* name) {
     SafeCopy(carName, name, sizeof carName);
-    std::memset(&setup, 0, sizeof setup);
-    std::memset(&colours, 0, sizeof colours);
-    SafeCopy(colours.name, "DEFAULT", sizeof colours.name);
     const char* code = GetCarCode(carName);
+    LoadDefaultSetup(&setup, code ? code : "");
+    LoadDefaultColours(&colours, code ? code : "");
     skinTexture = 0;
     if (code && std::strcmp(colours.name, "DEFAULT") != 0) {
         skinTexture = RequestCarSkinTexture(code, colours.name);

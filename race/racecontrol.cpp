@@ -3,6 +3,7 @@
 // messages that change this state on every side in the same step.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/colour.h"
@@ -14,6 +15,7 @@
 #include "race/racecontrol.h"
 #include "race/services.h"
 #include "race/session.h"
+#include "world/pathlocator.h"
 #include "world/sceneryobjects.h"
 #include "world/world.h"
 
@@ -259,6 +261,170 @@ void RaceCheckJumpStart(int slotIndex) {
     }
 }
 
+namespace {
+
+// Cars outside this height band (m) or above this speed (m/s) are broken.
+constexpr float SANE_HEIGHT_MIN = -20.0f, SANE_HEIGHT_MAX = 160.0f, SANE_SPEED_MAX = 200.0f;
+constexpr uint32_t FLAG_CHECK_PERIOD = 32;  // hundredths
+constexpr uint8_t BLUE_FLAG_RAISE = 5, BLUE_FLAG_CEILING = 7, BLUE_FLAG_WITHDRAW = 2;
+constexpr uint8_t YELLOW_FLAG_RAISE = 3, YELLOW_FLAG_CEILING = 4, YELLOW_FLAG_WITHDRAW = 1;
+// Nodes (or fifths of a second without a path) within which a faster car
+// behind counts: 8 in a race, 12 outside one.
+constexpr int BLUE_RANGE_RACE = 8, BLUE_RANGE_OTHER = 12;
+// A yellow flag waits this long after the start (seconds).
+constexpr int YELLOW_START_GRACE = 12;
+// The rejoin test looks this far ahead (s).
+constexpr float REJOIN_LOOKAHEAD = 3.0f;
+constexpr float FACING_ALONG_MIN = 0.5f;
+
+float Speed(const Vec3f& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+
+bool WithinRoadEdges(const PlayerSlot& s) {
+    const PathLocator* loc = CarLocator(s.car);
+    if (!loc->path || loc->node < 0) return false;
+    const PathNode& n = loc->path->mainNodes[loc->node];
+    return s.race.lateral >= n.leftEdge && s.race.lateral <= n.rightEdge;
+}
+
+// Keeps the nearest faster car behind this one: its distance in *best and
+// its id in *bestId.
+void FindFlagCar(const PlayerSlot& self, const PlayerSlot& other, int nodeCount, int* best, int* bestId) {
+    int k;
+    if (nodeCount > 0) {
+        const PathLocator* a = CarLocator(self.car);
+        const PathLocator* b = CarLocator(other.car);
+        if (a->node < 0 || b->node < 0) return;
+        k = ((a->node - b->node) % nodeCount + nodeCount) % nodeCount;
+        if (k <= 0 || k > *best || !WithinRoadEdges(other)) return;
+        if (Speed(CarVelocity(other.car)) <= CarPathReferenceSpeed(other.car)) return;
+    } else {
+        const Vec3f v = CarVelocity(other.car), w = CarVelocity(self.car);
+        const float speed = Speed(v);
+        if (speed <= 1.0f || v.x * w.x + v.y * w.y + v.z * w.z < 0.0f) return;
+        const FixVec p = CarPosition(self.car), q = CarPosition(other.car);
+        const float dx = float(p.x - q.x) / kFix, dy = float(p.y - q.y) / kFix, dz = float(p.z - q.z) / kFix;
+        const float ahead = (dx * v.x + dy * v.y + dz * v.z) / speed;
+        const float t = ahead / speed;
+        k = int(std::nearbyint(5.0f * t));
+        if (k <= 0 || k > *best) return;
+        const float off2 = dx * dx + dy * dy + dz * dz - ahead * ahead;
+        const float reach = 10.0f * t * t + 3.0f;
+        if (off2 >= reach * reach) return;
+    }
+    *best = k;
+    *bestId = other.desc.playerId;
+}
+
+}  // namespace
+
+void RaceCheckBlueFlag(int slotIndex) {
+    RaceSession* race = CurrentRace;
+    PlayerSlot& slot = race->players[slotIndex];
+    CarRaceState& st = slot.race;
+    const FixVec p = CarPosition(slot.car);
+    if (!IsSessionActionIdle() || CurrentWorld->FindSpeedLimitZone(p.x, p.y)) return;
+    int nodeCount = 0;
+    const float speed = Speed(CarVelocity(slot.car));
+    if (CurrentWorld->lapPath) {
+        if (speed <= CarPathReferenceSpeed(slot.car) || !WithinRoadEdges(slot)) return;
+        nodeCount = CurrentWorld->lapPath->mainCount;
+    } else if (speed <= 1.0f) {
+        return;
+    }
+    int best;
+    int bestId = -1;  // none found
+    if (!race->IsRace()) {
+        best = BLUE_RANGE_OTHER;
+        for (int i = 0; i < race->playerCount; ++i) {
+            const PlayerSlot& o = race->players[i];
+            if (i == slotIndex || !o.car || o.race.laps == 0 || st.laps != 0) continue;
+            FindFlagCar(slot, o, nodeCount, &best, &bestId);
+        }
+    } else {
+        best = BLUE_RANGE_RACE;
+        for (int k = 0; k < race->orderCount && race->order[k] != slotIndex; ++k) {
+            const PlayerSlot& o = race->players[race->order[k]];
+            if (!o.car || o.race.laps <= st.laps || o.race.finished) continue;
+            FindFlagCar(slot, o, nodeCount, &best, &bestId);
+        }
+    }
+    if (bestId >= 0) {
+        const uint8_t id = uint8_t(bestId);
+        if (st.blueCounter < BLUE_FLAG_CEILING) {
+            if (++st.blueCounter == BLUE_FLAG_RAISE) {
+                st.blueCarId = id;
+                Send4(70, slot.desc.playerId, 0x81, id);
+            }
+        } else if (id != st.blueCarId) {
+            st.blueCarId = id;
+            Send4(70, slot.desc.playerId, 0x81, id);
+        }
+    } else if (st.blueCounter > 0 && --st.blueCounter == BLUE_FLAG_WITHDRAW) {
+        Send4(70, slot.desc.playerId, 1, 0);
+    }
+}
+
+void RaceCheckYellowFlag(int slotIndex) {
+    RaceSession* race = CurrentRace;
+    PlayerSlot& slot = race->players[slotIndex];
+    CarRaceState& st = slot.race;
+    const FixVec p = CarPosition(slot.car);
+    if (!IsSessionActionIdle() || CurrentWorld->FindSpeedLimitZone(p.x, p.y)) return;
+    if (st.carClock <= uint32_t(race->startSeconds + YELLOW_START_GRACE) * 100u) return;
+    const PathLocator* loc = CarLocator(slot.car);
+    bool hazard = false;
+    if (loc->path && loc->node >= 0) {
+        const PathNode& n = loc->path->mainNodes[loc->node];
+        const Vec3f v = CarVelocity(slot.car);
+        const Vec3f f = CarForward(slot.car);
+        const float along = v.x * n.direction.x + v.y * n.direction.y;
+        const float lateralSpeed = v.x * n.direction.y - v.y * n.direction.x;
+        const bool onRoad = st.lateral >= n.leftEdge && st.lateral <= n.rightEdge;
+        bool rejoining = false;
+        if (!onRoad && !CarAtRest(slot.car)) {
+            const float predicted = st.lateral + REJOIN_LOOKAHEAD * lateralSpeed;
+            rejoining = st.lateral > n.rightEdge ? predicted < st.lateral : predicted > st.lateral;
+        }
+        const bool slowOrAcross = f.x * n.direction.x + f.y * n.direction.y < FACING_ALONG_MIN ||
+                                  along < CarPathReferenceSpeed(slot.car);
+        hazard = (onRoad || rejoining) && slowOrAcross;
+    }
+    if (hazard) {
+        if (st.yellowCounter < YELLOW_FLAG_CEILING && ++st.yellowCounter == YELLOW_FLAG_RAISE) {
+            Send4(70, slot.desc.playerId, 0x82, 0);
+        }
+    } else if (st.yellowCounter > 0 && --st.yellowCounter == YELLOW_FLAG_WITHDRAW) {
+        Send4(70, slot.desc.playerId, 2, 0);
+    }
+}
+
+void RaceControlPeriodic(int slotIndex) {
+    PlayerSlot& slot = CurrentRace->players[slotIndex];
+    if (!slot.car || !CurrentWorld) return;
+    const FixVec p = CarPosition(slot.car);
+    const float z = float(p.z) / kFix;
+    if (z < SANE_HEIGHT_MIN || z > SANE_HEIGHT_MAX || Speed(CarVelocity(slot.car)) > SANE_SPEED_MAX) return;
+    if (SessionFlagsWord() & SESSION_CRUISE) return;
+    const uint32_t phase = slot.race.carClock % FLAG_CHECK_PERIOD;
+    if (phase == 0) RaceCheckBlueFlag(slotIndex);
+    if (phase == FLAG_CHECK_PERIOD / 2 && CurrentWorld->lapPath) RaceCheckYellowFlag(slotIndex);
+}
+
+int32_t MprControlWeight(int32_t a, int32_t b, int32_t c) {
+    const int64_t d = std::llabs(int64_t(a)) / 8 + 2 * (std::llabs(int64_t(b)) + std::llabs(int64_t(c)));
+    if (d == 0) return 128;
+    uint32_t x = uint32_t(65536 / d), r = 0;
+    for (uint32_t bit = 1u << 30; bit; bit >>= 2) {
+        if (x >= r + bit) {
+            x -= r + bit;
+            r = (r >> 1) + bit;
+        } else {
+            r >>= 1;
+        }
+    }
+    return int32_t(r);
+}
+
 void RaceOnGameMessage(const uint8_t* bytes, int length) {
     RaceSession* race = CurrentRace;
     if (!race || !bytes || length < 4) return;
@@ -316,6 +482,7 @@ void RaceSession::Step() {
         if (CarIsLocal(players[i].car)) {
             RaceControlStep(i, 0.01f);
             RaceCheckJumpStart(i);
+            RaceControlPeriodic(i);
         }
     }
     if (resultsCheckStep != 0 && ProcessedSteps() >= resultsCheckStep) ConfirmResults();

@@ -36,3 +36,17 @@ void RaceStartPitWork(int slotIndex);
 // Before the green light: a car that moves off its start place is given a
 // drive-through (0.5 m) or sent to the pits (6 m).
 void RaceCheckJumpStart(int slotIndex);
+
+// Every step: outside sane heights and speeds nothing; else the blue flag
+// (every 32 hundredths of the car clock) and the yellow flag (16 later, on a
+// closed-lap path), unless the session is a cruise.
+void RaceControlPeriodic(int slotIndex);
+// The blue flag: a car about to lap this one (in a race), or a car on a
+// faster lap (outside one), close behind; raised after five checks in a
+// row, withdrawn when the count has fallen back to 2.
+void RaceCheckBlueFlag(int slotIndex);
+// The yellow flag: this car stands or crawls on the road, or turns across it.
+void RaceCheckYellowFlag(int slotIndex);
+// The weight of one control sample of the multiplayer replay feed: 128 for
+// no change, else the integer square root of 65536 / (|a| / 8 + 2 (|b| + |c|)).
+int32_t MprControlWeight(int32_t a, int32_t b, int32_t c);

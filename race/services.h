@@ -34,6 +34,8 @@ void SetConnControlLabel(int slotIndex);
 void NoteReleasedPlayerId(uint8_t playerId);
 // The user number and name (24 bytes) of a known connection; false else.
 bool ConnUserInfo(uint8_t connectionId, uint32_t* number, char* name24);
+// No session action is pending, or the pending one has waited 200 steps.
+bool IsSessionActionIdle();
 // The processed packet-flow steps.
 uint32_t ProcessedSteps();
 
@@ -54,3 +56,5 @@ int CountStartPositions(bool* finishLine);
 // ---- Skins ---------------------------------------------------------------------
 // The skin texture of a car's skin; 0 when it cannot be had.
 uint32_t RequestCarSkinTexture(const char* carCode, const char* skinName);
+// The skin name of a car code and skin (the scene's rule).
+void MakeSkinName(char* out, const char* carCode, const char* skinName);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/text.h"
+#include "car/carcatalogue.h"
 #include "race/car_access.h"
 #include "race/services.h"
 #include "world/services.h"
@@ -343,5 +344,29 @@ void RaceSession::SetLaps(int lapsCode) {
         if (lapsCode < 0) lapsCode = 0;
         if (lapsCode > LAPS_CODE_MAX) lapsCode = LAPS_CODE_MAX;
         laps = static_cast<uint8_t>(lapsCode);
+    }
+}
+
+void RaceSession::ListSkinsInUse(SkinInUse* list, int* count) const {
+    std::memset(list, 0, sizeof(SkinInUse) * SKINS_IN_USE_MAX);
+    *count = 0;
+    auto add = [&](const char* code, const char* skin, uint32_t value) {
+        char full[64];
+        MakeSkinName(full, code, skin);
+        char name[SKIN_IN_USE_NAME];
+        SafeCopy(name, full, sizeof name);
+        for (int k = 0; k < *count; ++k) {
+            if (std::strcmp(list[k].name, name) == 0) return;
+        }
+        if (*count >= SKINS_IN_USE_MAX) return;
+        std::memcpy(list[*count].name, name, sizeof name);
+        list[*count].value = value;
+        ++*count;
+    };
+    for (int i = 0; i < playerCount; ++i) {
+        const PlayerSlot& s = players[i];
+        const char* code = s.car ? CarModelCode(s.car) : GetCarCode(s.carInfo.carName);
+        if (s.carInfo.carName[0] && code) add(code, s.carInfo.colours.name, s.carInfo.skinTexture);
+        if (s.desc.helmetSkin[0]) add("HEL", s.desc.helmetSkin, HELMET_SKIN_VALUE);
     }
 }

@@ -243,6 +243,16 @@ struct PlayerSlot {
 constexpr int PLAYER_RECORD_BYTES = 260;
 constexpr int PLAYER_RECORD_HEAD_BYTES = 92;
 
+// ---- Skins in use ----
+constexpr int SKINS_IN_USE_MAX = 80;
+constexpr int SKIN_IN_USE_NAME = 20;
+constexpr uint32_t HELMET_SKIN_VALUE = 0x80000000u;  // the helmet flag word
+struct SkinInUse {
+    uint32_t value;  // the car's skin texture handle, or the helmet flag word
+    char name[SKIN_IN_USE_NAME];
+};
+static_assert(sizeof(SkinInUse) == 24);
+
 // ---- The race session --------------------------------------------------------------
 struct RaceSession {
     uint32_t stepCounter;    // hundredths since step 0
@@ -304,6 +314,9 @@ struct RaceSession {
     void ReorderPlayers(int count, const uint8_t* playerIds);
     void FixCarLinks();
     void SetAllAISkill(int skill);
+    // The skins of the players' cars and helmets, each once (for skin
+    // downloads); count set to the entries filled.
+    void ListSkinsInUse(struct SkinInUse* list, int* count) const;
     void SendPendingCarInfo();
     void SetLaps(int lapsCode);
 

@@ -115,10 +115,11 @@ TEST_F(RaceTest, TimedResultsKeepOnlyTheBestOfEachName) {
     ASSERT_EQ(race->resultCount, 2);
     EXPECT_STREQ(race->results[0].name, "q");
     EXPECT_EQ(race->results[0].bestLap, 5800u);
+    Car* car = race->players[1].car;
     race->players[1].car = nullptr;  // no car: ignored
     race->AddResult(1, 100, 0, 0);
     EXPECT_EQ(race->results[0].bestLap, 5800u);
-    race->players[1].car = new Car;
+    race->players[1].car = car;
 }
 
 TEST_F(RaceTest, EqualProgressKeepsSlotOrderAndPracticeHasNoOrder) {
