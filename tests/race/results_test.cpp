@@ -159,3 +159,27 @@ TEST_F(RaceTest, SyncCheckFollowsTheCarPositions) {
     race->players[0].car->referencePosition.z -= 1;
     EXPECT_EQ(race->SyncCheck(), before);
 }
+
+TEST_F(RaceTest, TheHostRetiresACarLongBehindAProvisionalResult) {
+    race->laps = 3;
+    AddWithCar("winner", 1);
+    AddWithCar("late", 2);
+    AddWithCar("later", 3);
+    race->AddFinish(0, 9000, 3);
+    for (int i = 1; i < 3; ++i) {
+        race->players[i].race.laps = 2;
+        race->players[i].race.lastCrossTime = 8000;
+        race->players[i].race.carClock = 8800;
+    }
+    race->RetireLateCars();
+    EXPECT_EQ(race->players[1].race.retired, 0) << "800 hundredths is not more";
+    race->players[1].race.carClock = 8801;
+    race->players[2].race.carClock = 8801;
+    race->RetireLateCars();
+    EXPECT_EQ(LastMessage(), (std::vector<uint8_t>{17, 9, 2, 1}));
+    EXPECT_EQ(race->players[1].race.retired, 1);
+    EXPECT_EQ(race->players[2].race.retired, 0) << "one car a frame";
+    RaceNetStandIn.authority = false;
+    race->RetireLateCars();
+    EXPECT_EQ(race->players[2].race.retired, 0) << "only the host";
+}

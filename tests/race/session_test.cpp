@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "base/datafile.h"
+#include "car/carcatalogue.h"
 #include "race_fixture.h"
 #include "world/path_fixture.h"
 
@@ -198,4 +202,68 @@ TEST_F(RaceTest, FlagsUpdateTakesOnlyTheChangeableBits) {
     EXPECT_TRUE(Shown("Jo^8 updated her controls"));
     s->UpdateFlags(0, false);
     EXPECT_EQ(s->desc.flags, 0x0101 & ~0x3ED8);
+}
+
+TEST_F(RaceTest, AJoiningPlayerOverTheCarLimitIsSentToThePits) {
+    RaceNetStandIn.liveHost = true;
+    RaceNetStandIn.startPositions = 10;
+    ASSERT_NE(race->AddJoiningPlayer(Desc("guest", 5, PLAYER_LOCAL, 3)), nullptr);
+    EXPECT_EQ(race->players[0].race.retired, 0);
+    EXPECT_EQ(race->players[0].carInfoSent, 0) << "another connection's car choice is its own";
+    ASSERT_NE(race->AddJoiningPlayer(Desc("guest ai", 6, PLAYER_LOCAL_AI, 3)), nullptr);
+    EXPECT_EQ(LastMessage(), (std::vector<uint8_t>{17, 9, 6, 0}));
+    EXPECT_EQ(race->players[1].race.retired, 1);
+    ASSERT_NE(race->AddJoiningPlayer(Desc("host", 7, PLAYER_LOCAL, 0)), nullptr);
+    EXPECT_EQ(race->players[2].carInfoSent, 1) << "the own player's car choice goes out";
+    EXPECT_EQ(LastMessage().size(), size_t(CAR_CHOICE_BYTES));
+    EXPECT_EQ(race->AddJoiningPlayer(Desc("host", 8, PLAYER_LOCAL, 0)), nullptr) << "a second own human";
+}
+
+TEST_F(RaceTest, SkinsInUseAreListedOnce) {
+    for (uint8_t i = 0; i < 3; ++i) {
+        PlayerSlot* s = race->AddPlayer(Desc("p", i));
+        s->carInfo.Set(CarName(0));
+        std::snprintf(s->carInfo.colours.name, 16, "%s", i == 2 ? "red" : "blue");
+        s->carInfo.skinTexture = 40u + i;
+        std::snprintf(s->desc.helmetSkin, 16, "%s", i == 0 ? "stripes" : "");
+    }
+    SkinInUse list[SKINS_IN_USE_MAX];
+    int count = 0;
+    race->ListSkinsInUse(list, &count);
+    ASSERT_EQ(count, 3);
+    const std::string code = CarCode(0);
+    EXPECT_EQ(list[0].name, code + "_blue");
+    EXPECT_EQ(list[0].value, 40u);
+    EXPECT_STREQ(list[1].name, "HEL_stripes");
+    EXPECT_EQ(list[1].value, HELMET_SKIN_VALUE);
+    EXPECT_EQ(list[2].name, code + "_red");
+    EXPECT_TRUE(race->players[2].UsesSkin(code.c_str(), "red"));
+    EXPECT_FALSE(race->players[2].UsesSkin(CarCode(1), "red"));
+    EXPECT_TRUE(race->players[0].UsesSkin("HEL", "stripes"));
+}
+
+TEST_F(RaceTest, ReplayRecordsKeepTheSetupAsideAndWriteItEnciphered) {
+    PlayerSlot* s = race->AddPlayer(Desc("rec", 4));
+    s->carInfo.Set("XF GTI");
+    for (int i = 0; i < 120; ++i) reinterpret_cast<uint8_t*>(&s->carInfo.setup)[i] = uint8_t(200 - i);
+    uint32_t key[4];
+    MakeSetupKey(4, 99, key);
+    DataFile f;
+    ASSERT_TRUE(f.CreateWrite(nullptr, "rec.bin", "VKRTST", 1));
+    s->WriteRecord(&f, 2, key);  // the header at the start: no setup yet
+    s->WriteRecord(&f, 1, key);  // the end: the kept setup, enciphered
+    ASSERT_TRUE(f.Close());
+    FILE* in = std::fopen("rec.bin", "rb");
+    ASSERT_NE(in, nullptr);
+    uint8_t bytes[8 + 260 + 168];
+    ASSERT_EQ(std::fread(bytes, 1, sizeof bytes, in), sizeof bytes);
+    std::fclose(in);
+    const uint8_t* first = bytes + 8;
+    for (int i = 0; i < 120; ++i) ASSERT_EQ(first[92 + i], 0) << "no setup in the first record";
+    uint8_t setup[120];
+    std::memcpy(setup, bytes + 8 + 260, 120);
+    EXPECT_NE(std::memcmp(setup, &s->carInfo.setup, 120), 0);
+    DecipherSetup(setup, key);
+    EXPECT_EQ(std::memcmp(setup, &s->carInfo.setup, 120), 0);
+    EXPECT_EQ(std::memcmp(bytes + 8 + 260 + 120, s->carInfo.colours.name, 16), 0);
 }
