@@ -2,6 +2,8 @@
 // The game view as the race object and the car simulation see it until the
 // game view is built: the few values they read. The game view (race/) replaces
 // this record and race/gameview_standin.cpp.
+#include <cstdint>
+
 class Car;
 
 struct GameViewStandInState {
@@ -16,5 +18,4 @@ struct GameViewStandInState {
 extern GameViewStandInState GameViewStandIn;
 
 // How often the start lights prepared every car for the start.
-#include <cstdint>
 extern int32_t RaceStartsPrepared;

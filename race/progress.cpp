@@ -219,8 +219,10 @@ void RaceOnPathMarker(int slotIndex, int checkpoint) {
     st.lastCrossTime = uint32_t(now);
     st.lapStartTime = uint32_t(now);
     st.lapState = 2;
-    // A penalty given during the lap becomes servable at the line.
-    if ((st.penalty == 1 || st.penalty == 3) && st.pitLaneState == 0) {
+    // A penalty given during the lap becomes servable at the line (in a
+    // cruise it does so when the car leaves the pit lane).
+    if ((st.penalty == 1 || st.penalty == 3) && st.pitLaneState == 0 &&
+        (SessionFlagsWord() & SESSION_CRUISE) == 0) {
         const uint8_t msg[4] = {66, slot.desc.playerId, uint8_t(st.penalty + 1), st.penaltyReason};
         SendGameMessage(msg, 4);
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "race/progress.h"
+#include "race/services.h"
 #include "track_fixture.h"
 #include "world/pathlocator.h"
 
@@ -144,4 +145,29 @@ TEST_F(TrackRaceTest, ACarOffTheEndOfAnOpenPathIsPutBackOnIt) {
     EXPECT_EQ(car->referencePosition.y, 40 * 65536) << "put back at the last node";
     EXPECT_NEAR(float(car->referencePosition.x) / 65536.0f, 3.0f, 1e-3f) << "keeping its lateral place";
     EXPECT_FLOAT_EQ(car->velocity.y, 0.0f);
+}
+
+TEST_F(TrackRaceTest, APenaltyBecomesServableAtTheLine) {
+    race->laps = 5;
+    AddWithCar("a", 3);
+    Car* car = race->players[0].car;
+    Place(car, -0.1, 20.0f);
+    race->PrepareForStart(false);
+    double a = -0.1;
+    const float speed = 20.0f;
+    while (race->players[0].race.lapState != 2) {
+        a += speed * 0.01 / racefix::kRadius;
+        Place(car, a, speed);
+        Step();
+    }
+    const uint8_t admin[4] = {66, 3, PENALTY_DRIVE_THROUGH, PENALTY_REASON_ADMIN};
+    RaceOnGameMessage(admin, 4);
+    while (race->players[0].race.laps == 0 && race->stepCounter < 3000) {
+        a += speed * 0.01 / racefix::kRadius;
+        Place(car, a, speed);
+        Step();
+        if (race->players[0].race.laps == 0) EXPECT_EQ(race->players[0].race.penalty, PENALTY_DRIVE_THROUGH);
+    }
+    EXPECT_EQ(race->players[0].race.penalty, PENALTY_DRIVE_THROUGH_NOW);
+    EXPECT_EQ(race->players[0].race.penaltyReason, PENALTY_REASON_ADMIN);
 }
