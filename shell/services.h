@@ -11,6 +11,8 @@
 int ControlMode();
 // The controls' clutch choice ("Clutch :"): 0 axis, 1 button.
 int ClutchChoice();
+// Stops every sound (the close request of the screens).
+void StopSound();
 
 // The VR flag: VR is switched on for this run (the first value of
 // "G3D_OPTIONS " asks for it; switching VR off for the run clears it).
@@ -22,3 +24,10 @@ int Vr2DSetting();
 bool IsVrTracking();
 // True while a VR view reset counts down.
 bool VrViewResetCountdown();
+
+// ---- Multiplayer ------------------------------------------------------------
+
+// The connection records in use (chat lines name their sender by index)
+// and the name of one of them ("" out of range).
+int ConnectionRecordsInUse();
+const char* ConnectionName(int index);
