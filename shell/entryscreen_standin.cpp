@@ -29,9 +29,11 @@ ScreenProcess* EntryFrame(ScreenProcess* process) {
         EntryScreenActive = false;
         return nullptr;
     }
-    if (ProcessPrologue(process)) {
-        if (!process->alive) EntryScreenActive = false;
+    const bool hasChild = process->child != nullptr;
+    ProcessPrologue(process);  // nothing is drawn yet, so NoDraw does not matter
+    if (hasChild) {
         RunSub(process);
+        EntryScreenActive = false;
         return process;
     }
     if (!process->alive) {

@@ -30,8 +30,16 @@ inline bool Start(plat::Process* p, const std::string& program, const char* name
     return plat::StartProcess(p, program.c_str(), args.data(), folder.c_str());
 }
 
+// Kills a child that is still running when the test ends early.
+struct KillOnExit {
+    plat::Process* process;
+    ~KillOnExit() {
+        if (process->pid > 0 && kill(process->pid, 0) == 0) plat::WaitProcess(process, 0);
+    }
+};
+
 // Runs program with the arguments in folder; result its exit code.
-inline int Run(const std::string& program, const char* name, const std::vector<std::string>& arguments,
+inline int RunVkr(const std::string& program, const char* name, const std::vector<std::string>& arguments,
                const std::string& folder) {
     plat::Process p;
     if (!Start(&p, program, name, arguments, folder)) return -100;

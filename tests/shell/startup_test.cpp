@@ -13,13 +13,13 @@
 
 namespace fs = std::filesystem;
 using programtest::AddRequiredContent;
-using programtest::Run;
+using programtest::RunVkr;
 using testutil::TempDir;
 
 namespace {
 int RunProgram(const std::string& program, const char* name, const std::vector<std::string>& arguments,
                const std::string& folder) {
-    return Run(program, name, arguments, folder);
+    return RunVkr(program, name, arguments, folder);
 }
 }  // namespace
 
