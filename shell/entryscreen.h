@@ -7,3 +7,5 @@ ScreenProcess* CreateEntryScreen();
 // With no display to show it on, a headless run ends once the entry screen
 // has been up for this many frames, unless told to stay (0: it stays).
 extern int EntryScreenHeadlessFrames;
+// Whether the entry screen has run a frame since the program started.
+bool EntryScreenSeen();

@@ -20,6 +20,7 @@ struct EntryScreen {
     int frames;
 };
 EntryScreen g_entry;
+bool g_seen = false;
 
 constexpr Colour kInfoColour = {200, 200, 200, 0};
 
@@ -41,7 +42,10 @@ ScreenProcess* EntryFrame(ScreenProcess* process) {
         return process;  // freed next frame
     }
     EntryScreenActive = ActiveScreen == process;
-    if (screen->frames++ == 0) Log("entry screen");
+    if (screen->frames++ == 0) {
+        Log("entry screen");
+        g_seen = true;
+    }
     if (HandOverType) {
         // The replay viewer opens it once it exists; for now it is named.
         LogF("replay handed over : %s", HandOverName);
@@ -60,6 +64,8 @@ void EntryKey(ScreenProcess* process, int key) {
 }
 
 }  // namespace
+
+bool EntryScreenSeen() { return g_seen; }
 
 ScreenProcess* CreateEntryScreen() {
     std::memset(&g_entry, 0, sizeof g_entry);

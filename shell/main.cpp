@@ -71,10 +71,20 @@ bool g_windowUp = false;
 bool g_graphicsUp = false;
 bool g_textUp = false;
 
+// The steps logged so far, for the short account printed at the end.
+std::string g_steps;
+
 void Step(const char* name) {
     Log(name);
-    std::printf("  %s\n", name);
+    if (!g_steps.empty()) g_steps += ", ";
+    g_steps += name;
+}
+
+// Prints the steps logged since the last call on one line.
+void PrintSteps(const char* heading) {
+    std::printf("%s: %s\n", heading, g_steps.c_str());
     std::fflush(stdout);
+    g_steps.clear();
 }
 
 // Releases what start-up brought up, in the order the failure paths do.
@@ -317,9 +327,11 @@ int main(int argc, char** argv) {
     LogVersion();
 
     if (StartUp(argument) != 0) {
-        std::printf("Start-up failed; see %s\n", LogFileName());
+        PrintSteps("Start-up failed after");
+        std::printf("See %s\n", LogFileName());
         return 1;
     }
+    PrintSteps("Started");
 
     // With no display to show it, a run that is not a host and not asked to
     // stay ends once the entry screen is up.
@@ -328,9 +340,13 @@ int main(int argc, char** argv) {
         EntryScreenHeadlessFrames = kHeadlessEntryFrames;
 
     if (!QuitFlag) RunMainLoop();
-    LogF("main loop ended after %u frames", FrameCount);
+    LogF("main loop ended after %u frames, %u presented", FrameCount, PresentCount);
+    std::printf("Main loop: the entry screen was %s; %u frames, %u presented%s\n",
+                EntryScreenSeen() ? "up" : "never up", FrameCount, PresentCount,
+                plat::TerminationRequested() ? "; ended by a signal" : "");
 
     ShutDown();
+    PrintSteps("Shut down");
     std::printf("Options saved to %s. Debug log: %s\n", OptionsFileName(), LogFileName());
     return plat::ExitCodeRequested() ? plat::RequestedExitCode() : 0;
 }

@@ -12,6 +12,7 @@
 #include "shell/buttons.h"
 #include "shell/messagelist.h"
 #include "shell/process.h"
+#include "shell/services.h"
 #include "shell/window.h"
 
 uint32_t NowMs = 0;
@@ -36,6 +37,11 @@ int32_t NoDraw = 0;
 int32_t QuitFlag = 0;
 ScreenProcess* RootProcess = nullptr;
 uint32_t FrameCount = 0;
+float InterfaceAspect = 1.0f, InterfaceAspectInv = 1.0f;
+float PixelUnitsX = 0.0f, PixelUnitsY = 0.0f;
+float WideScreenScale = 1.0f;
+float LodScale = 1.0f;
+uint32_t PresentCount = 0;
 Colour BlinkWarningColour = {255, 0, 0, 0};
 Colour BlinkNoticeColour = {160, 255, 160, 0};
 
@@ -100,6 +106,23 @@ void CaptureDateIfDue() {
     uint32_t ms = static_cast<uint32_t>(GetLocalTimeCached().millisecond);
     g_dateCaptureCount = 0;
     g_nextDateCaptureMs = NowMs - ms + (ms < 500 ? 600 : 1100);
+}
+
+// The view fills the client area (no split view or headset here).
+void UpdateInterfaceMetrics() {
+    if (ClientWidth <= 0 || ClientHeight <= 0) {
+        InterfaceAspect = InterfaceAspectInv = 1.0f;
+        PixelUnitsX = PixelUnitsY = 0.0f;
+        WideScreenScale = 1.0f;
+        return;
+    }
+    const float w = static_cast<float>(ClientWidth), h = static_cast<float>(ClientHeight);
+    InterfaceAspect = w / h;
+    InterfaceAspectInv = h / w;
+    PixelUnitsX = 2.0f / w;
+    PixelUnitsY = 2.0f / h;
+    const float wide = std::sqrt(1.333f / InterfaceAspect);
+    WideScreenScale = wide < 1.0f ? wide : 1.0f;
 }
 
 }  // namespace
@@ -226,8 +249,18 @@ void MainLoopTurn() {
     ClearFrameButtons();
     // Nothing is drawn without graphics or without a client area.
     NoDraw = GraphicsEnabled && MainWindowHandle && ClientWidth > 0 && ClientHeight > 0 ? 0 : 1;
+    UpdateInterfaceMetrics();
+    LodScale = GraphicsEnabled && MainLodReciprocal > 0.0f ? 1024.0f / 1920.0f * MainLodReciprocal : 1.0f;
     if (RootProcess && RootProcess->frame) RootProcess = RootProcess->frame(RootProcess);
     ++FrameCount;
+    if (!NoDraw && DeviceUsable()) {
+        BeginScene();
+        EndScene();
+        const uint32_t before = plat::TimeMs();
+        if (PresentFrame()) ++PresentCount;
+        const uint32_t took = plat::TimeMs() - before;
+        FrameTiming.presentMs = static_cast<uint8_t>(took > 255 ? 255 : took);
+    }
     if (!RootProcess) RequestQuit();
     if (!QuitFlag) {
         PumpWindowMessages();
@@ -265,6 +298,7 @@ void ResetMainLoop() {
     QuitFlag = 0;
     RootProcess = nullptr;
     FrameCount = 0;
+    PresentCount = 0;
     g_dateCaptureCount = 0;
     g_nextDateCaptureMs = 0;
     g_terminationSeen = false;

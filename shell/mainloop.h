@@ -42,6 +42,16 @@ extern int32_t QuitFlag;            // ends the main loop
 extern ScreenProcess* RootProcess;  // the screen the main loop runs
 extern uint32_t FrameCount;         // frames run since the loop started
 
+// Interface metrics from the client size (recomputed every frame): x and y
+// run from -1 to 1 across the view; sizes that must look square are
+// multiplied by InterfaceAspect.
+extern float InterfaceAspect, InterfaceAspectInv;
+extern float PixelUnitsX, PixelUnitsY;  // interface units per pixel
+extern float WideScreenScale;
+extern float LodScale;
+// Frames presented since the loop started.
+extern uint32_t PresentCount;
+
 // Colours that blink every half second of ProgramTimeMs.
 extern Colour BlinkWarningColour;
 extern Colour BlinkNoticeColour;

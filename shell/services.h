@@ -31,3 +31,12 @@ bool VrViewResetCountdown();
 // and the name of one of them ("" out of range).
 int ConnectionRecordsInUse();
 const char* ConnectionName(int index);
+
+// ---- Graphics engine ----------------------------------------------------------
+
+// The frame's scene on the device and its present (a failing present is
+// recorded for the device recovery); false without a usable device.
+bool DeviceUsable();
+bool BeginScene();
+void EndScene();
+bool PresentFrame();
