@@ -27,6 +27,7 @@
 #include "base/version.h"
 #include "car/vehicleclass.h"
 #include "devices/controls.h"
+#include "devices/headtrack.h"
 #include "devices/sound.h"
 #include "engine/device.h"
 #include "platform/clock.h"
@@ -146,6 +147,36 @@ const char* MissingContent() {
     return nullptr;
 }
 
+bool g_headTrackingStarted = false;
+
+void StartTrackIR() {
+    if (HeadTracker.available || HeadTracker.running) return;
+    if (LoadNPClient() == 0) {
+        Log("TrackIR initialised");
+        g_headTrackingStarted = true;
+        StartHeadTracking();
+    } else {
+        Log("TrackIR not initialised");
+    }
+}
+
+void StartDirectInput() {
+    if (!GraphicsEnabled) return;
+    if (InitControllers() != 0)
+        Log("Could not initialise DirectInput");
+    else
+        SetupForceFeedback();
+}
+
+// The controllers start at the end of the first frame and again whenever
+// a refresh is asked for; their failures are only logged.
+void RefreshControllersIfRequested() {
+    if (!ControllerList.refreshRequested) return;
+    ControllerList.refreshRequested = false;
+    StartTrackIR();
+    StartDirectInput();
+}
+
 uint32_t StartFileMinutes = 0;
 bool AnotherInstanceFound = false;
 
@@ -209,6 +240,7 @@ int StartUp(const char* argument) {
     Step("load font");
     if (!TextSystemInit()) return Fail("Could not load font");
     g_textUp = true;
+    SetMessageTimeouts();
 
     if (GraphicsEnabled) {
         if (VKRE::Init(nullptr, -1) != VKRE_OK) return Fail("Could not initialise graphics");
@@ -241,6 +273,8 @@ int StartUp(const char* argument) {
         Step("controllers");
         SetDefaultControls();
     }
+    RequestControllerRefresh();
+    ControllerRefreshHook = RefreshControllersIfRequested;
     plat::ResetFloatingPoint();
     StartSound();
 
@@ -269,6 +303,10 @@ void ShutDown() {
     Step("clear light map");
     Step("close sound");
     CloseSound();
+    if (g_headTrackingStarted) {
+        Step("close TrackIR");
+        UnloadNPClient();
+    }
     Step("close rift");
     Step("free humans");
     Step("free font");

@@ -45,6 +45,9 @@ uint32_t PresentCount = 0;
 Colour BlinkWarningColour = {255, 0, 0, 0};
 Colour BlinkNoticeColour = {160, 255, 160, 0};
 
+FrameEndHook ControllerRefreshHook = nullptr;
+int32_t CursorShowMs = 0;
+
 namespace {
 
 SleepFunction g_sleep = plat::SleepMs;
@@ -130,6 +133,12 @@ void UpdateInterfaceMetrics() {
 void SetLoopSleepFunction(SleepFunction sleep) { g_sleep = sleep ? sleep : plat::SleepMs; }
 
 void RequestQuit() { QuitFlag = 1; }
+
+void SetMessageTimeouts() { CursorShowMs = 6000; }
+void RestartCursorTime() { CursorShowMs = 6000; }
+void ClampMessageTimeout() {
+    if (CursorShowMs < 2000) CursorShowMs = 2000;
+}
 
 void FillClockTrimPeriods() {
     for (int i = 1; i <= CLOCK_TRIM_PERIODS; ++i)
@@ -274,6 +283,8 @@ void MainLoopTurn() {
         RequestCloseAllScreens(0);
     }
     PollHandOverRequests();
+    if (ControllerRefreshHook) ControllerRefreshHook();
+    CursorShowMs = CursorShowMs > static_cast<int32_t>(FrameTimeMs) ? CursorShowMs - static_cast<int32_t>(FrameTimeMs) : 0;
 }
 
 void RunMainLoop() {
@@ -302,5 +313,6 @@ void ResetMainLoop() {
     g_dateCaptureCount = 0;
     g_nextDateCaptureMs = 0;
     g_terminationSeen = false;
+    CursorShowMs = 0;
     FillClockTrimPeriods();
 }

@@ -60,6 +60,19 @@ extern Colour BlinkNoticeColour;
 constexpr uint32_t FRAME_TIME_BOUND_MS = 30000;
 constexpr uint32_t FRAME_TIME_BOUND_NOGFX_MS = 6000;
 
+// Run at the end of every frame: starts head tracking and the controllers
+// when a refresh was requested (at start-up and on every activation of the
+// window). Set by the program entry; null runs nothing.
+using FrameEndHook = void (*)();
+extern FrameEndHook ControllerRefreshHook;
+
+// The mouse cursor's show time: 6000 ms from SetMessageTimeouts, counted
+// down by the frames.
+extern int32_t CursorShowMs;
+void SetMessageTimeouts();   // shows the cursor for 6000 ms
+void RestartCursorTime();    // 6000 ms without showing it
+void ClampMessageTimeout();  // at least 2000 ms left
+
 void RequestQuit();
 // The clock trim table (start-up's "read config").
 void FillClockTrimPeriods();

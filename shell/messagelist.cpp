@@ -1,5 +1,6 @@
 #include "shell/messagelist.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -242,4 +243,14 @@ void MsgIncompleteGuest(int index, const char* name, const char* text) {
     std::snprintf(line, sizeof line, "Incomplete guest (%d, %s) : %s", index, name ? name : "",
                   text ? text : "");
     AddMessage(line, kErrorColour, SOURCE_NETWORK);
+}
+
+void ShowChatPacket(const uint8_t* packet, int size, int source) {
+    if (!packet || size <= 4 || std::memchr(packet + 4, 0, static_cast<size_t>(size - 4)) == nullptr) return;
+    AddMessage(reinterpret_cast<const char*>(packet + 4), Colour{0, 255, 0, 0}, source);
+}
+
+void MsgLastError(const char* tag) {
+    const int error = errno;
+    MsgWithColonTag(tag, std::strerror(error), kErrorColour);
 }

@@ -62,7 +62,11 @@ void MsgPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void MsgLines(const char* text);
 void MsgBeep(const char* text);
 void MsgErrorWithText2(const char* detail);
-void ShowChatLine(const char* text, int source);
+// A chat packet's text (from byte 4 of size bytes) from a connection, in the
+// chat colour; a packet without a terminated text is dropped.
+void ShowChatPacket(const uint8_t* packet, int size, int source);
+// The text of the last system error (errno) with the tag, in the error colour.
+void MsgLastError(const char* tag);
 
 // Network debug lines: only while they are on (Shift+F8); never relayed.
 void NetDebugMsg(const char* text, const Colour& colour);
