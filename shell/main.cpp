@@ -283,7 +283,10 @@ int StartUp(const char* argument) {
     Step("start intro");
     ResetScreenProcesses();
     RootProcess = CreateEntryScreen();
-    if (AnotherInstanceFound) Msg("Warning : Another instance of VKR is running", InterfacePalette[PAL_ERROR]);
+    if (AnotherInstanceFound) {
+        Msg("Warning : Another instance of VKR is running", InterfacePalette[PAL_ERROR]);
+        Log("Warning : Another instance of VKR is running");
+    }
 
     Step("end of initialisation");
     StartProgramClocks();

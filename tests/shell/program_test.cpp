@@ -190,6 +190,16 @@ TEST(Program, SecondInstanceHandsItsReplayToTheRunningMainLoop) {
     EXPECT_EQ(testutil::ReadBytes(prog + "/data/spr/Quick Lap.spr"), replay);
     EXPECT_TRUE(WaitForText(prog + "/deb.log", "replay handed over : Quick Lap"));
 
+    // A plain second start in the same folder runs as an instance of its
+    // own (it takes no hand-overs) and is warned about the first.
+    {
+        EnvVar go("VKR_HEADLESS_STAY", "0");
+        EXPECT_EQ(RunVkr(prog + "/VKR", "VKR", {"/log=second.log"}, prog), 0);
+        std::vector<std::string> second = LogLines(prog + "/second.log");
+        EXPECT_TRUE(Contains(second, "Warning : Another instance of VKR is running"));
+        EXPECT_EQ(second.back(), "EXIT");
+    }
+    EXPECT_EQ(kill(first.pid, 0), 0);  // the first still runs
     kill(first.pid, SIGTERM);
     EXPECT_EQ(plat::WaitProcess(&first, 10000), 0);
     EXPECT_EQ(LogLines(prog + "/deb.log").back(), "EXIT");
