@@ -242,7 +242,13 @@ int OnKeyDown(int key) {
             ToScreen(SC_SHIFT_F1 + n);
         } else if (n == 4) {
             ResetLanguageTable();
-            if (SelectedLanguageName()[0]) LoadLanguage(SelectedLanguageName(), true);
+            if (CtrlDown) {
+                // The next language of the list; after the last, English.
+                int next = FindLanguage(Options.language) + 1;
+                if (next <= 0 || next >= LANGUAGE_LIST_COUNT) next = 0;
+                SafeCopy(Options.language, next ? LanguageList[next].name : "", sizeof Options.language);
+            }
+            if (Options.language[0]) LoadLanguage(Options.language, true);
             CheckTranslationCodePage();
         } else if (n == 7) {
             NetDebugMessages = !NetDebugMessages;

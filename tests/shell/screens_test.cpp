@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/language.h"
 #include "base/options.h"
 #include "base/services.h"
 #include "platform/clock.h"
@@ -323,4 +324,15 @@ TEST(KeyNames, BothWays) {
     EXPECT_EQ(KeyNameToCode("F13"), 0);
     EXPECT_FALSE(IsPrintableChar(127));
     EXPECT_TRUE(IsPrintableChar(255));
+}
+
+TEST_F(Shell, CtrlShiftF5StepsThroughTheLanguagesBackToEnglish) {
+    TestScreen s;
+    Make(&s, nullptr, 1);
+    InjectKey(1, 1, 0, VK_F1 + 4);
+    EXPECT_STREQ(Options.language, LanguageList[1].name);
+    std::strcpy(Options.language, LanguageList[LANGUAGE_LIST_COUNT - 1].name);
+    InjectKey(1, 1, 0, VK_F1 + 4);
+    EXPECT_STREQ(Options.language, "");
+    EXPECT_TRUE(s.keys.empty());
 }
