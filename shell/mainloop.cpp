@@ -184,8 +184,9 @@ void LimitFrameRate(int minSleep, float target) {
     uint32_t slept = 0;
     while (slept < ms) {
         g_sleep(ms - slept);
-        uint32_t now = plat::TimeMs();
-        if (now > NowMs) slept += now - NowMs;
+        const uint32_t now = plat::TimeMs();
+        const uint32_t advance = now - NowMs;  // wrap-safe
+        if (static_cast<int32_t>(advance) > 0) slept += advance;
         NowMs = now;
     }
     FrameTiming.sleepMs = static_cast<uint8_t>(NowMs - start);
