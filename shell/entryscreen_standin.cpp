@@ -1,12 +1,15 @@
 // Stands in for the entry screen (main menu), which replaces this file. It
-// takes replays handed over by another instance, ends on Escape, and in a
+// names the replay given as the argument or handed over by another
+// instance (the replay viewer will open it), ends on Escape, and in a
 // headless run without a reason to stay ends itself once it has been up for
 // a few frames, so that the program always comes to an end.
 #include <cstring>
 
 #include "base/colour.h"
 #include "base/debuglog.h"
+#include "base/cmdline.h"
 #include "base/services.h"
+#include "base/text.h"
 #include "shell/entryscreen.h"
 #include "shell/handover.h"
 #include "shell/process.h"
@@ -48,8 +51,8 @@ ScreenProcess* EntryFrame(ScreenProcess* process) {
     }
     if (HandOverType) {
         // The replay viewer opens it once it exists; for now it is named.
-        LogF("replay handed over : %s", HandOverName);
-        MsgF2("Replay handed over :", HandOverName, kInfoColour);
+        LogF("replay to open : %s", HandOverName);
+        MsgF2("Replay to open :", HandOverName, kInfoColour);
         HandOverType = 0;
     }
     if (EntryScreenHeadlessFrames > 0 && screen->frames >= EntryScreenHeadlessFrames) {
@@ -71,5 +74,10 @@ ScreenProcess* CreateEntryScreen() {
     std::memset(&g_entry, 0, sizeof g_entry);
     InitProcess(&g_entry.head, nullptr, EntryFrame, EntryKey, ProcessButtonsForward, nullptr, 1, 0);
     SetActiveScreen(&g_entry.head);
+    // A replay given as the program's argument is opened like one handed over.
+    if (ReplayArgumentType && ReplayArgumentName[0] && !HandOverType) {
+        SafeCopy(HandOverName, ReplayArgumentName, HAND_OVER_NAME_BYTES);
+        HandOverType = ReplayArgumentType;
+    }
     return &g_entry.head;
 }

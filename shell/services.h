@@ -13,6 +13,10 @@ int ControlMode();
 int ClutchChoice();
 // Stops every sound (the close request of the screens).
 void StopSound();
+// Stops the 100 Hz sound stream (the window lost the focus).
+void StopSoundStream();
+// Makes the main loop start the controllers again at the end of the frame.
+void RequestControllerRefresh();
 
 // The VR flag: VR is switched on for this run (the first value of
 // "G3D_OPTIONS " asks for it; switching VR off for the run clears it).

@@ -12,6 +12,7 @@
 #include "shell/messagelist.h"
 #include "shell/namefiles.h"
 #include "shell/process.h"
+#include "shell/services.h"
 #include "world/services.h"
 
 int32_t MainWindowHandle = 0;
@@ -121,13 +122,20 @@ int MainWndProc(int32_t message, int64_t wParam, int64_t lParam) {
         case plat::WM_QUIT_MSG:
             RequestQuit();
             return 0;
-        case plat::WM_ACTIVATE_MSG:
+        case plat::WM_ACTIVATE_MSG: {
+            // "Screen Flags " bit 1 keeps the controllers in the background,
+            // "Audio Options " bit 3 the sound.
+            const bool keepControllers = (static_cast<uint32_t>(Options.screenFlags) & 2u) != 0;
             WindowActive = wParam ? 1 : 0;
-            if (!wParam) {
+            if (wParam) {
+                if (!keepControllers) RequestControllerRefresh();
+            } else {
                 std::memset(KeyHeld, 0, sizeof KeyHeld);
                 ShiftDown = CtrlDown = AltDown = 0;
+                if (!(static_cast<uint32_t>(Options.audioOptions) & 8u)) StopSoundStream();
             }
             return 0;
+        }
         case plat::WM_KEYDOWN_MSG:
         case plat::WM_SYSKEYDOWN_MSG:
             return OnKeyDown(static_cast<int>(wParam));

@@ -188,7 +188,7 @@ TEST(Program, SecondInstanceHandsItsReplayToTheRunningMainLoop) {
     // it over and ends at once.
     EXPECT_EQ(RunVkr(prog + "/VKR", "VKR", {dir + "/elsewhere/Quick Lap.spr"}, dir + "/elsewhere"), 0);
     EXPECT_EQ(testutil::ReadBytes(prog + "/data/spr/Quick Lap.spr"), replay);
-    EXPECT_TRUE(WaitForText(prog + "/deb.log", "replay handed over : Quick Lap"));
+    EXPECT_TRUE(WaitForText(prog + "/deb.log", "replay to open : Quick Lap"));
 
     // A plain second start in the same folder runs as an instance of its
     // own (it takes no hand-overs) and is warned about the first.

@@ -55,5 +55,6 @@ TEST(StartUp, ReplayArgumentStartsTheProgramInItsOwnFolder) {
     EXPECT_EQ(RunProgram(program, "VKR", {dir + "/elsewhere/Fast Lap.spr"}, dir + "/elsewhere"), 0);
     EXPECT_EQ(testutil::ReadBytes(dir + "/prog/data/spr/Fast Lap.spr"), replay);
     EXPECT_TRUE(fs::exists(dir + "/prog/cfg.txt"));  // it started and shut down in its folder
+    EXPECT_NE(testutil::ReadText(dir + "/prog/deb.log").find("replay to open : Fast Lap"), std::string::npos);
     EXPECT_FALSE(fs::exists(dir + "/elsewhere/cfg.txt"));
 }
