@@ -258,7 +258,7 @@ void MainLoopTurn() {
     UpdateFrameClocks();
     ClearFrameButtons();
     // Nothing is drawn without graphics or without a client area.
-    NoDraw = GraphicsEnabled && MainWindowHandle && ClientWidth > 0 && ClientHeight > 0 ? 0 : 1;
+    NoDraw = GraphicsEnabled && MainWindowHandle && !WindowMinimised && ClientWidth > 0 && ClientHeight > 0 ? 0 : 1;
     UpdateInterfaceMetrics();
     LodScale = GraphicsEnabled && MainLodReciprocal > 0.0f ? 1024.0f / 1920.0f * MainLodReciprocal : 1.0f;
     if (RootProcess && RootProcess->frame) RootProcess = RootProcess->frame(RootProcess);
@@ -284,6 +284,7 @@ void MainLoopTurn() {
         RequestCloseAllScreens(0);
     }
     PollHandOverRequests();
+    if (PendingWindowState && MainWindowHandle) ApplyWindowState();
     if (ControllerRefreshHook) ControllerRefreshHook();
     CursorShowMs = CursorShowMs > static_cast<int32_t>(FrameTimeMs) ? CursorShowMs - static_cast<int32_t>(FrameTimeMs) : 0;
 }

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/display.h"
+
 #include "base/language.h"
 #include "base/options.h"
 #include "base/services.h"
@@ -23,6 +25,7 @@ int32_t MouseInClient = 0;
 float PointerX = 0.0f, PointerY = 0.0f;
 int32_t PendingWindowState = 0;
 int32_t WindowActive = 0;
+int32_t WindowMinimised = 0;
 
 namespace {
 
@@ -51,10 +54,14 @@ void ToScreen(int code) {
 bool RawKeyScreen() { return ActiveScreen && ActiveScreen->rawKeys; }
 
 void SetWindowStateKey(int state) {
-    if (Options.startWindowed && Options.borderlessWindow == state)
+    if (Options.startWindowed && Options.borderlessWindow == state) {
         PendingWindowState = 3;
-    else
+    } else {
+        // From full screen this is a switch to a window; the headless
+        // display needs no mode change for it.
+        Options.startWindowed = 1;
         PendingWindowState = state;
+    }
 }
 
 // The character a key press gives where a screen takes characters.
@@ -75,10 +82,64 @@ void SetHeld(int index, uint8_t value) {
 
 int CreateMainWindow(int hostStatusWindow) {
     MainWindowHandle = 1;
-    ClientWidth = hostStatusWindow ? 0 : kHeadlessClientWidth;
-    ClientHeight = hostStatusWindow ? 0 : kHeadlessClientHeight;
     WindowActive = 1;
+    WindowMinimised = 0;
+    if (hostStatusWindow) {
+        // The host status window shows text only: nothing is drawn into it.
+        ClientWidth = ClientHeight = 0;
+        return 1;
+    }
+    ClientWidth = kHeadlessClientWidth;
+    ClientHeight = kHeadlessClientHeight;
+    if (Options.startWindowed && (Options.borderlessWindow == 4 || Options.borderlessWindow == 5))
+        PendingWindowState = Options.borderlessWindow;
+    PlaceMainWindow();
     return 1;
+}
+
+void PlaceMainWindow() {
+    const int borderless = PendingWindowState == 4 || PendingWindowState == 5 ? PendingWindowState : 0;
+    Options.borderlessWindow = borderless;
+    WindowMinimised = 0;
+    if (borderless) {
+        // One monitor here: the monitor and the virtual screen are the same.
+        const plat::ScreenRect screen = plat::VirtualScreenRect();
+        ClientWidth = screen.width;
+        ClientHeight = screen.height;
+    } else if (Options.startWindowed) {
+        const int32_t w = Options.window[2] - Options.window[0];
+        const int32_t h = Options.window[3] - Options.window[1];
+        if (w > 0 && h > 0) {
+            ClientWidth = w;
+            ClientHeight = h;
+        }
+    }
+    PendingWindowState = 0;
+}
+
+void ApplyWindowState() {
+    switch (PendingWindowState) {
+        case 1:
+            WindowMinimised = 1;
+            PendingWindowState = 0;
+            break;
+        case 2: {
+            const plat::ScreenRect screen = plat::VirtualScreenRect();
+            ClientWidth = screen.width;
+            ClientHeight = screen.height;
+            WindowMinimised = 0;
+            PendingWindowState = 0;
+            break;
+        }
+        case 3:
+        case 4:
+        case 5:
+            PlaceMainWindow();
+            break;
+        default:
+            PendingWindowState = 0;
+            break;
+    }
 }
 
 void DestroyMainWindow() {
@@ -128,8 +189,10 @@ int MainWndProc(int32_t message, int64_t wParam, int64_t lParam) {
             const bool keepControllers = (static_cast<uint32_t>(Options.screenFlags) & 2u) != 0;
             WindowActive = wParam ? 1 : 0;
             if (wParam) {
+                WindowMinimised = 0;
                 if (!keepControllers) RequestControllerRefresh();
             } else {
+                if (!Options.startWindowed) WindowMinimised = 1;  // full screen goes to the task bar
                 std::memset(KeyHeld, 0, sizeof KeyHeld);
                 ShiftDown = CtrlDown = AltDown = 0;
                 if (!(static_cast<uint32_t>(Options.audioOptions) & 8u)) StopSoundStream();

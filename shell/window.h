@@ -34,8 +34,17 @@ extern float PointerX, PointerY;   // the pointer in interface units
 extern int32_t PendingWindowState; // a window state asked for by a key (0 none)
 extern int32_t WindowActive;
 
+extern int32_t WindowMinimised;
+
 // The window of the main program: none in dedicated mode 3. Result 1.
 int CreateMainWindow(int hostStatusWindow);
+// Applies the style and rectangle of the current mode: borderless (pending
+// window state 4 one monitor, 5 the virtual screen), a plain window of the
+// saved client rectangle ("Window "), or full screen at the current size.
+void PlaceMainWindow();
+// Carries out a pending window state (1 minimise, 2 maximise, 3 normal
+// window, 4 and 5 borderless) and clears it.
+void ApplyWindowState();
 void DestroyMainWindow();
 // Empties the window's queue into the window procedure.
 void PumpWindowMessages();

@@ -2,6 +2,7 @@
 // window's input dispatch with injected messages.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "base/options.h"
 #include "base/services.h"
 #include "platform/clock.h"
+#include "platform/display.h"
 #include "platform/window_events.h"
 #include "shell/mainloop.h"
 #include "shell/messagelist.h"
@@ -335,4 +337,41 @@ TEST_F(Shell, CtrlShiftF5StepsThroughTheLanguagesBackToEnglish) {
     InjectKey(1, 1, 0, VK_F1 + 4);
     EXPECT_STREQ(Options.language, "");
     EXPECT_TRUE(s.keys.empty());
+}
+
+TEST_F(Shell, WindowStatesPlaceTheClientAndMinimisingStopsDrawing) {
+    TestScreen s;
+    Make(&s, nullptr, 1);
+    RootProcess = &s.head;
+    Options.startWindowed = 1;
+    Options.window[0] = 80, Options.window[1] = 60, Options.window[2] = 880, Options.window[3] = 660;
+    PlaceMainWindow();
+    MainLoopTurn();
+    EXPECT_EQ(ClientWidth, 800);
+    EXPECT_NEAR(InterfaceAspect, 800.0f / 600.0f, 1e-6);
+    EXPECT_EQ(NoDraw, 0);
+
+    // Alt+Enter: borderless over the monitor; again: the plain window back.
+    InjectKey(0, 0, 1, VK_RETURN);
+    MainLoopTurn();
+    MainLoopTurn();
+    EXPECT_EQ(Options.borderlessWindow, 4);
+    EXPECT_EQ(ClientWidth, plat::VirtualScreenRect().width);
+    EXPECT_NEAR(WideScreenScale, std::sqrt(1.333f / InterfaceAspect), 1e-6);
+    InjectKey(0, 0, 1, VK_RETURN);
+    MainLoopTurn();
+    MainLoopTurn();
+    EXPECT_EQ(Options.borderlessWindow, 0);
+    EXPECT_EQ(ClientHeight, 600);
+
+    // Full screen that loses the focus draws nothing until it is back.
+    Options.startWindowed = 0;
+    plat::PostWindowEvent(plat::WM_ACTIVATE_MSG, 0);
+    MainLoopTurn();
+    MainLoopTurn();
+    EXPECT_EQ(NoDraw, 1);
+    plat::PostWindowEvent(plat::WM_ACTIVATE_MSG, 1);
+    MainLoopTurn();
+    MainLoopTurn();
+    EXPECT_EQ(NoDraw, 0);
 }
