@@ -29,6 +29,7 @@
 #include "devices/controls.h"
 #include "devices/headtrack.h"
 #include "devices/sound.h"
+#include "devices/vr.h"
 #include "engine/device.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -212,6 +213,15 @@ int StartUp(const char* argument) {
     if (GraphicsEnabled) {
         Step("preinit d3d");
         if (VKRE::PreInit(Options.zbdSelect, Options.adapterSelect) != VKRE_OK) return Fail("Could not initialise graphics");
+        // VR asked for on the command line: the plug-in is checked (a failure
+        // only switches VR off and says why); VR takes a window on adapter 0.
+        if (VrRequest.requested && !VrState.shown2D) {
+            Step("check rift");
+            if (CheckVrPlugin()) {
+                Options.adapterSelect = 0;
+                Options.startWindowed = 1;
+            }
+        }
     }
 
     for (const char* folder : kDataFolderNames)
@@ -288,6 +298,11 @@ int StartUp(const char* argument) {
         Log("Warning : Another instance of VKR is running");
     }
 
+    if (GraphicsEnabled && VrRequest.requested && VrState.enabled && !VrState.shown2D) {
+        Step("open rift");
+        OpenVrOnStart();
+    }
+
     Step("end of initialisation");
     StartProgramClocks();
     return 0;
@@ -311,6 +326,7 @@ void ShutDown() {
         UnloadNPClient();
     }
     Step("close rift");
+    StopVr();
     Step("free humans");
     Step("free font");
     if (g_textUp) TextSystemShutdown();

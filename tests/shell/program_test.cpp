@@ -38,7 +38,7 @@ std::vector<std::string> Steps(const std::vector<std::string>& log) {
     for (const std::string& line : log) {
         if (std::find(kStartUpSteps.begin(), kStartUpSteps.end(), line) != kStartUpSteps.end() ||
             std::find(kShutDownSteps.begin(), kShutDownSteps.end(), line) != kShutDownSteps.end() ||
-            line == "load language")
+            line == "load language" || line == "check rift" || line == "open rift")
             steps.push_back(line);
     }
     return steps;
@@ -86,6 +86,17 @@ TEST(Program, NamedLanguageIsLoadedAsItsOwnStep) {
     ASSERT_NE(font, steps.end());
     ASSERT_NE(font + 1, steps.end());
     EXPECT_EQ(*(font + 1), "load language");
+}
+
+TEST(Program, VrAskedForWithoutAPlugInIsCheckedAndSwitchedOff) {
+    Folder f;
+    ASSERT_EQ(RunVkr(VKR_PROGRAM, "VKR", {"/vr=openvr"}, f.dir), 0);
+    std::vector<std::string> steps = Steps(LogLines(f.log()));
+    auto at = std::find(steps.begin(), steps.end(), "check rift");
+    ASSERT_NE(at, steps.end());
+    EXPECT_EQ(*(at - 1), "preinit d3d");
+    EXPECT_FALSE(Contains(steps, "open rift"));
+    EXPECT_EQ(steps.back(), "EXIT");
 }
 
 TEST(Program, FailedStartUpEndsWithNonzeroCodeAndWritesNothing) {
