@@ -213,6 +213,7 @@ int StartUp(const char* argument) {
     if (GraphicsEnabled) {
         Step("preinit d3d");
         if (VKRE::PreInit(Options.zbdSelect, Options.adapterSelect) != VKRE_OK) return Fail("Could not initialise graphics");
+        g_graphicsUp = true;  // from here a failure releases the engine
         // VR asked for on the command line: the plug-in is checked (a failure
         // only switches VR off and says why); VR takes a window on adapter 0.
         if (VrRequest.requested && !VrState.shown2D) {
@@ -254,7 +255,6 @@ int StartUp(const char* argument) {
 
     if (GraphicsEnabled) {
         if (VKRE::Init(nullptr, -1) != VKRE_OK) return Fail("Could not initialise graphics");
-        g_graphicsUp = true;
     }
 
     if (Options.language[0]) {
