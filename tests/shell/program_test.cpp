@@ -88,6 +88,19 @@ TEST(Program, NamedLanguageIsLoadedAsItsOwnStep) {
     EXPECT_EQ(*(font + 1), "load language");
 }
 
+TEST(Program, PlayerProfileIsLoadedAtStartAndSavedWithTheOptions) {
+    Folder f;
+    ASSERT_TRUE(testutil::WriteText(f.dir + "/cfg.txt", "Ply Name Rhea\n"));
+    ASSERT_EQ(RunVkr(VKR_PROGRAM, "VKR", {}, f.dir), 0);
+    std::vector<uint8_t> first = testutil::ReadBytes(f.dir + "/data/misc/Rhea.ply");
+    ASSERT_EQ(first.size(), 320u + 20 * 52);
+    // A changed byte (the horn) is read at the next start and written back.
+    first[16] = 3;
+    ASSERT_TRUE(testutil::WriteBytes(f.dir + "/data/misc/Rhea.ply", first));
+    ASSERT_EQ(RunVkr(VKR_PROGRAM, "VKR", {}, f.dir), 0);
+    EXPECT_EQ(testutil::ReadBytes(f.dir + "/data/misc/Rhea.ply"), first);
+}
+
 TEST(Program, VrAskedForWithoutAPlugInIsCheckedAndSwitchedOff) {
     Folder f;
     ASSERT_EQ(RunVkr(VKR_PROGRAM, "VKR", {"/vr=openvr"}, f.dir), 0);
