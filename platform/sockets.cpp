@@ -74,6 +74,7 @@ int SocketErrorFromErrno(int error) {
 }
 
 int LastSocketError() { return t_lastError; }
+void SetLastSocketError(int code) { t_lastError = code; }
 
 bool SocketsStart() {
     // A peer that closes while we send must give an error, not end us.

@@ -45,6 +45,8 @@ enum SocketError : int {
 int SocketErrorFromErrno(int error);
 // The code of the last failed socket call of this thread.
 int LastSocketError();
+// Sets this thread's last error (for tests of the error reports).
+void SetLastSocketError(int code);
 
 // The socket system of the process: started sockets ignore SIGPIPE. Start
 // may be called again after Stop. Started tells the state; StartCount
