@@ -7,7 +7,7 @@
 #include "car/impacts.h"
 #include "car/physics.h"
 #include "car/services.h"
-#include "net/game_queue.h"
+#include "net/flow.h"
 #include "race/session_standin.h"
 #include "world/empty_world.h"
 
@@ -100,7 +100,7 @@ inline void ResetGlobals() {
     CarWriters = CarRecordWriters{nullptr, nullptr};
     EmptyWorld = EmptyWorldState{false, -9.81f, {0.0f, 0.0f, 0.0f}};
     std::memset(static_cast<void*>(&RaceStandIn), 0, sizeof RaceStandIn);
-    ClearQueuedGamePackets();
+    ClearOutgoingBundle();
 }
 
 }  // namespace fixture
