@@ -221,3 +221,23 @@ TEST_F(Framing, QueuedFramesLeaveAtMost512BytesPerFlush) {
     EXPECT_EQ(got[0], 69);
     EXPECT_EQ(got[1], 3);
 }
+
+TEST_F(Framing, PeerGoneMakesTheFlushFatalAndClosesTheRecord) {
+    Listener l;
+    AdmittedPeer p;
+    Admit(l, &p, 1);
+    ConnRecord* r = &ConnTable.records[p.position];
+    plat::CloseSocket(p.far);
+    p.far = plat::NO_SOCKET;
+    const uint8_t packet[4] = {14, 0, 0, 0};
+    // The first sends may still be taken by the system; then the reset shows.
+    WaitUntil([&] {
+        SendToConnection(p.position, packet, 4);
+        ConnRecord::Flush(r, false);
+        return r->socket == plat::NO_SOCKET;
+    });
+    EXPECT_EQ(r->socket, plat::NO_SOCKET);
+    EXPECT_EQ(r->sending, 0);
+    EXPECT_EQ(r->sendBuffer.capacity, 0);
+    EXPECT_EQ(CountMessages("FATAL TCP ERROR :"), 1) << LastShownMessage();
+}
