@@ -11,7 +11,7 @@ cd "$(dirname "$0")"
 
 PACKAGES=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libogg-dev libvorbis-dev)
 # The optional fuzz step needs clang (libFuzzer and its sanitizers).
-[ "${1:-}" = fuzz ] && PACKAGES+=(clang)
+[ "${1:-}" = fuzz ] && PACKAGES+=(clang libclang-rt-dev)
 
 missing=()
 for p in "${PACKAGES[@]}"; do
