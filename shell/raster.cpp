@@ -75,8 +75,6 @@ RasterPoint DesignToRaster(Vec2f p, int qx, int qy, int wq, int hq) {
     return RasterPoint{qx + Nint(wq * p.x / 7.0f), qy + Nint((1.0f - p.y / 9.0f) * hq)};
 }
 
-TextureHandle* g_pageTextureOwned[FONT_PAGES] = {};
-
 }  // namespace
 
 void ClearRaster(uint16_t colour) {
@@ -192,8 +190,7 @@ void RasteriseGlyph(const Glyph& g, float x, float y, float width, float height,
 
 void ReleaseFontPages() {
     for (int p = 0; p < FONT_PAGES; ++p) {
-        if (g_pageTextureOwned[p]) TextReleaseTexture(g_pageTextureOwned[p]);
-        g_pageTextureOwned[p] = nullptr;
+        if (FontPageTextures[p]) TextReleaseTexture(FontPageTextures[p]);
         FontPageTextures[p] = nullptr;
     }
 }
@@ -250,7 +247,6 @@ int BuildFontPages() {
         } else {
             ++made;
         }
-        g_pageTextureOwned[p] = handle;
         FontPageTextures[p] = handle;
     }
     CurrentGlyphRaster = saved;
