@@ -500,7 +500,7 @@ void BuildPixelMaps() {
         std::memset(g.pixelMap, 0, sizeof g.pixelMap);
         if (g.count == 0) continue;
         ClearRaster(0);
-        RasteriseGlyph(g, -1.0f, -1.0f, 9.0f * kFine * 2.0f / kSide, 11.0f * kFine * 2.0f / kSide, 1);
+        Glyph::Rasterise(&g, -1.0f, -1.0f, 9.0f * kFine * 2.0f / kSide, 11.0f * kFine * 2.0f / kSide, 1);
         for (int row = 0; row < GLYPH_PIXEL_ROWS; ++row)
             for (int col = 0; col < g.pixelWidth; ++col) {
                 int ink = 0;

@@ -76,6 +76,10 @@ public:
     ~Glyph() override;
     // Frees the five arrays and clears the counts.
     void Free() override;
+    // Draws the glyph into the current glyph raster (shell/raster.h). x, y
+    // give the top left corner and width, height the size of the glyph box,
+    // in surface units where the surface spans -1..1 across each axis.
+    static void Rasterise(const Glyph* glyph, float x, float y, float width, float height, uint16_t colour);
 
     uint8_t segmentCount = 0, triangleCount = 0, ellipseCount = 0, strokeCount = 0;
     GlyphSegment* segments = nullptr;

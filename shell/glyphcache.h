@@ -123,6 +123,7 @@ struct KeyboardLayoutNotice {
     int32_t displayMs;
 };
 extern KeyboardLayoutNotice KeyboardLayout;
-// Sets the keyboard code page from the locale's ANSI code page; when it
+// Sets the keyboard code page from the keyboard locale's ANSI code page
+// (this platform's keyboards type in the system code page); when it
 // changed, says so (shown with show, else in the debug log).
-void GetKeyboardLayoutName(bool show, int ansiCodePage);
+void GetKeyboardLayoutName(bool show, int ansiCodePage = SystemAnsiCodePage());

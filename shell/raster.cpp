@@ -138,7 +138,9 @@ void FillEllipse16(int cx, int cy, int rx, int ry, uint16_t colour, int n) {
     }
 }
 
-void RasteriseGlyph(const Glyph& g, float x, float y, float width, float height, uint16_t colour) {
+void Glyph::Rasterise(const Glyph* glyph, float x, float y, float width, float height, uint16_t colour) {
+    if (!glyph) return;
+    const Glyph& g = *glyph;
     const GlyphRaster& r = CurrentGlyphRaster;
     if (!r.pixels) return;
     const int wp = r.width, hp = r.height;
@@ -230,7 +232,7 @@ int BuildFontPages() {
                 CurrentGlyphRaster.clipEnd += 128;
                 if (y > 0.99f) break;  // the page is full: this glyph starts the next
             }
-            RasteriseGlyph(glyph, x, y, kCellWidth, kCellHeight, 255);
+            Glyph::Rasterise(&glyph, x, y, kCellWidth, kCellHeight, 255);
             glyph.fontPage = p;
             glyph.texRect[0] = (x - 0.0078125f + 1.0f) * 0.5f;
             glyph.texRect[1] = (x + w + 1.0f) * 0.5f + 0.00390625f;

@@ -32,11 +32,6 @@ void FillPolygon16(const RasterPoint v[3], uint16_t colour);
 // is exactly the first.
 void FillEllipse16(int cx, int cy, int rx, int ry, uint16_t colour, int n);
 
-// Draws a glyph into the current surface. x, y give the top left corner and
-// width, height the size of the glyph box, in surface units where the
-// surface spans -1..1 across each axis.
-void RasteriseGlyph(const Glyph& glyph, float x, float y, float width, float height, uint16_t colour);
-
 // Rasterises every glyph into up to four 1024 x 1024 font pages "FONT%d_AON"
 // and gives each glyph its page and texture rectangle; sets the stroke step
 // count to 7 and the glyph spacing to 0.1. Result the pages made.

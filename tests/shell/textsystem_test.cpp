@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/device.h"
+#include "shell/messages.h"
 #include "text_fixture.h"
 
 namespace {
@@ -96,4 +97,21 @@ TEST_F(TextTest, PlateWidthAndDirectGlyphQuads) {
     EXPECT_NEAR(v[4].y, -0.05f, 1e-6f);
     EXPECT_NEAR(v[6].x, 0.1f, 1e-6f);
     TextAspect = 1.0f;
+}
+
+TEST_F(TextTest, KeyboardCodePageFollowsTheLocaleAndSaysWhenItChanges) {
+    KeyboardCodePageIndex = 0;
+    ClearShownMessages();
+    GetKeyboardLayoutName(true, 1251);
+    EXPECT_EQ(KeyboardCodePageIndex, 5);
+    EXPECT_STREQ(LastShownMessage(), "Keyboard : Cyrillic");
+    ClearShownMessages();
+    GetKeyboardLayoutName(true, 1251);
+    EXPECT_EQ(ShownMessageCount(), 0);  // unchanged: nothing said
+    GetKeyboardLayoutName(false, 437);  // unknown: code page 0, in the log only
+    EXPECT_EQ(KeyboardCodePageIndex, 0);
+    EXPECT_EQ(ShownMessageCount(), 0);
+    GetKeyboardLayoutName(false);
+    EXPECT_EQ(KeyboardCodePageIndex, 0);
+    EXPECT_FALSE(KeyboardLayout.inputMethod);
 }
