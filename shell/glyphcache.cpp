@@ -34,6 +34,7 @@ namespace {
 constexpr Colour kErrorColour = {250, 140, 120, 0};
 
 FT_Library g_freetype = nullptr;
+bool g_fontconfigUp = false;
 // The 64 x 64 coverage bitmap every measurement and rendering uses (0 no
 // ink, 255 full), and the cell block it is converted into.
 uint8_t g_bitmap[GLYPH_CELL * GLYPH_CELL];
@@ -129,6 +130,7 @@ void ClearFontList() { FontList.count = FontList.selected = 0; }
 int EnumerateFonts(int slot) {
     ClearFontList();
     if (slot < 0 || slot >= DOUBLE_BYTE_SLOTS || !FcInit()) return 0;
+    g_fontconfigUp = true;
     FcPattern* pattern = FcPatternCreate();
     FcLangSet* langs = FcLangSetCreate();
     FcLangSetAdd(langs, reinterpret_cast<const FcChar8*>(kLanguages[slot]));
@@ -294,6 +296,9 @@ void ReleaseDoubleByteFonts() {
     ClearFontList();
     if (g_freetype) FT_Done_FreeType(g_freetype);
     g_freetype = nullptr;
+    // fontconfig's configuration and caches go with the fonts.
+    if (g_fontconfigUp) FcFini();
+    g_fontconfigUp = false;
 }
 
 int MeasureDoubleByteChar(const CodePageTable* cp, const CodePageEntry& lead, int trail, int* width, float* advance,
