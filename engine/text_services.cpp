@@ -2,6 +2,7 @@
 // shell/services.h): the font page and glyph-cache textures, the interface
 // draw list and the world batch of 3D text.
 #include <cstdio>
+#include <strings.h>
 
 #include "base/options.h"
 #include "engine/batch.h"
@@ -61,7 +62,11 @@ bool TextWriteCacheCell(TextureHandle* handle, const uint32_t* block, int column
     return WriteTextureCell(handle->texture, block, 64, column, row, 4);
 }
 
-void TextReleaseTexture(TextureHandle* handle) { TextureHandle::Release(handle); }
+void TextReleaseTexture(TextureHandle* handle, const char* name) {
+    if (!handle || !handle->live || !handle->texture || !handle->texture->inUse || !name) return;
+    if (strcasecmp(handle->texture->name, name) != 0) return;
+    TextureHandle::Release(handle);
+}
 
 TextureHandle* TextWhiteTexture() { return WhiteTextureHandle(); }
 

@@ -447,7 +447,9 @@ TextureHandle* CachePageTexture(int page) {
 
 void ReleaseCacheTextures() {
     for (int p = 0; p < GlyphCache.pageCount; ++p) {
-        if (GlyphCache.pages[p].texture) TextReleaseTexture(GlyphCache.pages[p].texture);
+        char name[16];
+        std::snprintf(name, sizeof name, "CACHE%d_AON", p);
+        if (GlyphCache.pages[p].texture) TextReleaseTexture(GlyphCache.pages[p].texture, name);
         GlyphCache.pages[p].texture = nullptr;
     }
 }

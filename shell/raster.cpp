@@ -192,7 +192,9 @@ void Glyph::Rasterise(const Glyph* glyph, float x, float y, float width, float h
 
 void ReleaseFontPages() {
     for (int p = 0; p < FONT_PAGES; ++p) {
-        if (FontPageTextures[p]) TextReleaseTexture(FontPageTextures[p]);
+        char name[16];
+        std::snprintf(name, sizeof name, "FONT%d_AON", p);
+        if (FontPageTextures[p]) TextReleaseTexture(FontPageTextures[p], name);
         FontPageTextures[p] = nullptr;
     }
 }

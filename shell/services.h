@@ -38,7 +38,9 @@ TextureHandle* TextCacheTexture(const char* name, int size);
 // Writes a 64 x 64 block of 32-bit pixels (alpha used) into a cell of a
 // cache texture, four mip levels.
 bool TextWriteCacheCell(TextureHandle* texture, const uint32_t* block, int column, int row);
-void TextReleaseTexture(TextureHandle* texture);
+// Releases the text system's request for the texture of that name; nothing
+// when the handle no longer holds it (the engine cleared its textures).
+void TextReleaseTexture(TextureHandle* texture, const char* name);
 // The plain white texture of text rectangles.
 TextureHandle* TextWhiteTexture();
 

@@ -292,9 +292,10 @@ float DrawText(const char* text, float x, float y, float size, float lineHeight,
         if (u == Unit::End) break;
         if (u == Unit::Code || u == Unit::Control) continue;
         if (u == Unit::NewLine) {
+            if (!wrapping) continue;  // draws nothing
             r.top = r.bottom = topColour;
             SetCodePage(codePage);
-            if (wrapping && !newLine()) return 0.0f;
+            if (!newLine()) return 0.0f;
             continue;
         }
         if (r.start == cursor) drawCursor();

@@ -115,3 +115,25 @@ TEST_F(TextTest, KeyboardCodePageFollowsTheLocaleAndSaysWhenItChanges) {
     EXPECT_EQ(KeyboardCodePageIndex, 0);
     EXPECT_FALSE(KeyboardLayout.inputMethod);
 }
+
+TEST_F(TextTest, PagesOutlivedByTheEngineReleaseNoOtherTexture) {
+    ASSERT_GE(BuildFontPages(), 1);
+    TextureHandle* page = FontPageTextures[0];
+    ClearTextureCache();
+    // Other textures take the freed handle records, one of them the page's.
+    uint32_t pixels[16] = {};
+    TextureHandle* reused = nullptr;
+    for (int i = 0; i < 8 && !reused; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "OTHER%d", i);
+        Texture* t = CreateTextureFromPixels(name, 4, 4, pixels);
+        ASSERT_NE(t, nullptr);
+        TextureHandle* h = CreateTextureHandle(t, 0);
+        ReleaseTexture(t);
+        if (h == page) reused = h;
+    }
+    ASSERT_NE(reused, nullptr);
+    ReleaseFontPages();
+    EXPECT_TRUE(reused->live);
+    EXPECT_EQ(FontPageTextures[0], nullptr);
+}
