@@ -49,6 +49,23 @@ enum : int {
 };
 static_assert(G_LAST_DESIGNED <= GLYPH_NOT_SHOWN);
 
+// Shapes drawn both as capitals and as small forms: the Cyrillic letters
+// unlike Latin ones, and the Latin capitals whose small forms are Cyrillic
+// lower-case letters (v, k, m, n, t of Cyrillic).
+enum Shape : int {
+    S_BE, S_GHE, S_DE, S_ZHE, S_ZE, S_I, S_EL, S_PE, S_U, S_EF, S_TSE, S_CHE, S_SHA, S_SHCHA, S_HARD, S_YERU,
+    S_SOFT, S_E, S_YU, S_YA, S_CYRILLIC_COUNT,
+    S_LATIN_B = S_CYRILLIC_COUNT, S_LATIN_K, S_LATIN_M, S_LATIN_H, S_LATIN_T, S_COUNT
+};
+constexpr int G_CYRILLIC = GLYPH_NOT_SHOWN + 1;                 // capitals, in Shape order
+constexpr int G_CYRILLIC_SMALL = G_CYRILLIC + S_CYRILLIC_COUNT;  // their small forms
+constexpr int G_LATIN_SMALL_CAPS = G_CYRILLIC_SMALL + S_CYRILLIC_COUNT;
+enum : int {
+    G_GREEK_DELTA = G_LATIN_SMALL_CAPS + (S_COUNT - S_CYRILLIC_COUNT), G_GREEK_THETA, G_GREEK_LAMDA, G_GREEK_XI,
+    G_GREEK_SIGMA, G_GREEK_PSI, G_GREEK_OMEGA, G_GREEK_END
+};
+static_assert(G_GREEK_END <= GLYPH_SOLID);
+
 constexpr int kStoredGlyphs = GLYPH_POINTER + 1;
 
 struct P {
@@ -60,6 +77,9 @@ public:
     explicit Builder(Glyph* g) : glyph_(g) {}
     ~Builder() { Commit(); }
     float pen = kPen;
+    // Small forms: capital shapes squeezed from the capital height to the
+    // x-height over the baseline.
+    bool small = false;
 
     // A polyline along the points.
     void L(std::initializer_list<P> points) { Line(std::vector<P>(points)); }
@@ -69,7 +89,7 @@ public:
     // A whole ring.
     void O(float cx, float cy, float rx, float ry) { A(cx, cy, rx, ry, 0.0f, 360.0f); }
     // A round dot.
-    void D(float x, float y, float r) { Dot(P{x, y}, r); }
+    void D(float x, float y, float r) { Dot(Form(P{x, y}), r); }
     // A filled convex polygon.
     void F(std::initializer_list<P> points) {
         std::vector<P> v(points);
@@ -90,7 +110,9 @@ public:
         }
         return v;
     }
-    void Line(const std::vector<P>& v) {
+    void Line(const std::vector<P>& points) {
+        std::vector<P> v;
+        for (P p : points) v.push_back(Form(p));
         for (size_t i = 0; i + 1 < v.size(); ++i) Piece(v[i], v[i + 1]);
         // A closed ring needs its first joint only once.
         bool closed = v.size() > 2 && std::fabs(v.front().x - v.back().x) < 1e-4f &&
@@ -99,6 +121,7 @@ public:
     }
 
 private:
+    P Form(P p) const { return small ? P{p.x, 2.5f + (p.y - 2.5f) * (3.2f / 5.5f)} : p; }
     int Point(P p) {
         for (size_t i = 0; i < points_.size(); ++i)
             if (points_[i].x == p.x && points_[i].y == p.y) return static_cast<int>(i);
@@ -156,6 +179,56 @@ private:
 Glyph* G(int index) { return &CharacterSet.glyphs[index]; }
 Glyph* C(char c) { return &CharacterSet.glyphs[c - 32]; }
 
+void DrawShape(Builder& b, int shape) {
+    switch (shape) {
+        case S_BE: b.L({{5, 8}, {1, 8}, {1, 2.5f}, {3.8f, 2.5f}}); b.L({{1, 5.3f}, {3.8f, 5.3f}}); b.A(3.8f, 3.9f, 1.3f, 1.4f, 90, -90); break;
+        case S_GHE: b.L({{5, 8}, {1, 8}, {1, 2.5f}}); break;
+        case S_DE: b.L({{0.6f, 1.2f}, {0.6f, 2.5f}, {5.6f, 2.5f}, {5.6f, 1.2f}}); b.L({{1.4f, 2.5f}, {2.6f, 8}, {4.8f, 8}, {4.8f, 2.5f}}); break;
+        case S_ZHE: b.L({{3.5f, 2.5f}, {3.5f, 8}}); b.L({{0.6f, 8}, {3.5f, 5.3f}, {0.6f, 2.5f}}); b.L({{6.4f, 8}, {3.5f, 5.3f}, {6.4f, 2.5f}}); break;
+        case S_ZE: b.A(2.9f, 6.65f, 1.9f, 1.35f, 150, -90); b.A(2.9f, 3.9f, 2.1f, 1.4f, 90, -150); break;
+        case S_I: b.L({{1, 8}, {1, 2.5f}, {5, 8}, {5, 2.5f}}); break;
+        case S_EL: b.L({{0.6f, 2.5f}, {1.4f, 2.7f}, {2.2f, 8}, {5, 8}, {5, 2.5f}}); break;
+        case S_PE: b.L({{1, 2.5f}, {1, 8}, {5, 8}, {5, 2.5f}}); break;
+        case S_U: b.L({{0.8f, 8}, {3.1f, 4.3f}}); b.L({{5.6f, 8}, {2.6f, 2.5f}, {1.2f, 2.5f}}); break;
+        case S_EF: b.O(3.5f, 5.4f, 2.5f, 1.7f); b.L({{3.5f, 8.3f}, {3.5f, 2.2f}}); break;
+        case S_TSE: b.L({{1, 8}, {1, 2.5f}, {5, 2.5f}, {5, 8}}); b.L({{5, 2.5f}, {5.9f, 2.5f}, {5.9f, 1.2f}}); break;
+        case S_CHE: b.L({{1, 8}, {1, 5.8f}, {1.8f, 5.0f}, {5, 5.0f}}); b.L({{5, 8}, {5, 2.5f}}); break;
+        case S_SHA: b.L({{1, 8}, {1, 2.5f}, {6.2f, 2.5f}, {6.2f, 8}}); b.L({{3.6f, 8}, {3.6f, 2.5f}}); break;
+        case S_SHCHA: b.L({{1, 8}, {1, 2.5f}, {6.2f, 2.5f}, {6.2f, 8}}); b.L({{3.6f, 8}, {3.6f, 2.5f}}); b.L({{6.2f, 2.5f}, {6.9f, 2.5f}, {6.9f, 1.2f}}); break;
+        case S_HARD: b.L({{0.6f, 8}, {1.8f, 8}, {1.8f, 2.5f}, {4.4f, 2.5f}}); b.L({{1.8f, 5.3f}, {4.4f, 5.3f}}); b.A(4.4f, 3.9f, 1.2f, 1.4f, 90, -90); break;
+        case S_YERU: b.L({{1, 8}, {1, 2.5f}, {3.2f, 2.5f}}); b.L({{1, 5.3f}, {3.2f, 5.3f}}); b.A(3.2f, 3.9f, 1.2f, 1.4f, 90, -90); b.L({{5.6f, 8}, {5.6f, 2.5f}}); break;
+        case S_SOFT: b.L({{1, 8}, {1, 2.5f}, {3.6f, 2.5f}}); b.L({{1, 5.3f}, {3.6f, 5.3f}}); b.A(3.6f, 3.9f, 1.3f, 1.4f, 90, -90); break;
+        case S_E: b.A(2.6f, 5.25f, 2.6f, 2.75f, -130, 130); b.L({{2.2f, 5.3f}, {5.1f, 5.3f}}); break;
+        case S_YU: b.L({{1, 2.5f}, {1, 8}}); b.L({{1, 5.25f}, {2.4f, 5.25f}}); b.O(4.4f, 5.25f, 1.9f, 2.75f); break;
+        case S_YA: b.L({{5, 2.5f}, {5, 8}, {2.2f, 8}}); b.L({{5, 5.0f}, {2.2f, 5.0f}}); b.A(2.2f, 6.5f, 1.3f, 1.5f, 90, 270); b.L({{2.8f, 5.0f}, {0.8f, 2.5f}}); break;
+        case S_LATIN_B: b.L({{4, 8}, {1, 8}, {1, 2.5f}, {4.2f, 2.5f}}); b.L({{1, 5.3f}, {4, 5.3f}}); b.A(4, 6.65f, 1.0f, 1.35f, 90, -90); b.A(4.2f, 3.9f, 1.2f, 1.4f, 90, -90); break;
+        case S_LATIN_K: b.L({{1, 2.5f}, {1, 8}}); b.L({{5, 8}, {1, 4.2f}}); b.L({{2.4f, 5.5f}, {5.2f, 2.5f}}); break;
+        case S_LATIN_M: b.L({{1, 2.5f}, {1, 8}, {3.5f, 4.5f}, {6, 8}, {6, 2.5f}}); break;
+        case S_LATIN_H: b.L({{1, 2.5f}, {1, 8}}); b.L({{5, 2.5f}, {5, 8}}); b.L({{1, 5.3f}, {5, 5.3f}}); break;
+        case S_LATIN_T: b.L({{0.8f, 8}, {5.8f, 8}}); b.L({{3.3f, 8}, {3.3f, 2.5f}}); break;
+        default: break;
+    }
+}
+
+void CyrillicAndGreekGlyphs() {
+    for (int s = 0; s < S_CYRILLIC_COUNT; ++s) {
+        { Builder b(G(G_CYRILLIC + s)); DrawShape(b, s); }
+        { Builder b(G(G_CYRILLIC_SMALL + s)); b.small = true; DrawShape(b, s); }
+    }
+    for (int s = S_LATIN_B; s < S_COUNT; ++s) {
+        Builder b(G(G_LATIN_SMALL_CAPS + s - S_LATIN_B));
+        b.small = true;
+        DrawShape(b, s);
+    }
+    { Builder b(G(G_GREEK_DELTA)); b.L({{1, 2.5f}, {3.25f, 8}, {5.5f, 2.5f}, {1, 2.5f}}); }
+    { Builder b(G(G_GREEK_THETA)); b.O(3.5f, 5.25f, 2.5f, 2.75f); b.L({{2.2f, 5.25f}, {4.8f, 5.25f}}); }
+    { Builder b(G(G_GREEK_LAMDA)); b.L({{1, 2.5f}, {3.25f, 8}, {5.5f, 2.5f}}); }
+    { Builder b(G(G_GREEK_XI)); b.L({{1, 8}, {5, 8}}); b.L({{1.6f, 5.25f}, {4.4f, 5.25f}}); b.L({{1, 2.5f}, {5, 2.5f}}); }
+    { Builder b(G(G_GREEK_SIGMA)); b.L({{5, 8}, {1, 8}, {3.2f, 5.25f}, {1, 2.5f}, {5, 2.5f}}); }
+    { Builder b(G(G_GREEK_PSI)); auto v = std::vector<P>{{1, 8}}; for (P p : Builder::ArcPoints(3.25f, 6.2f, 2.25f, 1.4f, 180, 360)) v.push_back(p); v.push_back({5.5f, 8}); b.Line(v); b.L({{3.25f, 8}, {3.25f, 2.5f}}); }
+    { Builder b(G(G_GREEK_OMEGA)); b.A(3.5f, 5.6f, 2.4f, 2.4f, -60, 240); b.L({{0.8f, 2.5f}, {2.3f, 2.5f}, {2.3f, 3.5f}}); b.L({{4.7f, 3.5f}, {4.7f, 2.5f}, {6.2f, 2.5f}}); }
+}
+
 void AsciiGlyphs() {
     { Builder b(C(' ')); b.Width(3.0f); }
     { Builder b(C('!')); b.L({{1.5f, 8}, {1.5f, 4.2f}}); b.D(1.5f, 2.7f, 0.6f); }
@@ -191,25 +264,25 @@ void AsciiGlyphs() {
     { Builder b(C('?')); auto v = Builder::ArcPoints(3, 6.8f, 1.8f, 1.3f, 160, -60); v.push_back({3, 4.9f}); v.push_back({3, 4.2f}); b.Line(v); b.D(3, 2.8f, 0.6f); }
     { Builder b(C('@')); b.pen = 0.8f; b.O(3.4f, 4.6f, 1.0f, 1.1f); b.A(3.6f, 5.0f, 2.8f, 2.8f, -20, 330); b.L({{4.4f, 5.7f}, {4.4f, 3.5f}, {6.0f, 3.7f}}); }
     { Builder b(C('A')); b.L({{1, 2.5f}, {3.25f, 8}, {5.5f, 2.5f}}); b.L({{1.9f, 4.5f}, {4.6f, 4.5f}}); }
-    { Builder b(C('B')); b.L({{4, 8}, {1, 8}, {1, 2.5f}, {4.2f, 2.5f}}); b.L({{1, 5.3f}, {4, 5.3f}}); b.A(4, 6.65f, 1.0f, 1.35f, 90, -90); b.A(4.2f, 3.9f, 1.2f, 1.4f, 90, -90); }
+    { Builder b(C('B')); DrawShape(b, S_LATIN_B); }
     { Builder b(C('C')); b.A(3.6f, 5.25f, 2.6f, 2.75f, 50, 310); }
     { Builder b(C('D')); b.L({{3, 8}, {1, 8}, {1, 2.5f}, {3, 2.5f}}); b.A(3, 5.25f, 2.5f, 2.75f, 90, -90); }
     { Builder b(C('E')); b.L({{5, 8}, {1, 8}, {1, 2.5f}, {5, 2.5f}}); b.L({{1, 5.3f}, {4.2f, 5.3f}}); }
     { Builder b(C('F')); b.L({{5, 8}, {1, 8}, {1, 2.5f}}); b.L({{1, 5.3f}, {4.2f, 5.3f}}); }
     { Builder b(C('G')); b.A(3.6f, 5.25f, 2.6f, 2.75f, 50, 345); b.L({{3.8f, 4.6f}, {6.1f, 4.6f}, {6.1f, 3.2f}}); }
-    { Builder b(C('H')); b.L({{1, 2.5f}, {1, 8}}); b.L({{5, 2.5f}, {5, 8}}); b.L({{1, 5.3f}, {5, 5.3f}}); }
+    { Builder b(C('H')); DrawShape(b, S_LATIN_H); }
     { Builder b(C('I')); b.L({{1.5f, 2.5f}, {1.5f, 8}}); }
     { Builder b(C('J')); b.L({{4.5f, 8}, {4.5f, 4.0f}}); b.A(2.75f, 4.0f, 1.75f, 1.5f, 0, -180); }
-    { Builder b(C('K')); b.L({{1, 2.5f}, {1, 8}}); b.L({{5, 8}, {1, 4.2f}}); b.L({{2.4f, 5.5f}, {5.2f, 2.5f}}); }
+    { Builder b(C('K')); DrawShape(b, S_LATIN_K); }
     { Builder b(C('L')); b.L({{1, 8}, {1, 2.5f}, {4.8f, 2.5f}}); }
-    { Builder b(C('M')); b.L({{1, 2.5f}, {1, 8}, {3.5f, 4.5f}, {6, 8}, {6, 2.5f}}); }
+    { Builder b(C('M')); DrawShape(b, S_LATIN_M); }
     { Builder b(C('N')); b.L({{1, 2.5f}, {1, 8}, {5, 2.5f}, {5, 8}}); }
     { Builder b(C('O')); b.O(3.5f, 5.25f, 2.5f, 2.75f); }
     { Builder b(C('P')); b.L({{1, 2.5f}, {1, 8}, {3.8f, 8}}); b.L({{1, 5.0f}, {3.8f, 5.0f}}); b.A(3.8f, 6.5f, 1.3f, 1.5f, 90, -90); }
     { Builder b(C('Q')); b.O(3.5f, 5.25f, 2.5f, 2.75f); b.L({{3.8f, 3.8f}, {5.6f, 2.2f}}); }
     { Builder b(C('R')); b.L({{1, 2.5f}, {1, 8}, {3.8f, 8}}); b.L({{1, 5.0f}, {3.8f, 5.0f}}); b.A(3.8f, 6.5f, 1.3f, 1.5f, 90, -90); b.L({{3.2f, 5.0f}, {5.2f, 2.5f}}); }
     { Builder b(C('S')); b.A(3.2f, 6.65f, 2.0f, 1.35f, 20, 270); b.A(3.2f, 3.9f, 2.2f, 1.4f, 90, -160); }
-    { Builder b(C('T')); b.L({{0.8f, 8}, {5.8f, 8}}); b.L({{3.3f, 8}, {3.3f, 2.5f}}); }
+    { Builder b(C('T')); DrawShape(b, S_LATIN_T); }
     { Builder b(C('U')); auto v = std::vector<P>{{1, 8}}; for (P p : Builder::ArcPoints(3, 4.3f, 2, 1.8f, 180, 360)) v.push_back(p); v.push_back({5, 8}); b.Line(v); }
     { Builder b(C('V')); b.L({{0.8f, 8}, {3.3f, 2.5f}, {5.8f, 8}}); }
     { Builder b(C('W')); b.L({{0.8f, 8}, {2.2f, 2.5f}, {3.7f, 6.5f}, {5.2f, 2.5f}, {6.6f, 8}}); }
@@ -380,6 +453,37 @@ const Symbol kSymbols[] = {
     {0x041E, 'O' - 32}, {0x0420, 'P' - 32}, {0x0421, 'C' - 32}, {0x0422, 'T' - 32}, {0x0425, 'X' - 32},
     {0x0430, 'a' - 32}, {0x0435, 'e' - 32}, {0x043E, 'o' - 32}, {0x0440, 'p' - 32}, {0x0441, 'c' - 32},
     {0x0443, 'y' - 32}, {0x0445, 'x' - 32}, {0x0455, 's' - 32}, {0x0456, 'i' - 32}, {0x0458, 'j' - 32},
+    {0x0432, G_LATIN_SMALL_CAPS + S_LATIN_B - S_LATIN_B}, {0x043A, G_LATIN_SMALL_CAPS + S_LATIN_K - S_LATIN_B},
+    {0x043C, G_LATIN_SMALL_CAPS + S_LATIN_M - S_LATIN_B}, {0x043D, G_LATIN_SMALL_CAPS + S_LATIN_H - S_LATIN_B},
+    {0x0442, G_LATIN_SMALL_CAPS + S_LATIN_T - S_LATIN_B},
+    {0x0393, G_CYRILLIC + S_GHE}, {0x0394, G_GREEK_DELTA}, {0x0398, G_GREEK_THETA}, {0x039B, G_GREEK_LAMDA},
+    {0x039E, G_GREEK_XI}, {0x03A0, G_CYRILLIC + S_PE}, {0x03A3, G_GREEK_SIGMA}, {0x03A6, G_CYRILLIC + S_EF},
+    {0x03A8, G_GREEK_PSI}, {0x03A9, G_GREEK_OMEGA},
+};
+
+// The Cyrillic letters of their own shapes, capital and small.
+struct CyrillicLetter {
+    uint16_t capital;
+    int shape;
+};
+const CyrillicLetter kCyrillic[] = {
+    {0x0411, S_BE}, {0x0413, S_GHE}, {0x0414, S_DE}, {0x0416, S_ZHE}, {0x0417, S_ZE}, {0x0418, S_I},
+    {0x041B, S_EL}, {0x041F, S_PE}, {0x0423, S_U}, {0x0424, S_EF}, {0x0426, S_TSE}, {0x0427, S_CHE},
+    {0x0428, S_SHA}, {0x0429, S_SHCHA}, {0x042A, S_HARD}, {0x042B, S_YERU}, {0x042C, S_SOFT}, {0x042D, S_E},
+    {0x042E, S_YU}, {0x042F, S_YA},
+};
+
+// Cyrillic letters drawn as a base glyph and an accent.
+struct Composite {
+    uint16_t unicode;
+    int base, accent;
+    uint8_t flags;
+};
+const Composite kComposites[] = {
+    {0x0401, 'E' - 32, G_DIAERESIS, 1},          {0x0451, 'e' - 32, G_DIAERESIS, 0},
+    {0x0419, G_CYRILLIC + S_I, G_BREVE, 1},      {0x0439, G_CYRILLIC_SMALL + S_I, G_BREVE, 0},
+    {0x0407, 'I' - 32, G_DIAERESIS_I, 1},        {0x0457, G_DOTLESS_I, G_DIAERESIS_I, 0},
+    {0x040E, G_CYRILLIC + S_U, G_BREVE, 1},      {0x045E, 'y' - 32, G_BREVE, 0},
 };
 
 int AccentGlyph(Accent a, bool narrow) {
@@ -405,6 +509,13 @@ CodePageEntry EntryForUnicode(uint32_t u) {
     if (u >= 32 && u < 127) return CodePageEntry{static_cast<uint16_t>(u - 32), 0, 0};
     for (const Symbol& s : kSymbols)
         if (s.unicode == u) return CodePageEntry{static_cast<uint16_t>(s.glyph), 0, 0};
+    for (const CyrillicLetter& c : kCyrillic) {
+        if (c.capital == u) return CodePageEntry{static_cast<uint16_t>(G_CYRILLIC + c.shape), 0, 0};
+        if (c.capital + 0x20u == u) return CodePageEntry{static_cast<uint16_t>(G_CYRILLIC_SMALL + c.shape), 0, 0};
+    }
+    for (const Composite& c : kComposites)
+        if (c.unicode == u)
+            return CodePageEntry{static_cast<uint16_t>(c.base), static_cast<uint8_t>(c.accent), c.flags};
     for (const Letter& l : kLetters) {
         if (l.unicode != u) continue;
         bool narrow = l.base == 'i' || l.base == 'I';
@@ -519,6 +630,7 @@ bool WriteTextContent() {
     AsciiGlyphs();
     AccentGlyphs();
     SymbolGlyphs();
+    CyrillicAndGreekGlyphs();
     PrepareGlyphs();
     CharacterSet.strokeSteps = 7;
     BuildPixelMaps();
