@@ -106,6 +106,16 @@ TEST_F(Charset, DefaultFileMapsLettersAccentsAndDoubleBytePages) {
     EXPECT_NE(E.flags, 0);
     // The Central European page draws its own letters: 0xB3 is l with stroke.
     EXPECT_NE(CodePageAt(1)->Entry(0xB3).glyph, GLYPH_UNKNOWN);
+    // Cyrillic zhe: a capital and a small form of its own, lower.
+    const CodePageTable* cyrillic = CodePageAt(5);
+    const Glyph& zhe = CharacterSet.glyphs[cyrillic->Entry(0xC6).glyph];
+    const Glyph& smallZhe = CharacterSet.glyphs[cyrillic->Entry(0xE6).glyph];
+    ASSERT_GT(zhe.count, 0);
+    ASSERT_GT(smallZhe.count, 0);
+    float top = 0, smallTop = 0;
+    for (int i = 0; i < zhe.count; ++i) top = std::fmax(top, zhe.points[i].y);
+    for (int i = 0; i < smallZhe.count; ++i) smallTop = std::fmax(smallTop, smallZhe.points[i].y);
+    EXPECT_LT(smallTop, top - 2.0f);
     // Shift-JIS 0x82 0xA0 is U+3042 on an extra page owned by the Japanese page.
     const CodePageTable* japanese = CodePageAt(4);
     EXPECT_EQ(japanese->info.number, 932);
