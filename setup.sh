@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-PACKAGES=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libogg-dev libvorbis-dev)
+PACKAGES=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libogg-dev libvorbis-dev libfontconfig-dev libfreetype-dev fonts-noto-cjk)
 # The optional fuzz step needs clang (libFuzzer and its sanitizers).
 [ "${1:-}" = fuzz ] && PACKAGES+=(clang libclang-rt-dev)
 
