@@ -1,3 +1,5 @@
+// Stand-in, replaced by the multiplayer connection's packet output (net/);
+// see net/game_queue.h.
 #include "net/game_queue.h"
 
 #include <cstring>

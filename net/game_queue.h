@@ -1,5 +1,6 @@
 #pragma once
-// The outgoing game messages until the multiplayer code is built: every
+// Stand-in, replaced by the multiplayer connection's packet output (net/):
+// the outgoing game messages, every
 // queued message is kept in a small ring that tests read.
 #include <cstdint>
 

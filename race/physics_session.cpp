@@ -1,4 +1,5 @@
-// The race session queries of the car simulation over the stand-in record.
+// Stand-in, replaced by the race session module (race/): the race session
+// queries of the car simulation over the stand-in record.
 #include "car/services.h"
 #include "race/session_standin.h"
 

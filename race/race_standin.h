@@ -1,6 +1,6 @@
 #pragma once
-// The race object as the track world's start lights and wind see it until
-// the race code is built: the few values they read, and how often the cars
+// Stand-in, replaced by the race object of the race session module (race/):
+// the race as the track world's start lights and wind see it, the few values they read, and how often the cars
 // were prepared for a start. CurrentRaceSession gives it while the race
 // stand-in exists (race/session_standin.h).
 #include <cstdint>

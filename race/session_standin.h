@@ -1,6 +1,6 @@
 #pragma once
-// The race session and game view as the car simulation sees them until the
-// race code is built: a plain record of the few values it reads. With
+// Stand-in, replaced by the race session and game view modules (race/): the
+// race session and game view as the car simulation sees them, a plain record of the few values it reads. With
 // exists clear there is no race object (no slots, step counter 0).
 #include <cstdint>
 

@@ -1,4 +1,5 @@
-// What the track world uses of the race session: the cars keep no list of
+// Stand-in, replaced by the race session module (race/) and the cars'
+// nearby-object lists. What the track world uses of the race session: the cars keep no list of
 // nearby objects yet, so there is nothing to forget; the cars' path
 // locators are those of their player slots in the stand-in record.
 #include "world/services.h"

@@ -1,4 +1,5 @@
-// What the track world's start lights and wind use of the race session,
+// Stand-in, replaced by the race object of the race session module (race/):
+// what the track world's start lights and wind use of the race session,
 // over the stand-in race record.
 #include "car/services.h"
 #include "race/race_standin.h"

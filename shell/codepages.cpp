@@ -1,4 +1,5 @@
-// The code pages of the character set until the character set file is read:
+// Stand-in, replaced by the character set loader (shell/), which reads the
+// character set file. Until then the code pages of the character set are
 // the ten code pages in the order of the letters "LETBJCGHSK" with their
 // Windows numbers, all shown. The character set loader replaces the numbers
 // and sets the flags of the code pages this computer cannot show.

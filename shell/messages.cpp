@@ -1,3 +1,5 @@
+// Stand-in, replaced by the on-screen message lists and message dialogs
+// (shell/ and screens/); see shell/messages.h.
 #include "shell/messages.h"
 
 #include <cstdio>

@@ -1,8 +1,9 @@
 #pragma once
+// Stand-in, replaced by the on-screen message lists and message dialogs
+// (shell/ and screens/): the program's message output until they are up,
+// every shown message goes to standard error and is kept in a small ring,
+// which tests read to check what the user was told.
 #include "base/types.h"
-// The program's message output until the on-screen message lists and dialogs
-// are up: every shown message goes to standard error and is kept in a small
-// ring, which tests read to check what the user was told.
 
 // Number of messages kept (the oldest are dropped).
 constexpr int SHOWN_MESSAGE_RING = 64;
