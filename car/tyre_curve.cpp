@@ -1,5 +1,6 @@
 #include "car/tyre_curve.h"
 
+#include "base/assert.h"
 #include "car/wheelmath.h"
 
 TyreCurve TyreCurves[TYRE_CURVE_COUNT] = {};
@@ -12,6 +13,7 @@ float TyreCurveValue(const TyreCurve& curve, float x) {
     // The whole part of u, taken as the nearest integer to u - 0.499999.
     int32_t i = wheelmath::RoundToInt(u - 0.499999f);
     if (i >= TYRE_CURVE_SAMPLES) return curve.samples[TYRE_CURVE_SAMPLES - 1];
+    VKR_ASSERT(i >= 1);  // u > 1 here
     float lo = curve.samples[i - 1];
     return lo + (curve.samples[i] - lo) * (u - float(i));
 }

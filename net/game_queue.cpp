@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "base/assert.h"
 #include "car/services.h"
 
 namespace {
@@ -21,6 +22,7 @@ int g_count = 0;
 
 void QueueGamePacket(const uint8_t* bytes, int length) {
     if (!bytes || length <= 0 || length > QUEUED_GAME_PACKET_BYTES) return;
+    VKR_ASSERT(g_next >= 0 && g_next < QUEUED_GAME_PACKET_RING);
     g_ring[g_next].length = length;
     std::memcpy(g_ring[g_next].bytes, bytes, static_cast<size_t>(length));
     g_next = (g_next + 1) % QUEUED_GAME_PACKET_RING;

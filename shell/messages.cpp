@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/assert.h"
 #include "base/language.h"
 #include "base/services.h"
 #include "base/colour.h"
@@ -24,6 +25,7 @@ int g_next = 0;
 int g_count = 0;
 
 void Record(const char* text, const Colour& colour = kErrorColour) {
+    VKR_ASSERT(g_next >= 0 && g_next < SHOWN_MESSAGE_RING);
     std::snprintf(g_ring[g_next], kTextBytes, "%s", text ? text : "");
     g_colours[g_next] = colour;
     std::fprintf(stderr, "%s\n", g_ring[g_next]);
