@@ -76,6 +76,28 @@ constexpr uint8_t SUSPENSION_SWING_ARM = 3;
 constexpr uint8_t SUSPENSION_WISHBONE = 4;
 constexpr uint8_t SUSPENSION_TRAILING_ARM = 5;
 
+// How much of the wheel's physics a step runs: a coarse step (one per 10 ms,
+// the suspension from its compression alone, no steering torque, wear or
+// heat from the tread) or a full sub-step.
+enum WheelStepMode : uint8_t {
+    WHEEL_STEP_COARSE = 0,
+    WHEEL_STEP_FULL = 1,
+};
+
+// What the wheel step takes of the car and of the step.
+struct WheelStepInput {
+    Mat3f orientation;        // the car's orientation
+    Vec3f hubPoint;           // the hub, world axes relative to the car's reference position
+    float brakeTorque;        // N m
+    float dt;                 // s, the step's time
+    float invDt;              // 1 / dt
+    float gravity;            // m/s^2 along z
+    WheelStepMode mode;
+    bool remote;              // a remote car: segment 0, no tread wear
+    bool resimulating;        // a remote car stepped again (no heat, wear or dirt)
+    const PhysicsObject* car; // the car's body: stiffness, friction and damping of the side contact
+};
+
 // Damage states.
 constexpr uint8_t DAMAGE_SOUND = 0;
 constexpr uint8_t DAMAGE_DAMAGED = 2;
@@ -226,17 +248,16 @@ struct CarWheel {
     // The thermal step of one 10 ms car step; cooling = sqrt(air speed + 1).
     static void UpdateTemperatures(CarWheel* wheel, const CarAxle* axle, float dt, float cooling,
                                    bool oneSegment);
-    // The wheel physics of one sub-step (full mode: steeringTorque given) or
-    // of one coarse step (steeringTorque null). M is the car's orientation,
-    // hubPoint the hub in world axes relative to the car's reference
-    // position; forceSum carries the wheel's share of the aerodynamic force
-    // in and the wheel's forces out. Allocates nothing and calls no library
-    // function. Inputs that are not numbers are taken as their neutral values
-    // (no brake, no external force, gravity -9.81, the last hub point) and a
-    // state that stops being a number is put back to a fresh wheel's values.
-    static void Step(CarWheel* wheel, const CarAxle* axle, const Mat3f& M, const Vec3f& hubPoint,
-                     float brakeTorque, float* steeringTorque, float dt, float invDt,
-                     float gravity, const PhysicsObject* car, Vec3f* forceSum, bool remote);
+    // The wheel physics of one sub-step (WHEEL_STEP_FULL) or of one coarse
+    // step. forceSum carries the wheel's share of the aerodynamic force in
+    // and the wheel's forces out; a full step of a front wheel adds its
+    // torque about the kingpin to *steeringTorque (when given). Allocates
+    // nothing and calls no library function. Inputs that are not numbers are
+    // taken as their neutral values (no brake, no external force, gravity
+    // -9.81, the last hub point) and a state that stops being a number is
+    // put back to a fresh wheel's values.
+    static void Step(CarWheel* wheel, const CarAxle* axle, const WheelStepInput& input, Vec3f* forceSum,
+                     float* steeringTorque);
 };
 
 // Heat capacities (J/K) of the tyre's parts.

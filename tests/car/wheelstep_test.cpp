@@ -41,9 +41,9 @@ Vec3f StepWheel(CarWheel* w, const CarAxle& axle, const PhysicsObject* car, cons
                 float* steering = nullptr) {
     float steer = 0.0f;
     Vec3f sum = s.force;
-    CarWheel::Step(w, &axle, s.orientation, s.useHub ? s.hub : w->hubPosition, s.brake,
-                   s.full ? (steering ? steering : &steer) : nullptr, s.dt, 1.0f / s.dt, s.gravity, car, &sum,
-                   false);
+    WheelStepInput in{s.orientation, s.useHub ? s.hub : w->hubPosition, s.brake, s.dt, 1.0f / s.dt, s.gravity,
+                      s.full ? WHEEL_STEP_FULL : WHEEL_STEP_COARSE, false, false, car};
+    CarWheel::Step(w, &axle, in, &sum, steering ? steering : &steer);
     return sum;
 }
 
