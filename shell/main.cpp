@@ -16,6 +16,7 @@
 #include "base/options.h"
 #include "base/services.h"
 #include "base/version.h"
+#include "car/tyre_curve.h"
 #include "car/vehicleclass.h"
 #include "devices/controls.h"
 #include "devices/sound.h"

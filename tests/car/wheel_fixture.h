@@ -9,7 +9,7 @@
 #include "car/vecops.h"
 #include "car/vehicleclass.h"
 #include "car/wheel.h"
-#include "devices/controls.h"
+#include "car/tyre_curve.h"
 
 namespace wheelfx {
 
