@@ -38,10 +38,10 @@ constexpr float TYRE_HOT_K = 473.15f;
 // One surface type (a row for each surface index of the ground material,
 // which also selects the GripTable column).
 struct SurfaceType {
-    float unusedValue;
+    float unusedValue;  // a per-surface value nothing reads; kept with the table's values
     float dragFactor;   // soft-ground drag per newton of normal force
     uint8_t loose;      // 1 on loose ground
-    uint8_t unusedByte;
+    uint8_t unusedByte; // likewise (the row stays 12 bytes)
     uint8_t road;       // 1 on road surfaces (skid marks, the path's road test)
     uint8_t maxDirt;    // percent of the tread that loose material may cover
 };
@@ -126,13 +126,13 @@ struct CarWheel {
     float stripLoads[TYRE_STRIPS];  // shares of the normal load in the last step
     // Display: 0..63 between 293.15 K and 473.15 K.
     uint8_t tempBytes[TYRE_TEMP_BYTES];
-    uint8_t spareTempByte;
+    uint8_t spareTempByte;           // an eighth display byte, set with the seven; nothing reads it
     uint8_t wearBytes[TYRE_STRIPS];  // 0..7, 7 = new
     uint8_t dirtByte;                // 0..7
     // Drive.
     int32_t driven;
     int32_t axleIndex;      // 0 rear, 1 front
-    int32_t carStepWord;
+    int32_t carStepWord;    // kept for the car record; the wheel code neither sets nor reads it
     // Geometry.
     Vec3f nominalPosition;  // from the car data
     Vec3f basePosition;     // the nominal position unless bent
@@ -140,7 +140,7 @@ struct CarWheel {
     float reliefBlend;
     float reliefHeight;
     uint8_t suspensionType;
-    uint8_t spareGeometry[3];
+    uint8_t spareGeometry[3];  // pads the type byte to a 4-byte boundary
     float baseArmAngle;     // rad
     float axleAngleCos;     // cosine and sine of the angle between the steering
     float axleAngleSin;     // axis and the wheel's axle
@@ -167,7 +167,7 @@ struct CarWheel {
     uint8_t lowerArmDamage;
     uint8_t toeDamage;
     uint8_t destroyed;           // worn through or overheated
-    uint8_t spareDamage[3];
+    uint8_t spareDamage[3];      // pads the five damage bytes to eight
     // Contact state.
     int32_t skidStrip;           // -2 for none
     FixVec lastSkidPoint;
@@ -177,7 +177,7 @@ struct CarWheel {
     float rotationAngle;         // rad, -32 pi..32 pi
     float peakSlip;
     float loosePeakSlip;
-    float peakSlipSpare;
+    float peakSlipSpare;         // a third peak slip, set to 1 with the two; nothing reads it yet
     float pressure;              // Pa gauge
     float spinSpeed;             // rad/s
     float angleStep;             // spin speed x the last time step
@@ -203,7 +203,7 @@ struct CarWheel {
     float longitudinalDeflection;
     float lateralDeflection;
     float gripFactor;
-    float spareForce;
+    float spareForce;            // zeroed with the contact values; nothing reads it yet
     // Flags.
     uint8_t inContact;
     uint8_t groundValid;
