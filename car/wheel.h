@@ -94,7 +94,7 @@ struct WheelStepInput {
     float gravity;            // m/s^2 along z
     WheelStepMode mode;
     bool remote;              // a remote car: segment 0, no tread wear
-    bool resimulating;        // a remote car stepped again (no heat, wear or dirt)
+    bool resimulating;        // a remote car stepped again, SteppingRemoteCar != 0 (no heat, wear or dirt)
     const PhysicsObject* car; // the car's body: stiffness, friction and damping of the side contact
 };
 
