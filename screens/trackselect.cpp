@@ -7,8 +7,8 @@ int SelectedConfiguration = 1;
 int SelectedVariant = 0;
 int SelectedWeather = 0;
 
-// The track table with its weathers is not built yet: the first weather is
-// the default of every track.
+// Stand-in part, replaced when the track table with its weathers is built
+// (screens/): until then the first weather is the default of every track.
 void SelectTrackFromCommandLine(int track, int configuration, int variant) {
     SelectedTrack = track;
     SelectedConfiguration = configuration;

@@ -1,4 +1,5 @@
-// The track table lookups the world uses, over the stand-in table.
+// Stand-in, replaced by the track table of the track selection screens
+// (screens/): the track table lookups the world uses, over the stand-in table.
 #include <cstring>
 
 #include "screens/tracktable_standin.h"

@@ -1,6 +1,6 @@
 #pragma once
-// The track table as the world sees it until the track selection screens
-// are built: eight entries of a track name and its configurations' names,
+// Stand-in, replaced by the track table of the track selection screens
+// (screens/): the track table as the world sees it, eight entries of a track name and its configurations' names,
 // empty until filled (empty names match nothing).
 #include <cstdint>
 

@@ -25,6 +25,7 @@
 #include "base/services.h"
 #include "base/text.h"
 #include "base/version.h"
+#include "car/tyre_curve.h"
 #include "car/vehicleclass.h"
 #include "devices/controls.h"
 #include "devices/headtrack.h"

@@ -601,7 +601,7 @@ int32_t World::InitObjectCache(uint8_t* cache) const {
 
 IntArray* World::GetCameraList(int32_t objectIndex) const {
     if (objectIndex < 0 || objectIndex >= objectCount || objectIndex >= WORLD_MAX_OBJECTS) return nullptr;
-    auto* camera = dynamic_cast<WorldObject10*>(objects[objectIndex]);
+    auto* camera = dynamic_cast<TrackCameraObject*>(objects[objectIndex]);
     if (!camera || camera->cameraList.count <= 0) return nullptr;
     return &camera->cameraList;
 }

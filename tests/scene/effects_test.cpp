@@ -125,10 +125,10 @@ TEST(ShadowLists, HoldLowObjectsUpToTheirCapacity) {
     car.referencePosition = FixVec{0, 0, 0};
     // Camera points: their tops lie at 0 and they take shadows.
     WorldObject* objects[SHADOW_OBJECTS_PER_CAR + 2];
-    static std::vector<std::unique_ptr<WorldObject10>> storage;
+    static std::vector<std::unique_ptr<TrackCameraObject>> storage;
     storage.clear();
     for (int i = 0; i < SHADOW_OBJECTS_PER_CAR + 2; i++) {
-        storage.push_back(std::make_unique<WorldObject10>(0, 0));
+        storage.push_back(std::make_unique<TrackCameraObject>(0, 0));
         objects[i] = storage.back().get();
     }
 

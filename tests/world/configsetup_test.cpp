@@ -569,8 +569,8 @@ TEST_F(ConfigSetupTest, MapCircleFromAllPaths) {
 }
 
 TEST_F(ConfigSetupTest, CameraListsAndObjectCache) {
-    WorldObject10* empty = Add(new WorldObject10(0, 0));
-    WorldObject10* filmed = Add(new WorldObject10(0, 0));
+    TrackCameraObject* empty = Add(new TrackCameraObject(0, 0));
+    TrackCameraObject* filmed = Add(new TrackCameraObject(0, 0));
     filmed->cameraList.items = static_cast<int32_t*>(std::malloc(sizeof(int32_t)));
     filmed->cameraList.items[0] = 0;
     filmed->cameraList.count = 1;

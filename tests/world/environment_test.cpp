@@ -293,7 +293,7 @@ TEST_F(EnvironmentTest, LightPacketsReachTheRunTimeStartLights) {
     } lights[4] = {{149, 1, 2, 0}, {149, 0xC1, 1, ~0u}, {149, 2, 0, ~0u}, {150, 1, 4, ~0u}};
     WorldObject* objects[4];
     for (int i = 0; i < 4; i++) {
-        objects[i] = new WorldObject10(i * 65536, 0);
+        objects[i] = new TrackCameraObject(i * 65536, 0);
         objects[i]->configMask = lights[i].configMask;
         ASSERT_TRUE(world->AppendObject(objects[i]));
         LayoutObjectView view{};

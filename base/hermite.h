@@ -1,5 +1,5 @@
 #pragma once
-// The float cubic used by interface animation and device code.
+// The float cubic used by interface animation, the tyre curves and paths.
 
 // value(u) = ((a u + b) u + c) u + d for u from 0 to 1.
 struct HermiteSegment {
