@@ -13,7 +13,7 @@
 #include "base/text.h"
 #include "base/types.h"
 #include "car/services.h"
-#include "world/hermite.h"
+#include "base/hermite.h"
 
 struct DataFile;
 
