@@ -356,6 +356,29 @@ struct World {
     // Layout light mask 0, mesh build state 1, load state 16.
     void StartMeshBuild();
 
+    // ---- Collision grid of the movable layout objects (world/collisiongrid.cpp)
+    // The clamped cell range of the square (x, y) +- r (16.16): 1 with the
+    // range, 0 when it lies outside the grid or no grid area is set up.
+    int GridCellRange(int* x0, int* x1, int* y0, int* y1, int32_t x, int32_t y, int32_t r) const;
+    // The cells that the object's body square covers (0 without a body or
+    // outside the grid).
+    int GridCountCells(LayoutObject* object) const;
+    // Enters the object into every cell of its body's square (the pool grows
+    // in blocks of 256 entries with two spare blocks); false when it covers
+    // none or the pool cannot grow.
+    bool GridInsert(LayoutObject* object);
+    // Takes the object out of every cell it was entered into; harmless for
+    // an object that is in no cell.
+    void GridRemove(LayoutObject* object);
+    // The grid of the current configuration's layout objects with bodies.
+    void BuildDynamicGrid();
+    // Clears the mesh objects' run-time bytes, frees the layout bodies, the
+    // moved-object list and the grid pool.
+    void ResetRunTimeState();
+    void AddMovedObject(LayoutObject* object);
+    void RemoveMovedObject(LayoutObject* object);
+    void FreePickCandidates();
+
     // ---- Fields (in the record's order) ------------------------------------
     char trackName[WORLD_NAME_BYTES]{};
     int32_t loadState{};
@@ -487,6 +510,11 @@ int32_t* WorldObjectModelIndex(WorldObject* object);
 uint32_t LayoutObjectFlagsOf(WorldObject* object);
 // The checkpoint count of the current layout, or -1 when it defines none.
 int LayoutCheckpointCount();
+// The layout object behind a world object of type 4 (none for the others),
+// and the making and freeing of its physics body.
+LayoutObject* WorldObjectAsLayoutObject(WorldObject* object);
+PhysicsObject* LayoutObjectCreateBody(LayoutObject* object);
+void LayoutObjectFreeBody(LayoutObject* object);
 // The physics body of a layout object, or none.
 class PhysicsObject;
 PhysicsObject* WorldObjectBodyOf(WorldObject* object);
