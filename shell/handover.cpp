@@ -32,5 +32,3 @@ int OnRemoteCommand(int type, const char* name) {
 
 void RequestCloseAllScreens(int) { CloseAllScreensRequested = true; }
 
-// The track site table is not built yet: no code names a track.
-int ParseTrackCode(const char*, int*, int*) { return -1; }

@@ -230,3 +230,13 @@ void ReleaseEngineShaders();
 // none when the number is outside the entry's configurations.
 int FindTrack(const char* name);
 const char* TrackTableConfigurationName(int track, int32_t configuration);
+
+// ---- World loading: the track table of the front-end screens -------------------
+// The world file length (header included) that entry track must have; 0
+// when any length is accepted.
+uint32_t TrackTableWorldFileLength(int track);
+// The entry whose two-letter code equals code, or -1; and preset (0..3)'s
+// time of day and weather of the entry's per-preset lists (false outside
+// them).
+int TrackTableFindCode(const char* code);
+bool TrackTablePresetDefaults(int track, int preset, uint8_t* timeOfDay, uint8_t* weather);

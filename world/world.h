@@ -356,6 +356,23 @@ struct World {
     // Layout light mask 0, mesh build state 1, load state 16.
     void StartMeshBuild();
 
+    // ---- Loading (world/worldload.cpp) -------------------------------------
+    // Opens data\wld\<track>.wld (read whole) for the step-by-step load:
+    // 1 when loading can start (load state 1, this the current world); 0
+    // after a message ("Unknown track", "Track not found", "Obsolete track").
+    int OpenWorldFile(const char* track, const char* code, int withMeshes, int32_t configuration,
+                      uint32_t variant, int32_t environment);
+    // One state of the load: false while more calls are needed; true when
+    // the load has ended, complete (load state 0) or failed (everything read
+    // freed again, no half-loaded world left).
+    bool LoadStep();
+    // Reads data\wld\<code>.vis: visibility lists and camera lists (its
+    // problems are shown and end its reading; the load goes on).
+    void LoadVisibleObjects();
+    // ---- World mesh build (world/meshbuild.cpp) ---------------------------
+    // One time slice of the mesh build (load state 16).
+    void BuildMeshesStep();
+
     // ---- Collision grid of the movable layout objects (world/collisiongrid.cpp)
     // The clamped cell range of the square (x, y) +- r (16.16): 1 with the
     // range, 0 when it lies outside the grid or no grid area is set up.

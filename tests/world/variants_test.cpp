@@ -9,7 +9,7 @@
 #include "base/services.h"
 #include "path_fixture.h"
 #include "race/session_standin.h"
-#include "screens/tracktable_standin.h"
+#include "screens/tracktable.h"
 #include "world/configsetup.h"
 #include "world/layout_standin.h"
 #include "world/path.h"
@@ -60,7 +60,7 @@ protected:
         RaceStandIn = {};
         RaceLengthByte = savedRaceLength;
         GraphicsEnabled = savedGraphics;
-        std::memset(TrackTableStandIn, 0, sizeof TrackTableStandIn);
+        std::memset(TrackTable, 0, sizeof TrackTable);
     }
 
     MaskObject* Add(int type, uint8_t mode, uint32_t mask) {
@@ -283,9 +283,9 @@ TEST_F(VariantsTest, NamesSuffixesAndLookups) {
     // The track table's names first, within the entry's count; the
     // record's own name else.
     std::strcpy(w->trackName, "Testring");
-    std::strcpy(TrackTableStandIn[3].name, "Testring");
-    TrackTableStandIn[3].configurationCount = 1;
-    TrackTableStandIn[3].configurationNames[0] = "Grand Loop";
+    std::strcpy(TrackTable[3].name, "Testring");
+    TrackTable[3].configurationCount = 1;
+    TrackTable[3].configurationNames[0] = "Grand Loop";
     w->configuration = 1;
     EXPECT_STREQ(w->GetConfigurationName(), "Grand Loop");
     w->configuration = 2;
