@@ -1,0 +1,45 @@
+#pragma once
+// The generated default track, loaded headless through the world loader from
+// the test's own folder (which sees the default data folder as "data").
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "base/fixmath.h"
+#include "support/testutil.h"
+#include "world/world.h"
+
+namespace trackfix {
+
+// Makes "data" in the working folder name the generated data folder.
+inline void LinkDataFolder() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::exists("data", ec)) return;
+    fs::create_directory_symlink(fs::path(testutil::DataRoot()) / "data", "data", ec);
+}
+
+// Opens and steps the load to its end; the world is left current.
+class LoadedTrack {
+public:
+    LoadedTrack(const char* track, const char* code, int configuration, uint32_t variant = 0,
+                int environment = 0) {
+        BuildSinCosTables();
+        LinkDataFolder();
+        world = new World();
+        opened = world->OpenWorldFile(track, code, 1, configuration, variant, environment) == 1;
+        if (!opened) return;
+        for (steps = 1; steps < 100000; steps++)
+            if (world->LoadStep()) break;
+    }
+    ~LoadedTrack() { delete world; }
+    LoadedTrack(const LoadedTrack&) = delete;
+    LoadedTrack& operator=(const LoadedTrack&) = delete;
+
+    World* world;
+    bool opened = false;
+    int steps = 0;
+};
+
+}  // namespace trackfix
