@@ -30,6 +30,11 @@ void SetLoadStatus(const char* text) {
     std::snprintf(LoadStatusText, sizeof LoadStatusText, "%s", text ? text : "");
 }
 
+int LoadPercent(int32_t done, int32_t total) {
+    if (total <= 0) return 100;
+    return int((int64_t(done) * 200 / total + 1) / 2);
+}
+
 void SetLoadProgress(const char* text, int percent) {
     std::snprintf(LoadStatusText, sizeof LoadStatusText, "%s %d%%", text ? text : "", percent);
 }
@@ -352,17 +357,17 @@ int World::OpenWorldFile(const char* track, const char* code, int withMeshes, in
         Msg(Tx(TX_3a_trckunkn), InterfacePalette[PAL_ERROR]);
         return 0;
     }
-    fileVersion = version;
-    buildMeshes = GraphicsEnabled ? withMeshes : 0;
-    configuration = newConfiguration;
-    variant = newVariant;
-    environment = newEnvironment;
     // Leftovers of an earlier load go (the open world file stays).
     FreeObjects();
     TrackMaterial::FreeAll(materials, materialCount);
     materials = nullptr;
     materialCount = 0;
     areaVertexCount = areaTriangleCount = 0;
+    fileVersion = version;
+    buildMeshes = GraphicsEnabled ? withMeshes : 0;
+    configuration = newConfiguration;
+    variant = newVariant;
+    environment = newEnvironment;
     loadFailed = 0;
     CurrentWorld = this;
     SetLoadStatus(Tx(TX_3a_prgpaths));
@@ -539,8 +544,7 @@ bool World::LoadStep() {
             TrackMaterial::LoadTexture(&materials[loadCounter++]);
         } while (!Expired(deadline));
         if (loadCounter < materialCount) {
-            const int64_t twice = int64_t(loadCounter) * 200 / materialCount;
-            SetLoadProgress(Tx(TX_3a_prgldtex), int((twice + 1) / 2));
+            SetLoadProgress(Tx(TX_3a_prgldtex), LoadPercent(loadCounter, materialCount));
             return false;
         }
         loadCounter = 0;

@@ -10,6 +10,8 @@ constexpr int LOAD_STATUS_BYTES = 64;
 extern char LoadStatusText[LOAD_STATUS_BYTES];
 void SetLoadStatus(const char* text);
 void SetLoadProgress(const char* text, int percent);
+// done of total as a percentage rounded to the nearest (1 of 3: 33, 2 of 3: 67).
+int LoadPercent(int32_t done, int32_t total);
 
 // The game rule version (20 in live play; lowered while an older replay is
 // opened) and the time budget of the sliced load states (ms).

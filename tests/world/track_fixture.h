@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "base/fixmath.h"
+#include "base/services.h"
 #include "support/testutil.h"
 #include "world/world.h"
 
@@ -27,19 +28,25 @@ public:
                 int environment = 0) {
         BuildSinCosTables();
         LinkDataFolder();
+        graphics = GraphicsEnabled;
+        GraphicsEnabled = 0;  // headless
         world = new World();
         opened = world->OpenWorldFile(track, code, 1, configuration, variant, environment) == 1;
         if (!opened) return;
         for (steps = 1; steps < 100000; steps++)
             if (world->LoadStep()) break;
     }
-    ~LoadedTrack() { delete world; }
+    ~LoadedTrack() {
+        delete world;
+        GraphicsEnabled = graphics;
+    }
     LoadedTrack(const LoadedTrack&) = delete;
     LoadedTrack& operator=(const LoadedTrack&) = delete;
 
     World* world;
     bool opened = false;
     int steps = 0;
+    int32_t graphics = 0;
 };
 
 }  // namespace trackfix
