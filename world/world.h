@@ -228,7 +228,8 @@ struct World {
     void CreateRunTimeObjects();
     // Session end: crowds and figures remove theirs; the poses are cleared.
     void RemoveRunTimeObjects();
-    // Frees the built world meshes (mesh count 0).
+    // Frees the batchers and the built world meshes (mesh counts 0), resets
+    // every object's mesh slots and ends a mesh build.
     void FreeMeshes();
     // Appends an object to the list (and to the sphere table when it has
     // room). False, nothing changed, when the list is full.
@@ -370,8 +371,20 @@ struct World {
     // problems are shown and end its reading; the load goes on).
     void LoadVisibleObjects();
     // ---- World mesh build (world/meshbuild.cpp) ---------------------------
-    // One time slice of the mesh build (load state 16).
+    // The static objects' geometry baked into at most 64 engine meshes
+    // "World%d", gathered by kind (shape meshes and layout objects by draw
+    // kind, then panels) through the nine mesh batchers, one pass per level.
+    // One time slice of the build (load state 16).
     void BuildMeshesStep();
+    // Gathers the next objects into one mesh (runTime: the run-time objects,
+    // without panels).
+    void BuildOneMesh(bool runTime);
+    // The meshes of the run-time layout objects at once; 0 without graphics.
+    int BuildAllMeshes();
+    void FreeRunTimeMeshes();
+    // The world mesh slots of objects first..end - 1 become "none".
+    void ResetObjectMeshSlots(int32_t first, int32_t end);
+    void ResetGathering(int32_t firstObject);
 
     // ---- Collision grid of the movable layout objects (world/collisiongrid.cpp)
     // The clamped cell range of the square (x, y) +- r (16.16): 1 with the
