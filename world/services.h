@@ -261,3 +261,12 @@ const char* WorldBatcherAddPointList(int slot, const void* pointList, const void
 // level; PutBack hands the last one out again on the next take.
 const void* WorldBatcherTake(int slot, int* code, int* level);
 void WorldBatcherPutBack(int slot);
+
+// ---- Pointer pick: the current camera ---------------------------------------------
+// The direction of the ray from the camera through the mouse pointer (false
+// when the pointer is not over the 3D view); where that ray meets the
+// ground plane (false when it does not); the camera's position and forward
+// vector (16.16) and its field of view (radians).
+bool CameraPointerRay(Vec3f* direction);
+bool CameraPointerGroundPoint(FixVec* point);
+void CameraPose(FixVec* position, FixVec* forward, float* fieldOfView);

@@ -25,6 +25,7 @@ class SpeedZoneObject;  // type 7
 class LayoutObject;     // type 4
 class PhysicsObject;
 struct IntArray;
+struct RayHit;
 struct TrackPath;       // a driving path with its nodes and side data
 struct TrackMaterial;
 struct TextureHandle;   // engine texture request
@@ -408,6 +409,15 @@ struct World {
     void AddMovedObject(LayoutObject* object);
     void RemoveMovedObject(LayoutObject* object);
     void FreePickCandidates();
+    // ---- Pointer pick of the layout editor (world/pointerpick.cpp) -------------
+    // The pointer ray from the camera (an unknown pick when it moved) and,
+    // with cars, the nearest car under it.
+    void UpdatePointerRay(int withCars);
+    // 1 with the result fields set (result car 0: the world), 0 when nothing
+    // is under the pointer; picks at most once per pointer or camera move.
+    int GetPointerHit(int withCars);
+    // The highest mesh surface right below a point or within 5 cm of it.
+    bool DropOntoObjects(const FixVec& point, RayHit* hit);
 
     // ---- Fields (in the record's order) ------------------------------------
     char trackName[WORLD_NAME_BYTES]{};
