@@ -255,6 +255,34 @@ void World::RemoveMovedObject(LayoutObject* object) {
     }
 }
 
+void World::RemoveLayoutObjects() {
+    ResetRunTimeState();
+    FreeRunTimeMeshes();
+    const int32_t first = objectCount - runTimeObjectCount;
+    for (int32_t i = objectCount - 1; i >= first && i >= 0; i--) DeleteObject(i, true);
+    runTimeObjectCount = 0;
+}
+
+int32_t World::CountLayoutModels(int32_t* counter) const {
+    int32_t missing = 0;
+    for (int32_t i = objectCount - runTimeObjectCount; i < objectCount; i++) {
+        WorldObject* o = objects[i];
+        if (!o || o->GetType() != WOT_LAYOUT) continue;
+        const int32_t* model = LayoutObjectModelIndex(o);
+        auto* m = dynamic_cast<MeshObject*>(o);
+        if (!model || *model == MESH_NO_MODEL || !m) continue;
+        if (counter) (*counter)++;
+        if (m->levels[0].worldMesh == MESH_LOD_NO_WORLD_MESH) missing++;
+    }
+    return missing;
+}
+
+void World::FreeRunTimeLods() {
+    for (int32_t i = objectCount - runTimeObjectCount; i < objectCount; i++) {
+        if (auto* m = objects[i] ? dynamic_cast<MeshObject*>(objects[i]) : nullptr) m->FreeLods();
+    }
+}
+
 void World::FreePickCandidates() {
     std::free(pick.candidates);
     pick.candidates = nullptr;

@@ -324,6 +324,7 @@ void World::BuildMeshesStep() {
     default:
         meshBuildState = 0;
         SetLoadStatus(Tx(TX_3a_fnshload));
+        if (CountLayoutModels(nullptr) > 0) layoutMeshesPending = 1;
         return;
     }
 }

@@ -409,6 +409,15 @@ struct World {
     void AddMovedObject(LayoutObject* object);
     void RemoveMovedObject(LayoutObject* object);
     void FreePickCandidates();
+    // Takes the layout's run-time objects out: the run-time state reset,
+    // every run-time object deleted from the last one down, their meshes
+    // freed.
+    void RemoveLayoutObjects();
+    // The run-time layout objects with a model (each added to *counter when
+    // given); result: how many of them have no world mesh yet.
+    int32_t CountLayoutModels(int32_t* counter) const;
+    // Frees the own levels of every run-time mesh object.
+    void FreeRunTimeLods();
     // ---- Pointer pick of the layout editor (world/pointerpick.cpp) -------------
     // The pointer ray from the camera (an unknown pick when it moved) and,
     // with cars, the nearest car under it.

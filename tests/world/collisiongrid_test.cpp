@@ -237,3 +237,19 @@ TEST(CollisionGrid, DynamicGridOfTheConfigurationAndTheMovedList) {
     EXPECT_EQ(g.world->grid.heads[2 * 16 + 2], -1);
     EXPECT_EQ(g.world->movedObjects.count, 0);
 }
+
+TEST(CollisionGrid, RemovingTheLayoutDeletesOnlyTheRunTimeObjects) {
+    GridWorld g;
+    g.StaticSlab(0, 10, 0, 10, 0.0f);
+    LayoutObject* a = g.Movable(25, 25, 1.0f, false);
+    WorldObject* staticObject = g.world->objects[0];
+    g.Movable(35, 35, 1.0f, false);
+    g.world->runTimeObjectCount = 2;
+    ASSERT_TRUE(g.world->GridInsert(a));
+    g.world->RemoveLayoutObjects();
+    EXPECT_EQ(g.world->objectCount, 1);
+    EXPECT_EQ(g.world->objects[0], staticObject);
+    EXPECT_EQ(g.world->runTimeObjectCount, 0);
+    EXPECT_EQ(g.world->grid.pool, nullptr);
+    LayoutBodyStandIn.count = 0;  // their bodies went with them
+}

@@ -107,3 +107,18 @@ TEST_F(PointerPick, ACarNearerThanTheWorldIsPickedAFartherOneIsNot) {
     EXPECT_EQ(w->pick.resultCar, 0);
     EXPECT_NEAR(double(w->pick.resultPoint[2]) / M, 5.0, 0.02);
 }
+
+TEST_F(PointerPick, DroppedPointsLandOnTheHighestSurfaceBelowOrBeside) {
+    World* w = tw.world;
+    tw.Road(0.0f, 0.0f, 2.0f);  // a road 2 m up, from x -5 to 5
+    RayHit hit;
+    std::memset(static_cast<void*>(&hit), 0, sizeof hit);
+    ASSERT_TRUE(w->DropOntoObjects(FixVec{M, 10 * M, 6 * M}, &hit));
+    EXPECT_NEAR(double(hit.hitPoint.z) / M, 2.0, 0.01);
+    EXPECT_GT(hit.normal.z, 0.99f);
+    // 3 cm beyond the edge the ring of points around it still finds the road.
+    ASSERT_TRUE(w->DropOntoObjects(FixVec{int32_t(5.03 * M), 10 * M, 6 * M}, &hit));
+    EXPECT_FALSE(w->DropOntoObjects(FixVec{M, 10 * M, M}, &hit));  // under it
+    EXPECT_EQ(hit.parameter, 0);
+    EXPECT_FALSE(w->DropOntoObjects(FixVec{8 * M, 10 * M, 6 * M}, &hit));
+}
