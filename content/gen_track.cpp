@@ -146,7 +146,7 @@ struct Centre {
         return s < 0 ? s + length : s;
     }
     // Ground height of the centre line: a long rise and fall with a shorter
-    // wave over it, within about +-17 m and 5 % grade.
+    // wave over it: -17 m to +11 m, grades up to 4.4 %.
     double Height(double s) const {
         const double u = 2.0 * kPi * Wrap(s) / length;
         return 12.0 * std::sin(u) + 5.0 * std::sin(3.0 * u + 0.7) - 5.0 * std::sin(0.7);
