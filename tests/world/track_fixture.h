@@ -13,12 +13,21 @@
 
 namespace trackfix {
 
-// Makes "data" in the working folder name the generated data folder.
+// Gives the working folder's data\wld and data\knw links to the generated
+// track files (the folders themselves stay the test's own, so nothing a test
+// writes reaches the generated data).
 inline void LinkDataFolder() {
     namespace fs = std::filesystem;
     std::error_code ec;
-    if (fs::exists("data", ec)) return;
-    fs::create_directory_symlink(fs::path(testutil::DataRoot()) / "data", "data", ec);
+    for (const char* folder : {"wld", "knw"}) {
+        const fs::path from = fs::path(testutil::DataRoot()) / "data" / folder;
+        const fs::path to = fs::path("data") / folder;
+        fs::create_directories(to, ec);
+        for (const fs::directory_entry& e : fs::directory_iterator(from, ec)) {
+            const fs::path link = to / e.path().filename();
+            if (!fs::exists(link, ec)) fs::create_symlink(e.path(), link, ec);
+        }
+    }
 }
 
 // Opens and steps the load to its end; the world is left current.

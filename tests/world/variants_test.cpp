@@ -47,6 +47,7 @@ protected:
         savedRaceLength = RaceLengthByte;
         savedGraphics = GraphicsEnabled;
         GraphicsEnabled = 0;
+        std::memcpy(savedTable, TrackTable, sizeof TrackTable);
         w = tw.world;
         for (int c = 1; c <= 5; ++c) {
             pathfix::LayStraight(tw.Path(c), 4, 10.0f, 0);
@@ -60,7 +61,7 @@ protected:
         RaceStandIn = {};
         RaceLengthByte = savedRaceLength;
         GraphicsEnabled = savedGraphics;
-        std::memset(TrackTable, 0, sizeof TrackTable);
+        std::memcpy(TrackTable, savedTable, sizeof TrackTable);
     }
 
     MaskObject* Add(int type, uint8_t mode, uint32_t mask) {
@@ -79,6 +80,7 @@ protected:
     World* w;
     uint8_t savedRaceLength;
     int32_t savedGraphics;
+    TrackTableEntry savedTable[TRACK_TABLE_ENTRIES];
 };
 
 std::vector<int32_t> NodeYs(const TrackPath* p) {

@@ -145,6 +145,7 @@ protected:
         std::strcpy(TrackTable[1].name, "testring");
         std::strcpy(TrackTable[1].code, "TR");
         TrackTable[1].configurationCount = 2;
+        for (const char* f : {kWorld, kLights, kVis}) std::filesystem::remove(f);
         ClearShownMessages();
     }
     void TearDown() override {
