@@ -15,6 +15,7 @@
 #include "car/physics.h"
 #include "screens/tracktable.h"
 #include "shell/messages.h"
+#include "support/corrupt.h"
 #include "support/testutil.h"
 #include "world/collision.h"
 #include "world/material.h"
@@ -397,4 +398,36 @@ TEST(LoadStatus, ProgressRoundsToTheNearestPercent) {
     EXPECT_EQ(LoadPercent(0, 5), 0);
     SetLoadProgress("Loading textures", LoadPercent(2, 3));
     EXPECT_STREQ(LoadStatusText, "Loading textures 67%");
+}
+
+TEST_F(WorldLoad, CorruptedCopiesLoadWholeOrLeaveNothing) {
+    SmallWorld s;
+    s.Build();
+    ASSERT_TRUE(s.Write(false, false));
+    const std::vector<uint8_t> valid = testutil::ReadBytes(kWorld);
+    int loadedWhole = 0, refused = 0;
+    auto probe = [&](const std::vector<uint8_t>& bytes) {
+        ASSERT_TRUE(testutil::WriteBytes(kWorld, bytes));
+        const int steps = Load();
+        if (steps == 0) return;  // not opened (header or length)
+        ASSERT_GT(steps, 0) << "the load never ended";
+        EXPECT_EQ(loaded->loadState, LOAD_IDLE);
+        if (loaded->objectCount == 0 && !loaded->configurations) {
+            refused++;
+            ExpectNothingKept();
+            return;
+        }
+        loadedWhole++;
+        for (int i = 0; i < loaded->objectCount; i++) {
+            if (loaded->objects[i]->GetType() != WOT_SHAPE_MESH) continue;
+            auto* shape = static_cast<ShapeMeshObject*>(loaded->objects[i]);
+            EXPECT_NE(shape->startProfile, nullptr);
+            EXPECT_NE(shape->endProfile, nullptr);
+        }
+        for (int i = 0; i < loaded->areaTriangleCount; i++)
+            for (uint16_t v : loaded->areaTriangles[i].vertex) EXPECT_LT(v, loaded->areaVertexCount);
+    };
+    testutil::ForEachCorruption(valid, probe, testutil::Plan(20261228, 300, 40, 5));
+    EXPECT_GT(refused, 50);
+    EXPECT_GT(loadedWhole, 0);
 }
