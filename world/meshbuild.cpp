@@ -173,6 +173,7 @@ void World::BuildOneMesh(bool runTime) {
     const int32_t first = runTime ? objectCount - runTimeObjectCount : 0;
     const int32_t end = runTime ? objectCount : objectCount - runTimeObjectCount;
     const int lastKind = runTime ? kPanelKind : kKindsDone;
+    const int kind0 = meshObjectKind;
     bool full = false;
     while (!full && meshObjectKind < lastKind && G.objectCount < kGatherLimit) {
         const int kind = meshObjectKind;
@@ -184,14 +185,14 @@ void World::BuildOneMesh(bool runTime) {
             if (code == kBatchEnd) {
                 meshObjectKind++;
                 meshNextObject = first;
-                continue;
+                break;  // a mesh holds the objects of one kind
             }
             if (code != kBatchObject || !o) break;  // the batcher asks to stop here
         } else {
             if (meshNextObject >= end) {
                 meshObjectKind++;
                 meshNextObject = first;
-                continue;
+                break;
             }
             o = objects[meshNextObject];
             if (!o || KindOf(o) != kind || !LevelExists(o, level)) {
@@ -224,8 +225,7 @@ void World::BuildOneMesh(bool runTime) {
 
     char name[16];
     std::snprintf(name, sizeof name, "World%d", meshCount);
-    Mesh* mesh = EngineCreateWorldMesh(name, meshObjectKind >= lastKind ? lastKind - 1 : meshObjectKind,
-                                       meshLodPass, G.groupCount, G.objectCount);
+    Mesh* mesh = EngineCreateWorldMesh(name, kind0, meshLodPass, G.groupCount, G.objectCount);
     if (!mesh) return;
     for (int i = 0; i < G.groupCount; i++) {
         const TrackMaterial* m = G.groups[i].material;

@@ -72,6 +72,7 @@ TEST_F(MeshBuild, RoadsBecomeOneMeshPerGroupLimitWithEveryTriangleKept) {
     Mesh* mesh = tw.world->meshes[0];
     EXPECT_STREQ(mesh->name, "World0");
     EXPECT_EQ(mesh->pass, 0);
+    EXPECT_EQ(mesh->gatherKind, 0);  // opaque shape meshes
     EXPECT_EQ(mesh->partCount, 2);
     int largest = 0;
     EXPECT_EQ(MeshTriangles(tw.world, &largest), triangles);

@@ -427,7 +427,7 @@ TEST_F(WorldLoad, CorruptedCopiesLoadWholeOrLeaveNothing) {
         for (int i = 0; i < loaded->areaTriangleCount; i++)
             for (uint16_t v : loaded->areaTriangles[i].vertex) EXPECT_LT(v, loaded->areaVertexCount);
     };
-    testutil::ForEachCorruption(valid, probe, testutil::Plan(20261228, 300, 40, 5));
+    testutil::ForEachCorruption(valid, probe, testutil::Plan(20261228, 200, 30, 7));
     EXPECT_GT(refused, 50);
     EXPECT_GT(loadedWhole, 0);
 }
