@@ -236,6 +236,11 @@ void WriteItems(DataFile* s, int32_t count, const uint32_t* items) {
 // The mesh objects in object order.
 bool IsMeshObject(WorldObject* o) { return o && o->IsMeshObject(); }
 
+bool IsWritableType(int type) {
+    return type == WOT_SPEED_ZONE || type == WOT_POINT_LIST || type == WOT_SHAPE_MESH || type == WOT_CAMERA ||
+           type == WOT_CURVE;
+}
+
 bool Finish(DataFile* s, const char** error, const char* text) {
     if (!s->Close()) {
         if (error) *error = text;
@@ -325,30 +330,16 @@ void WritePresetLightData(DataFile* s, const PresetLightData* data) {
 
 bool WriteWorldObject(DataFile* s, WorldObject* o) {
     const int type = o->GetType();
+    if (!IsWritableType(type)) return false;
+    WriteHeader(s, o, type);
     switch (type) {
-    case WOT_SPEED_ZONE:
-        WriteHeader(s, o, type);
-        WriteSpeedZone(s, static_cast<SpeedZoneObject*>(o));
-        return true;
-    case WOT_POINT_LIST:
-        WriteHeader(s, o, type);
-        WritePanel(s, static_cast<PointListObject*>(o));
-        return true;
-    case WOT_SHAPE_MESH:
-        WriteHeader(s, o, type);
-        WriteShape(s, static_cast<ShapeMeshObject*>(o));
-        return true;
-    case WOT_CAMERA:
-        WriteHeader(s, o, type);
-        WriteCamera(s, static_cast<WorldObject10*>(o));
-        return true;
-    case WOT_CURVE:
-        WriteHeader(s, o, type);
-        WriteGrid(s, static_cast<CurveObject*>(o));
-        return true;
-    default:
-        return false;
+    case WOT_SPEED_ZONE: WriteSpeedZone(s, static_cast<SpeedZoneObject*>(o)); break;
+    case WOT_POINT_LIST: WritePanel(s, static_cast<PointListObject*>(o)); break;
+    case WOT_SHAPE_MESH: WriteShape(s, static_cast<ShapeMeshObject*>(o)); break;
+    case WOT_CAMERA: WriteCamera(s, static_cast<WorldObject10*>(o)); break;
+    default: WriteGrid(s, static_cast<CurveObject*>(o)); break;
     }
+    return true;
 }
 
 void WriteVisibilityLists(DataFile* s, const TrackPath* path) {
@@ -365,9 +356,7 @@ bool WriteWorldFiles(const World* w, const WorldFileNames& names, const char** e
     if (error) *error = nullptr;
     const int32_t objects = w->objectCount - w->runTimeObjectCount;
     for (int32_t i = 0; i < objects; i++) {
-        const int type = w->objects[i]->GetType();
-        if (type != WOT_SPEED_ZONE && type != WOT_POINT_LIST && type != WOT_SHAPE_MESH &&
-            type != WOT_CAMERA && type != WOT_CURVE) {
+        if (!IsWritableType(w->objects[i]->GetType())) {
             if (error) *error = "an object of a type that cannot be written";
             return false;
         }
