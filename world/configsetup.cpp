@@ -62,11 +62,18 @@ struct Box {
 
 // node + lateral x n, n = (direction y, -direction x) the node's right-hand
 // side.
+// An offset that is not a number (a corrupt path) counts as none; huge ones
+// are held within the 32-bit range.
+int64_t OffsetOf(double v) {
+    if (!(v >= -2147483648.0)) return v < 0 ? INT32_MIN : 0;
+    if (v > 2147483647.0) return INT32_MAX;
+    return static_cast<int64_t>(std::nearbyint(v));
+}
+
 void AddLateralPoint(Box* box, const PathNode& node, float lateral) {
     const double ox = static_cast<double>(lateral) * node.direction.y * 65536.0;
     const double oy = -static_cast<double>(lateral) * node.direction.x * 65536.0;
-    box->Add(node.x + static_cast<int64_t>(std::nearbyint(ox)),
-             node.y + static_cast<int64_t>(std::nearbyint(oy)));
+    box->Add(node.x + OffsetOf(ox), node.y + OffsetOf(oy));
 }
 
 // The inclusive 16.16 span of cell c along one axis.
