@@ -22,6 +22,17 @@ namespace {
 constexpr float kFix = 65536.0f;
 constexpr float kFixToMetres = 1.0f / 65536.0f;
 constexpr int32_t kMetre = 65536;
+// The greatest lateral offset of a profile point from its panel (8192 m): no
+// loft is that wide, and within it the one-metre margins and the extents
+// across the loft stay inside 32 bits.
+constexpr int32_t kOffsetLimit = 8192 * kMetre;
+
+int32_t OffsetInRange(int64_t offset) {
+    if (offset > kOffsetLimit) return kOffsetLimit;
+    if (offset < -kOffsetLimit) return -kOffsetLimit;
+    return static_cast<int32_t>(offset);
+}
+
 constexpr int64_t kClipMargin = 64;
 constexpr float kMinFraction = 640.0f / 65536.0f;
 constexpr float kPi = 3.14159265358979f;
@@ -348,8 +359,8 @@ void ShapeMeshObject::ComputeBounds() {
     int32_t minS = 0, maxS = 0, minE = 0, maxE = 0;
     int32_t so[256], eo[256];
     for (int i = 0; i < segmentCount; ++i) {
-        so[i] = sp->GetPointLateral(startDirection, segments[i].startPoint);
-        eo[i] = WrapSub(0, ep->GetPointLateral(endDirection, segments[i].endPoint));
+        so[i] = OffsetInRange(sp->GetPointLateral(startDirection, segments[i].startPoint));
+        eo[i] = OffsetInRange(-int64_t(ep->GetPointLateral(endDirection, segments[i].endPoint)));
         if (i == 0 || so[i] < minS) minS = so[i];
         if (i == 0 || so[i] > maxS) maxS = so[i];
         if (i == 0 || eo[i] < minE) minE = eo[i];
