@@ -71,8 +71,25 @@ uint32_t ReliefWordOf(const TrackMaterial* m) {
 
 bool MaterialIsAlpha(const TrackMaterial* m) {
     int kind = TrackMaterialDrawKind(m);
-    return kind == 2 || kind == 4;
+    return kind == MATERIAL_DRAW_ALPHA_BLEND || kind == MATERIAL_DRAW_BLENDED;
 }
+
+// The panel's points become a copy of another panel's (none when the copy
+// cannot be made). The panel owns its points through std::malloc.
+void CopyPanelPoints(PointListObject* to, const PointListObject* from) {
+    std::free(to->points);
+    to->points = nullptr;
+    to->pointCount = 0;
+    if (!from->pointCount) return;
+    const size_t bytes = from->pointCount * sizeof(PanelPoint);
+    to->points = static_cast<PanelPoint*>(std::malloc(bytes));
+    if (!to->points) return;
+    std::memcpy(to->points, from->points, bytes);
+    to->pointCount = from->pointCount;
+}
+
+// The first relief byte of a material; any other value gives tiled bumps.
+enum ReliefKind : int { RELIEF_WAVE = 1, RELIEF_RIDGE = 2 };
 
 }  // namespace
 
@@ -89,13 +106,13 @@ int32_t SurfaceReliefValue(const TrackMaterial* m, int32_t t, int32_t x, int32_t
     int64_t period = int64_t(1) << s;
     int64_t c = (period / 2 + int64_t(length)) / period;  // periods over the loft
     if (c < 1) c = 1;
-    if (kind == 1) {
+    if (kind == RELIEF_WAVE) {
         int64_t p = (int64_t(t) * c) & 0xFFFF;
         if (65536 - p < p) p = 65536 - p;
         return static_cast<int32_t>(p * 128 * amplitude / 65536);
     }
     if (!w) return 0;
-    if (kind == 2) {
+    if (kind == RELIEF_RIDGE) {
         int index = static_cast<int>(((int64_t(t) * c) >> 8) & 0xFF);
         return static_cast<int32_t>(w->ridgeProfile[index]) * amplitude;
     }
@@ -325,16 +342,7 @@ void ShapeMeshObject::ComputeBounds() {
         if (!(ep->panelFlags & PANEL_LINKED)) {
             if (ep != sp) {
                 ep->heading = sp->heading;
-                std::free(ep->points);
-                ep->points = nullptr;
-                ep->pointCount = 0;
-                if (sp->pointCount) {
-                    ep->points = static_cast<PanelPoint*>(std::malloc(sp->pointCount * sizeof(PanelPoint)));
-                    if (ep->points) {
-                        std::memcpy(ep->points, sp->points, sp->pointCount * sizeof(PanelPoint));
-                        ep->pointCount = sp->pointCount;
-                    }
-                }
+                CopyPanelPoints(ep, sp);
                 // Its triangles referred to its old points.
                 std::free(ep->triangles);
                 ep->triangles = nullptr;
@@ -496,8 +504,8 @@ void ShapeMeshObject::ComputeBounds() {
 
     // 8. Bounds and sphere.
     if (segmentCount) {
-        BuildLod(0, 3);
-        BuildLod(0, 4);
+        BuildLod(0, SHAPE_LOD_BOUNDS);
+        BuildLod(0, SHAPE_LOD_RADIUS);
     } else {
         BoundAtPosition();
         heightMin = heightMax = 0;
@@ -836,9 +844,9 @@ void ShapeMeshObject::SetDrawKinds() {
     } else {
         for (int i = 0; i < faceCount; ++i) {
             int kind = TrackMaterialDrawKind(FaceMaterial(faces[i]));
-            if (kind == 0 || kind == 1) drawDirect = 1;
-            if (kind == 2 || kind == 4) drawKind = DRAW_KIND_ALPHA;
-            if (kind == 3) sorted = 1;
+            if (kind == MATERIAL_DRAW_OPAQUE || kind == MATERIAL_DRAW_ALPHA_TEST) drawDirect = 1;
+            if (kind == MATERIAL_DRAW_ALPHA_BLEND || kind == MATERIAL_DRAW_BLENDED) drawKind = DRAW_KIND_ALPHA;
+            if (kind == MATERIAL_DRAW_SORTED) sorted = 1;
         }
     }
     if (drawKind != DRAW_KIND_ALPHA) return;
@@ -899,16 +907,16 @@ void ShapeMeshObject::FaceNormals(float, const Vec3f* points, const Vec3f* deriv
 }
 
 void ShapeMeshObject::BuildLod(int level, int mode) {
-    if (level < 0 || level >= MESH_LODS || mode < 0 || mode > 4) return;
+    if (level < 0 || level >= MESH_LODS || mode < SHAPE_LOD_GEOMETRY || mode > SHAPE_LOD_RADIUS) return;
     if (!startProfile || !endProfile || !segmentCount) return;
     ShapeBuild* build = nullptr;
-    if (mode <= 2) {
+    if (mode <= SHAPE_LOD_GEOMETRY_PRODUCER2) {
         build = ShapeProducerBegin(mode, level, this, groupFlags & SHAPE_BUILD_START);
         if (!build) return;
     }
     FixVec worldStart[256], worldEnd[256];
     for (int i = 0; i < segmentCount; ++i) SegmentWorldPoints(i, &worldStart[i], &worldEnd[i]);
-    if (mode == 0) {
+    if (mode == SHAPE_LOD_GEOMETRY) {
         for (int i = 0; i < faceCount; ++i) {
             ShapeFace& f = faces[i];
             if (!f.textureFlag) continue;
@@ -917,7 +925,7 @@ void ShapeMeshObject::BuildLod(int level, int mode) {
             f.textureLength = a > b ? a : b;
         }
     }
-    int n = levels[mode >= 3 ? 0 : level].subdivisions;
+    int n = levels[mode >= SHAPE_LOD_BOUNDS ? 0 : level].subdivisions;
     if (n < 1) n = 1;
     bool first = true;
     int64_t minX = 0, maxX = 0, minY = 0, maxY = 0, minZ = 0, maxZ = 0;
@@ -925,7 +933,7 @@ void ShapeMeshObject::BuildLod(int level, int mode) {
     FixVec centre{centreX, centreY, centreZ};
     FixVec sectionPoints[256];
     Vec3f floatPoints[256], derivs[256];
-    Vec3f (*normals)[2] = mode <= 2 ? new (std::nothrow) Vec3f[256][2] : nullptr;
+    Vec3f (*normals)[2] = mode <= SHAPE_LOD_GEOMETRY_PRODUCER2 ? new (std::nothrow) Vec3f[256][2] : nullptr;
     FixVec dc = FixSubV(endCorner, startCorner), dw = FixSubV(endWidth, startWidth);
     for (int i = 0; i <= n; ++i) {
         int32_t t16 = static_cast<int32_t>((int64_t(i) << 16) / n);
@@ -945,7 +953,7 @@ void ShapeMeshObject::BuildLod(int level, int mode) {
                 p = FixVec{WrapAdd(ref.x, FixProduct(width.x, f)), WrapAdd(ref.y, FixProduct(width.y, f)),
                            g.height.Value(t16)};
             }
-            if (mode == 3) {
+            if (mode == SHAPE_LOD_BOUNDS) {
                 if (first) {
                     minX = maxX = p.x;
                     minY = maxY = p.y;
@@ -958,12 +966,12 @@ void ShapeMeshObject::BuildLod(int level, int mode) {
                 if (p.y > maxY) maxY = p.y;
                 if (p.z < minZ) minZ = p.z;
                 if (p.z > maxZ) maxZ = p.z;
-            } else if (mode == 4) {
+            } else if (mode == SHAPE_LOD_RADIUS) {
                 FixVec d = FixSubV(p, centre);
                 FixVec::GrowRadiusSquared(&greatest, &d);
             }
         }
-        if (mode <= 2 && normals) {
+        if (mode <= SHAPE_LOD_GEOMETRY_PRODUCER2 && normals) {
             float t = static_cast<float>(t16) / kFix;
             for (int s = 0; s < segmentCount; ++s) {
                 Vec3f dummy;
@@ -974,7 +982,7 @@ void ShapeMeshObject::BuildLod(int level, int mode) {
             ShapeProducerSection(build, i, sectionPoints, normals);
         }
     }
-    if (mode == 3) {
+    if (mode == SHAPE_LOD_BOUNDS) {
         boundXMin = static_cast<int32_t>(minX);
         boundXMax = static_cast<int32_t>(maxX);
         boundYMin = static_cast<int32_t>(minY);
@@ -986,7 +994,7 @@ void ShapeMeshObject::BuildLod(int level, int mode) {
         centreZ = static_cast<int32_t>((minZ + maxZ) / 2);
         return;
     }
-    if (mode == 4) {
+    if (mode == SHAPE_LOD_RADIUS) {
         radius = RoundToInt32(std::sqrt(greatest) * kFix);
         return;
     }
@@ -1000,5 +1008,5 @@ void ShapeMeshObject::BuildLod(int level, int mode) {
     }
     lod.built = geometry;
     if (consumed) FreeLightData();
-    if (mode == 0 && level == 0) SetDrawKinds();
+    if (mode == SHAPE_LOD_GEOMETRY && level == 0) SetDrawKinds();
 }
