@@ -16,6 +16,7 @@
 #include "world/world.h"
 
 uint32_t ColliderMask = 0x41;
+bool ShapeLateralPreselection = true;
 
 namespace {
 
@@ -35,6 +36,9 @@ int32_t OffsetInRange(int64_t offset) {
 
 constexpr int64_t kClipMargin = 64;
 constexpr float kMinFraction = 640.0f / 65536.0f;
+// The least movement across the loft (16.16 units, 1 cm) for which a ray
+// cast tests only the faces in the ray's lateral range.
+constexpr float kMinAcrossMovement = 640.0f;
 constexpr float kPi = 3.14159265358979f;
 constexpr uint16_t kMaxSubdivisions = 0xFFFF;
 
@@ -661,6 +665,37 @@ int ShapeMeshObject::RayCast(const FixVec* end, const FixVec* ray, RayHit* hit, 
     if (!LoftPosition(clipped.x, clipped.y, &t)) return 0;
     if (t < -1.0f || t > 2.0f) return 0;
 
+    // 4. A ray that moves across the loft by at least 640 units tests only
+    // the faces whose lateral range at t meets the ray's own, widened by a
+    // metre on either side (fractions of the width, 16.16).
+    bool selectByLateral = false;
+    float rayLeast = 0.0f, rayGreatest = 0.0f;
+    // (A ray of less horizontal movement, such as a wheel's probe, cannot.)
+    const float horizontal = std::fabs(static_cast<float>(ray->x)) + std::fabs(static_cast<float>(ray->y));
+    if (ShapeLateralPreselection && horizontal >= kMinAcrossMovement) {
+        float wx = static_cast<float>(startWidth.x) + t * static_cast<float>(WrapSub(endWidth.x, startWidth.x));
+        float wy = static_cast<float>(startWidth.y) + t * static_cast<float>(WrapSub(endWidth.y, startWidth.y));
+        float wLen = std::sqrt(wx * wx + wy * wy);
+        if (wLen > 0.0f) {
+            float ax = wx / wLen, ay = wy / wLen;
+            float rx = static_cast<float>(WrapSub(clipped.x, startCorner.x)) -
+                       t * static_cast<float>(WrapSub(endCorner.x, startCorner.x));
+            float ry = static_cast<float>(WrapSub(clipped.y, startCorner.y)) -
+                       t * static_cast<float>(WrapSub(endCorner.y, startCorner.y));
+            float latEnd = rx * ax + ry * ay;
+            // The kept piece of the ray, from its (clipped) start to its end.
+            float move = (static_cast<float>(ray->x) * ax + static_cast<float>(ray->y) * ay) *
+                         (keepStart + keepEnd - 1.0f);
+            if (std::fabs(move) >= kMinAcrossMovement) {
+                float latStart = latEnd - move;
+                float lo = std::fmin(latEnd, latStart) - kFix, hi = std::fmax(latEnd, latStart) + kFix;
+                rayLeast = lo / wLen * kFix;
+                rayGreatest = hi / wLen * kFix;
+                selectByLateral = true;
+            }
+        }
+    }
+
     // 5. The faces' tangent planes at t, relative to the clipped end point.
     bool relief = reliefWord && reliefBlend && reliefHeight;
     FixVec origin = clipped;
@@ -691,6 +726,10 @@ int ShapeMeshObject::RayCast(const FixVec* end, const FixVec* ray, RayHit* hit, 
         const ShapeFace& face = faces[i];
         if (!(face.flags & FACE_SOLID_INSIDE)) continue;
         int a = face.firstSegment, b = face.secondSegment;
+        if (selectByLateral) {
+            float fa = CubicValue(segments[a].lateral, t), fb = CubicValue(segments[b].lateral, t);
+            if (std::fmax(fa, fb) < rayLeast || std::fmin(fa, fb) > rayGreatest) continue;
+        }
         segment(a);
         segment(b);
         Vec3f e = Sub(points[b], points[a]);

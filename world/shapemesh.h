@@ -101,6 +101,11 @@ struct SurfaceRelief {
 // a replay of a physics version below 15 was opened).
 extern uint32_t ColliderMask;
 
+// The ray cast's pre-selection of faces by their lateral range (on); off,
+// every solid face is tested, which the tests and the benchmark compare
+// against.
+extern bool ShapeLateralPreselection;
+
 class ShapeMeshObject : public MeshObject {
 public:
     ShapeMeshObject();

@@ -176,6 +176,48 @@ TEST(ShapeRayCast, CheckpointTagOnlyWhileTheTimingQueryMatchesTheMask) {
     }
 }
 
+TEST(ShapeRayCast, FacesPreselectedByLateralRangeGiveTheSameHits) {
+    TestWorld tw;
+    ShapeMeshObject* loft = tw.LongLoft();
+    ASSERT_TRUE(loft->groupFlags & SHAPE_HAS_SOLID);
+    // Probes straight down, rays falling while they move across by up to
+    // 6 m either way, and low rays almost level with the road, along the
+    // whole 400 m of the curved loft and beyond both edges.
+    int hits = 0, cases = 0;
+    for (int i = 0; i < 400; i++) {
+        const float y = 1.0f + static_cast<float>(i);
+        const float centre = 25.0f * y / 400.0f;
+        const float x = centre - 14.0f + 0.071f * static_cast<float>((i * 53) % 400);
+        const float across = (static_cast<float>(i % 13) - 6.0f) * 1.0f;
+        const RayHit rays[] = {
+            Ray(x, y, -0.5f, 0.0f, 0.0f, -2.5f),
+            Ray(x, y, -0.5f, across, 0.3f, -2.5f),
+            Ray(x, y, 0.2f, across * 2.0f, -0.5f, -0.6f),
+            Ray(centre, y, 0.0f, 0.02f, 0.0f, -1.0f),  // just under the movement that selects
+        };
+        for (const RayHit& r : rays) {
+            RayHit all = r, some = r;
+            ShapeLateralPreselection = false;
+            const int a = Cast(loft, &all);
+            ShapeLateralPreselection = true;
+            const int b = Cast(loft, &some);
+            ASSERT_EQ(a, b) << i;
+            cases++;
+            if (!a) continue;
+            hits++;
+            EXPECT_EQ(all.parameter, some.parameter) << i;
+            EXPECT_EQ(all.hitPoint.x, some.hitPoint.x) << i;
+            EXPECT_EQ(all.hitPoint.z, some.hitPoint.z) << i;
+            EXPECT_EQ(all.material, some.material) << i;
+            EXPECT_EQ(all.normal.x, some.normal.x) << i;
+            EXPECT_EQ(all.normal.z, some.normal.z) << i;
+        }
+    }
+    // Most rays meet the road; the others miss it beyond its edges.
+    EXPECT_GT(hits, cases / 2);
+    EXPECT_LT(hits, cases);
+}
+
 TEST(ShapeRayCast, LegacyCastHitsTheSameSurface) {
     TestWorld tw;
     ShapeMeshObject* road = tw.Road(0.5f);
