@@ -426,6 +426,31 @@ TEST(ShapeLoft, SegmentAngleIsClampedTo82Point8Degrees) {
     EXPECT_EQ(straight.d, -M / 2);
 }
 
+TEST(ShapeLoft, CurvedSegmentFollowsTheDriftOfItsEnds) {
+    // The middle point lies 3 m further right at the end than at the start;
+    // both ends are 10 m wide and the loft runs 10 m straight.
+    auto lateralOf = [](float adjust) {
+        TestWorld tw;
+        int a = tw.Panel(0, 0, 0, {{-5, 0, 1}, {0, 0}, {5, 0, 2}});
+        int b = tw.Panel(0, 10, 0, {{-5, 0, 1}, {3, 0}, {5, 0, 2}});
+        ShapeMeshObject* s = tw.Shape(
+            a, b, {{SEGMENT_CORNER, 0, 2}, {SEGMENT_CURVED, 1, 1, adjust}, {SEGMENT_CORNER, 2, 0}}, {});
+        return s->segments[1].lateral;
+    };
+    // At angle 0 both end tangents are the drift f1 - f0: a straight line
+    // across the loft.
+    const FixCubic straight = lateralOf(0.0f);
+    const int64_t drift = int64_t(straight.a) + straight.b + straight.c;  // f1 - f0
+    EXPECT_NEAR(std::fabs(static_cast<double>(drift)), 0.3 * M, 1.0);
+    EXPECT_EQ(straight.c, drift);
+    EXPECT_EQ(3 * int64_t(straight.a) + 2 * straight.b + straight.c, drift);
+    EXPECT_EQ(straight.Value(M / 4), straight.d + RoundToInt32(static_cast<float>(drift) * 0.25f));
+    // An end angle adds tan(a) x the edge length over the width.
+    const FixCubic turned = lateralOf(0.3f);
+    EXPECT_NEAR(static_cast<double>(turned.c), static_cast<double>(drift) + std::tan(0.3) * M, 2.0);
+    EXPECT_EQ(int64_t(turned.a) + turned.b + turned.c, drift);
+}
+
 TEST(ShapeLoft, LongSegmentLeavingTheBandMakesItsFacesNotSolid) {
     TestWorld tw;
     // Both profiles face the same way and are taken as stored: the loft's
@@ -458,6 +483,25 @@ TEST(ShapeLoft, BuiltGeometryHasOnePartPerFace) {
     // The normals on the crown line are shared by both faces (straight segment).
     EXPECT_NEAR(g->vertices[1].normal[0], 0.0f, 1e-5f);
     EXPECT_NEAR(g->vertices[1].normal[2], 1.0f, 1e-5f);
+}
+
+TEST(ShapeLoft, AlphaFacesGoToTheDeferredListOnlyOverAnOpaqueFaceOfTheSameSegments) {
+    // Material 1 is alpha blended. The road's two faces share only the
+    // crown segment; a third, opaque face over the alpha face's own two
+    // segments covers it.
+    for (bool covered : {false, true}) {
+        SCOPED_TRACE(covered ? "covered" : "sharing one segment");
+        TestWorld tw;
+        tw.world->materials[1].alphaKind = 2;
+        int a = tw.Panel(0, 0, 0, {{-5, 0, POINT_TAG_LEAST}, {0, 0}, {5, 0, POINT_TAG_GREATEST}});
+        int b = tw.Panel(0, 20, 0, {{-5, 0, POINT_TAG_LEAST}, {0, 0}, {5, 0, POINT_TAG_GREATEST}});
+        const SegmentSpec segs[] = {{SEGMENT_CORNER, 0, 2}, {SEGMENT_STRAIGHT, 1, 1}, {SEGMENT_CORNER, 2, 0}};
+        const FaceSpec faces[] = {{0, 2, 1}, {1, 1, 0}, {2, 0, 1}};
+        ShapeMeshObject* s = tw.Shape(a, b, segs, 3, faces, covered ? 3 : 2);
+        s->SetDrawKinds();
+        EXPECT_EQ(s->drawDirect, 1);
+        EXPECT_EQ(s->drawKind, covered ? DRAW_KIND_DEFERRED1 : DRAW_KIND_ALPHA);
+    }
 }
 
 // ---- The stored form ------------------------------------------------------------
