@@ -10,5 +10,6 @@ namespace content {
 bool WriteCarContent();    // cars: car data, objects, engines, setups, colours, skins
 bool WriteTrackContent();  // tracks: worlds, light and visibility files, side data
 bool WriteTextContent();   // the character set file and other text content
+bool WriteLanguageContent();  // the English language file
 
 }  // namespace content

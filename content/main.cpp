@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
         {"cars", content::WriteCarContent},
         {"tracks", content::WriteTrackContent},
         {"text", content::WriteTextContent},
+        {"language", content::WriteLanguageContent},
     };
     for (const Module& m : modules) {
         if (!m.write()) {

@@ -7,7 +7,8 @@
 bool EntryScreenActive = false;
 int HandedOverFileType = 0;
 int SetupListRereadRequests = 0;
-bool CloseAllScreensRequested = false;
+char HandOverName[HAND_OVER_NAME_BYTES] = "";
+int HandOverType = 0;
 
 int32_t DedicatedMode = 0;
 int32_t GraphicsEnabled = 1;
@@ -16,21 +17,23 @@ int OnRemoteCommand(int type, const char* name) {
     switch (type) {
         case FILE_TYPE_SPR:
         case FILE_TYPE_MPR:
+            // Taken only where a replay can be opened at once.
             if (!EntryScreenActive) return 3;
             if (!name) return 4;
+            SafeCopy(HandOverName, name, HAND_OVER_NAME_BYTES);
+            HandOverType = type;
             SafeCopy(ReplayArgumentName, name, REPLAY_ARGUMENT_BYTES);
             ReplayArgumentType = type;
             HandedOverFileType = type;
             return 1;
         case FILE_TYPE_SET:
+            // The garage rereads its setup list when it is next shown.
             ++SetupListRereadRequests;
             return 0;
         default:
             return 0;
     }
 }
-
-void RequestCloseAllScreens(int) { CloseAllScreensRequested = true; }
 
 // The track site table is not built yet: no code names a track.
 int ParseTrackCode(const char*, int*, int*) { return -1; }

@@ -1,59 +1,350 @@
 // The program entry of VKR: start-up in its fixed order, each step written
-// to the debug log before it runs, then shut-down in its fixed order.
+// to the debug log before it runs, the main loop over the root screen, then
+// shut-down in its fixed order ending with "EXIT".
 //
-// The screens, the 3D view and the race session are not part of the program
-// yet, so after start-up it says what it did and shuts down again.
+// A failed start-up releases what is up, tells the user and ends the
+// program with exit code 1, so that a service manager or a script sees it.
+//
+// There is no display here: the window is headless and nothing is drawn.
+// Unless it is a dedicated host or VKR_HEADLESS_STAY is set, a headless run
+// ends by itself once the entry screen is up; any run ends on SIGTERM or
+// SIGINT through the orderly exit (screens closed, options saved, "EXIT").
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "base/checksum.h"
 #include "base/cmdline.h"
 #include "base/colour.h"
+#include "base/datafile.h"
 #include "base/debuglog.h"
 #include "base/fixmath.h"
 #include "base/language.h"
 #include "base/options.h"
 #include "base/services.h"
+#include "base/text.h"
 #include "base/version.h"
 #include "car/vehicleclass.h"
 #include "devices/controls.h"
+#include "devices/headtrack.h"
 #include "devices/sound.h"
+#include "devices/vr.h"
+#include "engine/device.h"
+#include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/handover.h"
 #include "platform/process.h"
+#include "platform/signals.h"
 #include "platform/system.h"
+#include "shell/entryscreen.h"
+#include "shell/mainloop.h"
+#include "shell/messagelist.h"
+#include "shell/namefiles.h"
+#include "shell/process.h"
+#include "shell/profile.h"
+#include "shell/textsystem.h"
+#include "shell/window.h"
 
 namespace {
 
-// Folders below the working folder that the program reads and writes.
-const char* const kDataFolders[] = {
-    "data",          "data/language", "data/misc",  "data/setups", "data/engine",
-    "data/colours",  "data/spr",      "data/mpr",   "data/raf",    "data/layout",
-    "data/shots",    "data/views",    "data/grids", "data/knw",    "data/script",
+// Frames the entry screen stays up in a headless run before it ends.
+constexpr int kHeadlessEntryFrames = 4;
+
+// The data sub-folders made sure of at start-up, in order.
+const char* const kDataFolderNames[] = {"spr", "mpr", "raf", "skins_x", "skins_y", "views", "shots", "grids", "png"};
+// Folders our own files go to (options, profiles, name files, languages).
+const char* const kOwnFolders[] = {"misc", "language", "setups", "layout", "script"};
+
+// The content start-up requires in the data folder, checked in this order;
+// the first missing file stops start-up with "Could not open file : <path>".
+// Each entry gives one or more paths, any of which will do (the last is
+// named when none exists). The default skins and engine files of the car
+// models, the character set, the human model and the car body objects join
+// this table as their content comes with the program.
+struct ContentCheck {
+    const char* paths[2];
+};
+const ContentCheck kRequiredContent[] = {
+    {{"data\\language\\English.txt", nullptr}},
 };
 
-int g_stepsDone = 0;
+bool g_windowUp = false;
+bool g_graphicsUp = false;
+bool g_textUp = false;
+
+// The steps logged so far, for the short account printed at the end.
+std::string g_steps;
 
 void Step(const char* name) {
     Log(name);
-    std::printf("  %s\n", name);
-    ++g_stepsDone;
+    if (!g_steps.empty()) g_steps += ", ";
+    g_steps += name;
 }
 
-bool DataFolderWritable() {
-    const char* probe = "data/~write_test";
-    FILE* f = plat::OpenFile(probe, "wb");
-    if (!f) return false;
-    bool ok = std::fputs("x", f) >= 0;
-    ok = std::fclose(f) == 0 && ok;
-    plat::RemoveFile(probe);
-    return ok;
+// Prints the steps logged since the last call on one line.
+void PrintSteps(const char* heading) {
+    std::printf("%s: %s\n", heading, g_steps.c_str());
+    std::fflush(stdout);
+    g_steps.clear();
+}
+
+// Releases what start-up brought up, in the order the failure paths do.
+void ReleaseStarted() {
+    if (g_graphicsUp) {
+        ReleaseGraphics();
+        g_graphicsUp = false;
+    }
+    if (g_textUp) {
+        TextSystemShutdown();
+        g_textUp = false;
+    }
+    if (g_windowUp) {
+        DestroyMainWindow();
+        g_windowUp = false;
+    }
+    plat::HandOverStopListening();
 }
 
 int Fail(const char* text) {
+    ReleaseStarted();
     ErrorBox(text);
-    plat::RequestExitCode(1);
     return 1;
+}
+
+int FailBox(const char* caption, const char* text) {
+    ReleaseStarted();
+    plat::MessageBox(caption, text);
+    return 1;
+}
+
+// "data\file.fl" is written and removed; its time is the program's "now".
+bool DataFolderWriteTest(uint32_t* minutes) {
+    const char* name = "data\\file.fl";
+    if (!plat::MakeDirectory("data")) return false;
+    FILE* f = plat::OpenFile(name, "wb");
+    if (!f) return false;
+    bool ok = std::fputs("x", f) >= 0;
+    ok = std::fclose(f) == 0 && ok;
+    if (ok) *minutes = GetFileTimeMinutes(name);
+    plat::RemoveFile(name);
+    return ok;
+}
+
+const char* MissingContent() {
+    for (const ContentCheck& check : kRequiredContent) {
+        const char* last = nullptr;
+        bool found = false;
+        for (const char* path : check.paths) {
+            if (!path) break;
+            last = path;
+            if (plat::PathExists(path)) {
+                found = true;
+                break;
+            }
+        }
+        if (!found) return last;
+    }
+    return nullptr;
+}
+
+bool g_headTrackingStarted = false;
+
+void StartTrackIR() {
+    if (HeadTracker.available || HeadTracker.running) return;
+    if (LoadNPClient() == 0) {
+        Log("TrackIR initialised");
+        g_headTrackingStarted = true;
+        StartHeadTracking();
+    } else {
+        Log("TrackIR not initialised");
+    }
+}
+
+void StartDirectInput() {
+    if (!GraphicsEnabled) return;
+    if (InitControllers() != 0)
+        Log("Could not initialise DirectInput");
+    else
+        SetupForceFeedback();
+}
+
+// The controllers start at the end of the first frame and again whenever
+// a refresh is asked for; their failures are only logged.
+void RefreshControllersIfRequested() {
+    if (!ControllerList.refreshRequested) return;
+    ControllerList.refreshRequested = false;
+    StartTrackIR();
+    StartDirectInput();
+}
+
+uint32_t StartFileMinutes = 0;
+bool AnotherInstanceFound = false;
+
+int StartUp(const char* argument) {
+    // 5: the clock is a monotonic millisecond clock; its period is 1 ms.
+    Log("timer resolution 1 ms");
+
+    Step("read config");
+    SetLanguageDefaults();
+    FillClockTrimPeriods();
+    ResetLanguageTable();
+    SharedRandom = static_cast<uint16_t>(plat::TimeMs() & 0xFFFF);
+
+    Step("get command line");
+    // A replay given as the argument is opened by the shell; anything else
+    // (options, or a link's options) is parsed. The parser reads the options
+    // file before the first setting it applies when "settings" named one.
+    if (ReplayArgumentType == FILE_TYPE_NONE && argument[0]) ParseCommandLine(argument);
+    if (StartMode == START_ERROR) return Fail(CommandLineErrorText);
+    if (!OptionsFileWasRead()) ReadOptionsFile();
+
+    if (!GraphicsEnabled) Options.startWindowed = 1;
+
+    if (!DataFolderWriteTest(&StartFileMinutes))
+        return FailBox("Could not write to data folder", "Is VKR correctly installed on a hard drive?");
+
+    if (const char* missing = MissingContent()) {
+        char text[300];
+        std::snprintf(text, sizeof text, "%s %s", Tx(TX_3a_cnocolon), missing);
+        return Fail(text);
+    }
+
+    if (GraphicsEnabled) {
+        Step("preinit d3d");
+        if (VKRE::PreInit(Options.zbdSelect, Options.adapterSelect) != VKRE_OK) return Fail("Could not initialise graphics");
+        g_graphicsUp = true;  // from here a failure releases the engine
+        // VR asked for on the command line: the plug-in is checked (a failure
+        // only switches VR off and says why); VR takes a window on adapter 0.
+        if (VrRequest.requested && !VrState.shown2D) {
+            Step("check rift");
+            if (CheckVrPlugin()) {
+                Options.adapterSelect = 0;
+                Options.startWindowed = 1;
+            }
+        }
+    }
+
+    for (const char* folder : kDataFolderNames)
+        if (EnsureDataFolder(folder) != 0)
+            return FailBox("Could not create a data folder", "Is VKR correctly installed on a hard drive?");
+    for (const char* folder : kOwnFolders)
+        if (EnsureDataFolder(folder) != 0)
+            return FailBox("Could not create a data folder", "Is VKR correctly installed on a hard drive?");
+
+    if (Options.plyName[0]) LoadPlayer(true);
+
+    if (DedicatedMode < 3) {
+        if (!CreateMainWindow(GraphicsEnabled ? 0 : 1)) return Fail("Could not create window");
+        g_windowUp = true;
+        LogF("main window %s", GraphicsEnabled ? "for the game" : "for the host status");
+    } else {
+        Log("no main window");
+    }
+    // The running instance of this folder takes the hand-overs of later
+    // starts; a second instance of the folder starts normally without.
+    if (!AnotherInstanceFound) ListenForHandOver();
+
+    InitPalette();
+    InitCrcTable();
+
+    Step("load font");
+    if (!TextSystemInit()) return Fail("Could not load font");
+    g_textUp = true;
+    SetMessageTimeouts();
+
+    if (GraphicsEnabled) {
+        if (VKRE::Init(nullptr, -1) != VKRE_OK) return Fail("Could not initialise graphics");
+    }
+
+    if (Options.language[0]) {
+        Step("load language");
+        LoadLanguage(Options.language, false);
+        CheckTranslationCodePage();
+    }
+
+    Step("initialisations");
+    plat::ResetFloatingPoint();
+    BuildAxisCurves();
+    ReadDriverNames();
+    ReadFunctionKeyTexts();
+
+    if (DedicatedMode < 2) Step("human system");
+
+    Step("tables");
+    Options.edCharSize = 0;
+    BuildSinCosTables();
+    InitIdentityTransform();
+    InitVehicleClasses();
+    InitGripTable();
+
+    if (GraphicsEnabled) {
+        Step("helmet");
+        Step("controllers");
+        SetDefaultControls();
+    }
+    RequestControllerRefresh();
+    ControllerRefreshHook = RefreshControllersIfRequested;
+    plat::ResetFloatingPoint();
+    StartSound();
+
+    Step("load objects");
+
+    Step("start intro");
+    ResetScreenProcesses();
+    RootProcess = CreateEntryScreen();
+    if (AnotherInstanceFound) {
+        Msg("Warning : Another instance of VKR is running", InterfacePalette[PAL_ERROR]);
+        Log("Warning : Another instance of VKR is running");
+    }
+
+    if (GraphicsEnabled && VrRequest.requested && VrState.enabled && !VrState.shown2D) {
+        Step("open rift");
+        OpenVrOnStart();
+    }
+
+    Step("end of initialisation");
+    StartProgramClocks();
+    return 0;
+}
+
+void ShutDown() {
+    Step("shutting down");
+    char name[64];
+    std::snprintf(name, sizeof name, MprFilePattern, "temp_mpr");
+    plat::RemoveFile(name);
+    Step("free objects");
+    Step("free languages");
+    FreeLanguageText();
+    plat::RemoveFile("data\\spr\\temp_spr.spr");
+    Step("free controllers");
+    Step("clear light map");
+    Step("close sound");
+    CloseSound();
+    if (g_headTrackingStarted) {
+        Step("close TrackIR");
+        UnloadNPClient();
+    }
+    Step("close rift");
+    StopVr();
+    Step("free humans");
+    Step("free font");
+    if (g_textUp) TextSystemShutdown();
+    g_textUp = false;
+    Step("free helmet");
+    Step("kill graphics");
+    if (g_graphicsUp) ReleaseGraphics();
+    g_graphicsUp = false;
+    Step("save controls");
+    Step("save views");
+    Step("save config");
+    if (!WriteOptionsFile()) Log("The options file could not be saved");
+    if (Options.plyName[0] && !SavePlayer()) Log("The player file could not be saved");
+    Step("free mouse");
+    plat::HandOverStopListening();
+    if (g_windowUp) DestroyMainWindow();
+    g_windowUp = false;
+    Step("EXIT");
 }
 
 }  // namespace
@@ -72,6 +363,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::memcpy(argument, arguments.c_str(), arguments.size() + 1);
+
+    // 1: an instance of this folder already runs when it listens.
+    AnotherInstanceFound = plat::HandOverInstanceRunning();
+    BuildUpperTable();
     // The program's folder is found from the command line's first part: the
     // program's own full path, whatever name the shell started it by.
     char program[4096];
@@ -80,60 +375,35 @@ int main(int argc, char** argv) {
     // A link or a file for an instance that already runs is handed over,
     // and this one ends.
     if (!HandleUrlOrFileArgument(commandLine.c_str(), argument)) return 0;
+    // The folder may have changed to the program's own for a file argument.
+    if (!AnotherInstanceFound) AnotherInstanceFound = plat::HandOverInstanceRunning();
 
+    plat::InstallTerminationHandlers();
     std::printf("Velkor %s\n", ProgramVersionText);
     ResetLog();
     LogVersion();
 
-    Step("read config");
+    if (StartUp(argument) != 0) {
+        PrintSteps("Start-up failed after");
+        std::printf("See %s\n", LogFileName());
+        return 1;
+    }
+    PrintSteps("Started");
 
-    Step("get command line");
-    // A replay given as the argument is opened by the shell; anything else
-    // (options, or a link's options) is parsed. The parser reads the options
-    // file before the first setting it applies, after "settings" has named
-    // another one; otherwise it is read here.
-    if (ReplayArgumentType == FILE_TYPE_NONE) ParseCommandLine(argument);
-    if (StartMode == START_ERROR) return Fail(CommandLineErrorText);
-    bool hadConfig = OptionsFileWasRead() ? plat::PathExists(OptionsFileName()) : ReadOptionsFile();
+    // With no display to show it, a run that is not a host and not asked to
+    // stay ends once the entry screen is up.
+    const char* stay = std::getenv("VKR_HEADLESS_STAY");
+    if (DedicatedMode == 0 && !(stay && stay[0] && std::strcmp(stay, "0") != 0))
+        EntryScreenHeadlessFrames = kHeadlessEntryFrames;
 
-    Step("data folder");
-    for (const char* folder : kDataFolders)
-        if (!plat::MakeDirectory(folder)) return Fail("Could not create the data folders");
-    if (!DataFolderWritable()) return Fail("The data folder is not writable");
+    if (!QuitFlag) RunMainLoop();
+    LogF("main loop ended after %u frames, %u presented", FrameCount, PresentCount);
+    std::printf("Main loop: the entry screen was %s; %u frames, %u presented%s\n",
+                EntryScreenSeen() ? "up" : "never up", FrameCount, PresentCount,
+                plat::TerminationRequested() ? "; ended by a signal" : "");
 
-    Step("palette and crc table");
-    InitPalette();
-    InitCrcTable();
-
-    Step("load language");
-    ResetLanguageTable();
-    if (!plat::PathExists("data/language/English.txt")) WriteEnglishFile();
-    SelectLanguage(Options.language);
-    CheckTranslationCodePage();
-
-    Step("tables");
-    BuildSinCosTables();
-    InitIdentityTransform();
-    InitVehicleClasses();
-    InitGripTable();
-
-    Step("controllers");
-    BuildAxisCurves();
-    bool sound = StartSound();
-
-    Step("end of initialisation");
-    std::printf("Started: options %s, language %s, sound %s.\n",
-                hadConfig ? "read from the options file" : "at their defaults",
-                SelectedLanguageName()[0] ? SelectedLanguageName() : "English",
-                sound ? "on the silent output" : "off");
-    std::printf("The screens, the 3D view and races are not built yet; shutting down.\n");
-
-    Step("close sound");
-    CloseSound();
-    Step("save config");
-    bool saved = WriteOptionsFile();
-    Step("EXIT");
-    std::printf("Options %s %s. Debug log: %s\n", saved ? "saved to" : "could not be saved to",
-                OptionsFileName(), LogFileName());
+    ShutDown();
+    PrintSteps("Shut down");
+    std::printf("Options saved to %s. Debug log: %s\n", OptionsFileName(), LogFileName());
     return plat::ExitCodeRequested() ? plat::RequestedExitCode() : 0;
 }

@@ -1,3 +1,5 @@
+// The message functions every subsystem calls: each shown text is added to
+// the on-screen message lists and kept in a small ring for tests.
 #include "shell/messages.h"
 
 #include <cstdio>
@@ -6,6 +8,7 @@
 #include "base/language.h"
 #include "base/services.h"
 #include "base/colour.h"
+#include "shell/messagelist.h"
 #include "world/services.h"
 
 namespace {
@@ -21,7 +24,10 @@ int g_questionAnswer = 0;
 int g_next = 0;
 int g_count = 0;
 
-void Record(const char* text, const Colour& colour = kErrorColour) {
+// Every shown text is kept in the ring and written to standard error;
+// message lines also go to the on-screen list (as a system line).
+void Record(const char* text, const Colour& colour = kErrorColour, bool toList = true) {
+    if (toList) AddMessage(text, colour, SOURCE_SYSTEM);
     std::snprintf(g_ring[g_next], kTextBytes, "%s", text ? text : "");
     g_colours[g_next] = colour;
     std::fprintf(stderr, "%s\n", g_ring[g_next]);
@@ -63,7 +69,6 @@ void ShowMessage2(ScreenProcess* screen, const char* text, const char* second) {
     Record(line);
 }
 
-// The on-screen message list is not up yet: system messages go to the ring.
 void Msg(const char* text, const Colour& colour) {
     char line[kMessageBytes];
     std::snprintf(line, sizeof line, "%s", text ? text : "");
@@ -87,7 +92,7 @@ void SetQuestionBoxAnswer(int answer) { g_questionAnswer = answer; }
 int ShowMessageBox(int kind, const char* caption, const char* text) {
     char line[kTextBytes];
     std::snprintf(line, sizeof line, "%s: %s", caption ? caption : "", text ? text : "");
-    Record(line);
+    Record(line, kErrorColour, false);
     return kind == MESSAGE_BOX_QUESTION ? g_questionAnswer : 0;
 }
 

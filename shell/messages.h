@@ -1,8 +1,9 @@
 #pragma once
 #include "base/types.h"
-// The program's message output until the on-screen message lists and dialogs
-// are up: every shown message goes to standard error and is kept in a small
-// ring, which tests read to check what the user was told.
+// What the user was told: every shown message goes to the on-screen message
+// lists (shell/messagelist.h) and, as there is no display, to standard
+// error; it is also kept in a small ring, which tests read. Until dialogs
+// exist, a message for a screen is shown as a message line.
 
 // Number of messages kept (the oldest are dropped).
 constexpr int SHOWN_MESSAGE_RING = 64;

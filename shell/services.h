@@ -11,6 +11,12 @@
 int ControlMode();
 // The controls' clutch choice ("Clutch :"): 0 axis, 1 button.
 int ClutchChoice();
+// Stops every sound (the close request of the screens).
+void StopSound();
+// Stops the 100 Hz sound stream (the window lost the focus).
+void StopSoundStream();
+// Makes the main loop start the controllers again at the end of the frame.
+void RequestControllerRefresh();
 
 // The VR flag: VR is switched on for this run (the first value of
 // "G3D_OPTIONS " asks for it; switching VR off for the run clears it).
@@ -22,3 +28,19 @@ int Vr2DSetting();
 bool IsVrTracking();
 // True while a VR view reset counts down.
 bool VrViewResetCountdown();
+
+// ---- Multiplayer ------------------------------------------------------------
+
+// The connection records in use (chat lines name their sender by index)
+// and the name of one of them ("" out of range).
+int ConnectionRecordsInUse();
+const char* ConnectionName(int index);
+
+// ---- Graphics engine ----------------------------------------------------------
+
+// The frame's scene on the device and its present (a failing present is
+// recorded for the device recovery); false without a usable device.
+bool DeviceUsable();
+bool BeginScene();
+void EndScene();
+bool PresentFrame();

@@ -28,7 +28,12 @@ constexpr float kFixToMetres = 1.0f / 65536.0f;
 constexpr float kHeadingToAngle = 10430.0f;  // radians to 16-bit angle units
 
 uint16_t HeadingAngle(float heading) {
-    return static_cast<uint16_t>(static_cast<int32_t>(heading * kHeadingToAngle));
+    float a = heading * kHeadingToAngle;
+    // A stored heading beyond the int range wraps like any other; one that
+    // is not a number counts as 0.
+    if (!std::isfinite(a)) return 0;
+    if (std::fabs(a) >= 2147483648.0f) a = std::fmod(a, 65536.0f);
+    return static_cast<uint16_t>(static_cast<int32_t>(a));
 }
 
 // A stored heading within one turn either way (not a number is 0), so

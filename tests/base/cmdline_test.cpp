@@ -20,6 +20,7 @@
 #include "remote/dexlinkstart.h"
 #include "screens/trackselect.h"
 #include "shell/handover.h"
+#include "shell/process.h"
 #include "shell/messages.h"
 #include "support/testutil.h"
 
@@ -625,11 +626,12 @@ TEST(HandOver, OneListenerPerFolder) {
 
 TEST(CommandLine, ExitCodeFirstWins) {
     plat::ResetExitCodeForTest();
-    CloseAllScreensRequested = false;
+    ResetScreenProcesses();
     ExitWithCode(3);
     ExitWithCode(5);
     EXPECT_EQ(plat::RequestedExitCode(), 3);
-    EXPECT_TRUE(CloseAllScreensRequested);
+    EXPECT_NE(CloseAllScreens, 0);
+    ResetScreenProcesses();
     plat::ResetExitCodeForTest();
 }
 

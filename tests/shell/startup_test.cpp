@@ -8,29 +8,25 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "program_fixture.h"
 #include "support/testutil.h"
 
 namespace fs = std::filesystem;
+using programtest::AddRequiredContent;
+using programtest::RunVkr;
 using testutil::TempDir;
 
 namespace {
-
-// Runs program with the arguments in folder; result its exit code.
 int RunProgram(const std::string& program, const char* name, const std::vector<std::string>& arguments,
-        const std::string& folder) {
-    std::vector<const char*> args = {name};
-    for (const std::string& a : arguments) args.push_back(a.c_str());
-    args.push_back(nullptr);
-    plat::Process p;
-    if (!plat::StartProcess(&p, program.c_str(), args.data(), folder.c_str())) return -100;
-    return plat::WaitProcess(&p, 20000);
+               const std::string& folder) {
+    return RunVkr(program, name, arguments, folder);
 }
-
 }  // namespace
 
 TEST(StartUp, SettingsNamesTheOptionsFileReadAndWritten) {
     TempDir d;
     const std::string dir = fs::absolute(d.path()).string();
+    AddRequiredContent(dir);
     ASSERT_TRUE(testutil::WriteText(dir + "/mine.txt", "Max FPS 60\n"));
     EXPECT_EQ(RunProgram(VKR_PROGRAM, VKR_PROGRAM, {"/settings=mine.txt/maxguests=8"}, dir), 0);
     std::string written = testutil::ReadText(dir + "/mine.txt");
@@ -50,6 +46,7 @@ TEST(StartUp, ReplayArgumentStartsTheProgramInItsOwnFolder) {
     const std::string dir = fs::absolute(d.path()).string();
     fs::create_directories(dir + "/prog/data/spr");
     fs::create_directories(dir + "/elsewhere");
+    AddRequiredContent(dir + "/prog");
     const std::string program = dir + "/prog/VKR";
     fs::copy_file(VKR_PROGRAM, program);
     std::vector<uint8_t> replay = {'V', 'K', 'R', 'S', 'P', 'R', 0, 251, 1, 2, 3, 4};
@@ -58,5 +55,6 @@ TEST(StartUp, ReplayArgumentStartsTheProgramInItsOwnFolder) {
     EXPECT_EQ(RunProgram(program, "VKR", {dir + "/elsewhere/Fast Lap.spr"}, dir + "/elsewhere"), 0);
     EXPECT_EQ(testutil::ReadBytes(dir + "/prog/data/spr/Fast Lap.spr"), replay);
     EXPECT_TRUE(fs::exists(dir + "/prog/cfg.txt"));  // it started and shut down in its folder
+    EXPECT_NE(testutil::ReadText(dir + "/prog/deb.log").find("replay to open : Fast Lap"), std::string::npos);
     EXPECT_FALSE(fs::exists(dir + "/elsewhere/cfg.txt"));
 }

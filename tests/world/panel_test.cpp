@@ -129,6 +129,26 @@ TEST(Panel, ReversedAccessMirrorsThePoints) {
     EXPECT_EQ(a.z, b.z);
 }
 
+TEST(Panel, StoredHeadingsThatAreNotNumbersOrTooLargeStayDefined) {
+    TestWorld tw;
+    int i = tw.Panel(0, 0, 0, {{2, 0}, {3, 1}});
+    PointListObject* p = tw.PanelObject(i);
+    FixVec straight, got;
+    p->GetPointWorld(1, 0, &straight);
+    // Not a number: the panel is taken as unturned.
+    p->heading = std::nanf("");
+    p->GetPointWorld(1, 0, &got);
+    EXPECT_EQ(got.x, straight.x);
+    EXPECT_EQ(got.y, straight.y);
+    p->ComputeBounds();
+    // Far beyond the int range of angle units: it wraps to a whole turn's
+    // worth of units, as a small one does.
+    p->heading = 65536.0f * 65536.0f / 10430.0f;
+    p->GetPointWorld(1, 0, &got);
+    EXPECT_EQ(got.x, straight.x);
+    p->ComputeBounds();
+}
+
 TEST(Panel, BoundsSidesAndTheEmptyPanel) {
     TestWorld tw;
     int i = tw.Panel(4, 5, 0, {{-1, 0}, {1, 0}, {1, 2}, {0, 0}});

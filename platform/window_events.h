@@ -1,0 +1,49 @@
+#pragma once
+// The message queue of the program's main window. There is no desktop
+// here: the window is headless, and its messages come from this queue,
+// which tests (and the program itself) fill. The message numbers are those
+// the window procedure knows (WindowMessage).
+#include <cstdint>
+
+namespace plat {
+
+enum WindowMessage : int32_t {
+    WM_NONE = 0,
+    WM_DESTROY_MSG,
+    WM_ACTIVATE_MSG,     // wParam 1 active, 0 inactive
+    WM_CLOSE_MSG,
+    WM_QUIT_MSG,
+    WM_KEYDOWN_MSG,      // wParam the key code
+    WM_KEYUP_MSG,
+    WM_SYSKEYDOWN_MSG,
+    WM_SYSKEYUP_MSG,
+    WM_CHAR_MSG,         // wParam the character
+    WM_MOUSEMOVE_MSG,    // wParam the button state (1 left, 2 right), lParam x | y << 16 (client pixels)
+    WM_LBUTTONDOWN_MSG,
+    WM_LBUTTONUP_MSG,
+    WM_RBUTTONDOWN_MSG,
+    WM_RBUTTONUP_MSG,
+    WM_MBUTTONDOWN_MSG,
+    WM_MBUTTONUP_MSG,
+    WM_MOUSEWHEEL_MSG,   // wParam the delta (positive up), lParam the position
+    WM_MOUSELEAVE_MSG,
+};
+
+struct WindowEvent {
+    int32_t message;
+    int64_t wParam;
+    int64_t lParam;
+};
+
+// The queue holds this many messages; a full queue drops new ones.
+constexpr int WINDOW_QUEUE_SIZE = 256;
+
+bool PostWindowEvent(int32_t message, int64_t wParam = 0, int64_t lParam = 0);
+// Takes the oldest message; false when the queue is empty.
+bool PeekWindowEvent(WindowEvent* event);
+// Puts a message at the front, to be taken next (the translation of a key
+// into its character).
+bool PushFrontWindowEvent(const WindowEvent& event);
+void ClearWindowEvents();
+
+}  // namespace plat

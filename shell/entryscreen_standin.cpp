@@ -1,0 +1,83 @@
+// Stands in for the entry screen (main menu), which replaces this file. It
+// names the replay given as the argument or handed over by another
+// instance (the replay viewer will open it), ends on Escape, and in a
+// headless run without a reason to stay ends itself once it has been up for
+// a few frames, so that the program always comes to an end.
+#include <cstring>
+
+#include "base/colour.h"
+#include "base/debuglog.h"
+#include "base/cmdline.h"
+#include "base/services.h"
+#include "base/text.h"
+#include "shell/entryscreen.h"
+#include "shell/handover.h"
+#include "shell/process.h"
+
+int EntryScreenHeadlessFrames = 0;
+
+namespace {
+
+struct EntryScreen {
+    ScreenProcess head;
+    int frames;
+};
+EntryScreen g_entry;
+bool g_seen = false;
+
+constexpr Colour kInfoColour = {200, 200, 200, 0};
+
+ScreenProcess* EntryFrame(ScreenProcess* process) {
+    EntryScreen* screen = reinterpret_cast<EntryScreen*>(process);
+    if (!process->alive) {
+        EntryScreenActive = false;
+        return nullptr;
+    }
+    const bool hasChild = process->child != nullptr;
+    ProcessPrologue(process);  // nothing is drawn yet, so NoDraw does not matter
+    if (hasChild) {
+        RunSub(process);
+        EntryScreenActive = false;
+        return process;
+    }
+    if (!process->alive) {
+        EntryScreenActive = false;
+        return process;  // freed next frame
+    }
+    EntryScreenActive = ActiveScreen == process;
+    if (screen->frames++ == 0) {
+        Log("entry screen");
+        g_seen = true;
+    }
+    if (HandOverType) {
+        // The replay viewer opens it once it exists; for now it is named.
+        LogF("replay to open : %s", HandOverName);
+        MsgF2("Replay to open :", HandOverName, kInfoColour);
+        HandOverType = 0;
+    }
+    if (EntryScreenHeadlessFrames > 0 && screen->frames >= EntryScreenHeadlessFrames) {
+        Log("headless run: leaving the entry screen");
+        Terminate(process);
+    }
+    return process;
+}
+
+void EntryKey(ScreenProcess* process, int key) {
+    if (key == 27) Terminate(process);
+}
+
+}  // namespace
+
+bool EntryScreenSeen() { return g_seen; }
+
+ScreenProcess* CreateEntryScreen() {
+    std::memset(&g_entry, 0, sizeof g_entry);
+    InitProcess(&g_entry.head, nullptr, EntryFrame, EntryKey, ProcessButtonsForward, nullptr, 1, 0);
+    SetActiveScreen(&g_entry.head);
+    // A replay given as the program's argument is opened like one handed over.
+    if (ReplayArgumentType && ReplayArgumentName[0] && !HandOverType) {
+        SafeCopy(HandOverName, ReplayArgumentName, HAND_OVER_NAME_BYTES);
+        HandOverType = ReplayArgumentType;
+    }
+    return &g_entry.head;
+}

@@ -1,0 +1,74 @@
+#pragma once
+// Runs the built program as a child process in a folder of its own that
+// holds the content start-up requires.
+#include <signal.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/process.h"
+#include "support/testutil.h"
+
+namespace programtest {
+
+namespace fs = std::filesystem;
+
+// Copies the default content start-up checks into folder/data.
+inline void AddRequiredContent(const std::string& folder) {
+    fs::create_directories(folder + "/data/language");
+    fs::copy_file(std::string(testutil::DataRoot()) + "/data/language/English.txt",
+                  folder + "/data/language/English.txt", fs::copy_options::overwrite_existing);
+}
+
+inline bool Start(plat::Process* p, const std::string& program, const char* name,
+                  const std::vector<std::string>& arguments, const std::string& folder) {
+    std::vector<const char*> args = {name};
+    for (const std::string& a : arguments) args.push_back(a.c_str());
+    args.push_back(nullptr);
+    return plat::StartProcess(p, program.c_str(), args.data(), folder.c_str());
+}
+
+// Kills a child that is still running when the test ends early.
+struct KillOnExit {
+    plat::Process* process;
+    ~KillOnExit() {
+        if (process->pid > 0 && kill(process->pid, 0) == 0) plat::WaitProcess(process, 0);
+    }
+};
+
+// Runs program with the arguments in folder; result its exit code.
+inline int RunVkr(const std::string& program, const char* name, const std::vector<std::string>& arguments,
+               const std::string& folder) {
+    plat::Process p;
+    if (!Start(&p, program, name, arguments, folder)) return -100;
+    return plat::WaitProcess(&p, 20000);
+}
+
+// Waits until the file holds text (at most timeoutMs).
+inline bool WaitForText(const std::string& file, const std::string& text, uint32_t timeoutMs = 10000) {
+    const uint32_t start = plat::TimeMs();
+    while (static_cast<uint32_t>(plat::TimeMs() - start) < timeoutMs) {
+        if (testutil::ReadText(file).find(text) != std::string::npos) return true;
+        plat::SleepMs(10);
+    }
+    return false;
+}
+
+// The debug log's lines without their time stamps ("Mmm dd hh:mm:ss ").
+inline std::vector<std::string> LogLines(const std::string& file) {
+    std::vector<std::string> lines;
+    std::string text = testutil::ReadText(file);
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        lines.push_back(line.size() > 16 ? line.substr(16) : "");
+        at = end + 1;
+    }
+    return lines;
+}
+
+}  // namespace programtest

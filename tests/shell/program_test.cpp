@@ -1,0 +1,230 @@
+// The program as a whole: the order of start-up and shut-down in its log,
+// failures that end it with a nonzero code, the dedicated modes, the
+// orderly end on SIGTERM and SIGINT, and a file handed over to a running
+// instance through its main loop.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "program_fixture.h"
+
+namespace fs = std::filesystem;
+using namespace programtest;
+using testutil::TempDir;
+
+namespace {
+
+const std::vector<std::string> kStartUpSteps = {
+    "read config", "get command line", "preinit d3d", "load font", "initialisations",
+    "human system", "tables", "helmet", "controllers", "load objects", "start intro",
+    "end of initialisation",
+};
+const std::vector<std::string> kShutDownSteps = {
+    "shutting down", "free objects", "free languages", "free controllers", "clear light map",
+    "close sound", "close rift", "free humans", "free font", "free helmet", "kill graphics",
+    "save controls", "save views", "save config", "free mouse", "EXIT",
+};
+
+// The lines of log that are step names, in the order they came.
+std::vector<std::string> Steps(const std::vector<std::string>& log) {
+    std::vector<std::string> steps;
+    for (const std::string& line : log) {
+        if (std::find(kStartUpSteps.begin(), kStartUpSteps.end(), line) != kStartUpSteps.end() ||
+            std::find(kShutDownSteps.begin(), kShutDownSteps.end(), line) != kShutDownSteps.end() ||
+            line == "load language" || line == "check rift" || line == "open rift")
+            steps.push_back(line);
+    }
+    return steps;
+}
+
+bool Contains(const std::vector<std::string>& lines, const std::string& text) {
+    return std::find(lines.begin(), lines.end(), text) != lines.end();
+}
+
+struct Folder {
+    TempDir temp;
+    std::string dir = fs::absolute(temp.path()).string();
+    Folder() { AddRequiredContent(dir); }
+    std::string log() const { return dir + "/deb.log"; }
+};
+
+// Sets an environment variable for the children started while it lives.
+struct EnvVar {
+    const char* name;
+    EnvVar(const char* n, const char* value) : name(n) { setenv(n, value, 1); }
+    ~EnvVar() { unsetenv(name); }
+};
+
+}  // namespace
+
+TEST(Program, HeadlessRunStartsAndShutsDownInOrderAndEndsByItself) {
+    Folder f;
+    ASSERT_EQ(RunVkr(VKR_PROGRAM, "VKR", {}, f.dir), 0);
+    std::vector<std::string> log = LogLines(f.log());
+    std::vector<std::string> expected = kStartUpSteps;
+    expected.insert(expected.end(), kShutDownSteps.begin(), kShutDownSteps.end());
+    EXPECT_EQ(Steps(log), expected);
+    EXPECT_EQ(log.back(), "EXIT");
+    EXPECT_TRUE(Contains(log, "entry screen"));  // the loop ran the root screen before ending
+    EXPECT_TRUE(fs::exists(f.dir + "/cfg.txt"));
+    EXPECT_TRUE(fs::is_directory(f.dir + "/data/skins_x"));  // the data sub-folders were made
+}
+
+TEST(Program, NamedLanguageIsLoadedAsItsOwnStep) {
+    Folder f;
+    ASSERT_TRUE(testutil::WriteText(f.dir + "/cfg.txt", "Language Deutsch\n"));
+    ASSERT_EQ(RunVkr(VKR_PROGRAM, "VKR", {}, f.dir), 0);
+    std::vector<std::string> steps = Steps(LogLines(f.log()));
+    auto font = std::find(steps.begin(), steps.end(), "load font");
+    ASSERT_NE(font, steps.end());
+    ASSERT_NE(font + 1, steps.end());
+    EXPECT_EQ(*(font + 1), "load language");
+}
+
+TEST(Program, PlayerProfileIsLoadedAtStartAndSavedWithTheOptions) {
+    Folder f;
+    ASSERT_TRUE(testutil::WriteText(f.dir + "/cfg.txt", "Ply Name Rhea\n"));
+    ASSERT_EQ(RunVkr(VKR_PROGRAM, "VKR", {}, f.dir), 0);
+    std::vector<uint8_t> first = testutil::ReadBytes(f.dir + "/data/misc/Rhea.ply");
+    ASSERT_EQ(first.size(), 320u + 20 * 52);
+    // A changed byte (the horn) is read at the next start and written back.
+    first[16] = 3;
+    ASSERT_TRUE(testutil::WriteBytes(f.dir + "/data/misc/Rhea.ply", first));
+    ASSERT_EQ(RunVkr(VKR_PROGRAM, "VKR", {}, f.dir), 0);
+    EXPECT_EQ(testutil::ReadBytes(f.dir + "/data/misc/Rhea.ply"), first);
+}
+
+TEST(Program, VrAskedForWithoutAPlugInIsCheckedAndSwitchedOff) {
+    Folder f;
+    ASSERT_EQ(RunVkr(VKR_PROGRAM, "VKR", {"/vr=openvr"}, f.dir), 0);
+    std::vector<std::string> steps = Steps(LogLines(f.log()));
+    auto at = std::find(steps.begin(), steps.end(), "check rift");
+    ASSERT_NE(at, steps.end());
+    EXPECT_EQ(*(at - 1), "preinit d3d");
+    EXPECT_FALSE(Contains(steps, "open rift"));
+    EXPECT_EQ(steps.back(), "EXIT");
+}
+
+TEST(Program, FailedStartUpEndsWithNonzeroCodeAndWritesNothing) {
+    {
+        // The content check names the file that is missing.
+        TempDir d;
+        const std::string dir = fs::absolute(d.path()).string();
+        ASSERT_EQ(RunVkr(VKR_PROGRAM, "VKR", {}, dir), 1);
+        std::vector<std::string> log = LogLines(dir + "/deb.log");
+        EXPECT_TRUE(Contains(log, "Could not open file : data\\language\\English.txt"));
+        EXPECT_FALSE(Contains(log, "preinit d3d"));
+        EXPECT_FALSE(Contains(log, "EXIT"));
+        EXPECT_FALSE(fs::exists(dir + "/cfg.txt"));
+    }
+    {
+        Folder f;
+        EXPECT_EQ(RunVkr(VKR_PROGRAM, "VKR", {"/laps=1001"}, f.dir), 1);
+        EXPECT_FALSE(fs::exists(f.dir + "/cfg.txt"));
+    }
+    if (geteuid() != 0) {
+        // A data folder that cannot be written in stops start-up before graphics.
+        Folder f;
+        ASSERT_EQ(chmod((f.dir + "/data").c_str(), 0555), 0);
+        EXPECT_EQ(RunVkr(VKR_PROGRAM, "VKR", {}, f.dir), 1);
+        chmod((f.dir + "/data").c_str(), 0755);
+        EXPECT_FALSE(Contains(LogLines(f.log()), "preinit d3d"));
+    }
+}
+
+TEST(Program, DedicatedHostsRunWithoutGraphicsUntilTerminated) {
+    struct Case {
+        const char* mode;
+        int signal;
+        const char* window;  // the log line of the window, or null for none
+    };
+    const Case cases[] = {
+        {"nogfx", SIGTERM, "main window for the host status"},
+        {"invisible", SIGINT, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        Folder f;
+        plat::Process p;
+        KillOnExit guard{&p};
+        ASSERT_TRUE(Start(&p, VKR_PROGRAM, "VKR", {std::string("/dedicated=") + c.mode}, f.dir));
+        ASSERT_TRUE(WaitForText(f.log(), "entry screen"));
+        plat::SleepMs(100);  // still running: a host does not end by itself
+        ASSERT_EQ(kill(p.pid, 0), 0);
+        kill(p.pid, c.signal);
+        EXPECT_EQ(plat::WaitProcess(&p, 10000), 0);
+        std::vector<std::string> log = LogLines(f.log());
+        EXPECT_FALSE(Contains(log, "preinit d3d"));
+        EXPECT_FALSE(Contains(log, "human system"));
+        EXPECT_FALSE(Contains(log, "main window for the game"));
+        EXPECT_EQ(Contains(log, "no main window"), c.window == nullptr);
+        if (c.window) {
+            EXPECT_TRUE(Contains(log, c.window));
+        }
+        std::vector<std::string> steps = Steps(log);
+        std::vector<std::string> tail(steps.end() - static_cast<long>(kShutDownSteps.size()), steps.end());
+        EXPECT_EQ(tail, kShutDownSteps);
+        EXPECT_TRUE(fs::exists(f.dir + "/cfg.txt"));  // options saved on the way out
+    }
+}
+
+TEST(Program, SigtermEndsAStayingInstanceThroughTheOrderlyExit) {
+    Folder f;
+    EnvVar stay("VKR_HEADLESS_STAY", "1");
+    // The options are saved on the way out: a value read at start comes back.
+    ASSERT_TRUE(testutil::WriteText(f.dir + "/cfg.txt", "Max FPS 60\n"));
+    plat::Process p;
+    KillOnExit guard{&p};
+    ASSERT_TRUE(Start(&p, VKR_PROGRAM, "VKR", {}, f.dir));
+    ASSERT_TRUE(WaitForText(f.log(), "entry screen"));
+    kill(p.pid, SIGTERM);
+    EXPECT_EQ(plat::WaitProcess(&p, 10000), 0);
+    std::vector<std::string> log = LogLines(f.log());
+    EXPECT_TRUE(Contains(log, "signal 15: closing"));
+    EXPECT_EQ(log.back(), "EXIT");
+    EXPECT_NE(testutil::ReadText(f.dir + "/cfg.txt").find("\nMax FPS 60\n"), std::string::npos);
+}
+
+TEST(Program, SecondInstanceHandsItsReplayToTheRunningMainLoop) {
+    TempDir d;
+    const std::string dir = fs::absolute(d.path()).string();
+    const std::string prog = dir + "/prog";
+    AddRequiredContent(prog);
+    fs::create_directories(dir + "/elsewhere");
+    fs::copy_file(VKR_PROGRAM, prog + "/VKR");
+    std::vector<uint8_t> replay = {'V', 'K', 'R', 'S', 'P', 'R', 0, 251, 9, 8, 7};
+    ASSERT_TRUE(testutil::WriteBytes(dir + "/elsewhere/Quick Lap.spr", replay));
+
+    EnvVar stay("VKR_HEADLESS_STAY", "1");
+    plat::Process first;
+    KillOnExit guard{&first};
+    ASSERT_TRUE(Start(&first, prog + "/VKR", "VKR", {}, prog));
+    ASSERT_TRUE(WaitForText(prog + "/deb.log", "entry screen"));
+
+    // The second start copies the file into the first one's folder, hands
+    // it over and ends at once.
+    EXPECT_EQ(RunVkr(prog + "/VKR", "VKR", {dir + "/elsewhere/Quick Lap.spr"}, dir + "/elsewhere"), 0);
+    EXPECT_EQ(testutil::ReadBytes(prog + "/data/spr/Quick Lap.spr"), replay);
+    EXPECT_TRUE(WaitForText(prog + "/deb.log", "replay to open : Quick Lap"));
+
+    // A plain second start in the same folder runs as an instance of its
+    // own (it takes no hand-overs) and is warned about the first.
+    {
+        EnvVar go("VKR_HEADLESS_STAY", "0");
+        EXPECT_EQ(RunVkr(prog + "/VKR", "VKR", {"/log=second.log"}, prog), 0);
+        std::vector<std::string> second = LogLines(prog + "/second.log");
+        EXPECT_TRUE(Contains(second, "Warning : Another instance of VKR is running"));
+        EXPECT_EQ(second.back(), "EXIT");
+    }
+    EXPECT_EQ(kill(first.pid, 0), 0);  // the first still runs
+    kill(first.pid, SIGTERM);
+    EXPECT_EQ(plat::WaitProcess(&first, 10000), 0);
+    EXPECT_EQ(LogLines(prog + "/deb.log").back(), "EXIT");
+}
