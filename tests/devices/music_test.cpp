@@ -28,6 +28,7 @@ bool WriteSineOgg(const std::string& path, double hz, double amplitude, int rate
     vorbis_info vi;
     vorbis_info_init(&vi);
     if (vorbis_encode_init_vbr(&vi, channels, rate, 0.5f) != 0) {
+        vorbis_info_clear(&vi);
         std::fclose(f);
         return false;
     }
@@ -176,9 +177,24 @@ TEST(OggDecoding, ChainedLinksOfAnotherRateOrLayoutPlayAtTheirRealLengthAndPitch
 
 TEST(OggDecoding, FormatsThatCannotPlayAreNamedAsSuch) {
     testutil::TempDir dir;
-    // Six channels of Vorbis, and an Ogg stream whose first packet is an
-    // Opus header.
-    ASSERT_TRUE(WriteSineOgg(dir.file("surround.ogg"), 440.0, 0.5, 44100, 4410, 6));
+    // Six channels of Vorbis (a mono file whose identification header says
+    // six: the setup that follows reads the same), and an Ogg stream whose
+    // first packet is an Opus header.
+    {
+        ASSERT_TRUE(WriteSineOgg(dir.file("surround.ogg"), 440.0, 0.5, 44100, 4410));
+        std::vector<uint8_t> b = testutil::ReadBytes(dir.file("surround.ogg"));
+        ASSERT_GT(b.size(), 64u);
+        ogg_page first;
+        first.header = b.data();
+        first.header_len = 27 + b[26];
+        first.body = b.data() + first.header_len;
+        first.body_len = 30;  // the identification header, alone on its page
+        ASSERT_EQ(first.body[0], 1);
+        ASSERT_EQ(first.body[11], 1);  // one channel
+        first.body[11] = 6;
+        ogg_page_checksum_set(&first);
+        ASSERT_TRUE(testutil::WriteBytes(dir.file("surround.ogg"), b));
+    }
     {
         FILE* f = std::fopen(dir.file("opus.ogg").c_str(), "wb");
         ASSERT_NE(f, nullptr);
