@@ -172,7 +172,6 @@ struct CarWheel {
     int32_t skidStrip;           // -2 for none
     FixVec lastSkidPoint;
     int32_t surfaceIndex;        // SurfaceTable row, GripTable column
-    int32_t surfaceWords[2];
     float steerAngle;            // rad about the steering axis
     float rotationAngle;         // rad, -32 pi..32 pi
     float peakSlip;

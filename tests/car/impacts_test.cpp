@@ -191,6 +191,44 @@ TEST_F(ImpactTest, ObjectHitBlamesTheNearestLocalCar) {
     EXPECT_EQ(BundleMessageCount(), 1);
 }
 
+TEST_F(ImpactTest, KnockedObjectIsReportedOnlyBeforeTheStartOnALayoutWithARoute) {
+    struct Case {
+        bool started;
+        uint8_t route;
+        int packets;
+    } cases[] = {{false, 1, 1}, {true, 1, 0}, {false, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "started " << c.started << ", route " << int(c.route));
+        fixture::ResetGlobals();
+        EmptyWorld.loaded = true;
+        fixture::StartRace();
+        GameViewStandIn.exists = true;
+        GameViewStandIn.raceRunning = c.started;
+        LayoutHasRoute = c.route;
+        TestCar car;
+        car.radius = 1.0f;
+        car.referencePosition = Metres(1.0f, 0, 0);
+        fixture::PutCar(0, &car, 4, PLAYER_LOCAL);
+        // A cone at rest, owned by a layout object (which the world's
+        // stand-ins only pass along), set moving by a knock.
+        PhysicsObject cone;
+        ASSERT_TRUE(BuildBox(&cone, BoxShape{.hx = 0.2f, .hy = 0.2f, .hz = 0.3f}, Metres(0, 0, 0.3f)));
+        int layoutObject = 0;
+        cone.owner = reinterpret_cast<LayoutObject*>(&layoutObject);
+        cone.awake = 0;
+        cone.velocity = Vec3f{2.0f, 0.0f, 0.0f};
+        cone.Step(0.01f, 0.0f);
+        EXPECT_EQ(cone.awake, 1);
+        ASSERT_EQ(BundleMessageCount(), c.packets);
+        if (c.packets) {
+            int length = 0;
+            const uint8_t* m = BundleMessage(0, &length);
+            EXPECT_EQ(std::vector<uint8_t>(m, m + length), (std::vector<uint8_t>{'2', 4, 2, 0}));
+        }
+        cone.owner = nullptr;
+    }
+}
+
 TEST_F(ImpactTest, TwoCarsCollideAndReportOnce) {
     EmptyWorld.loaded = true;
     EmptyWorld.gravity = 0.0f;

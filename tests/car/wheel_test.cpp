@@ -103,6 +103,8 @@ TEST(WheelInit, FreshWheelAndNewTyres) {
     std::memset(&w, 0x55, sizeof w);
     CarWheel::Init(&w);
     EXPECT_FLOAT_EQ(w.rotationAngle, 3.14159265f);
+    EXPECT_EQ(w.steerAngle, 0.0f);
+    EXPECT_EQ(w.surfaceIndex, 0);
     EXPECT_FLOAT_EQ(w.pressure, 14.7f * 6897.113f);
     EXPECT_EQ(w.compression, 0.0f);
     EXPECT_EQ(w.spinSpeed, 0.0f);
@@ -208,6 +210,31 @@ TEST(WheelInit, DamageResetAndBrokenSuspension) {
     EXPECT_EQ(w.lowerArmShortening + w.upperArmShortening, 0.0f);
     EXPECT_EQ(w.suspensionDamage | w.upperArmDamage | w.lowerArmDamage | w.toeDamage | w.destroyed, 0);
     EXPECT_EQ(w.basePosition.x, 0.7f);
+}
+
+TEST(WheelGeometry, AxisMatricesOfSpinAndSteer) {
+    CarWheel w;
+    std::memset(&w, 0, sizeof w);
+    w.rotationAngle = 1.0f;
+    w.axleDirection = Vec3f{1.0f, 0.0f, 0.0f};
+    w.steeringAxis = Vec3f{0.0f, 0.0f, 1.0f};
+    w.steerAngle = 0.3f;
+    Mat3f spin, steer;
+    CarWheel::GetAxisMatrix(&w, &spin, &steer);
+    // About X by pi - 1: the wheel's forward axis turns to (0, -cos 1, sin 1).
+    const Vec3f forward{0.0f, 1.0f, 0.0f}, axle{1.0f, 0.0f, 0.0f};
+    Vec3f out;
+    Mat3f::Transform(&spin, &forward, &out);
+    EXPECT_NEAR(out.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(out.y, -std::cos(1.0f), 1e-6f);
+    EXPECT_NEAR(out.z, std::sin(1.0f), 1e-6f);
+    Mat3f::Transform(&spin, &axle, &out);
+    EXPECT_NEAR(out.x, 1.0f, 1e-6f);
+    // The axle turned by the steer angle about the upright steering axis.
+    Mat3f::Transform(&steer, &axle, &out);
+    EXPECT_NEAR(out.x, std::cos(0.3f), 1e-6f);
+    EXPECT_NEAR(out.y, std::sin(0.3f), 1e-6f);
+    EXPECT_NEAR(out.z, 0.0f, 1e-6f);
 }
 
 TEST(WheelTemperatures, RemoteAndLocalAgainKeepTheTemperatures) {

@@ -143,6 +143,34 @@ TEST(WheelStep, TemperaturesRiseWithSlipAndSettle) {
     EXPECT_LT(slipping.wheel.wearBytes[1], 7);
 }
 
+TEST(WheelStep, GripFallsWithTheTreadsDistanceFromItsOptimumTemperature) {
+    Prepare();
+    // The same settled wheel with all its tread at each temperature (kelvin
+    // from the optimum); its grip factor against the one at the optimum is
+    // 0.5 / (((T - Topt) / 60)^2 + 1) + 0.5.
+    auto gripAt = [](float fromOptimum) {
+        QuarterCar q;
+        q.coarse = true;
+        q.Run(1.0f);
+        EXPECT_EQ(q.wheel.inContact, 1);
+        const float optimum = TyreTypeTable[q.axle.tyreType].optimumTemperature + 273.15f;
+        for (TyreSegment& seg : q.wheel.segments) {
+            for (int j = 0; j < TYRE_STRIPS; j++) {
+                const float now = TreadTemperature(&q.wheel, &q.axle, static_cast<int>(&seg - q.wheel.segments), j);
+                seg.strips[j].treadHeat *= (optimum + fromOptimum) / now;
+            }
+        }
+        q.SubStep(0.01f);
+        return q.wheel.gripFactor;
+    };
+    const float atOptimum = gripAt(0.0f);
+    ASSERT_GT(atOptimum, 0.0f);
+    for (float d : {30.0f, -90.0f, 150.0f}) {
+        const float x = d / 60.0f;
+        EXPECT_NEAR(gripAt(d) / atOptimum, 0.5f / (x * x + 1.0f) + 0.5f, 2e-4f) << d;
+    }
+}
+
 TEST(WheelStep, WheelInTheAirPassesOnlyTheExternalForceAndItsWeight) {
     Prepare();
     for (bool full : {true, false}) {

@@ -319,6 +319,16 @@ TEST_F(ConfigSetupTest, GridAreaAndWorldCentre) {
     EXPECT_EQ(w->cellSize[1], 10 * M);
     EXPECT_EQ(w->worldHalfSize, 1000 * M);  // the centre keeps the whole box
     EXPECT_EQ(RaceLengthByte, 1);  // a route without a closed lap is one lap
+
+    // A band that differs left and right: up +y the right-hand side is +x,
+    // so the area runs from 22 m left to 28 m right of the path.
+    TrackPath* path = tw.Path(1);
+    for (int i = 0; i < path->mainCount; i++) {
+        path->mainNodes[i].leftLimit = -2.0f;
+        path->mainNodes[i].rightLimit = 8.0f;
+    }
+    w->SetupConfiguration();
+    EXPECT_EQ(w->gridOrigin[0], -22 * M);
 }
 
 TEST_F(ConfigSetupTest, LayoutStartPositionAndRunTimeStartObjects) {
