@@ -1,31 +1,32 @@
-// The race session queries of the car simulation over the stand-in record.
+// The race session queries of the car simulation over the race object.
 #include "car/services.h"
-#include "race/session_standin.h"
+#include "race/car_access.h"
+#include "race/gameview_standin.h"
+#include "race/session.h"
 
-RaceStandInState RaceStandIn = {};
-
-bool RaceSessionExists() { return RaceStandIn.exists; }
-int32_t RaceStepCounter() { return RaceStandIn.exists ? RaceStandIn.stepCounter : 0; }
-bool RaceStarted() { return RaceStandIn.exists && RaceStandIn.started; }
-bool RaceHotLapTiming() { return RaceStandIn.exists && RaceStandIn.hotLapTiming; }
+bool RaceSessionExists() { return CurrentRace != nullptr; }
+int32_t RaceStepCounter() { return CurrentRace ? static_cast<int32_t>(CurrentRace->stepCounter) : 0; }
+bool RaceStarted() { return CurrentRace && GameViewStandIn.raceRunning; }
+bool RaceHotLapTiming() { return CurrentRace && CurrentRace->hotLapTiming; }
 void RaceInvalidateHotLap(int reason) {
-    if (!RaceStandIn.exists) return;
-    ++RaceStandIn.hotLapInvalidations;
-    RaceStandIn.lastInvalidReason = reason;
+    if (CurrentRace) CurrentRace->InvalidateHotLap(reason);
 }
 PhysicsObject* RaceSlotCar(int slot) {
-    if (!RaceStandIn.exists || slot < 0 || slot >= RACE_PLAYER_SLOTS) return nullptr;
-    return RaceStandIn.slots[slot].car;
+    if (!CurrentRace || slot < 0 || slot >= CurrentRace->playerCount) return nullptr;
+    Car* car = CurrentRace->players[slot].car;
+    return car ? CarBody(car) : nullptr;
 }
 uint8_t RaceSlotPlayerId(int slot) {
-    if (slot < 0 || slot >= RACE_PLAYER_SLOTS) return 0;
-    return RaceStandIn.slots[slot].playerId;
+    if (!CurrentRace || slot < 0 || slot >= CurrentRace->playerCount) return 0;
+    return CurrentRace->players[slot].desc.playerId;
 }
 uint8_t RaceSlotPlayerKind(int slot) {
-    if (slot < 0 || slot >= RACE_PLAYER_SLOTS) return 0;
-    return RaceStandIn.slots[slot].playerKind;
+    if (!CurrentRace || slot < 0 || slot >= CurrentRace->playerCount) return 0;
+    return CurrentRace->players[slot].desc.kind;
 }
-bool GameViewExists() { return RaceStandIn.gameView; }
-PhysicsObject* GameViewViewedCar() { return RaceStandIn.gameView ? RaceStandIn.viewedCar : nullptr; }
-bool MprPlaybackActive() { return RaceStandIn.mprPlayback; }
-bool RaceTyreWarmersOn() { return RaceStandIn.exists && RaceStandIn.tyreWarmers; }
+bool GameViewExists() { return GameViewStandIn.exists; }
+PhysicsObject* GameViewViewedCar() {
+    return GameViewStandIn.exists && GameViewStandIn.viewedCar ? CarBody(GameViewStandIn.viewedCar) : nullptr;
+}
+bool MprPlaybackActive() { return GameViewStandIn.mprPlayback; }
+bool RaceTyreWarmersOn() { return CurrentRace && GameViewStandIn.tyreWarmers; }

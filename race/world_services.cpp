@@ -1,36 +1,55 @@
 // What the track world uses of the race session: the cars keep no list of
-// nearby objects yet, so there is nothing to forget; the cars' path
-// locators are those of their player slots in the stand-in record.
+// nearby objects yet, so there is nothing to forget; the cars' path locators
+// and located flags are the cars' own; the start lights and the wind read
+// the session's settings.
 #include "world/services.h"
 
-#include "race/session_standin.h"
+#include "car/services.h"
+#include "race/car_access.h"
+#include "race/services.h"
+#include "race/session.h"
 
 void RaceForgetNearbyObject(WorldObject*) {}
 
 uint8_t PlacementOverride = 0;
+uint8_t FalseStartNotice = 0;
+int32_t RaceStartsPrepared = 0;
 
 namespace {
 
-int SlotOfCar(PhysicsObject* car) {
-    if (!car) return -1;
-    for (int i = 0; i < RACE_PLAYER_SLOTS; i++) {
-        if (RaceStandIn.slots[i].car == car) return i;
+Car* CarOfBody(PhysicsObject* body) {
+    if (!body || !CurrentRace) return nullptr;
+    for (int i = 0; i < CurrentRace->playerCount; i++) {
+        Car* car = CurrentRace->players[i].car;
+        if (car && CarBody(car) == body) return car;
     }
-    return -1;
+    return nullptr;
 }
 
 }  // namespace
 
-PathLocator* CarPathLocator(PhysicsObject* car) {
-    const int slot = SlotOfCar(car);
-    return slot >= 0 ? RaceStandIn.locators[slot] : nullptr;
+PathLocator* CarPathLocator(PhysicsObject* body) {
+    Car* car = CarOfBody(body);
+    return car ? CarLocator(car) : nullptr;
 }
 
-void CarSetLocated(PhysicsObject* car) {
-    const int slot = SlotOfCar(car);
-    if (slot >= 0) RaceStandIn.located[slot] = 1;
+void CarSetLocated(PhysicsObject* body) {
+    if (Car* car = CarOfBody(body)) CarSetLocatedFlag(car);
 }
 
 void RaceSetSingleLap() {
-    if (RaceStandIn.exists) RaceStandIn.lapCountByte = 1;
+    if (CurrentRace) CurrentRace->laps = 1;
+}
+
+RaceSession* CurrentRaceSession() { return CurrentRace; }
+int RaceStartCountdownSeconds(const RaceSession* race) { return race ? race->startSeconds : 0; }
+int RaceWindSetting(const RaceSession* race) { return race ? race->wind : 0; }
+int RaceLapCount(const RaceSession* race) { return race ? race->LapCount() : 0; }
+int RaceSessionKind(const RaceSession* race) { return race ? RaceStateWord() : 0; }
+void RacePrepareCarsForStart(RaceSession* race) {
+    if (!race) return;
+    ++RaceStartsPrepared;
+    for (int i = 0; i < race->playerCount; ++i) {
+        if (race->players[i].car) CarPrepareForStart(race->players[i].car);
+    }
 }

@@ -71,7 +71,7 @@ TEST_F(ImpactTest, TablesNeverPassTheirCapacity) {
 }
 
 TEST_F(ImpactTest, ContinuingAndRepeatedContactsAreReportedOnce) {
-    RaceStandIn.exists = true;
+    fixture::StartRace();
     PhysicsObject a, b;
     b.velocity = Vec3f{0.0f, 0.0f, 1.0f};
     struct Step {
@@ -88,7 +88,7 @@ TEST_F(ImpactTest, ContinuingAndRepeatedContactsAreReportedOnce) {
         {302, true, 1},  // 150 steps after the last renewal
     };
     for (const Step& s : steps) {
-        RaceStandIn.stepCounter = s.step;
+        CurrentRace->stepCounter = s.step;
         if (s.touch) AddImpact(&a, &b, &kUp);
         EXPECT_EQ(ProcessImpacts(), s.reported) << "step " << s.step;
         EXPECT_EQ(CurrentImpacts.count, 0);
@@ -106,12 +106,12 @@ void FakeStateSummary(PhysicsObject* car, uint8_t* out) {
 
 TEST_F(ImpactTest, CarWithCarMessage) {
     CarWriters = CarRecordWriters{FakeContactRecord, FakeStateSummary};
-    RaceStandIn.exists = true;
-    RaceStandIn.stepCounter = 0x01020304;
+    fixture::StartRace();
+    CurrentRace->stepCounter = 0x01020304;
     TestCar low, high;
     low.remote = true;
-    RaceStandIn.slots[0] = RaceStandInSlot{&high, 7, PLAYER_LOCAL};
-    RaceStandIn.slots[5] = RaceStandInSlot{&low, 3, 1};
+    fixture::PutCar(0, &high, 7, PLAYER_LOCAL);
+    fixture::PutCar(5, &low, 3, 1);
     high.velocity = Vec3f{0.0f, 0.0f, 4.2f};
     AddImpact(&low, &high, &kUp);
     EXPECT_EQ(ProcessImpacts(), 1);
@@ -142,8 +142,8 @@ TEST_F(ImpactTest, ObjectMessageAndBodiesThatSendNothing) {
 
     // A car against an object body without an owner, a figure box, another
     // plain body: recorded and new, but no message.
-    RaceStandIn.exists = true;
-    RaceStandIn.slots[0] = RaceStandInSlot{&car, 1, PLAYER_LOCAL};
+    fixture::StartRace();
+    fixture::PutCar(0, &car, 1, PLAYER_LOCAL);
     MovableBody figure;
     PhysicsObject a, b;
     car.velocity = Vec3f{0.0f, 0.0f, -1.0f};
@@ -160,21 +160,21 @@ TEST_F(ImpactTest, ObjectMessageAndBodiesThatSendNothing) {
 }
 
 TEST_F(ImpactTest, ObjectHitBlamesTheNearestLocalCar) {
-    RaceStandIn.exists = true;
+    fixture::StartRace();
     TestCar near, nearer, far;
     near.radius = nearer.radius = far.radius = 1.0f;
     near.referencePosition = Metres(2.0f, 0, 0);
     nearer.referencePosition = Metres(0, 1.5f, 0);
     far.referencePosition = Metres(10.0f, 0, 0);
-    RaceStandIn.slots[0] = RaceStandInSlot{&far, 1, PLAYER_LOCAL};
-    RaceStandIn.slots[3] = RaceStandInSlot{&near, 2, PLAYER_LOCAL};
-    RaceStandIn.slots[7] = RaceStandInSlot{&nearer, 3, PLAYER_LOCAL};
+    fixture::PutCar(0, &far, 1, PLAYER_LOCAL);
+    fixture::PutCar(3, &near, 2, PLAYER_LOCAL);
+    fixture::PutCar(7, &nearer, 3, PLAYER_LOCAL);
     const FixVec spot = Metres(0, 0, 0);
 
     ReportObjectHit(&spot, 1.5f);
     EXPECT_EQ(BundleMessageCount(), 0) << "only while a game view exists";
 
-    RaceStandIn.gameView = true;
+    GameViewStandIn.exists = true;
     ReportObjectHit(&spot, 1.5f);
     ASSERT_EQ(BundleMessageCount(), 1);
     int length = 0;
@@ -183,10 +183,10 @@ TEST_F(ImpactTest, ObjectHitBlamesTheNearestLocalCar) {
 
     // The nearest car is driven from elsewhere: nobody is blamed, not even
     // the next one; while a multiplayer replay plays nothing is sent.
-    RaceStandIn.slots[7].playerKind = 1;
+    CurrentRace->players[7].desc.kind = 1;
     ReportObjectHit(&spot, 1.5f);
-    RaceStandIn.slots[7].playerKind = PLAYER_LOCAL;
-    RaceStandIn.mprPlayback = true;
+    CurrentRace->players[7].desc.kind = PLAYER_LOCAL;
+    GameViewStandIn.mprPlayback = true;
     ReportObjectHit(&spot, 1.5f);
     EXPECT_EQ(BundleMessageCount(), 1);
 }
@@ -194,13 +194,13 @@ TEST_F(ImpactTest, ObjectHitBlamesTheNearestLocalCar) {
 TEST_F(ImpactTest, TwoCarsCollideAndReportOnce) {
     EmptyWorld.loaded = true;
     EmptyWorld.gravity = 0.0f;
-    RaceStandIn.exists = true;
+    fixture::StartRace();
     TestCar a, b;
     ASSERT_TRUE(BuildBox(&a, BoxShape{}, Metres(0, 0, 5.0f)));
     ASSERT_TRUE(BuildBox(&b, BoxShape{}, Metres(1.6f, 0.1f, 5.05f)));
     a.velocity = Vec3f{3.0f, 0.0f, 0.0f};
-    RaceStandIn.slots[0] = RaceStandInSlot{&a, 4, PLAYER_LOCAL};
-    RaceStandIn.slots[1] = RaceStandInSlot{&b, 2, PLAYER_LOCAL};
+    fixture::PutCar(0, &a, 4, PLAYER_LOCAL);
+    fixture::PutCar(1, &b, 2, PLAYER_LOCAL);
     PhysicsObjectList list{};
     list.entries[list.count++] = &a;
     list.entries[list.count++] = &b;

@@ -8,7 +8,9 @@
 #include "car/physics.h"
 #include "car/services.h"
 #include "net/flow.h"
-#include "race/session_standin.h"
+#include "race/car_standin.h"
+#include "race/gameview_standin.h"
+#include "race/session.h"
 #include "world/empty_world.h"
 
 namespace fixture {
@@ -63,13 +65,27 @@ inline FixVec Metres(float x, float y, float z) {
 
 inline float ZMetres(const PhysicsObject& b) { return static_cast<float>(b.referencePosition.z) / 65536.0f; }
 
-// A box that the impact code takes for a car driven on this computer.
-class TestCar : public PhysicsObject {
-public:
-    int GetKind() override { return 1; }
-    bool IsLocallySimulated() override { return !remote; }
-    bool remote = false;
-};
+// A box that the impact code takes for a car driven on this computer
+// (remote set: driven from elsewhere).
+using TestCar = Car;
+
+// The race object of the physics tests, made current by StartRace.
+inline RaceSession& TestRace() {
+    static RaceSession race;
+    return race;
+}
+inline RaceSession* StartRace() {
+    CurrentRace = TestRace().Reset();
+    return CurrentRace;
+}
+// Puts a car into player slot i (the slots below it stay empty).
+inline void PutCar(int i, Car* car, uint8_t playerId, uint8_t kind) {
+    PlayerSlot& s = CurrentRace->players[i];
+    s.car = car;
+    s.desc.playerId = playerId;
+    s.desc.kind = kind;
+    if (CurrentRace->playerCount <= i) CurrentRace->playerCount = i + 1;
+}
 
 // One world step over the list: every pre-step, the contact step of every
 // dynamic body, the impacts, then every body's step.
@@ -85,7 +101,7 @@ inline int StepScene(PhysicsObjectList* list) {
     int fresh = ProcessImpacts();
     float g = WorldGravity();
     for (int i = 0; i < list->count; ++i) list->entries[i]->Step(0.01f, g);
-    if (RaceStandIn.exists) ++RaceStandIn.stepCounter;
+    if (CurrentRace) ++CurrentRace->stepCounter;
     return fresh;
 }
 
@@ -99,7 +115,8 @@ inline void ResetGlobals() {
     ClearImpactTables();
     CarWriters = CarRecordWriters{nullptr, nullptr};
     EmptyWorld = EmptyWorldState{false, -9.81f, {0.0f, 0.0f, 0.0f}};
-    std::memset(static_cast<void*>(&RaceStandIn), 0, sizeof RaceStandIn);
+    CurrentRace = nullptr;  // the slots' cars belong to the test
+    GameViewStandIn = {};
     ClearOutgoingBundle();
 }
 

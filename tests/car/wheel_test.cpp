@@ -7,7 +7,8 @@
 
 #include "car/physics.h"
 #include "car/wheel.h"
-#include "race/session_standin.h"
+#include "race/gameview_standin.h"
+#include "race/session.h"
 #include "wheel_fixture.h"
 
 using namespace wheelfx;
@@ -87,8 +88,9 @@ TEST(WheelInit, FreshWheelAndNewTyres) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.tyreType << " warmers " << c.warmers << " version " << c.version);
-        RaceStandIn.exists = c.race;
-        RaceStandIn.tyreWarmers = c.warmers;
+        static RaceSession race;
+        CurrentRace = c.race ? race.Reset() : nullptr;
+        GameViewStandIn.tyreWarmers = c.warmers;
         PhysicsVersion = c.version;
         CarAxle a;
     FillAxle(&a, c.tyreType);
@@ -113,7 +115,8 @@ TEST(WheelInit, FreshWheelAndNewTyres) {
         for (uint8_t v : t.wearBytes) EXPECT_EQ(v, 7);
         EXPECT_EQ(t.dirtByte, 0);
     }
-    RaceStandIn = {};
+    CurrentRace = nullptr;
+    GameViewStandIn = {};
     PhysicsVersion = 19;
 }
 

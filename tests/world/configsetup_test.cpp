@@ -9,7 +9,8 @@
 #include "base/services.h"
 #include "car/physics.h"
 #include "path_fixture.h"
-#include "race/session_standin.h"
+#include "race/car_standin.h"
+#include "race/session.h"
 #include "world/configsetup.h"
 #include "world/layout_standin.h"
 #include "world/pathlocator.h"
@@ -66,7 +67,7 @@ class ConfigSetupTest : public ::testing::Test {
 protected:
     ConfigSetupTest() : tw(2) {
         LayoutStandIn = {};
-        RaceStandIn = {};
+        CurrentRace = nullptr;
         PlacementOverride = 0;
         PhysicsVersion = 19;
         savedRaceLength = RaceLengthByte;
@@ -74,7 +75,7 @@ protected:
     }
     ~ConfigSetupTest() override {
         LayoutStandIn = {};
-        RaceStandIn = {};
+        CurrentRace = nullptr;
         PlacementOverride = 0;
         RaceLengthByte = savedRaceLength;
     }
@@ -384,11 +385,13 @@ TEST_F(ConfigSetupTest, PitPositionsTurnTowardsTheRoad) {
     pathfix::LayStraight(tw.Path(1), 5, 10.0f, PATH_ROUTE | PATH_CLOSED_LAP);
     w->SetupConfiguration();
     ASSERT_NE(w->routePath, nullptr);
-    static char carStorage;
-    PhysicsObject* car = reinterpret_cast<PhysicsObject*>(&carStorage);
-    RaceStandIn.slots[2].car = car;
-    std::unique_ptr<PathLocator> locator(new PathLocator);
-    RaceStandIn.locators[2] = locator.get();
+    static RaceSession race;
+    CurrentRace = race.Reset();
+    std::unique_ptr<Car> carRecord(new Car);
+    PhysicsObject* car = carRecord.get();
+    race.players[2].car = carRecord.get();
+    race.playerCount = 3;
+    PathLocator* locator = &carRecord->locator;
 
     struct Case {
         float x;
@@ -403,22 +406,22 @@ TEST_F(ConfigSetupTest, PitPositionsTurnTowardsTheRoad) {
     for (const Case& c : cases) {
         w->pitPositions[0] = StartPosition{1, c.fixed, 0, 0, int32_t(c.x * M), 15 * M, 0, 2.0f};
         locator->Reset();
-        RaceStandIn.located[2] = 0;
+        carRecord->located = 0;
         StartPosition out;
         w->GetPitPosition(&out, 0, car, 0);
         EXPECT_EQ(locator->node, 1) << c.x;
-        EXPECT_EQ(RaceStandIn.located[2], 1);
+        EXPECT_EQ(carRecord->located, 1);
         EXPECT_NEAR(out.heading, c.heading, 1e-6f) << c.x;
     }
     // Skipping the locating leaves an unlocated car's heading alone; without
     // a car nothing is turned.
     w->pitPositions[0].fixedHeading = 0;
     locator->Reset();
-    RaceStandIn.located[2] = 0;
+    carRecord->located = 0;
     StartPosition out;
     w->GetPitPosition(&out, 0, car, 1);
     EXPECT_EQ(locator->node, -1);
-    EXPECT_EQ(RaceStandIn.located[2], 0);
+    EXPECT_EQ(carRecord->located, 0);
     EXPECT_FLOAT_EQ(out.heading, 2.0f);
     w->GetPitPosition(&out, 0, nullptr, 0);
     EXPECT_FLOAT_EQ(out.heading, 2.0f);

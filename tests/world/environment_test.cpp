@@ -14,8 +14,9 @@
 #include "car/services.h"
 #include "engine/texture.h"
 #include "net/sessionstatus.h"
-#include "race/race_standin.h"
-#include "race/session_standin.h"
+#include "race/gameview_standin.h"
+#include "race/net_standin.h"
+#include "race/session.h"
 #include "support/bytewriter.h"
 #include "world/environment.h"
 #include "world/layout_standin.h"
@@ -42,8 +43,9 @@ struct EnvironmentTest : ::testing::Test {
         camera = Camera{};
         CurrentCamera = &camera;
         SharedRandom = 0;
-        RaceStandIn.exists = false;
-        RaceStandInRace = RaceSession{};
+        CurrentRace = nullptr;
+        RaceStartsPrepared = 0;
+        ResetRaceNetStandIn();
         SetMultiplayerStatus(MultiplayerStatus{});
     }
     void TearDown() override {
@@ -52,17 +54,17 @@ struct EnvironmentTest : ::testing::Test {
         CurrentCamera = nullptr;
         world.reset();
         CurrentWorld = nullptr;
-        RaceStandIn.exists = false;
-        RaceStandInRace = RaceSession{};
+        CurrentRace = nullptr;
         LayoutStandIn = LayoutStandInState{};
         LightStandIn = LightStandInState{};
     }
     // A race of laps with the countdown and no wind; the current race.
     RaceSession* Race(int countdown, int laps = 5) {
-        RaceStandIn.exists = true;
-        RaceStandInRace.startCountdown = static_cast<uint8_t>(countdown);
-        RaceStandInRace.laps = laps;
-        return &RaceStandInRace;
+        CurrentRace = race.Reset();
+        race.startSeconds = static_cast<uint8_t>(countdown);
+        race.laps = static_cast<uint8_t>(laps);
+        race.wind = 0;
+        return &race;
     }
     void AddPreset(const EnvironmentPreset& p) {
         world->presets = static_cast<EnvironmentPreset*>(std::calloc(1, sizeof(EnvironmentPreset)));
@@ -83,6 +85,7 @@ struct EnvironmentTest : ::testing::Test {
     }
     std::unique_ptr<World> world;
     Camera camera{};
+    RaceSession race{};
 };
 
 TEST_F(EnvironmentTest, WindDriftsFromTheSharedRandomValue) {
@@ -159,7 +162,7 @@ TEST_F(EnvironmentTest, RandomWindBySetting) {
 
 TEST_F(EnvironmentTest, RaceWithWindGetsARandomWindAndDelay) {
     RaceSession* race = Race(5);
-    race->windSetting = 2;
+    race->wind = 2;
     SharedRandom = 7;
     world->ResetStartAndWind(race, false);
     EXPECT_GE(world->wind[3], 6.6665f);
@@ -174,7 +177,7 @@ TEST_F(EnvironmentTest, StartLightsComeOnASecondApartAndGoOutAtTheStart) {
     Race(5);
     SharedRandom = SeedFor(3400);  // a delay of 3400 mod 3000 = 400 ms
     FalseStartNotice = 1;
-    world->ResetStartAndWind(&RaceStandInRace, false);
+    world->ResetStartAndWind(&race, false);
     EXPECT_EQ(world->startDelay, 400u);
     EXPECT_EQ(world->nextPhaseTime, 1600u);
     EXPECT_EQ(world->startPhase, 0u);
@@ -188,14 +191,14 @@ TEST_F(EnvironmentTest, StartLightsComeOnASecondApartAndGoOutAtTheStart) {
     // Out: the lights show only bit 3, the cars were released once.
     EXPECT_EQ(world->startPhase, 4u);
     EXPECT_EQ(world->startLightBits, START_LIGHTS_OUT);
-    EXPECT_EQ(RaceStandInRace.startsPrepared, 1);
+    EXPECT_EQ(RaceStartsPrepared, 1);
     EXPECT_EQ(FalseStartNotice, 0);
 }
 
 TEST_F(EnvironmentTest, ADelayLongerThanTheTimeLeftIsCut) {
     Race(4);                       // lights due at 1000 ms
     SharedRandom = SeedFor(2500);  // delay 2500 > 1000 left
-    world->ResetStartAndWind(&RaceStandInRace, false);
+    world->ResetStartAndWind(&race, false);
     EXPECT_EQ(world->startDelay, 1000u);
     EXPECT_EQ(world->nextPhaseTime, 0u);
     uint32_t at[4];
@@ -208,7 +211,7 @@ TEST_F(EnvironmentTest, ADelayLongerThanTheTimeLeftIsCut) {
 
 TEST_F(EnvironmentTest, ACountdownUnderThreeSecondsStartsTheLightsAtOnce) {
     Race(1);
-    world->ResetStartAndWind(&RaceStandInRace, false);
+    world->ResetStartAndWind(&race, false);
     EXPECT_EQ(world->nextPhaseTime, 0u);
     EXPECT_EQ(world->startDelay, 0u);  // the clock is already there: no delay
     world->Step();
@@ -228,8 +231,8 @@ TEST_F(EnvironmentTest, NoRandomDrawsWhereTheDelayDoesNotApply) {
     };
     for (const Case& c : cases) {
         RaceSession* race = Race(5, c.laps);
-        race->sessionKind = static_cast<uint8_t>(c.kind);
-        race->windSetting = static_cast<uint8_t>(c.wind);
+        RaceNetStandIn.raceState = c.kind == 2 ? 2 : 1;
+        race->wind = static_cast<uint8_t>(c.wind);
         MultiplayerStatus status{};
         status.joined = c.multiplayer;
         SetMultiplayerStatus(status);

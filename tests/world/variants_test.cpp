@@ -8,7 +8,7 @@
 #include "base/arrays.h"
 #include "base/services.h"
 #include "path_fixture.h"
-#include "race/session_standin.h"
+#include "race/session.h"
 #include "screens/tracktable_standin.h"
 #include "world/configsetup.h"
 #include "world/layout_standin.h"
@@ -43,7 +43,7 @@ class VariantsTest : public ::testing::Test {
 protected:
     VariantsTest() : tw(5) {
         LayoutStandIn = {};
-        RaceStandIn = {};
+        CurrentRace = nullptr;
         savedRaceLength = RaceLengthByte;
         savedGraphics = GraphicsEnabled;
         GraphicsEnabled = 0;
@@ -57,7 +57,7 @@ protected:
     }
     ~VariantsTest() override {
         LayoutStandIn = {};
-        RaceStandIn = {};
+        CurrentRace = nullptr;
         RaceLengthByte = savedRaceLength;
         GraphicsEnabled = savedGraphics;
         std::memset(TrackTableStandIn, 0, sizeof TrackTableStandIn);
@@ -122,14 +122,15 @@ TEST_F(VariantsTest, WorldWithoutConfigurationsIgnoresTheRequest) {
 
 TEST_F(VariantsTest, RouteWithoutClosedLapSetsTheRaceToOneLap) {
     RaceLengthByte = 12;
-    RaceStandIn.exists = true;
-    RaceStandIn.lapCountByte = 12;
+    static RaceSession race;
+    CurrentRace = race.Reset();
+    race.laps = 12;
     tw.Path(2)->flags = PATH_ROUTE;
     w->SetConfiguration(2, 0);
     EXPECT_EQ(w->routePath, tw.Path(2));
     EXPECT_EQ(w->lapPath, nullptr);
     EXPECT_EQ(RaceLengthByte, 1);
-    EXPECT_EQ(RaceStandIn.lapCountByte, 1);
+    EXPECT_EQ(race.laps, 1);
 
     // A closed-lap route leaves the race length alone.
     RaceLengthByte = 12;

@@ -1,0 +1,55 @@
+#pragma once
+// What the race code reads and sets of a player's car. The car record
+// defines these; the race keeps its own race-control state of each car in
+// the player slot (CarRaceState).
+#include <cstdint>
+
+#include "base/types.h"
+
+class Car;
+class PhysicsObject;
+struct PathLocator;
+struct CarSetup;
+struct ColourConfig;
+
+// The car as a physics object (never null for a car).
+PhysicsObject* CarBody(Car* car);
+// 16.16 position and velocity (m/s).
+FixVec CarPosition(const Car* car);
+Vec3f CarVelocity(const Car* car);
+// The unit forward axis of the car.
+Vec3f CarForward(const Car* car);
+// The car's place on the track path, and its located flag.
+PathLocator* CarLocator(Car* car);
+void CarSetLocatedFlag(Car* car);
+// Simulated on this computer.
+bool CarIsLocal(const Car* car);
+// Standing still (set by the car step).
+bool CarAtRest(const Car* car);
+// Half width of the body (m).
+float CarHalfWidth(const Car* car);
+// The three-letter code of the car model.
+const char* CarModelCode(const Car* car);
+// The car's two links into its slot: the setup and the colour block.
+void CarSetSlotLinks(Car* car, CarSetup* setup, ColourConfig* colours);
+CarSetup* CarSetupLink(const Car* car);
+ColourConfig* CarColourLink(const Car* car);
+// Fuel in litres, and the refuelling rate of the car's class (litres/s).
+float CarFuel(const Car* car);
+void CarSetFuel(Car* car, float litres);
+float CarRefuelRate(const Car* car);
+// The fuel that a pit fuel percentage asks for (litres).
+float CarRefuelTarget(const Car* car, int percent);
+// Sets the car up for a race start (the race clears its own state).
+void CarPrepareForStart(Car* car);
+// Destroys and frees a car.
+void CarDestroy(Car* car);
+// Puts the car onto the track at a 16.16 position with a heading (radians,
+// forward (-sin h, cos h)), at rest with its engine at idle.
+void CarPlaceOnTrack(Car* car, const FixVec& position, float heading);
+// The car's reference speed at its place on the path (m/s): the speed its
+// driver is expected to hold there.
+float CarPathReferenceSpeed(const Car* car);
+// The default setup and colour set of a car model (three-letter code).
+void LoadDefaultSetup(CarSetup* setup, const char* carCode);
+void LoadDefaultColours(ColourConfig* colours, const char* carCode);

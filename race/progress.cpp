@@ -1,0 +1,237 @@
+// Where each car is on the track path every step: the locator moved on node
+// by node, the wrong way, the checkpoints and the line, leaving the path at
+// its side or its end; and the laps and splits that the crossings give.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "base/colour.h"
+#include "base/services.h"
+#include "race/car_access.h"
+#include "race/gameview_standin.h"
+#include "race/progress.h"
+#include "race/services.h"
+#include "race/session.h"
+#include "world/pathlocator.h"
+#include "world/world.h"
+
+namespace {
+
+constexpr float kFix = 65536.0f;
+// How far (m) a car may be beside or beyond the path before it counts as
+// off it: wide on a world with a driving path, narrow on an open area.
+constexpr float SIDE_MARGIN_WITH_PATH = 20.0f;
+constexpr float SIDE_MARGIN_OPEN = 4.0f;
+// Steps driven backwards before a hot lap counts as driven the wrong way.
+constexpr int WRONG_WAY_STEPS = 5;
+// A lost car is searched for again at most every (300 - speed) hundredths
+// and only after it moved this far (m).
+constexpr int SEARCH_AGAIN_BASE = 300;
+constexpr float SEARCH_AGAIN_MOVE = 1.0f;
+constexpr float QUARTER_TURN = 1.5707963f;
+
+// Along-path offset (m) of a 16.16 point from a node.
+float Along(const PathNode& node, const FixVec& p) {
+    const float dx = float(p.x - node.x) / kFix, dy = float(p.y - node.y) / kFix,
+                dz = float(p.z - node.z) / kFix;
+    return dx * node.direction.x + dy * node.direction.y + dz * node.direction.z;
+}
+
+float SideMargin() { return CurrentWorld && CurrentWorld->currentPath ? SIDE_MARGIN_WITH_PATH : SIDE_MARGIN_OPEN; }
+
+// The node of checkpoint k (1 the line, 2.. the splits), or -1.
+int CheckpointNode(const TrackPath* path, int k) {
+    if (k == 1) return path->finishNode;
+    if (k >= 2 && k <= 4) return path->timingNodes[k - 2];
+    return -1;
+}
+
+void ReportCheckpoints(int slotIndex, const PathLocator* loc) {
+    const World* w = CurrentWorld;
+    if (!w->routePath || LayoutCheckpointCount() >= 0 || !loc->path) return;
+    const int count = w->GetCheckpointCount();
+    for (int k = 1; k <= count && k <= 4; ++k) {
+        if (CheckpointNode(loc->path, k) == loc->node) RaceOnPathMarker(slotIndex, k);
+    }
+}
+
+}  // namespace
+
+void RaceSearchPathAgain(int slotIndex) {
+    PlayerSlot& slot = CurrentRace->players[slotIndex];
+    PathLocator* loc = CarLocator(slot.car);
+    loc->path = nullptr;
+    loc->node = -1;
+    loc->lost = 0;
+    const FixVec p = CarPosition(slot.car);
+    if (loc->Locate(p, true) == 0) {
+        PathNode& node = loc->path->mainNodes[loc->node];
+        node.LateralSlot(p, &slot.race.lateral, &slot.race.laneSlot);
+        return;
+    }
+    slot.race.lateral = 0.0f;
+    slot.race.lastFailedSearchTime = slot.race.carClock;
+    slot.race.lastFailedSearchX = p.x;
+    slot.race.lastFailedSearchY = p.y;
+}
+
+void RaceCheckPathEnd(int slotIndex, int nodeIndex) {
+    PlayerSlot& slot = CurrentRace->players[slotIndex];
+    PathLocator* loc = CarLocator(slot.car);
+    if (!CarIsLocal(slot.car) || !CurrentWorld->currentPath || !loc->path) {
+        RaceSearchPathAgain(slotIndex);
+        return;
+    }
+    const PathNode& node = loc->path->mainNodes[nodeIndex];
+    const float half = CarHalfWidth(slot.car);
+    float lo = node.leftLimit + half, hi = node.rightLimit - half;
+    if (lo > hi) lo = hi = 0.5f * (node.leftLimit + node.rightLimit);
+    float o = slot.race.lateral;
+    if (o < lo) o = lo;
+    if (o > hi) o = hi;
+    FixVec p{node.x + int32_t(std::lrint(o * node.direction.y * kFix)),
+             node.y - int32_t(std::lrint(o * node.direction.x * kFix)), node.z};
+    // Off the road the car is turned back towards it: a quarter of its
+    // share between the road edge and the limit, up to pi/4 at the limit.
+    float turn = 0.0f;
+    if (o > node.rightEdge && node.rightLimit > node.rightEdge) {
+        turn = 0.5f * QUARTER_TURN * (o - node.rightEdge) / (node.rightLimit - node.rightEdge);
+    } else if (o < node.leftEdge && node.leftLimit < node.leftEdge) {
+        turn = -0.5f * QUARTER_TURN * (node.leftEdge - o) / (node.leftEdge - node.leftLimit);
+    }
+    const float heading = std::atan2(-node.direction.x, node.direction.y) + turn;
+    CarPlaceOnTrack(slot.car, p, heading);
+    slot.race.lateral = o;
+}
+
+void RaceFollowPath(int slotIndex) {
+    if (!CurrentWorld || !CurrentRace) return;
+    PlayerSlot& slot = CurrentRace->players[slotIndex];
+    if (!slot.car) return;
+    CarRaceState& st = slot.race;
+    PathLocator* loc = CarLocator(slot.car);
+    const FixVec p = CarPosition(slot.car);
+    const float margin = SideMargin();
+    if (loc->Locate(p, true) != 0 || !loc->path || loc->node < 0) {
+        // Not located: search again once the car has moved on a little.
+        const Vec3f v = CarVelocity(slot.car);
+        const int speed = int(std::lrint(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z)));
+        const int64_t since = int64_t(st.carClock) - st.lastFailedSearchTime;
+        const float movedX = std::fabs(float(p.x - st.lastFailedSearchX)) / kFix;
+        const float movedY = std::fabs(float(p.y - st.lastFailedSearchY)) / kFix;
+        if (since > SEARCH_AGAIN_BASE - speed && (movedX > SEARCH_AGAIN_MOVE || movedY > SEARCH_AGAIN_MOVE)) {
+            RaceSearchPathAgain(slotIndex);
+        }
+        return;
+    }
+    TrackPath* path = loc->path;
+    const int count = path->mainCount;
+    const bool closed = (path->flags & PATH_CLOSED_LAP) != 0;
+    const int i = loc->node, j = loc->NextNode();
+    const PathNode& ni = path->mainNodes[i];
+    const PathNode& nj = path->mainNodes[j];
+    const float a = Along(ni, p), b = Along(nj, p);
+    const Vec3f v = CarVelocity(slot.car);
+    const float forwardSpeed = v.x * ni.direction.x + v.y * ni.direction.y + v.z * ni.direction.z;
+    bool moved = false;
+    if (forwardSpeed <= 0.0f) {
+        if (a < 0.0f) {
+            if (!GameViewStandIn.raceRunning && CurrentRace->hotLapTiming) {
+                if (++st.wrongWayCount == WRONG_WAY_STEPS) CurrentRace->InvalidateHotLap(HOT_LAP_WRONG_WAY);
+            }
+            if (i > 0) {
+                loc->node = i - 1;
+            } else if (closed) {
+                loc->node = count - 1;
+            } else if (a < -margin) {
+                RaceCheckPathEnd(slotIndex, i);
+            }
+        }
+    } else if (b >= 0.0f) {
+        if (st.wrongWayCount > 0) --st.wrongWayCount;
+        if (!closed && i >= count - 2) {
+            if (b > margin) RaceCheckPathEnd(slotIndex, j);
+        } else {
+            loc->node = j;
+            moved = true;
+        }
+    }
+    if (moved) ReportCheckpoints(slotIndex, loc);
+    if (!CurrentRace || slotIndex >= CurrentRace->playerCount || !slot.car) return;
+    // Between the nodes: the lap distance and the side check.
+    const PathNode& n = path->mainNodes[loc->node];
+    const PathNode& m = path->mainNodes[loc->NextNode()];
+    const float na = Along(n, p), nb = Along(m, p);
+    if (na < 0.0f || nb >= 0.0f) return;
+    float f = na / (na - nb);
+    if (f < 0.0f) f = 0.0f;
+    if (f > 1.0f) f = 1.0f;
+    const float endDistance = loc->node == path->finishNode ? 0.0f : n.distance;
+    st.lapDistance = endDistance + f * (m.distance - endDistance);
+    n.LateralSlot(p, &st.lateral, &st.laneSlot);
+    st.offPathSide = 0;
+    if (st.lateral >= n.leftLimit - margin && st.lateral <= n.rightLimit + margin) return;
+    st.offPathSide = 1;
+    if (!(CarIsLocal(slot.car) && CurrentWorld->currentPath)) RaceSearchPathAgain(slotIndex);
+}
+
+void RaceOnPathMarker(int slotIndex, int checkpoint) {
+    RaceSession* race = CurrentRace;
+    if (!race || slotIndex < 0 || slotIndex >= race->playerCount) return;
+    PlayerSlot& slot = race->players[slotIndex];
+    CarRaceState& st = slot.race;
+    if (st.finished) return;
+    const int count = CurrentWorld ? CurrentWorld->GetCheckpointCount() : 1;
+    const int splits = count > 1 ? (count - 1 < 3 ? count - 1 : 3) : 0;
+    const int32_t now = race->RaceTime();
+    if (checkpoint >= 2) {
+        if (st.lapState != checkpoint || checkpoint - 2 >= splits) return;
+        st.timing[checkpoint - 2] = uint32_t(now) - st.lapStartTime;
+        st.lastSplitTime = st.timing[checkpoint - 2];
+        ++st.lapState;
+        return;
+    }
+    if (checkpoint != 1) return;
+    if (st.lapState <= 1) {  // the first crossing starts the first lap
+        st.lapState = 2;
+        st.lapStartTime = uint32_t(now);
+        st.lastCrossTime = uint32_t(now);
+        if (race->hotLapTiming) race->NextHotLap();
+        return;
+    }
+    if (st.lapState != splits + 2) return;  // a split was missed: no lap
+    const uint32_t lapTime = uint32_t(now) - st.lapStartTime;
+    st.timing[splits] = lapTime;
+    if (race->hotLapTiming) {
+        if (race->currentLapState == HOT_LAP_VALID &&
+            (race->bestHotLapNumber == 0 || lapTime < race->bestHotLapTimes[splits])) {
+            race->bestHotLapNumber = st.laps + 1u;
+            race->bestHotLapTimingCount = uint32_t(splits + 1);
+            std::memcpy(race->bestHotLapTimes, st.timing, sizeof race->bestHotLapTimes);
+        }
+        if (race->nextLapState == HOT_LAP_NONE) race->SetNextLapValid(true);
+        race->NextHotLap();
+    }
+    std::memcpy(st.lastTiming, st.timing, sizeof st.lastTiming);
+    std::memset(st.timing, 0, sizeof st.timing);
+    ++st.laps;
+    if (st.bestLap == 0 || lapTime < st.bestLap) st.bestLap = lapTime;
+    st.lastCrossTime = uint32_t(now);
+    st.lapStartTime = uint32_t(now);
+    st.lapState = 2;
+    // A penalty given during the lap becomes servable at the line (in a
+    // cruise it does so when the car leaves the pit lane).
+    if ((st.penalty == 1 || st.penalty == 3) && st.pitLaneState == 0 &&
+        (SessionFlagsWord() & SESSION_CRUISE) == 0) {
+        const uint8_t msg[4] = {66, slot.desc.playerId, uint8_t(st.penalty + 1), st.penaltyReason};
+        SendGameMessage(msg, 4);
+    }
+    if (!race->IsRace()) return;
+    bool covered;
+    if (race->laps >= LAPS_CODE_FIRST_HOURS) {
+        covered = now >= (race->laps - 190) * 360000;
+    } else {
+        covered = st.laps >= race->LapCount();
+    }
+    if (covered || race->resultCount > 0) race->AddFinish(slotIndex, uint32_t(now), st.laps);
+}

@@ -1,0 +1,17 @@
+#pragma once
+// The per-step path tracking of a player's car and the lap handling of its
+// line and split crossings (the slot index names the car).
+
+// Locates the car, moves its locator on node by node (wrapping on a closed
+// path), counts wrong-way steps of a hot lap, reports the checkpoints it
+// reaches, and checks the side and the end of the path.
+void RaceFollowPath(int slotIndex);
+// Forgets the car's place and searches the paths again; a failed search is
+// remembered (car clock, x, y) so that it is not repeated until the car moves.
+void RaceSearchPathAgain(int slotIndex);
+// A local car that drove off the end of an open path is put back on it at
+// the node; any other car is searched for again.
+void RaceCheckPathEnd(int slotIndex, int nodeIndex);
+// A crossing of checkpoint k: 1 the line, 2.. the splits in order. Counts
+// laps, splits, best laps, hot laps and the finish.
+void RaceOnPathMarker(int slotIndex, int checkpoint);

@@ -1,0 +1,60 @@
+#pragma once
+// What the race code uses of the subsystems above it (the multiplayer
+// session and its packet flow, the layout, skins, remote control). Declared
+// here, defined by the subsystem that owns each service, so that race never
+// includes a higher header.
+#include <cstdint>
+
+// ---- Multiplayer session ---------------------------------------------------------
+// The own connection id (0 for the host or a single-player program).
+uint8_t OwnConnectionId();
+// This program hosts a multiplayer session that runs a race.
+bool IsLiveMultiplayerHost();
+// The host, or no session at all: the side that decides.
+bool AuthorityFlag();
+// The session's maximum number of cars (12 by default).
+int SessionMaxCars();
+// The host's per-connection car limit (1 by default).
+int PerConnectionCarLimit();
+// 0 no race, 1 race, 2 qualifying.
+int RaceStateWord();
+// Session flags: bit 64 a pit stop is required, bit 128 resets allowed,
+// bit 0x200 cruise (wrong way allowed, no flags).
+uint32_t SessionFlagsWord();
+constexpr uint32_t SESSION_PIT_STOP_REQUIRED = 64;
+constexpr uint32_t SESSION_CRUISE = 0x200;
+// The network mode word (bit 0: jump starts are not sent to the pits).
+uint32_t NetworkModeWord();
+// The connection table: a connection's "joined" byte, every "ready" byte.
+void ClearConnJoined(uint8_t connectionId);
+void ClearAllConnReady();
+// The control label of a slot's player in the connection list.
+void SetConnControlLabel(int slotIndex);
+// Puts an id in front of the list of recently released player ids.
+void NoteReleasedPlayerId(uint8_t playerId);
+// The user number and name (24 bytes) of a known connection; false else.
+bool ConnUserInfo(uint8_t connectionId, uint32_t* number, char* name24);
+// No session action is pending, or the pending one has waited 200 steps.
+bool IsSessionActionIdle();
+// The processed packet-flow steps.
+uint32_t ProcessedSteps();
+
+// ---- The packet flow -----------------------------------------------------------
+// Sends one game message to every side, this one included: each side plays
+// it with RaceOnGameMessage in step order, so every computer changes the
+// race state in the same step.
+void SendGameMessage(const uint8_t* bytes, int length);
+// Plays one game message of the race (defined by the race code).
+void RaceOnGameMessage(const uint8_t* bytes, int length);
+
+// ---- Layout --------------------------------------------------------------------
+// The current layout has a finish line of its own.
+bool LayoutHasFinishLine();
+// Usable start positions of the current configuration and layout.
+int CountStartPositions(bool* finishLine);
+
+// ---- Skins ---------------------------------------------------------------------
+// The skin texture of a car's skin; 0 when it cannot be had.
+uint32_t RequestCarSkinTexture(const char* carCode, const char* skinName);
+// The skin name of a car code and skin (the scene's rule).
+void MakeSkinName(char* out, const char* carCode, const char* skinName);

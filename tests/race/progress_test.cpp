@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include "race/progress.h"
+#include "race/services.h"
+#include "track_fixture.h"
+#include "world/pathlocator.h"
+
+using racefix::kRadius;
+using racefix::TrackRaceTest;
+
+TEST_F(TrackRaceTest, CarsRaceTheirLapsFinishAndAreConfirmedInOrder) {
+    race->laps = 2;
+    AddWithCar("Fast", 1, PLAYER_LOCAL);
+    AddWithCar("Slow", 2, PLAYER_LOCAL_AI);
+    race->players[1].desc.gridPosition = 1;
+    double angles[2] = {-0.1, -0.1};
+    const float speeds[2] = {31.0f, 29.0f};
+    Place(race->players[0].car, angles[0], speeds[0]);
+    Place(race->players[1].car, angles[1], speeds[1]);
+    race->PrepareForStart(false);
+    Drive(300, angles, speeds);
+    const CarRaceState& fast = race->players[0].race;
+    const CarRaceState& slow = race->players[1].race;
+    EXPECT_EQ(fast.lapState, 2) << "over the line, before the split";
+    ASSERT_EQ(race->orderCount, 2);
+    EXPECT_EQ(race->order[0], 0);
+    EXPECT_EQ(race->order[1], 1);
+
+    while (race->resultCount == 0 && race->stepCounter < 5000) Drive(1, angles, speeds);
+    ASSERT_EQ(race->resultCount, 1);
+    EXPECT_EQ(fast.laps, 2);
+    EXPECT_EQ(fast.finished, 1);
+    EXPECT_EQ(slow.finished, 0) << "it crossed the line before the winner";
+    const double lapHundredths = 2.0 * 3.14159265 * kRadius / 31.0 * 100.0;
+    EXPECT_NEAR(double(fast.bestLap), lapHundredths, 3.0);
+    EXPECT_EQ(race->results[0].totalTime, fast.lastCrossTime);
+    EXPECT_EQ(race->results[0].laps, 2);
+    EXPECT_EQ(race->results[0].startPosition, 1);
+    EXPECT_STREQ(race->results[0].name, "Fast");
+
+    // The slower car is finished by its next line crossing, one lap down.
+    while (race->resultCount == 1 && race->stepCounter < 8000) Drive(1, angles, speeds);
+    ASSERT_EQ(race->resultCount, 2);
+    EXPECT_STREQ(race->results[1].name, "Slow");
+    EXPECT_EQ(race->results[1].laps, 2);
+    EXPECT_EQ(race->results[1].startPosition, 2);
+    Drive(101, angles, speeds);
+    EXPECT_TRUE(race->results[0].flags & RESULT_CONFIRMED);
+    EXPECT_TRUE(race->results[1].flags & RESULT_CONFIRMED);
+    EXPECT_TRUE(Shown("Fast^8 won the race"));
+    EXPECT_TRUE(Shown("Slow^8 finished 2nd"));
+    EXPECT_EQ(race->order[0], 0) << "confirmed results lead the order";
+}
+
+TEST_F(TrackRaceTest, TheLocatorWrapsOnTheClosedPathBothWays) {
+    AddWithCar("a", 1);
+    Car* car = race->players[0].car;
+    race->PrepareForStart(false);
+    Place(car, -0.5, 10.0f);  // between nodes 14 and 15
+    Step();
+    ASSERT_EQ(CarLocator(car)->node, 14);
+    Place(car, -0.35, 10.0f);  // past node 15
+    Step();
+    EXPECT_EQ(CarLocator(car)->node, 15);
+    Place(car, 0.05, 10.0f);  // past node 0
+    Step();
+    EXPECT_EQ(CarLocator(car)->node, 0);
+    EXPECT_EQ(race->players[0].race.lapState, 2) << "the line at node 0";
+    Place(car, -0.05, -10.0f);  // backwards behind node 0
+    Step();
+    EXPECT_EQ(CarLocator(car)->node, 15);
+}
+
+TEST_F(TrackRaceTest, DrivingBackwardsInAHotLapInvalidatesItOnce) {
+    race->hotLapMode = 1;
+    AddWithCar("solo", 1);
+    Car* car = race->players[0].car;
+    Place(car, -0.1, 20.0f);
+    race->PrepareForStart(false);
+    ASSERT_EQ(race->hotLapTiming, 1);
+    double a = -0.1;
+    for (int s = 0; s < 60; ++s) {  // over the line: a valid lap begins
+        a += 0.004;
+        Place(car, a, 20.0f);
+        Step();
+    }
+    ASSERT_EQ(race->currentLapState, HOT_LAP_VALID);
+    const CarRaceState& st = race->players[0].race;
+    for (int s = 0; s < 8; ++s) {  // backwards: every step a node back
+        a -= 0.4;
+        Place(car, a, -20.0f);
+        Step();
+        EXPECT_EQ(st.wrongWayCount, s + 1);
+    }
+    EXPECT_EQ(race->currentLapState, HOT_LAP_INVALID);
+    int notices = 0;
+    for (int i = 0; i < ShownMessageCount(); ++i) notices += std::strcmp(ShownMessage(i), "Hot lap invalid (wrong way)") == 0;
+    EXPECT_EQ(notices, 1);
+    for (int s = 0; s < 3; ++s) {  // forward again: the counter falls by one a node
+        a += 0.4;
+        Place(car, a, 20.0f);
+        Step();
+    }
+    EXPECT_EQ(st.wrongWayCount, 5);
+}
+
+TEST_F(TrackRaceTest, ALostCarIsSearchedForAgainOnlyOnceItMoves) {
+    AddWithCar("lost", 1);
+    Car* car = race->players[0].car;
+    race->PrepareForStart(false);
+    car->referencePosition = FixVec{1000 * 65536, 0, 0};
+    car->velocity = Vec3f{0, 0, 0};
+    CarRaceState& st = race->players[0].race;
+    for (int s = 0; s < 400; ++s) Step();
+    EXPECT_EQ(CarLocator(car)->node, -1);
+    const uint32_t first = st.lastFailedSearchTime;
+    EXPECT_EQ(first, 301u) << "300 hundredths after the start, having moved";
+    for (int s = 0; s < 1000; ++s) Step();
+    EXPECT_EQ(st.lastFailedSearchTime, first) << "standing still: no search";
+    car->referencePosition.x += 2 * 65536;
+    for (int s = 0; s < 400; ++s) Step();
+    EXPECT_GT(st.lastFailedSearchTime, first);
+    // Back on the path it is found at the next search.
+    Place(car, 1.0, 0.0f);
+    for (int s = 0; s < 400; ++s) Step();
+    EXPECT_EQ(CarLocator(car)->node, 2);
+}
+
+TEST_F(TrackRaceTest, ACarOffTheEndOfAnOpenPathIsPutBackOnIt) {
+    pathfix::LayStraight(tw.Path(1), 5, 10.0f, 0);
+    tw.Select(1, true);
+    AddWithCar("a", 1);
+    Car* car = race->players[0].car;
+    race->PrepareForStart(false);
+    car->referencePosition = FixVec{3 * 65536, 25 * 65536, 0};
+    car->velocity = Vec3f{0, 10, 0};
+    Step();
+    ASSERT_EQ(CarLocator(car)->node, 2);
+    car->referencePosition.y = 35 * 65536;
+    Step();
+    ASSERT_EQ(CarLocator(car)->node, 3);
+    car->referencePosition.y = 62 * 65536;  // 22 m past the last node
+    Step();
+    EXPECT_EQ(CarLocator(car)->node, 3) << "the locator stays";
+    EXPECT_EQ(car->referencePosition.y, 40 * 65536) << "put back at the last node";
+    EXPECT_NEAR(float(car->referencePosition.x) / 65536.0f, 3.0f, 1e-3f) << "keeping its lateral place";
+    EXPECT_FLOAT_EQ(car->velocity.y, 0.0f);
+}
+
+TEST_F(TrackRaceTest, APenaltyBecomesServableAtTheLine) {
+    race->laps = 5;
+    AddWithCar("a", 3);
+    Car* car = race->players[0].car;
+    Place(car, -0.1, 20.0f);
+    race->PrepareForStart(false);
+    double a = -0.1;
+    const float speed = 20.0f;
+    while (race->players[0].race.lapState != 2) {
+        a += speed * 0.01 / racefix::kRadius;
+        Place(car, a, speed);
+        Step();
+    }
+    const uint8_t admin[4] = {66, 3, PENALTY_DRIVE_THROUGH, PENALTY_REASON_ADMIN};
+    RaceOnGameMessage(admin, 4);
+    while (race->players[0].race.laps == 0 && race->stepCounter < 3000) {
+        a += speed * 0.01 / racefix::kRadius;
+        Place(car, a, speed);
+        Step();
+        if (race->players[0].race.laps == 0) EXPECT_EQ(race->players[0].race.penalty, PENALTY_DRIVE_THROUGH);
+    }
+    EXPECT_EQ(race->players[0].race.penalty, PENALTY_DRIVE_THROUGH_NOW);
+    EXPECT_EQ(race->players[0].race.penaltyReason, PENALTY_REASON_ADMIN);
+}

@@ -1,0 +1,80 @@
+#pragma once
+// A race object of the test's own, made current, with the multiplayer
+// session, the game view and the message rings at their defaults; cars are
+// stand-in cars owned by the slots.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "base/services.h"
+#include "net/flow.h"
+#include "net/sessionstatus.h"
+#include "race/car_access.h"
+#include "race/car_standin.h"
+#include "race/gameview_standin.h"
+#include "race/net_standin.h"
+#include "race/session.h"
+#include "shell/messages.h"
+
+namespace racefix {
+
+inline PlayerDesc Desc(const char* name, uint8_t id, uint8_t kind = PLAYER_LOCAL, uint8_t connection = 0) {
+    PlayerDesc d{};
+    std::strncpy(d.name, name, sizeof d.name - 1);
+    d.playerId = id;
+    d.kind = kind;
+    d.connectionId = connection;
+    return d;
+}
+
+class RaceTest : public ::testing::Test {
+protected:
+    RaceTest() : race(new RaceSession) {
+        race->Reset();
+        CurrentRace = race.get();
+        ResetRaceNetStandIn();
+        SetMultiplayerStatus(MultiplayerStatus{});
+        GameViewStandIn = {};
+        ClearOutgoingBundle();
+        ClearShownMessages();
+    }
+    ~RaceTest() override {
+        race->FreePlayerObjects();
+        CurrentRace = nullptr;
+        SetMultiplayerStatus(MultiplayerStatus{});
+        ResetRaceNetStandIn();
+        GameViewStandIn = {};
+    }
+    void Multiplayer() {
+        MultiplayerStatus s{};
+        s.hosting = true;
+        SetMultiplayerStatus(s);
+    }
+    // Adds a player with a stand-in car linked to its slot.
+    PlayerSlot* AddWithCar(const char* name, uint8_t id, uint8_t kind = PLAYER_LOCAL, uint8_t connection = 0) {
+        PlayerSlot* s = race->AddPlayer(Desc(name, id, kind, connection));
+        if (!s) return nullptr;
+        s->car = new Car;
+        CarSetSlotLinks(s->car, &s->carInfo.setup, &s->carInfo.colours);
+        return s;
+    }
+    // The last queued game message as bytes.
+    std::vector<uint8_t> LastMessage() {
+        int n = BundleMessageCount();
+        if (n == 0) return {};
+        int length = 0;
+        const uint8_t* m = BundleMessage(n - 1, &length);
+        return std::vector<uint8_t>(m, m + length);
+    }
+    bool Shown(const char* text) {
+        for (int i = 0; i < ShownMessageCount(); ++i) {
+            if (std::strstr(ShownMessage(i), text)) return true;
+        }
+        return false;
+    }
+
+    std::unique_ptr<RaceSession> race;
+};
+
+}  // namespace racefix

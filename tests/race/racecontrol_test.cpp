@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include "race/services.h"
+#include "track_fixture.h"
+
+using racefix::TrackRaceTest;
+
+namespace {
+
+// A pit lane beside the circle, far from it: x from 180 to 220 m at y 0,
+// with a pit position at (205, 0).
+class PitLaneTest : public TrackRaceTest {
+protected:
+    PitLaneTest() {
+        AddZone(200.0f, 0.0f);
+        tw.world->pitCount = 1;
+        tw.world->pitPositions[0] = StartPosition{1, 0, 0, 0, 205 * 65536, 0, 0, 0.0f};
+        race->laps = 10;
+        slot = AddWithCar("me", 7);
+        car = slot->car;
+        race->PrepareForStart(false);
+        slot->race.carClock = 3000;
+    }
+    void At(float x, float speedKmh, bool rest = false) {
+        car->referencePosition = FixVec{int32_t(x * 65536.0f), 0, 0};
+        car->velocity = Vec3f{speedKmh / 3.6f, 0.0f, 0.0f};
+        car->atRest = rest;
+        Step();
+    }
+    void Penalty(uint8_t penalty) {
+        const uint8_t msg[4] = {66, 7, penalty, PENALTY_REASON_ADMIN};
+        RaceOnGameMessage(msg, 4);
+    }
+    PlayerSlot* slot;
+    Car* car;
+};
+
+}  // namespace
+
+TEST_F(PitLaneTest, SpeedingInThePitLaneGivesPenaltiesBySpeedAndLap) {
+    struct Case {
+        float kmh;
+        uint16_t laps;
+        uint8_t penalty;
+    } cases[] = {
+        {80.0f, 0, PENALTY_NONE},
+        {91.0f, 0, PENALTY_DRIVE_THROUGH},  // 10 km/h over
+        {106.0f, 0, PENALTY_STOP_GO},       // 25 km/h over
+        {91.0f, 8, PENALTY_30_SECONDS},     // in the last three laps
+        {106.0f, 8, PENALTY_45_SECONDS},
+    };
+    for (const Case& c : cases) {
+        slot->race = CarRaceState{};
+        slot->race.lapState = 2;
+        slot->race.laps = c.laps;
+        ClearOutgoingBundle();
+        At(190.0f, c.kmh);
+        EXPECT_EQ(slot->race.penalty, c.penalty) << c.kmh << " " << c.laps;
+        EXPECT_EQ(slot->race.pitLaneState, PIT_LANE_IN);
+        if (c.penalty) {
+            EXPECT_EQ(LastMessage(), (std::vector<uint8_t>{66, 7, c.penalty, PENALTY_REASON_SPEEDING}));
+            EXPECT_EQ(slot->race.penaltyReason, PENALTY_REASON_SPEEDING);
+        }
+        At(195.0f, c.kmh);
+        EXPECT_EQ(slot->race.penalty, c.penalty) << "asked once";
+    }
+}
+
+TEST_F(PitLaneTest, SpeedingWhileServingADriveThroughMakesItUnservableAgain) {
+    Penalty(PENALTY_DRIVE_THROUGH_NOW);
+    At(185.0f, 91.0f);
+    EXPECT_EQ(slot->race.pitLaneState, PIT_LANE_PENALTY);
+    EXPECT_TRUE(Shown("ENTERED the pit lane for drive-through penalty"));
+    EXPECT_EQ(slot->race.penalty, PENALTY_DRIVE_THROUGH);
+}
+
+TEST_F(PitLaneTest, ADriveThroughIsServedByDrivingThroughWithoutPitWork) {
+    Penalty(PENALTY_DRIVE_THROUGH_NOW);
+    At(185.0f, 60.0f);
+    At(205.0f, 0.0f, true);  // stops at the pit position on the way
+    EXPECT_EQ(slot->race.pitWorkItem, 0) << "no pit work while serving";
+    EXPECT_EQ(slot->race.pitLaneState, PIT_LANE_DONE);
+    At(210.0f, 50.0f);
+    At(230.0f, 60.0f);  // out of the lane
+    EXPECT_EQ(slot->race.pitLaneState, PIT_LANE_OUT);
+    EXPECT_EQ(slot->race.penalty, PENALTY_NONE);
+}
+
+TEST_F(PitLaneTest, AStopGoMustLastTenSeconds) {
+    for (uint32_t stop : {999u, 1000u}) {
+        SCOPED_TRACE(stop);
+        Penalty(PENALTY_STOP_GO_NOW);
+        At(185.0f, 60.0f);
+        EXPECT_EQ(slot->race.pitLaneState, PIT_LANE_PENALTY);
+        for (uint32_t s = 0; s < stop; ++s) At(205.0f, 0.0f, true);
+        ASSERT_EQ(slot->race.pitLaneState, PIT_LANE_DONE);
+        At(206.0f, 20.0f);
+        EXPECT_EQ(slot->race.lastPitStopTime, stop);
+        if (stop < 1000) {
+            EXPECT_EQ(slot->race.penalty, PENALTY_STOP_GO);
+            EXPECT_EQ(slot->race.penaltyReason, PENALTY_REASON_STOP_TOO_SHORT);
+        } else {
+            EXPECT_EQ(slot->race.penalty, PENALTY_NONE);
+        }
+        At(240.0f, 60.0f);
+        EXPECT_EQ(slot->race.pitLaneState, PIT_LANE_OUT);
+    }
+}
+
+TEST_F(PitLaneTest, APitStopRefuelsToThePlannedFuel) {
+    slot->desc.racePlan[RACE_PLAN_PIT_FUEL] = 30;  // of a 50 litre tank
+    car->fuel = 5.0f;
+    At(185.0f, 60.0f);
+    EXPECT_EQ(slot->race.reportedPitState, 1);
+    At(205.0f, 0.0f, true);
+    EXPECT_EQ(slot->race.pitLaneState, PIT_LANE_WORK);
+    EXPECT_EQ(slot->race.pitWorkFlags, 2u | PIT_WORK_REFUEL);
+    EXPECT_EQ(LastMessage(), (std::vector<uint8_t>{60, 7, 1, 0}));
+    for (int s = 0; s < 700 && slot->race.pitLaneState == PIT_LANE_WORK; ++s) At(205.0f, 0.0f, true);
+    EXPECT_EQ(slot->race.pitLaneState, PIT_LANE_DONE);
+    EXPECT_FLOAT_EQ(car->fuel, 15.0f);
+    EXPECT_TRUE(Shown("Finished refuelling : 15.0 litres"));
+    At(207.0f, 20.0f);
+    EXPECT_EQ(slot->race.pitStops, 1);
+    EXPECT_NEAR(float(slot->race.lastPitStopTime), 25.0f + 500.0f, 3.0f) << "the basic stop, then 10 litres at 2 l/s";
+}
+
+TEST_F(PitLaneTest, TheReportedPitStateGoesOutAfterItsDelay) {
+    At(185.0f, 60.0f);  // the entering step counts as the first of 250
+    ClearOutgoingBundle();
+    for (int s = 0; s < 248; ++s) At(186.0f, 0.0f);
+    EXPECT_EQ(BundleMessageCount(), 0);
+    At(186.0f, 0.0f);
+    EXPECT_EQ(LastMessage(), (std::vector<uint8_t>{77, 7, 1, 0}));
+}
+
+TEST_F(TrackRaceTest, MovingOffBeforeTheGreenLightIsAJumpStart) {
+    race->laps = 3;
+    PlayerSlot* a = AddWithCar("a", 1);
+    PlayerSlot* b = AddWithCar("b", 2);
+    Place(a->car, -0.1, 0.0f);
+    Place(b->car, -0.2, 0.0f);
+    race->PrepareForStart(false);
+    tw.world->startPhase = 2;
+    FalseStartNotice = 0;
+    Place(a->car, -0.1 + 1.0 / racefix::kRadius, 0.0f);  // 1 m
+    Place(b->car, -0.2 + 7.0 / racefix::kRadius, 0.0f);  // 7 m
+    Step();
+    EXPECT_EQ(a->race.jumpStartState, 1);
+    EXPECT_EQ(a->race.penalty, PENALTY_DRIVE_THROUGH);
+    EXPECT_EQ(a->race.penaltyReason, PENALTY_REASON_FALSE_START);
+    EXPECT_EQ(b->race.jumpStartState, 2);
+    EXPECT_EQ(b->race.retired, 1) << "sent to the pits";
+    EXPECT_EQ(FalseStartNotice, 1);
+    tw.world->startPhase = 4;
+    FalseStartNotice = 0;
+}
