@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "net/connections.h"
 #include "net/framing.h"
+#include "net/gamepackets.h"
 #include "net/packetcheck.h"
 #include "platform/bytes.h"
 #include "platform/clock.h"
