@@ -39,7 +39,6 @@ constexpr uint32_t SESSION_RESETS_ALLOWED = 128;
 constexpr uint8_t REASON_STOP_TOO_LATE = PENALTY_REASON_STOP_TOO_LATE;
 constexpr uint8_t PENALTY_REASON_MAX = PENALTY_REASON_STOP_TOO_LATE;
 constexpr uint8_t PLACE_PENDING = 1, PLACE_REPAIRED = 4, PLACE_MOVED = 5;
-constexpr float kFix = 65536.0f;
 
 const Colour& Info() { return InterfacePalette[PAL_INFO]; }
 
@@ -406,13 +405,11 @@ int PlaceCar(const uint8_t* p) {
         return 0;
     }
     if (!s->car) return 0;
-    // The layout record: x, y (u16.. 1/16 m), z byte (1/4 m), flags, heading byte.
-    const int16_t x = int16_t(p[4] | (p[5] << 8)), y = int16_t(p[6] | (p[7] << 8));
-    const int32_t pos[3] = {int32_t(x) * 4096, int32_t(y) * 4096, int32_t(p[8]) * 16384};
-    const float heading = (float(p[11]) - 128.0f) * 3.14159265f / 128.0f;
+    int32_t pos[3];
+    float heading;
+    if (!LayoutRecordToPlacement(p + 4, pos, &heading)) return 0;
     PlaceCarOnTrack(s, pos, heading, p[2] == PLACE_REPAIRED);
     RaceSearchPathAgain(at);
-    (void)kFix;
     return 0;
 }
 

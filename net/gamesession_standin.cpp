@@ -47,3 +47,4 @@ void SendHostText(int, int number) {
     ++GameCalls.hostTexts;
     GameCalls.lastHostText = number;
 }
+bool LayoutRecordToPlacement(const uint8_t*, int32_t*, float*) { return false; }

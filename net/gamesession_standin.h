@@ -127,3 +127,6 @@ void WorldLayoutPacket(const uint8_t* packet, int length, int sender);
 void ValidateSelectedCar();
 // The host sends a guest a numbered host text.
 void SendHostText(int connection, int number);
+// A layout record (8 bytes) as a 16.16 position and a heading; false when
+// it cannot be placed (the stand-in places nothing).
+bool LayoutRecordToPlacement(const uint8_t* record, int32_t position[3], float* heading);

@@ -500,3 +500,21 @@ TEST_F(GamePacketTest, PlayersJoinFromTheHostAndTakeNewNames) {
 }
 
 }  // namespace
+
+namespace {
+
+// Messages relayed for a guest that left before the step was played are not
+// played as the host's.
+TEST_F(GamePacketTest, AGoneGuestsRelayedMessagesAreNotTheHosts) {
+    ThreeConnections();
+    GameSession.gameMode = GAME_LIVE;
+    race->players[1].race.laps = 3;
+    const Bytes list = {8, MP_LAP_ADJUST, 0, 2, 0, 0, 0, 0, 0};
+    PacketFlow::PushRelayed(list.data(), int(list.size()), 99);
+    PacketFlow::PushOwn(nullptr, 0);
+    PlayFlowStep();
+    EXPECT_EQ(race->players[1].race.laps, 3);
+    EXPECT_EQ(Session.sessionEndRequest, 0);
+}
+
+}  // namespace
