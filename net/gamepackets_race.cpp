@@ -21,6 +21,7 @@
 #include "race/racecontrol.h"
 #include "race/services.h"
 #include "race/session.h"
+#include "world/pathlocator.h"
 #include "world/environment.h"
 #include "world/world.h"
 
@@ -48,7 +49,7 @@ void Say1(const char* pattern, const char* a) {
     Msg(line, Info());
 }
 
-bool PointToPoint() { return CurrentWorld && !CurrentWorld->lapPath; }
+bool PointToPoint() { return CurrentWorld && CurrentWorld->IsPointToPoint(); }
 bool LiveSession() { return !Session.mprPlayback && !Session.replay; }
 
 void Queue4(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
@@ -270,7 +271,8 @@ int RaceSetting(int index, const uint8_t* p) {
     RaceSession* race = CurrentRace;
     switch (p[0]) {
         case MP_QUALIFY_MINUTES:
-            if (GameSession.practiceOnly || GameSession.raceLaps == 0 || PointToPoint() || LayoutHasFinishLine())
+            if (GameSession.practiceOnly || (race ? race->laps : GameSession.raceLaps) == 0 || PointToPoint() ||
+                LayoutHasFinishLine())
                 return 0;
             ShowNotRecordingNotice();
             SetStepMark200();
@@ -387,10 +389,17 @@ int CarReset(const uint8_t* p) {
     if (Session.multiplayer && !(SessionFlagsWord() & SESSION_RESETS_ALLOWED)) return 0;
     int32_t pos[3];
     std::memcpy(pos, p + 12, 12);
+    // The heading of the path where the car was found, else its own.
     const Vec3f f = CarForward(s->car);
-    const float heading = std::atan2(-f.x, f.y);
-    PlaceCarOnTrack(s, pos, heading, true);
+    float heading = std::atan2(-f.x, f.y);
+    CarPlaceOnTrack(s->car, FixVec{pos[0], pos[1], pos[2]}, heading);
     RaceSearchPathAgain(at);
+    const PathLocator* loc = CarLocator(s->car);
+    if (loc->path && loc->node >= 0) {
+        const PathNode& node = loc->path->mainNodes[loc->node];
+        heading = std::atan2(-node.direction.x, node.direction.y);
+    }
+    PlaceCarOnTrack(s, pos, heading, true);
     return 0;
 }
 
@@ -471,7 +480,12 @@ int OnRacePacket(ConnInfo* sender, int index, const uint8_t* p, int n) {
         case MP_CONNECTION_ADDED: OnConnectionAdded(p, n); return 0;
         case MP_TRACK_LOADED:
             if (index != 0) return 1;  // the host's alone
-            if (Session.multiplayer) Msg("Track loaded", Info());
+            if (Session.multiplayer) {
+                char code[16], line[48];
+                FormatSessionTrackCode(code, sizeof code);
+                std::snprintf(line, sizeof line, "%s (%s)", "Track loaded", code);
+                Msg(line, Info());
+            }
             SetStepMark200();
             GameSession.trackChangeState = 0;
             GameSession.trackLoading = 0;

@@ -352,7 +352,7 @@ TEST_F(GamePacketTest, RaceSettingsAreClampedToTheirRanges) {
     };
     TrackPath* lap = tw.world->lapPath;
     for (const Case& c : lengths) {
-        tw.world->lapPath = c.pointToPoint ? nullptr : lap;
+        tw.world->lapPath = c.pointToPoint ? nullptr : lap;  // the route stays
         race->qualifyingMinutes = 10;
         EXPECT_EQ(Handle(0, c.packet), 0);
         EXPECT_EQ(race->laps, c.laps);
@@ -515,6 +515,46 @@ TEST_F(GamePacketTest, AGoneGuestsRelayedMessagesAreNotTheHosts) {
     PlayFlowStep();
     EXPECT_EQ(race->players[1].race.laps, 3);
     EXPECT_EQ(Session.sessionEndRequest, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A reset car stands where the host put it, facing along the path there; a
+// pending placement waits for a car that has none yet.
+TEST_F(GamePacketTest, ACarResetFacesAlongThePathWhereItIsPut) {
+    PlayerSlot* s = AddWithCar("me", 4);
+    Mat3f::FromEuler(&s->car->orientation, 2.0f, 0.0f, 0.0f);  // facing across the road
+    const double a = 2.0 * 3.14159265 * 4.25 / 16.0;         // a quarter into the segment after node 4
+    const int32_t x = int32_t(std::lrint(racefix::kRadius * std::cos(a) * 65536.0));
+    const int32_t y = int32_t(std::lrint(racefix::kRadius * std::sin(a) * 65536.0));
+    Bytes reset = Packet({MP_CAR_RESET, 4}, 24);
+    std::memcpy(reset.data() + 12, &x, 4);
+    std::memcpy(reset.data() + 16, &y, 4);
+    EXPECT_EQ(Handle(0, reset), 0);
+    EXPECT_EQ(s->car->referencePosition.x, x);
+    EXPECT_EQ(s->car->referencePosition.y, y);
+    EXPECT_EQ(CarPackets[4].placements, 1u);
+    EXPECT_EQ(CarPackets[4].repairs, 1u);
+    const PathLocator* loc = CarLocator(s->car);
+    ASSERT_GE(loc->node, 0);
+    const Vec3f f = CarForward(s->car);
+    const Vec3f d = loc->path->mainNodes[loc->node].direction;
+    EXPECT_NEAR(f.x, d.x, 1e-4f);
+    EXPECT_NEAR(f.y, d.y, 1e-4f);
+    // Not from a guest's list; and in a session only with resets allowed.
+    EXPECT_EQ(Handle(1, reset), 1);
+    Session.multiplayer = true;
+    EXPECT_EQ(Handle(0, reset), 0);
+    EXPECT_EQ(CarPackets[4].placements, 1u);
+    Session.multiplayer = false;
+
+    PlayerSlot* later = race->AddPlayer(racefix::Desc("later", 5));
+    const Bytes place = Packet({MP_PLACE_CAR, 5, 1, 0, 1, 2, 3, 4, 5, 6, 7, 8}, 12);
+    EXPECT_EQ(Handle(0, place), 0);
+    EXPECT_EQ(later->savedPlacement[0], 1);
+    EXPECT_EQ(later->savedPlacement[7], 8);
 }
 
 }  // namespace
