@@ -195,8 +195,7 @@ int Pits(int index, const uint8_t* p) {
             if (!GameSession.practiceOnly) Say1(Tx(TX_3a_x_pitted), NameToDisplay(slot->desc.name), Info());
             ReportToMaster(17, index);
             ShowNotRecordingNotice();
-            CarDestroy(slot->car);
-            slot->car = nullptr;
+            DeletePlayerCar(slot);
             Tell(p, 4);
             slot->desc.flags |= FLAG_IN_PITS;
         }

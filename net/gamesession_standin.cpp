@@ -5,6 +5,10 @@
 
 #include <cstring>
 
+#include "race/car_access.h"
+#include "race/gameview_standin.h"
+#include "race/session.h"
+
 GameSessionState GameSession;
 GameCallRecord GameCalls;
 
@@ -48,3 +52,9 @@ void SendHostText(int, int number) {
     GameCalls.lastHostText = number;
 }
 bool LayoutRecordToPlacement(const uint8_t*, int32_t*, float*) { return false; }
+void DeletePlayerCar(PlayerSlot* slot) {
+    if (!slot || !slot->car) return;
+    if (GameViewStandIn.viewedCar == slot->car) GameViewStandIn.viewedCar = nullptr;
+    CarDestroy(slot->car);
+    slot->car = nullptr;
+}

@@ -558,3 +558,47 @@ TEST_F(GamePacketTest, ACarResetFacesAlongThePathWhereItIsPut) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GamePacketTest, PittingTakesTheCarAwayAndSwapSideWaitsForIt) {
+    ThreeConnections();
+    GameSession.gameMode = GAME_LIVE;
+    PlayerSlot* one = &race->players[1];
+    GameViewStandIn.viewedCar = one->car;
+    EXPECT_EQ(Handle(1, {MP_SWAP_SIDE, 1, 0, 0}), 0);
+    EXPECT_EQ(one->desc.flags & 1, 0) << "not while the car is on the track";
+    EXPECT_EQ(Handle(1, {MP_PITS, 0, 0, 0}), 0);
+    EXPECT_EQ(one->car, nullptr);
+    EXPECT_EQ(GameViewStandIn.viewedCar, nullptr);
+    EXPECT_NE(one->desc.flags & 0x100, 0);
+    EXPECT_TRUE(Shown("one^8 pitted"));
+    EXPECT_EQ(GameCalls.lastMasterReport, 17);
+    EXPECT_EQ(Handle(1, {MP_SWAP_SIDE, 1, 0, 0}), 0);
+    EXPECT_EQ(one->desc.flags & 1, 1);
+    // In the setup state pitting only withdraws the readiness.
+    GameSession.gameMode = GAME_SETUP;
+    GameSession.conns[2].ready = 1;
+    EXPECT_EQ(Handle(2, {MP_PITS, 0, 0, 0}), 0);
+    EXPECT_EQ(GameSession.conns[2].ready, 0);
+    EXPECT_NE(race->players[2].car, nullptr);
+}
+
+TEST_F(GamePacketTest, ACarChangesHandsWhenBothAgree) {
+    ThreeConnections();
+    GameSession.gameMode = GAME_LIVE;
+    race->RemovePlayer(2);  // guest two has no car of its own
+    std::strcpy(GameSession.conns[2].playerName, "Second");
+    GameSession.localIndex = 1;
+    EXPECT_EQ(Handle(2, {MP_DRIVER_SWAP, 1, 5, 0}), 0);  // two wants one's car
+    EXPECT_EQ(CarPackets[2].wantedBy, 6);
+    EXPECT_TRUE(Shown("wants to take over"));
+    EXPECT_EQ(race->players[1].desc.connectionId, 1);
+    EXPECT_EQ(Handle(1, {MP_DRIVER_SWAP, 2, 6, 0}), 0);  // one offers it
+    EXPECT_EQ(race->players[1].desc.connectionId, 2);
+    EXPECT_STREQ(race->players[1].desc.name, "Second");
+    EXPECT_TRUE(Shown("Second^8 took over from one"));
+    EXPECT_EQ(CarPackets[2].wantedBy, 255);
+}
+
+}  // namespace
