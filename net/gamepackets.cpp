@@ -33,6 +33,8 @@ constexpr uint32_t SYNC_POSTPONE_STEPS = 200;
 constexpr uint8_t SOUND_VALUE_MAX = 5;
 // Option bytes are percentages.
 constexpr uint8_t OPTION_MAX = 100;
+// Leave reasons run from 0 (left) to 10 (disconnected).
+constexpr uint8_t LEAVE_REASON_MAX = 10;
 // Offsets of the packets that carry a player description or a car setup.
 constexpr int DESC_AT = 4;
 constexpr int SETUP_AT = 4;
@@ -61,18 +63,8 @@ bool SameName(const char* a, const char* b) {
     return std::strcmp(x, y) == 0;
 }
 
-int ConnCount() {
-    const int n = Session.connectionCount;
-    return n < 1 ? 1 : (n > SESSION_CONNECTIONS ? SESSION_CONNECTIONS : n);
-}
-
-// The index of the connection with a UCID (0 the host); -1 when none.
-int ConnByUcid(uint8_t ucid) {
-    if (ucid == 0) return 0;
-    for (int i = 1; i < ConnCount(); ++i)
-        if (Session.connections[i].ucid == ucid) return i;
-    return -1;
-}
+int ConnCount() { return SessionConnCount(); }
+int ConnByUcid(uint8_t ucid) { return ConnIndexOfUcid(ucid); }
 
 // The name of the sender's player, else its connection's display name.
 const char* SenderName(int index) {
@@ -239,6 +231,7 @@ int SetupSent(int index, const uint8_t* p) {
 }
 
 int RemoveConnection(int index, const uint8_t* p) {
+    if (p[2] > LEAVE_REASON_MAX) return 1;
     if (index != 0) return 0;  // only the host removes connections
     const int conn = ConnByUcid(p[1]);
     if (conn <= 0) {
@@ -286,8 +279,9 @@ int SetupPart(int index, const uint8_t* p) {
 }
 
 int PlayerOrder(int index, const uint8_t* p, int ids) {
+    if (p[1] > ids) return 1;  // more players than the packet holds
     if (!SenderIsAdmin(index) || !CurrentRace) return 0;
-    const int count = p[1] < ids ? p[1] : ids;
+    const int count = p[1];
     if (GameSession.gameMode == GAME_SETUP) {
         if (count > 0) CurrentRace->ReorderPlayers(count, p + 4);
     } else {
@@ -315,7 +309,8 @@ int SelectedCar(int index, const uint8_t* p) {
 
 int DriverSwap(int index, const uint8_t* p) {
     RaceSession* race = CurrentRace;
-    if (!race || p[1] > 2) return 0;
+    if (p[1] > 2) return 1;
+    if (!race) return 0;
     int at;
     PlayerSlot* own = SenderFirstHuman(index, &at);
     const uint8_t senderUcid = Session.connections[index].ucid;
@@ -463,6 +458,20 @@ int PlayerPacket(ConnInfo* sender, int index, const uint8_t* p, int n) {
 }  // namespace
 
 // ---- The frame ----------------------------------------------------------------
+
+int SessionConnCount() {
+    const int n = Session.connectionCount;
+    return n < 1 ? 1 : (n > SESSION_CONNECTIONS ? SESSION_CONNECTIONS : n);
+}
+
+int ConnIndexOfUcid(uint8_t ucid) {
+    if (ucid == 0) return 0;
+    for (int i = 1; i < SessionConnCount(); ++i)
+        if (Session.connections[i].ucid == ucid) return i;
+    return -1;
+}
+
+void GameMessage(const char* pattern, const char* text) { Say1(pattern, text, Info()); }
 
 int GameLocalIndex() { return Session.mprPlayback ? SESSION_CONNECTIONS : GameSession.localIndex; }
 

@@ -19,6 +19,12 @@ struct PlayerSlot;
 int OnGamePacket(ConnInfo* sender, int index, const uint8_t* packet, int length);
 
 // ---- Shared pieces of the handler (net/gamepackets.cpp) -------------------------
+// Connection records in use (1..48), and the index of the one with a UCID
+// (0 the host, -1 none).
+int SessionConnCount();
+int ConnIndexOfUcid(uint8_t ucid);
+// Shows the pattern with one text in the information colour.
+void GameMessage(const char* pattern, const char* text);
 // The local connection index, 48 (none) while a multiplayer replay plays.
 int GameLocalIndex();
 // Hundredths since the race began (0 without a race state).

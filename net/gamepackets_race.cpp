@@ -43,11 +43,7 @@ constexpr uint8_t PLACE_PENDING = 1, PLACE_REPAIRED = 4, PLACE_MOVED = 5;
 
 const Colour& Info() { return InterfacePalette[PAL_INFO]; }
 
-void Say1(const char* pattern, const char* a) {
-    char line[160];
-    std::snprintf(line, sizeof line, pattern, a);
-    Msg(line, Info());
-}
+void Say1(const char* pattern, const char* a) { GameMessage(pattern, a); }
 
 bool PointToPoint() { return CurrentWorld && CurrentWorld->IsPointToPoint(); }
 bool LiveSession() { return !Session.mprPlayback && !Session.replay; }
@@ -69,10 +65,7 @@ void ClearAllReady() {
     for (GameConnState& c : GameSession.conns) c.ready = 0;
 }
 
-int ConnCount() {
-    const int n = Session.connectionCount;
-    return n < 1 ? 1 : (n > SESSION_CONNECTIONS ? SESSION_CONNECTIONS : n);
-}
+int ConnCount() { return SessionConnCount(); }
 
 // ---- Session ----------------------------------------------------------------
 
@@ -533,7 +526,7 @@ int OnRacePacket(ConnInfo* sender, int index, const uint8_t* p, int n) {
             return TimePenalty(p);
         case MP_LAP_ADJUST:
             if (index != 0) return 1;  // the host's alone
-            if (p[1] > 1) return 1;
+            if (p[1] > 1 || p[6] != 0 || p[7] != 0) return 1;  // mode, and a 16-bit lap count
             if (GameSession.gameMode == GAME_SETUP) return 0;
             LapAdjust(index, p);
             return 0;

@@ -323,6 +323,11 @@ TEST_F(GamePacketTest, MalformedPacketsAreRefusedWithNothingChanged) {
         {"vote kind past the end", 0, votes},
         {"older layout packet", 0, Packet({45, 12}, 12)},
         {"host type from a guest", 2, {MP_PLAY_DELAY, 5, 0, 0}},
+        {"lying player order count", 0, Packet({MP_PLAYER_ORDER, 41, 0, 0, 1, 2}, 44)},
+        {"lying 32-player order count", 0, Packet({MP_PLAYER_ORDER_32, 33, 0, 0, 1, 2}, 36)},
+        {"lap count past 16 bits", 0, Packet({MP_LAP_ADJUST, 0, 0, 0, 1, 0, 1, 0}, 8)},
+        {"swap action past the end", 1, {MP_DRIVER_SWAP, 3, 6, 0}},
+        {"leave reason past the end", 0, {MP_REMOVE_CONNECTION, 5, 11, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
