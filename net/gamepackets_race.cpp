@@ -10,6 +10,7 @@
 #include "base/language.h"
 #include "base/services.h"
 #include "base/text.h"
+#include "car/carcatalogue.h"
 #include "net/carpackets_standin.h"
 #include "net/connections.h"
 #include "net/gamepackets.h"
@@ -37,6 +38,10 @@ constexpr uint8_t LAPS_BYTE_MAX = 190;  // the most a race length reset may ask
 constexpr uint8_t TRACK_CHANGE_WAITING_LAYOUT = 2;
 constexpr uint32_t QUALIFYING_LAP_LIMIT = 360000;  // one hour
 constexpr uint32_t SESSION_RESETS_ALLOWED = 128;
+// The fastest lap is announced this many steps after the lap.
+constexpr uint32_t FASTEST_LAP_DELAY_STEPS = 400;
+// Handicaps: pairs of added mass and intake restriction per car model.
+constexpr int HANDICAP_PAIRS = 20;
 constexpr uint8_t REASON_STOP_TOO_LATE = PENALTY_REASON_STOP_TOO_LATE;
 constexpr uint8_t PENALTY_REASON_MAX = PENALTY_REASON_STOP_TOO_LATE;
 constexpr uint8_t PLACE_PENDING = 1, PLACE_REPAIRED = 4, PLACE_MOVED = 5;
@@ -550,7 +555,20 @@ int OnRacePacket(ConnInfo* sender, int index, const uint8_t* p, int n) {
         case MP_CAR_RACE_STATE:
             if (!OwnedPlayer(p[1], index, nullptr)) return 0;
             return CarRaceStatePacket(p);
-        case MP_CAR_HANDICAPS: std::memcpy(GameSession.handicaps, p + 4, 56); return 0;
+        case MP_CAR_HANDICAPS:
+            std::memcpy(GameSession.handicaps, p + 4, 56);
+            if (GameSession.netDebug) {
+                Msg("Handicaps :", Info());
+                for (int c = 0; c < HANDICAP_PAIRS && c < CAR_MODEL_COUNT; ++c) {
+                    const uint8_t mass = p[4 + 2 * c], restriction = p[5 + 2 * c];
+                    if (!mass && !restriction) continue;
+                    char line[64];
+                    std::snprintf(line, sizeof line, "%s : mass %d kg / tres %d%%", CarCatalogue.code[c], mass,
+                                  restriction);
+                    Msg(line, Info());
+                }
+            }
+            return 0;
         case MP_RESET_REFUSED: return 0;  // the car's own message, shown by the car record
         case MP_CAR_RESET: return CarReset(p);
         case MP_SESSION_VOTES: return SessionVotes(p);
@@ -607,7 +625,12 @@ void OnLapTime(int slotIndex, const uint8_t* p) {
     std::memcpy(&lap, p + 4, 4);
     std::memcpy(&raceTime, p + 8, 4);
     if (RaceStateWord() == 2 && lap < QUALIFYING_LAP_LIMIT) race->AddResult(slotIndex, lap, lap, 0);
-    if (st.bestLap == 0 || lap < st.bestLap) st.bestLap = lap;
+    // A car simulated here already took this lap as its best when it
+    // crossed the line: a lap no slower than its best is a new best.
+    const bool newBest = st.bestLap == 0 || lap <= st.bestLap;
+    if (newBest) st.bestLap = lap;
+    const int lapsBefore = CarIsLocal(s.car) ? st.laps - 1 : st.laps;
+    const bool candidate = newBest && race->playerCount >= 2 && lapsBefore >= 1;
     if (GameSession.masterReports) ReportToMaster(1, s.desc.connectionId);
     // A car simulated here counted its own lap as it crossed the line; a
     // remote car's lap is its owner's word.
@@ -621,6 +644,14 @@ void OnLapTime(int slotIndex, const uint8_t* p) {
     DexlinkGamePacket(p, 12);
     if (!race->IsRace() || st.finished) return;
     if (!LayoutHasFinishLine()) {
+        bool fastest = candidate;
+        for (int i = 0; i < race->playerCount && fastest; ++i)
+            if (i != slotIndex && race->players[i].race.bestLap != 0 && race->players[i].race.bestLap < lap)
+                fastest = false;
+        if (fastest) {
+            GameSession.fastestLapPlayer = p[1];
+            GameSession.fastestLapStep = uint32_t(Session.processedSteps) + FASTEST_LAP_DELAY_STEPS;
+        }
         const bool covered = race->laps >= LAPS_CODE_FIRST_HOURS
                                  ? int64_t(raceTime) >= int64_t(race->laps - 190) * 360000
                                  : st.laps >= race->LapCount();

@@ -72,6 +72,9 @@ struct GameSessionState {
     bool masterReports;             // the host reports to the master server
     bool netDebug;                  // network debug messages are on
     SyncReport hostSync;            // the host's own report (on the host)
+    uint8_t fastestLapPlayer;       // 0 none: the player whose fastest lap is announced
+    uint8_t fastestLapCandidate;    // a new best lap waiting to be confirmed
+    uint32_t fastestLapStep;        // the processed step of the announcement
     uint32_t startLightWords[2];    // the start-light timing of the host
     uint16_t startRandom;
     GameConnState conns[SESSION_CONNECTIONS];

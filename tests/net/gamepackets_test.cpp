@@ -459,6 +459,24 @@ TEST_F(GamePacketTest, LapsPenaltiesAndPitStopsOfRaceControl) {
     EXPECT_EQ(Handle(0, Packet({MP_LAP_TIME, 4, 0, 0, 0x10, 0x27, 0, 0, 0x20, 0x4e}, 12)), 0);
     EXPECT_EQ(s->race.laps, 2);
     EXPECT_EQ(s->race.bestLap, 10000u);
+    EXPECT_EQ(GameSession.fastestLapPlayer, 0) << "alone in the race";
+
+    // With a rival the fastest lap is announced 400 steps later, unless
+    // the rival has a better one.
+    PlayerSlot* rival = AddWithCar("rival", 6);
+    rival->car->remote = true;
+    rival->race.bestLap = 9500;
+    rival->race.laps = 2;
+    Session.processedSteps = 1000;
+    const Bytes nine = Packet({MP_LAP_TIME, 4, 0, 0, 0x88, 0x25, 0, 0, 0x30, 0x75}, 12);  // 9608
+    EXPECT_EQ(Handle(0, nine), 0);
+    EXPECT_EQ(s->race.bestLap, 9608u);
+    EXPECT_EQ(GameSession.fastestLapPlayer, 0) << "the rival's 9500 is faster";
+    rival->race.bestLap = 9700;
+    const Bytes fast = Packet({MP_LAP_TIME, 4, 0, 0, 0x24, 0x25, 0, 0, 0x40, 0x9c}, 12);  // 9508
+    EXPECT_EQ(Handle(0, fast), 0);
+    EXPECT_EQ(GameSession.fastestLapPlayer, 4);
+    EXPECT_EQ(GameSession.fastestLapStep, 1400u);
 }
 
 TEST_F(GamePacketTest, PlayersJoinFromTheHostAndTakeNewNames) {
