@@ -1,6 +1,7 @@
 // The game packet handler on every side: a host with two guests and four
 // players, each with a car. Byte 0 picks the sender, byte 1 the game mode,
-// byte 2 the side (bit 0 a guest, bit 1 a multiplayer replay playing); the
+// byte 2 the side (bit 0 a guest, bit 1 a multiplayer replay playing, bit 2
+// a world of one closed circle loaded); the
 // rest is a list of [n][n bytes] messages handed to the handler one by one.
 // A refused packet changes nothing; played or refused, the race's slots
 // stay within their bounds.
@@ -17,10 +18,12 @@
 #include "race/car_standin.h"
 #include "race/net_standin.h"
 #include "race/session.h"
+#include "world/path_fixture.h"
 
 namespace {
 
 RaceSession* g_race = nullptr;
+pathfix::TestWorld* g_world = nullptr;
 
 void AddPlayer(const char* name, uint8_t id, uint8_t kind, uint8_t connection) {
     PlayerDesc d{};
@@ -37,6 +40,12 @@ void AddPlayer(const char* name, uint8_t id, uint8_t kind, uint8_t connection) {
 
 void Setup(uint8_t mode, uint8_t side) {
     if (!g_race) g_race = new RaceSession;
+    if (!g_world) {
+        g_world = new pathfix::TestWorld(1);
+        pathfix::LayCircle(g_world->Path(1), 16, 50.0f, 0);
+        g_world->Select(1, true);
+    }
+    CurrentWorld = (side & 4) ? g_world->world : nullptr;
     g_race->FreePlayerObjects();
     g_race->Reset();
     CurrentRace = g_race;
