@@ -192,6 +192,7 @@ int RaceAction(int index, const uint8_t* p, int n) {
             PlayerSlot* s = race->PlayerByConnection(uint8_t(index), nullptr);
             Say1(Tx(texts[action]), NameToDisplay(s ? s->desc.name : Session.connections[index].name));
         }
+        RaceOnGameMessage(p, n);  // the game view acts on the session's votes
         return 0;
     }
     if (action == 7 || action == 9) {
