@@ -18,7 +18,7 @@ struct PlayerSlot;
 // host; a guest's own messages come back with its own index).
 int OnGamePacket(ConnInfo* sender, int index, const uint8_t* packet, int length);
 
-// ---- Shared pieces of the handler (net/gamepackets.cpp) -------------------------
+// ---- Shared helpers of the handler (net/gamepackets.cpp) ------------------------
 // Connection records in use (1..48), and the index of the one with a UCID
 // (0 the host, -1 none).
 int SessionConnCount();
