@@ -9,6 +9,8 @@
 
 #include "base/services.h"
 #include "net/flow.h"
+#include "net/gamepackets.h"
+#include "net/gamesession_standin.h"
 #include "net/sessionstatus.h"
 #include "race/car_access.h"
 #include "race/car_standin.h"
@@ -36,6 +38,10 @@ protected:
         ResetRaceNetStandIn();
         SetMultiplayerStatus(MultiplayerStatus{});
         GameViewStandIn = {};
+        ResetSessionStandIn();
+        ResetGameSession();
+        GameSession.gameMode = GAME_LIVE;
+        PacketFlow::Reset();
         ClearOutgoingBundle();
         ClearShownMessages();
     }
@@ -45,6 +51,8 @@ protected:
         SetMultiplayerStatus(MultiplayerStatus{});
         ResetRaceNetStandIn();
         GameViewStandIn = {};
+        ResetGameSession();
+        PacketFlow::Free();
     }
     void Multiplayer() {
         MultiplayerStatus s{};
@@ -59,13 +67,34 @@ protected:
         CarSetSlotLinks(s->car, &s->carInfo.setup, &s->carInfo.colours);
         return s;
     }
+    // Plays what the race queued through the local packet flow, as the
+    // game view does after each step; the messages are kept in sent.
+    void Play() {
+        for (int i = 0; i < BundleMessageCount(); ++i) {
+            int length = 0;
+            const uint8_t* m = BundleMessage(i, &length);
+            sent.emplace_back(m, m + length);
+        }
+        PlayLocalStep();
+    }
+    // Every game message queued since the last ClearSent, played or not.
+    std::vector<std::vector<uint8_t>> Sent() {
+        std::vector<std::vector<uint8_t>> all = sent;
+        for (int i = 0; i < BundleMessageCount(); ++i) {
+            int length = 0;
+            const uint8_t* m = BundleMessage(i, &length);
+            all.emplace_back(m, m + length);
+        }
+        return all;
+    }
+    void ClearSent() {
+        ClearOutgoingBundle();
+        sent.clear();
+    }
     // The last queued game message as bytes.
     std::vector<uint8_t> LastMessage() {
-        int n = BundleMessageCount();
-        if (n == 0) return {};
-        int length = 0;
-        const uint8_t* m = BundleMessage(n - 1, &length);
-        return std::vector<uint8_t>(m, m + length);
+        const auto all = Sent();
+        return all.empty() ? std::vector<uint8_t>{} : all.back();
     }
     bool Shown(const char* text) {
         for (int i = 0; i < ShownMessageCount(); ++i) {
@@ -75,6 +104,7 @@ protected:
     }
 
     std::unique_ptr<RaceSession> race;
+    std::vector<std::vector<uint8_t>> sent;
 };
 
 }  // namespace racefix
