@@ -1,0 +1,222 @@
+// The game view's keys: the two key tables, view and car cycling, the
+// replay speed and the keys left to the controls.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "base/options.h"
+#include "race/gameview_keys.h"
+#include "race/gameview_keys_standin.h"
+#include "race/services.h"
+#include "race_fixture.h"
+#include "shell/commands.h"
+#include "shell/mainloop.h"
+
+#include <string>
+
+namespace {
+
+class GameViewKeysTest : public racefix::RaceTest {
+protected:
+    GameViewKeysTest() {
+        ResetGameViewKeys(&view);
+        Options = OptionValues{};
+        RacingLineShown = 0;
+        DrivingKeysStandIn = {};
+        SetSimSpeedFactor(1.0f);
+    }
+    ~GameViewKeysTest() override { SetSimSpeedFactor(1.0f); }
+    void Key(int key, bool shift = false) { GameViewOnKey(&view, key, shift); }
+    GameViewKeys view;
+};
+
+}  // namespace
+
+TEST_F(GameViewKeysTest, DuringASeekOnlyEscAndXCancelIt) {
+    view.replayPlayback = true;
+    view.seekRunning = true;
+    Key('V');
+    Key(GV_KEY_SPACE);
+    EXPECT_EQ(view.viewMode, 0);
+    EXPECT_FALSE(view.paused);
+    EXPECT_EQ(view.seekResult, 0);
+    Key('X');
+    EXPECT_FALSE(view.seekRunning);
+    EXPECT_EQ(view.seekResult, 10);
+}
+
+TEST_F(GameViewKeysTest, ValuesStopAtTheirEnds) {
+    struct Case {
+        int key;
+        float before, after;
+    } force[] = {{GV_KEY_COMMA, 3, 0}, {GV_KEY_PERIOD, 198, 200}, {GV_KEY_COMMA, 50, 45}};
+    for (const Case& c : force) {
+        Options.ffStrength = c.before;
+        Key(c.key);
+        EXPECT_EQ(Options.ffStrength, c.after) << c.before;
+    }
+    race->resultsScroll = 28;
+    Key(GV_KEY_PAGE_DOWN);
+    EXPECT_EQ(race->resultsScroll, 28);
+    Key(GV_KEY_PAGE_UP);
+    Key(GV_KEY_PAGE_UP);
+    EXPECT_EQ(race->resultsScroll, 20);
+    race->resultsScroll = 0;
+    Key(GV_KEY_PAGE_UP);
+    EXPECT_EQ(race->resultsScroll, 0);
+    // Names: 0..2, on a dedicated host 0..1 (so 2 goes on to 1).
+    Options.showNames = 2;
+    Key('N');
+    EXPECT_EQ(Options.showNames, 0);
+    Options.showNames = 2;
+    view.dedicatedHost = true;
+    Key('N');
+    EXPECT_EQ(Options.showNames, 1);
+    // The horn wraps after its fifth type.
+    view.hornType = 4;
+    Key('H');
+    EXPECT_EQ(view.hornType, 0);
+    EXPECT_EQ(view.invalidKeys, 0);
+}
+
+TEST_F(GameViewKeysTest, DrivingKeysAreLeftToTheControlsUnlessShifted) {
+    DrivingKeysStandIn.assigned['A'] = 1;
+    DrivingKeysStandIn.assigned['H'] = 1;
+    Key('H');
+    EXPECT_EQ(view.hornType, 0);
+    Key('A');
+    EXPECT_EQ(view.invalidKeys, 0);  // no sound either
+    Key('A', true);
+    EXPECT_EQ(view.hudOverlay, 2);
+    // A key nobody takes is refused with the sound.
+    Key('Y');
+    EXPECT_EQ(view.invalidKeys, 1);
+}
+
+TEST_F(GameViewKeysTest, PositionRequestTogglesAndOneShotsNeedARoadCar) {
+    ResetCommandState();
+    RealTimeMs = 50000;
+    Key(GV_KEY_MINUS);
+    EXPECT_EQ(LastMessage(), (std::vector<uint8_t>{64, 1, 0, 0}));
+    // Within the flood limit nothing goes.
+    RealTimeMs += 500;
+    Key(GV_KEY_MINUS, true);
+    EXPECT_EQ(QueuedGamePacketCount(), 1);
+    RealTimeMs += 1;
+    Key(GV_KEY_MINUS);
+    EXPECT_EQ(LastMessage(), (std::vector<uint8_t>{64, 0, 0, 0}));
+    RealTimeMs += 501;
+    Key(GV_KEY_SUBTRACT, true);
+    EXPECT_EQ(LastMessage(), (std::vector<uint8_t>{64, 2, 0, 0}));
+    Key('8');
+    Key(GV_KEY_NUMPAD0 + 3);
+    EXPECT_EQ(view.oneShotA, 1);
+    EXPECT_EQ(view.oneShotB, 3);
+    view.oneShotB = 0;
+    view.ownCarFormula = true;
+    Key('9');
+    EXPECT_EQ(view.oneShotB, 0);
+    EXPECT_EQ(view.invalidKeys, 1);
+    // Digits with Shift do nothing at all.
+    view.ownCarFormula = false;
+    Key('9', true);
+    EXPECT_EQ(view.oneShotB, 0);
+    EXPECT_EQ(view.invalidKeys, 1);
+}
+
+TEST_F(GameViewKeysTest, ViewModesSkipOutsideViewsWhenTheCockpitIsForced) {
+    view.viewMode = 4;
+    Key('V');
+    EXPECT_EQ(view.viewMode, 0);
+    Key('V', true);
+    EXPECT_EQ(view.viewMode, 4);
+    view.ownSlot = view.viewedSlot = 0;
+    view.forceCockpit = true;
+    view.viewMode = 3;
+    Key('V');
+    EXPECT_EQ(view.viewMode, 1);
+    Key('V', true);
+    EXPECT_EQ(view.viewMode, 3);  // 0 is skipped backwards too
+    // Another car than the own one may be watched from outside.
+    view.viewedSlot = 1;
+    Key('V');
+    EXPECT_EQ(view.viewMode, 4);
+}
+
+TEST_F(GameViewKeysTest, CarsCycleInRaceOrderThenTheRest) {
+    Key(GV_KEY_TAB);
+    EXPECT_EQ(view.viewedSlot, -1);  // no car: none viewed
+    for (int i = 0; i < 4; ++i) AddWithCar(("p" + std::to_string(i)).c_str(), static_cast<uint8_t>(i + 1));
+    race->AddPlayer(racefix::Desc("nocar", 9));
+    // The order lists slots 2 and 0 (2 twice); slots 1 and 3 follow.
+    race->orderCount = 3;
+    race->order[0] = 2;
+    race->order[1] = 0;
+    race->order[2] = 2;
+    std::vector<int> seen;
+    for (int i = 0; i < 5; ++i) {
+        Key(GV_KEY_TAB);
+        seen.push_back(view.viewedSlot);
+    }
+    EXPECT_EQ(seen, (std::vector<int>{2, 0, 1, 3, 2}));
+    Key(GV_KEY_TAB, true);
+    EXPECT_EQ(view.viewedSlot, 3);
+    view.ownSlot = 1;
+    Key(GV_KEY_HOME);
+    EXPECT_EQ(view.viewedSlot, 1);
+}
+
+TEST_F(GameViewKeysTest, ReplaySpeedHalvesAndDoublesWithinItsLimits) {
+    view.replayPlayback = view.mprPlayback = true;
+    for (int i = 0; i < 5; ++i) Key(GV_KEY_F2);
+    EXPECT_EQ(GetSimSpeedFactor(), 0.125f);
+    for (int i = 0; i < 12; ++i) Key(GV_KEY_F3);
+    EXPECT_EQ(GetSimSpeedFactor(), 32.0f);  // 16 doubles once more, 32 no more
+    // Live multiplayer: nothing; single player: race actions 5 and 6.
+    SetSimSpeedFactor(1.0f);
+    view.replayPlayback = view.mprPlayback = false;
+    view.liveMultiplayer = true;
+    Key(GV_KEY_F3);
+    EXPECT_EQ(GetSimSpeedFactor(), 1.0f);
+    EXPECT_EQ(view.raceRequest, 0);
+    view.liveMultiplayer = false;
+    Key(GV_KEY_F3);
+    EXPECT_EQ(view.raceRequest, 6);
+}
+
+TEST_F(GameViewKeysTest, ReplayKeysPauseStepAndOpenTheReplayMenu) {
+    view.replayPlayback = true;
+    Key(GV_KEY_PERIOD);
+    EXPECT_EQ(view.seekSteps, 0);  // only while paused
+    Key(GV_KEY_SPACE);
+    EXPECT_TRUE(view.paused);
+    Key(GV_KEY_PERIOD);
+    Key(GV_KEY_COMMA, true);
+    EXPECT_EQ(view.seekSteps, -99);
+    Key(GV_KEY_ESC);
+    EXPECT_EQ(view.request, GV_REQUEST_ESCAPE_MENU);
+    EXPECT_EQ(view.requestValue, 2);
+    // Live multiplayer cannot be paused.
+    ResetGameViewKeys(&view);
+    view.liveMultiplayer = true;
+    Key('P');
+    EXPECT_FALSE(view.paused);
+    EXPECT_EQ(view.invalidKeys, 1);
+}
+
+TEST_F(GameViewKeysTest, RaceRequestsAreGuardedForASecond) {
+    EXPECT_TRUE(RaceKeyAction(&view, 3, true));
+    EXPECT_FALSE(RaceKeyAction(&view, 2, true));
+    EXPECT_EQ(view.raceRequest, 3);
+    EXPECT_TRUE(RaceKeyAction(&view, 5, false));
+    // A guest without a driver of its own may not vote.
+    view.liveMultiplayer = true;
+    ClearShownMessages();
+    Key('R', true);
+    EXPECT_TRUE(Shown("No vote - no local drivers in race"));
+    // The racing line is refused while the cockpit view is forced.
+    view.forceCockpit = true;
+    Key('4');
+    EXPECT_EQ(RacingLineShown, 0);
+    EXPECT_TRUE(Shown("Force cockpit view : racing line display is not available"));
+}
