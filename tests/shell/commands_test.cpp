@@ -16,6 +16,7 @@
 #include "race/session.h"
 #include "shell/command_services_standin.h"
 #include "shell/commands.h"
+#include "race/gameview_keys.h"
 #include "shell/handover.h"
 #include "base/text.h"
 #include "shell/mainloop.h"
@@ -397,4 +398,54 @@ TEST_F(Commands, FreeViewCameraIsPlacedClampedAndCopied) {
     EXPECT_STREQ(text, "1 2 3 4 5 -10.0 72.5");
     DoCommand(0, "/cp", CMD_SOURCE_KEYBOARD);
     EXPECT_TRUE(Shown("Copied view to clipboard") || Shown("Could not copy view to clipboard"));
+}
+
+// The owner screen of a game view passes its keys on, as the race screens do.
+namespace {
+struct ViewOwner {
+    ScreenProcess head;
+    GameViewKeys view;
+};
+ScreenProcess* OwnerFrame(ScreenProcess* p) { return p; }
+void OwnerKey(ScreenProcess* p, int key) {
+    GameViewOnKey(&reinterpret_cast<ViewOwner*>(p)->view, key, ShiftDown != 0);
+}
+void Press(int key, bool shift = false) {
+    if (shift) plat::PostWindowEvent(plat::WM_KEYDOWN_MSG, VK_SHIFT);
+    plat::PostWindowEvent(plat::WM_KEYDOWN_MSG, key);
+    plat::PostWindowEvent(plat::WM_KEYUP_MSG, key);
+    if (shift) plat::PostWindowEvent(plat::WM_KEYUP_MSG, VK_SHIFT);
+}
+}  // namespace
+
+TEST_F(Commands, KeysFromTheWindowQueueChangeTheGameView) {
+    static_assert(GV_KEY_HOME == SC_HOME && GV_KEY_F2 == SC_SHIFT_F2 && GV_KEY_PAGE_DOWN == SC_PAGE_DOWN);
+    CreateMainWindow(0);
+    ViewOwner owner;
+    ResetGameViewKeys(&owner.view);
+    InitProcess(&owner.head, nullptr, OwnerFrame, OwnerKey, nullptr, nullptr, 1, 0);
+    SetActiveScreen(&owner.head);
+    GameViewKeys& view = owner.view;
+    Press('V');
+    Press('V');
+    Press('V', true);
+    Press('P');
+    PumpWindowMessages();
+    EXPECT_EQ(view.viewMode, 1);
+    EXPECT_TRUE(view.paused);
+    // A multiplayer replay: Shift+F3 (the screens' F3) doubles the speed,
+    // Space pauses, and the command "/press" reaches the view the same way.
+    view.replayPlayback = view.mprPlayback = true;
+    view.paused = false;
+    Press(VK_F1 + 2, true);
+    Press(VK_SPACE);
+    PumpWindowMessages();
+    EXPECT_EQ(SimSpeedFactor, 2.0f);
+    EXPECT_TRUE(view.paused);
+    DoCommand(0, "/shift F3", CMD_SOURCE_SCRIPT);
+    EXPECT_EQ(SimSpeedFactor, 4.0f);
+    DoCommand(0, "/press space", CMD_SOURCE_SCRIPT);
+    EXPECT_FALSE(view.paused);
+    SimSpeedFactor = 1.0f;
+    DestroyMainWindow();
 }
