@@ -34,6 +34,3 @@ int OnRemoteCommand(int type, const char* name) {
             return 0;
     }
 }
-
-// The track site table is not built yet: no code names a track.
-int ParseTrackCode(const char*, int*, int*) { return -1; }

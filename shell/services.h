@@ -144,3 +144,16 @@ void SetHudMode(int mode);
 void SetSelectedCarName(const char* name);
 // The invert flag of an axis function (controllers).
 void SetAxisInvert(int function, int invert);
+
+// ---- The track site table (track world) -----------------------------------------
+constexpr int TRACK_SITES = 8;
+constexpr int TRACK_SITE_CONFIGURATIONS = 11;
+struct TrackSiteInfo {
+    const char* longName;
+    char code[3];            // two upper-case letters
+    int32_t configurations;  // 1..11
+    int32_t presets;         // environment presets
+    uint8_t reverse[TRACK_SITE_CONFIGURATIONS];  // per configuration: a reversed variant exists
+};
+// The record of site index 0..7; null outside.
+const TrackSiteInfo* TrackSiteRecord(int index);
