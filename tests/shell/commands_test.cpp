@@ -28,6 +28,10 @@
 #include "shell/services.h"
 #include "shell/window.h"
 #include "support/testutil.h"
+#include "race/race_fixture.h"
+#include "base/debuglog.h"
+#include "car/carcatalogue.h"
+#include <memory>
 
 namespace {
 
@@ -473,4 +477,89 @@ TEST_F(Commands, TrackCodesNameASiteConfigurationAndVariant) {
             EXPECT_EQ(variant, c.variant) << c.code;
         }
     }
+}
+
+// Words of a running race: joining, AI drivers, cars, setups and sirens.
+TEST_F(Commands, RaceWordsCheckTheDriverAndTheCar) {
+    auto& S = CommandServicesStandIn;
+    SetDefaultDriverNames();
+    auto Run = [](const char* line) {
+        LastCommandErrorText[0] = 0;
+        DoCommand(0, line, CMD_SOURCE_SCRIPT);
+        return std::string(LastCommandErrorText);
+    };
+    EXPECT_EQ(Run("/join"), "Race is full");
+    std::unique_ptr<RaceSession> race(new RaceSession);
+    race->Reset();
+    CurrentRace = race.get();
+    Options.selectedCar[0] = 0;
+    EXPECT_EQ(Run("/join"), "No car selected");
+    SafeCopy(Options.selectedCar, CarName(0), sizeof Options.selectedCar);
+    EXPECT_EQ(Run("/join"), "");
+    EXPECT_EQ(S.joinRequests, 1);
+    // AI drivers by name: one of the list, once.
+    S.setupIdle = true;
+    EXPECT_EQ(Run("/ai Nobody"), "Unknown AI driver");
+    EXPECT_EQ(Run("/ai ai 3"), "");
+    EXPECT_STREQ(NextAIDriverName, "AI 3");
+    EXPECT_EQ(S.setupAddAI, 1);
+    PlayerSlot* ai = race->AddPlayer(racefix::Desc("AI 3", 7, PLAYER_LOCAL_AI));
+    ASSERT_NE(ai, nullptr);
+    EXPECT_EQ(Run("/ai AI 3"), "Driver already in race");
+    EXPECT_EQ(Run("/aiset AI 9"), "Parameter is not valid");  // "AI" is no driver's whole name
+    PlayerSlot* me = race->AddPlayer(racefix::Desc("Me", 8, PLAYER_LOCAL));
+    EXPECT_EQ(Run("/join"), "Driver already in race");
+    EXPECT_EQ(Run("/aiset Me 3"), "Parameter is not valid");
+    // Cars: by code, when the host allows them; none once driving.
+    S.allowedCars = 1u;  // car 0 only
+    const std::string other = std::string("/car ") + CarCode(1);
+    EXPECT_EQ(Run(other.c_str()), std::string("Not allowed : ") + CarCode(1));
+    S.allowedCars = 3u;
+    EXPECT_EQ(Run(other.c_str()), "");
+    EXPECT_STREQ(Options.selectedCar, CarName(1));
+    EXPECT_EQ(race->viewedPlayer, 40);
+    // A named setup must exist for the selected car.
+    EXPECT_EQ(Run("/setup fast"), "Setup was not found");
+    plat::MakeDirectory("data/setups");
+    ASSERT_TRUE(testutil::WriteText(std::string("data/setups/") + CarCode(1) + "_fast.set", "x"));
+    EXPECT_EQ(Run("/setup fast"), "");
+    EXPECT_EQ(Options.setupIndex, -1);
+    EXPECT_STREQ(Options.setupName, "fast");
+    me->car = new Car;
+    EXPECT_EQ(Run("/car XRG"), "Driver already in race");
+    EXPECT_EQ(Run("/setup"), "Driver already in race");
+    EXPECT_EQ(Run("/siren slow"), "");
+    EXPECT_EQ(S.siren, 2);
+    EXPECT_EQ(Run("/siren loud"), "Parameter is not valid");
+    // A guest's host decides about sirens.
+    RaceNetStandIn.authority = false;
+    S.sirenAllowed = false;
+    ClearShownMessages();
+    EXPECT_EQ(Run("/siren fast"), "");
+    EXPECT_EQ(S.siren, 2);
+    EXPECT_TRUE(Shown("You can't use a siren"));
+    EXPECT_EQ(Run("/leave"), "");
+    EXPECT_EQ(S.leaveCalls, 1);
+    RaceNetStandIn.authority = true;
+    EXPECT_EQ(Run("/leave"), "Command is for multiplayer guests");
+    EXPECT_EQ(Run("/spec"), "");
+    EXPECT_EQ(S.specName, "Me");
+    delete me->car;
+    me->car = nullptr;
+    CurrentRace = nullptr;
+}
+
+TEST_F(Commands, LogNamesTheDebugLogAndStartsItAfresh) {
+    ASSERT_TRUE(testutil::WriteText("chat.log", "old lines\n"));
+    DoCommand(0, "/log chat.log", CMD_SOURCE_KEYBOARD);
+    EXPECT_TRUE(MessageLogging);
+    const std::string text = testutil::ReadText("chat.log");
+    EXPECT_EQ(text.find("old lines"), std::string::npos);
+    EXPECT_NE(text.find("VKR : "), std::string::npos);
+    LastCommandErrorText[0] = 0;
+    DoCommand(0, "/log a_name_that_is_far_too_long_for_it", CMD_SOURCE_SCRIPT);
+    EXPECT_STREQ(LastCommandErrorText, "Parameter is too long");
+    DoCommand(0, "/log", CMD_SOURCE_KEYBOARD);
+    EXPECT_FALSE(MessageLogging);
+    SetLogFileName(nullptr);
 }
