@@ -96,3 +96,7 @@ void JoinRaceCommand(uint32_t source);
 void AddAICommand(uint32_t source, const char* name);
 // The AI name that the next added AI driver takes ("" the next free one).
 extern char NextAIDriverName[24];
+// The product's web page: opened in the desktop's browser, then every
+// screen closes so that the program ends (the automatic update).
+constexpr const char* PRODUCT_WEB_PAGE = "https://velkor.example.org/";
+void OpenWebPage();

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/process.h"
+
 #include "base/datafile.h"
 #include "base/language.h"
 #include "base/options.h"
@@ -342,4 +344,16 @@ void CopyObjectsToClipboard(uint32_t source) {
         return;
     }
     Msg("Copied objects to clipboard", kInfoColour);
+}
+
+// ---- The product's web page ----------------------------------------------------------
+
+void OpenWebPage() {
+    // The desktop's opener shows the page; the program then ends so that an
+    // update can replace it.
+    const char* args[] = {"xdg-open", PRODUCT_WEB_PAGE, nullptr};
+    // The opener is started by its full path: no search path is read.
+    plat::Process process;
+    plat::StartProcess(&process, "/usr/bin/xdg-open", args, nullptr);
+    RequestCloseAllScreens(0);
 }
