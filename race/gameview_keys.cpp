@@ -2,6 +2,7 @@
 // and the driving keys, view and car cycling, the replay speed.
 #include "race/gameview_keys.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -22,6 +23,14 @@ constexpr int SEEK_CANCELLED = 10;
 constexpr int ESCAPE_MENU_LIVE = 0, ESCAPE_MENU_REPLAY = 1, ESCAPE_MENU_VIEWER = 2, ESCAPE_MENU_MPR = 3;
 constexpr int MIRROR_EXTERNAL_MODES = 2, MIRROR_INTERNAL_MODES = 3;
 constexpr uint32_t REPLAY_SAVE_MIN_STEPS = 500;
+constexpr int32_t CURSOR_COUNTDOWN_MS = 1500;
+constexpr int LOOK_MODE_MOUSE = 3;
+constexpr float kPi = 3.14159265358979f;
+// Radians to the 16-bit angle.
+constexpr float ANGLE_UNITS_PER_RADIAN = 10430.0f;
+constexpr float TV_PAN_LIMIT = kPi / 2;
+constexpr float TV_ZOOM_MIN = 1.0f, TV_ZOOM_MAX = 3.0f;
+constexpr float TV_SCALE_WITHOUT_CAMERA = 2.0f;
 
 void Invalid(GameViewKeys* view) {
     ++view->invalidKeys;
@@ -147,6 +156,11 @@ bool FirstTable(GameViewKeys* view, int key, bool shift) {
         case 'F':
             if (shift) {
                 view->hudMode = view->hudMode ? view->hudMode - 1 : view->replayPlayback ? 2 : 1;
+                if (view->replayPlayback && view->hudMode < 2) {
+                    view->cursorVisible = true;
+                    view->cursorCountdownMs = view->replayBarCountdownMs = CURSOR_COUNTDOWN_MS;
+                }
+                if (view->hudMode == 2) ClearMessageLines();
             } else {
                 view->drawCars = view->forceCockpit ? false : !view->drawCars;
             }
@@ -208,13 +222,13 @@ bool FirstTable(GameViewKeys* view, int key, bool shift) {
         case 'B': Request(view, GV_REQUEST_CLEAR_BUTTONS, 0); return true;
         case 'I': Request(view, GV_REQUEST_CLEAR_BUTTONS, 1); return true;
         case 'C':
-            Request(view, GV_REQUEST_CONTROLLERS);
+            RequestControllerRefresh();
             Notice("Reinitialised Controllers");
             return true;
-        case 'K': Request(view, GV_REQUEST_STOP_MUSIC); return true;
-        case 'N': Request(view, GV_REQUEST_SOUND_SWITCH); return true;
+        case 'K': StopMusic(1); return true;
+        case 'N': ToggleSound(); return true;
         case 'W':
-            Request(view, GV_REQUEST_SOUND_RESTART);
+            RestartSound();
             Notice("Reinitialised Sound");
             return true;
         case 'L': OverlayKey(view, 1); return true;
@@ -244,7 +258,12 @@ bool FirstTable(GameViewKeys* view, int key, bool shift) {
 // Step 7. Result true when the key was taken.
 bool SecondTable(GameViewKeys* view, int key, bool shift) {
     if (key == GV_KEY_ESC) {
-        if (view->lesson)
+        if (view->automaticJoinPending) {
+            view->automaticJoinPending = false;
+            MsgWarnBeep("Cancelled automatic join");
+        } else if (view->host && view->sessionActionPending) {
+            Request(view, GV_REQUEST_CANCEL_SESSION_ACTION);
+        } else if (view->lesson)
             Request(view, view->replayPlayback ? GV_REQUEST_LEAVE : GV_REQUEST_REPLAY_LAST_SESSION);
         else
             Request(view, GV_REQUEST_ESCAPE_MENU, view->replayPlayback ? ESCAPE_MENU_REPLAY : ESCAPE_MENU_LIVE);
@@ -287,6 +306,21 @@ bool SecondTable(GameViewKeys* view, int key, bool shift) {
         }
         return true;
     }
+    if (key == 'G' && shift) {
+        if (view->replayPlayback || view->lesson) return false;
+        static const char* const kModes[3] = {"auto", "sequential", "shifter"};
+        char text[64];
+        if (view->controllerSteering) {
+            view->shifterMode = (view->shifterMode + 1) % 3;
+            std::snprintf(text, sizeof text, "SHIFT + G : Gear shift mode - %s", kModes[view->shifterMode]);
+        } else {
+            view->autoGearShift = !view->autoGearShift;
+            std::snprintf(text, sizeof text, "SHIFT + G : Auto gear shift - %s", view->autoGearShift ? "On" : "Off");
+        }
+        Notice(text);
+        Request(view, GV_REQUEST_SEND_SETTINGS);
+        return true;
+    }
     if (key == 'H' && !shift) {
         view->hornType = (view->hornType + 1) % HORN_TYPES;
         char text[24];
@@ -321,6 +355,11 @@ void ResetGameViewKeys(GameViewKeys* view) {
     view->viewedSlot = -1;
     view->hudMode = 1;
     view->drawCars = true;
+    view->shifterMode = 1;
+    view->autoGearShift = true;
+    // The track camera looks straight on without zoom.
+    view->tvZoom = TV_ZOOM_MIN;
+    view->zoomRamp = {1.0f, 1.0f, 0.0f, 0.0f};
 }
 
 void GameViewOnKey(GameViewKeys* view, int key, bool shift) {
@@ -356,9 +395,59 @@ void GameViewOnKey(GameViewKeys* view, int key, bool shift) {
     if (!SecondTable(view, key, shift)) Invalid(view);
 }
 
-void GameViewOnMouse(GameViewKeys* view, int pressedButtons, bool cursorVisible) {
+void GameViewOnMouse(GameViewKeys* view, int pressedButtons) {
     if (view->seekRunning) return;
-    if ((pressedButtons & 1) && cursorVisible) view->clickInView = true;
+    if (view->replayBarDrag) {
+        view->replayBarDrag = false;
+        return;
+    }
+    if ((pressedButtons & 1) && view->cursorVisible) view->clickInView = true;
+    if ((pressedButtons & 2) && view->lookMode >= LOOK_MODE_MOUSE && !view->cursorVisible)
+        view->cursorToDefault = true;
+}
+
+namespace {
+void StartRamp(GameViewKeys::Ramp* ramp, float to, float duration) {
+    const float at = ramp->duration > 0 && ramp->elapsed < ramp->duration
+                         ? ramp->from + (ramp->to - ramp->from) * (ramp->elapsed / ramp->duration)
+                         : ramp->to;
+    *ramp = {at, to, 0.0f, duration};
+}
+float AdvanceRamp(GameViewKeys::Ramp* ramp, float seconds) {
+    ramp->elapsed += seconds;
+    if (ramp->duration <= 0 || ramp->elapsed >= ramp->duration) return ramp->to;
+    return ramp->from + (ramp->to - ramp->from) * (ramp->elapsed / ramp->duration);
+}
+}  // namespace
+
+void UpdateTvCameraPanZoom(GameViewKeys* view, float elapsedSeconds, const TvCameraKeys& keys, float fovDegrees,
+                           float layoutScale, float delaySeconds) {
+    float base = TV_SCALE_WITHOUT_CAMERA;
+    if (layoutScale > 0)
+        base = layoutScale;
+    else if (fovDegrees > 0)
+        base = 2.0f * std::tan(fovDegrees * kPi / 360.0f);
+    if (keys.ctrl) {
+        const float pan = view->tvPan, zoom = view->tvZoom;
+        if (keys.left && keys.right) {
+            view->tvPan = 0;
+        } else if (keys.left || keys.right) {
+            view->tvPan += (keys.left ? -1.0f : 1.0f) * (kPi / 2) * elapsedSeconds;
+            view->tvPan = view->tvPan < -TV_PAN_LIMIT ? -TV_PAN_LIMIT : view->tvPan > TV_PAN_LIMIT ? TV_PAN_LIMIT : view->tvPan;
+        }
+        if (keys.up && keys.down) {
+            view->tvZoom = TV_ZOOM_MIN;
+        } else if (keys.up || keys.down) {
+            view->tvZoom += (keys.up ? -1.0f : 1.0f) * elapsedSeconds;
+            view->tvZoom = view->tvZoom < TV_ZOOM_MIN ? TV_ZOOM_MIN : view->tvZoom > TV_ZOOM_MAX ? TV_ZOOM_MAX : view->tvZoom;
+        }
+        if (view->tvPan != pan) StartRamp(&view->panRamp, view->tvPan, delaySeconds);
+        if (view->tvZoom != zoom) StartRamp(&view->zoomRamp, 1.0f / view->tvZoom, delaySeconds);
+    }
+    const float pan = AdvanceRamp(&view->panRamp, elapsedSeconds);
+    const float zoom = AdvanceRamp(&view->zoomRamp, elapsedSeconds);
+    view->viewScale = zoom * base;
+    view->cameraPan = static_cast<int16_t>(static_cast<int32_t>(std::nearbyint(pan * ANGLE_UNITS_PER_RADIAN)));
 }
 
 void GameViewForwardKey(GameViewKeys* view, int key, bool shift) {

@@ -46,10 +46,8 @@ enum GameViewRequest : int32_t {
     GV_REQUEST_CANCEL_VOTE,
     GV_REQUEST_DEFAULT_VIEW,  // the view mode the options choose
     GV_REQUEST_CLEAR_BUTTONS, // the remote control buttons: value 0 local programs, 1 the host's
-    GV_REQUEST_CONTROLLERS,   // restart the controllers
-    GV_REQUEST_STOP_MUSIC,
-    GV_REQUEST_SOUND_SWITCH,  // sound on or off
-    GV_REQUEST_SOUND_RESTART,
+    GV_REQUEST_CANCEL_SESSION_ACTION,  // the host's pending session action or vote
+    GV_REQUEST_SEND_SETTINGS, // the local player's settings go to the host
 };
 
 struct GameViewKeys {
@@ -68,6 +66,10 @@ struct GameViewKeys {
     bool recording;        // a replay is being recorded
     uint32_t stepsRun;
     int32_t ownSlot;       // the own car's slot, -1 none
+    bool controllerSteering;  // a controller steers (else the keyboard or mouse)
+    bool automaticJoinPending;
+    bool sessionActionPending;  // on the host: a session action or vote waits
+    int32_t lookMode;      // 3 and up: mouse look
     // What the keys change
     int32_t viewMode;
     int32_t viewedSlot;    // -1 none
@@ -83,6 +85,21 @@ struct GameViewKeys {
     int32_t seekSteps;     // steps a seek was asked to move (backwards negative)
     int32_t seekResult;    // the result a cancelled seek finished with (0 none)
     bool clickInView;
+    bool cursorVisible;
+    bool cursorToDefault;  // a right click asked for the cursor at its default place
+    bool replayBarDrag;
+    int32_t cursorCountdownMs, replayBarCountdownMs;
+    // Gears (the profile's values while the view runs)
+    int32_t shifterMode;   // controller: 0 auto, 1 sequential, 2 shifter
+    bool autoGearShift;    // keyboard and mouse
+    // The track camera's pan and zoom (view mode 2)
+    float tvPan;           // radians, -pi/2..pi/2
+    float tvZoom;          // 1..3
+    struct Ramp {
+        float from, to, elapsed, duration;
+    } panRamp, zoomRamp;
+    float viewScale;
+    int16_t cameraPan;     // 16-bit angle
     // Requests for the frame
     int32_t request;       // GameViewRequest
     int32_t requestValue;
@@ -100,13 +117,24 @@ void ResetGameViewKeys(GameViewKeys* view);
 
 // Handles one key; shift is whether the Shift key is held.
 void GameViewOnKey(GameViewKeys* view, int key, bool shift);
-// Mouse buttons: bit 0 left, bit 1 right; cursorVisible as the frame shows it.
-void GameViewOnMouse(GameViewKeys* view, int pressedButtons, bool cursorVisible);
+// A mouse event that no button of the frame took: bit 0 left, bit 1 right
+// pressed.
+void GameViewOnMouse(GameViewKeys* view, int pressedButtons);
 // With the options screen over the view, the few keys it lets through.
 void GameViewForwardKey(GameViewKeys* view, int key, bool shift);
 
 void CycleViewMode(GameViewKeys* view, bool backwards);
 void CycleViewedCar(GameViewKeys* view, bool backwards);
+// The arrows held with Ctrl steer the track camera; called by the frame
+// in view mode 2. fovDegrees is the current track camera's field of view
+// (0 without a camera), layoutScale the chosen camera layout's scale (0
+// when none is chosen); delaySeconds the "Camera Delay " option.
+struct TvCameraKeys {
+    bool ctrl, left, right, up, down;
+};
+void UpdateTvCameraPanZoom(GameViewKeys* view, float elapsedSeconds, const TvCameraKeys& keys,
+                           float fovDegrees, float layoutScale, float delaySeconds);
+
 // Race requests 1 join, 2 pits, 3 spectate, 4 restart, 5 qualify, 6 end;
 // guarded refuses a second request within RACE_REQUEST_GUARD_MS. Result
 // false when refused.

@@ -71,3 +71,9 @@ int FloodLimitOk();
 // The key is the keyboard key of a driving control function that the
 // current controls read (the controls).
 bool IsDrivingControlKey(int key);
+// The devices and the message lists, for the game view's keys.
+void RequestControllerRefresh();
+void ToggleSound();
+bool RestartSound();
+void StopMusic(int rewind);
+void ClearMessageLines();

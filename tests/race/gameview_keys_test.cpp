@@ -2,6 +2,7 @@
 // replay speed and the keys left to the controls.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "base/options.h"
@@ -219,4 +220,74 @@ TEST_F(GameViewKeysTest, RaceRequestsAreGuardedForASecond) {
     Key('4');
     EXPECT_EQ(RacingLineShown, 0);
     EXPECT_TRUE(Shown("Force cockpit view : racing line display is not available"));
+}
+
+TEST_F(GameViewKeysTest, TrackCameraPansAndZoomsOverTheCameraDelay) {
+    const float pi = 3.14159265358979f;
+    TvCameraKeys keys{};
+    // Without keys: no pan, the base scale of a 90 degree camera (2 tan 45).
+    UpdateTvCameraPanZoom(&view, 0.1f, keys, 90.0f, 0.0f, 1.0f);
+    EXPECT_NEAR(view.viewScale, 2.0f, 1e-5f);
+    EXPECT_EQ(view.cameraPan, 0);
+    // Ctrl+Right for 0.5 s pans pi/4; the ramp starts in that call and is
+    // three quarters there 0.25 s later.
+    keys.ctrl = keys.right = true;
+    UpdateTvCameraPanZoom(&view, 0.5f, keys, 90.0f, 0.0f, 1.0f);
+    EXPECT_NEAR(view.tvPan, pi / 4, 1e-5f);
+    keys = TvCameraKeys{};
+    UpdateTvCameraPanZoom(&view, 0.25f, keys, 90.0f, 0.0f, 1.0f);
+    EXPECT_EQ(view.cameraPan, static_cast<int16_t>(std::nearbyint(3 * pi / 16 * 10430.0f)));
+    UpdateTvCameraPanZoom(&view, 1.0f, keys, 90.0f, 0.0f, 1.0f);
+    EXPECT_EQ(view.cameraPan, static_cast<int16_t>(std::nearbyint(pi / 4 * 10430.0f)));
+    // Zooming in past 3 stops there; the scale heads for a third of the base.
+    keys.ctrl = keys.down = true;
+    UpdateTvCameraPanZoom(&view, 5.0f, keys, 0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(view.tvZoom, 3.0f);
+    EXPECT_NEAR(view.viewScale, 2.0f / 3.0f, 1e-5f);  // no camera: base 2, no delay
+    // Both at once put them back; a camera layout's own scale is the base.
+    keys.left = keys.right = keys.up = true;
+    UpdateTvCameraPanZoom(&view, 0.1f, keys, 40.0f, 1.5f, 0.0f);
+    EXPECT_EQ(view.tvPan, 0.0f);
+    EXPECT_EQ(view.tvZoom, 1.0f);
+    EXPECT_NEAR(view.viewScale, 1.5f, 1e-5f);
+    EXPECT_EQ(view.cameraPan, 0);
+}
+
+TEST_F(GameViewKeysTest, GearShiftKeyCyclesTheControllersModeOrTheAutomaticShift) {
+    ClearShownMessages();
+    view.controllerSteering = true;
+    Key('G', true);
+    Key('G', true);
+    EXPECT_EQ(view.shifterMode, 0);
+    EXPECT_TRUE(Shown("SHIFT + G : Gear shift mode - auto"));
+    EXPECT_EQ(view.request, GV_REQUEST_SEND_SETTINGS);
+    view.controllerSteering = false;
+    Key('G', true);
+    EXPECT_FALSE(view.autoGearShift);
+    EXPECT_TRUE(Shown("SHIFT + G : Auto gear shift - Off"));
+    // Esc first cancels a waiting automatic join, then opens the menu.
+    view.request = 0;
+    view.automaticJoinPending = true;
+    Key(GV_KEY_ESC);
+    EXPECT_FALSE(view.automaticJoinPending);
+    EXPECT_EQ(view.request, 0);
+    Key(GV_KEY_ESC);
+    EXPECT_EQ(view.request, GV_REQUEST_ESCAPE_MENU);
+    EXPECT_EQ(view.requestValue, 0);
+}
+
+TEST_F(GameViewKeysTest, MouseClicksAfterAReplayBarDrag) {
+    view.replayBarDrag = true;
+    view.cursorVisible = true;
+    GameViewOnMouse(&view, 1);
+    EXPECT_FALSE(view.replayBarDrag);
+    EXPECT_FALSE(view.clickInView);  // that event only ended the drag
+    GameViewOnMouse(&view, 1);
+    EXPECT_TRUE(view.clickInView);
+    view.lookMode = 3;
+    GameViewOnMouse(&view, 2);
+    EXPECT_FALSE(view.cursorToDefault);  // the cursor shows
+    view.cursorVisible = false;
+    GameViewOnMouse(&view, 2);
+    EXPECT_TRUE(view.cursorToDefault);
 }
