@@ -244,7 +244,7 @@ bool FirstTable(GameViewKeys* view, int key, bool shift) {
             return true;
         case 'U':
             if (view->lesson) return false;
-            if (!view->dedicatedHost) Request(view, GV_REQUEST_LAYOUT_EDITOR);
+            if (!view->dedicatedHost) Request(view, GV_REQUEST_LAYOUT_EDITOR);  // the frame calls OpenLayoutEditor
             return true;
         case 'Z':
             Options.showMouse = !Options.showMouse;
@@ -504,5 +504,17 @@ bool RaceKeyAction(GameViewKeys* view, int action, bool guarded) {
     view->raceRequest = action;
     view->raceRequestMs = now;
     view->raceRequestMade = true;
+    return true;
+}
+
+bool OpenLayoutEditor(GameViewKeys* view, bool graphics, int interfaceMode, const float place[3], float heading,
+                      FreeCameraStart* start) {
+    if (!view || view->dedicatedHost || !graphics || interfaceMode != 2) return false;
+    start->x = place[0];
+    start->y = place[1];
+    start->z = place[2] + FREE_CAMERA_HEIGHT_M;
+    const int32_t angle = static_cast<int32_t>(std::nearbyint(heading * ANGLE_UNITS_PER_RADIAN)) - 32768;
+    start->heading = static_cast<int16_t>(angle);
+    view->editorOpen = true;
     return true;
 }

@@ -135,6 +135,20 @@ struct TvCameraKeys {
 void UpdateTvCameraPanZoom(GameViewKeys* view, float elapsedSeconds, const TvCameraKeys& keys,
                            float fovDegrees, float layoutScale, float delaySeconds);
 
+// Where the layout editor's free camera starts: over the viewed car, or
+// over the track's first start position without one (the caller gives
+// that place: x, y, ground height in metres, heading in radians).
+struct FreeCameraStart {
+    float x, y, z;    // metres
+    int16_t heading;  // 16-bit angle
+};
+constexpr float FREE_CAMERA_HEIGHT_M = 1.5f;  // above the place, about eye height
+// Refused (false) on a dedicated host, without graphics or when the
+// interface mode is not 2; else sets the view's editor flag, fills *start
+// and leaves the request to open the editor's screen.
+bool OpenLayoutEditor(GameViewKeys* view, bool graphics, int interfaceMode, const float place[3], float heading,
+                      FreeCameraStart* start);
+
 // Race requests 1 join, 2 pits, 3 spectate, 4 restart, 5 qualify, 6 end;
 // guarded refuses a second request within RACE_REQUEST_GUARD_MS. Result
 // false when refused.

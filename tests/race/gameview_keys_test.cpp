@@ -291,3 +291,22 @@ TEST_F(GameViewKeysTest, MouseClicksAfterAReplayBarDrag) {
     GameViewOnMouse(&view, 2);
     EXPECT_TRUE(view.cursorToDefault);
 }
+
+TEST_F(GameViewKeysTest, LayoutEditorCameraStartsAboveThePlaceFacingItsWay) {
+    const float place[3] = {12.5f, -40.0f, 3.25f};
+    FreeCameraStart start{};
+    EXPECT_FALSE(OpenLayoutEditor(&view, false, 2, place, 0.25f, &start));
+    EXPECT_FALSE(OpenLayoutEditor(&view, true, 1, place, 0.25f, &start));
+    EXPECT_FALSE(view.editorOpen);
+    ASSERT_TRUE(OpenLayoutEditor(&view, true, 2, place, 0.25f, &start));
+    EXPECT_TRUE(view.editorOpen);
+    EXPECT_EQ(start.x, 12.5f);
+    EXPECT_EQ(start.y, -40.0f);
+    EXPECT_EQ(start.z, 4.75f);
+    // 0.25 x 10430 = 2607.5 rounds to the even 2608.
+    EXPECT_EQ(start.heading, 2608 - 32768);
+    // The editor closes Shift+M's mirror cycling.
+    const int before = Options.mirrorExternal;
+    Key('M', true);
+    EXPECT_EQ(Options.mirrorExternal, before);
+}
