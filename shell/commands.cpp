@@ -17,6 +17,7 @@
 #include "base/services.h"
 #include "base/text.h"
 #include "race/services.h"
+#include "world/world.h"
 #include "race/session.h"
 #include "shell/handover.h"
 #include "shell/mainloop.h"
@@ -810,7 +811,7 @@ void AddAICommand(uint32_t source, const char* name) {
         return LastCommandError("Race is full", source);
     ValidateSelectedCar();
     if (!Options.selectedCar[0]) return LastCommandError("No car selected", source);
-    if (GameFlowBusy()) return;
+    if (GameFlowBusy() || !CurrentWorld) return;
     if (const char* refusal = SetupAICheck()) return LastCommandError(refusal, source);
     if (name && name[0]) {
         const int index = FindDriverName(name);

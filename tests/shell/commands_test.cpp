@@ -31,6 +31,7 @@
 #include "race/race_fixture.h"
 #include "base/debuglog.h"
 #include "car/carcatalogue.h"
+#include "world/world.h"
 #include <memory>
 
 namespace {
@@ -499,6 +500,11 @@ TEST_F(Commands, RaceWordsCheckTheDriverAndTheCar) {
     EXPECT_EQ(S.joinRequests, 1);
     // AI drivers by name: one of the list, once.
     S.setupIdle = true;
+    // Nothing without a track world.
+    EXPECT_EQ(Run("/ai ai 3"), "");
+    EXPECT_EQ(S.setupAddAI, 0);
+    std::unique_ptr<World> world(new World);
+    CurrentWorld = world.get();
     EXPECT_EQ(Run("/ai Nobody"), "Unknown AI driver");
     EXPECT_EQ(Run("/ai ai 3"), "");
     EXPECT_STREQ(NextAIDriverName, "AI 3");
@@ -547,6 +553,7 @@ TEST_F(Commands, RaceWordsCheckTheDriverAndTheCar) {
     delete me->car;
     me->car = nullptr;
     CurrentRace = nullptr;
+    CurrentWorld = nullptr;
 }
 
 TEST_F(Commands, LogNamesTheDebugLogAndStartsItAfresh) {
