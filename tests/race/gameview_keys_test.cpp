@@ -310,3 +310,17 @@ TEST_F(GameViewKeysTest, LayoutEditorCameraStartsAboveThePlaceFacingItsWay) {
     Key('M', true);
     EXPECT_EQ(Options.mirrorExternal, before);
 }
+
+TEST_F(GameViewKeysTest, TheOptionsScreenLetsAFewViewKeysThrough) {
+    GameViewForwardKey(&view, 'V', false);
+    GameViewForwardKey(&view, 'H', false);  // the horn is not a view key
+    GameViewForwardKey(&view, 'P', true);   // Shift+P asks for the pits: kept back
+    EXPECT_EQ(view.viewMode, 1);
+    EXPECT_EQ(view.hornType, 0);
+    EXPECT_EQ(view.raceRequest, 0);
+    GameViewForwardKey(&view, 'P', false);
+    EXPECT_TRUE(view.paused);
+    view.editorOpen = true;
+    GameViewForwardKey(&view, 'V', false);
+    EXPECT_EQ(view.viewMode, 1);
+}

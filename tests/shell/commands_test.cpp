@@ -11,6 +11,7 @@
 #include "base/options.h"
 #include "base/services.h"
 #include "devices/controls.h"
+#include "platform/clipboard.h"
 #include "platform/files.h"
 #include "race/net_standin.h"
 #include "race/session.h"
@@ -402,7 +403,18 @@ TEST_F(Commands, FreeViewCameraIsPlacedClampedAndCopied) {
     ASSERT_EQ(FormatViewCommand(text, sizeof text), 1);
     EXPECT_STREQ(text, "1 2 3 4 5 -10.0 72.5");
     DoCommand(0, "/cp", CMD_SOURCE_KEYBOARD);
-    EXPECT_TRUE(Shown("Copied view to clipboard") || Shown("Could not copy view to clipboard"));
+    EXPECT_TRUE(Shown("Copied view to clipboard"));
+    char clip[256] = {};
+    ASSERT_TRUE(plat::ClipboardGetText(clip, sizeof clip));
+    EXPECT_STREQ(clip, "/cp 1 2 3 4 5 -10.0 72.5");
+    // The selected layout objects, one line each.
+    DoCommand(0, "/axsel", CMD_SOURCE_SCRIPT);
+    EXPECT_STREQ(LastCommandErrorText, "No object is selected to copy");
+    S.selectedCount = 2;
+    DoCommand(0, "/axsel", CMD_SOURCE_KEYBOARD);
+    EXPECT_TRUE(Shown("Copied objects to clipboard"));
+    ASSERT_TRUE(plat::ClipboardGetText(clip, sizeof clip));
+    EXPECT_STREQ(clip, "   100    -50   3   1   7  64\r\n   200   -100   3   1   8  64\r\n");
 }
 
 // The owner screen of a game view passes its keys on, as the race screens do.
