@@ -3,12 +3,15 @@
 #   ./setup.sh        install what is missing, build, run the program on the default data
 #   ./setup.sh test   install what is missing, build, run the whole test suite
 #   ./setup.sh build  install what is missing and build only
+#   ./setup.sh fuzz   also install clang and run the fuzz targets (.ci/fuzz)
 # Set VKR_SANITIZE=1 to build into build-asan/ with AddressSanitizer and
 # UndefinedBehaviorSanitizer instead.
 set -euo pipefail
 cd "$(dirname "$0")"
 
-PACKAGES=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libogg-dev libvorbis-dev)
+PACKAGES=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libogg-dev libvorbis-dev libfontconfig-dev libfreetype-dev fonts-noto-cjk)
+# The optional fuzz step needs clang (libFuzzer and its sanitizers).
+[ "${1:-}" = fuzz ] && PACKAGES+=(clang libclang-rt-dev)
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -35,6 +38,9 @@ cmake --build "$BUILD" -j "$JOBS"
 
 case "${1:-run}" in
   build) ;;
+  fuzz)
+    exec .ci/fuzz
+    ;;
   test)
     cd "$BUILD"
     ctest --output-on-failure -j "$JOBS" --timeout 300
@@ -43,5 +49,5 @@ case "${1:-run}" in
     cd "$BUILD"
     ./VKR
     ;;
-  *) echo "usage: $0 [run|test|build]"; exit 2 ;;
+  *) echo "usage: $0 [run|test|build|fuzz]"; exit 2 ;;
 esac

@@ -207,225 +207,307 @@ bool SetFolderOption(int option, const char* value, char* filePattern, char* lis
     return true;
 }
 
-bool ApplyOption(int option, char* value) {
+// ---- The option handlers -------------------------------------------------------
+//
+// One row per option, in the order of the option numbers: the handler and
+// what it needs. Plain options (a number in a range, one of a list of words,
+// a yes/no host flag) share their handlers; the others have one of their own.
+
+struct OptionRow;
+using OptionHandler = bool (*)(int option, char* value, const OptionRow& row);
+
+struct OptionRow {
+    int option;                 // its own option number (checked at compile time)
+    OptionHandler apply;
+    int32_t* target = nullptr;  // number and word options
+    int lo = 0, hi = 0;         // number options
+    const char* const* words = nullptr;
+    int wordCount = 0;
+    int32_t flag = 0;           // host flag options
+};
+
+bool ApplyNumber(int option, char* value, const OptionRow& row) {
     int n = 0;
-    switch (option) {
-        case CL_CFG: {
-            if (Length(value) >= 32) return Refuse(option, "File name is too long");
-            char reason[80];
-            if (const char* why = ReadCfgFile(value, reason, sizeof reason)) return Refuse(option, why);
-            bool ok = ParseItems(g_cfgText);
-            FreeCfgText();
-            return ok;
-        }
-        case CL_HOST:
-            DecodeFileEscapes(value);
-            if (Length(value) >= 32) {
-                ShowMessage(nullptr, "Host name truncated to 31 chars");
-                value[31] = 0;
-            }
-            Store(Options.gameName, value);
-            Options.gamePass[0] = 0;
-            HostAllowedCars = 0xFFFFF;
-            StartMode = START_HOST;
-            return true;
-        case CL_MP:
-            if (const char* why = SetJoinAddressOption(value)) return Refuse(option, why);
-            return true;
-        case CL_JOIN:
-            if (const char* why = SetHostNameOption(value)) return Refuse(option, why);
-            return true;
-        case CL_HLVC:
-            if (Length(value) >= 48) return Refuse(option, "Replay name is too long");
-            Store(HotLapCheckReplay, value);
-            GraphicsEnabled = 0;
-            StartMode = START_CHECK_REPLAY;
-            return true;
-        case CL_SETTINGS: {
-            if (OptionsFileWasRead()) return Refuse(option, "Already read");
-            size_t len = Length(value);
-            if (len >= 32) return Refuse(option, "File name is too long");
-            if (len < 4 || !EqualAsciiNoCase(value + len - 4, ".txt"))
-                return Refuse(option, "File name must end .txt");
-            SetOptionsFileName(value);
-            ReadOptionsFile();
-            return true;
-        }
-        case CL_USEMASTER: {
-            static const char* const words[] = {"no", "yes", "hidden"};
-            if (!WordValue(option, value, words, 3, &n)) return false;
-            Options.connToMaster = n;
-            return true;
-        }
-        case CL_PASS:
-        case CL_ADMIN:
-            return SetPassword(option, value);
-        case CL_MODIFIED:
-            if (!WordValue(option, value, kNoYes, 2, &n)) return false;
-            HostModifiedCars = n;
-            return true;
-        case CL_IP:
-            if (Length(value) >= 16) return Refuse(option, "IP address is too long");
-            Store(Options.gameIp, value);
-            return true;
-        case CL_PORT:
-            if (Length(value) > 5) return Refuse(option, "Port is too long");
-            Store(Options.gamePort, value);
-            return true;
-        case CL_TRACK: {
-            int configuration = 0;
-            int variant = 0;
-            int track = ParseTrackCode(value, &configuration, &variant);
-            if (track < 0) return Refuse(option, "Unknown track");
-            SelectTrackFromCommandLine(track, configuration, variant);
-            return true;
-        }
-        case CL_WEATHER:
-            n = ParseInt(value);
-            if (n < 1) return Refuse(option, "Out of bounds");
-            SelectWeatherFromCommandLine(n > 4 ? 3 : n - 1);
-            return true;
-        case CL_CARS: {
-            uint32_t mask = 0;
-            if (!ParseCarList(value, &mask)) return Refuse(option, NumberedMessage(47));
-            HostAllowedCars = mask;
-            return true;
-        }
-        case CL_MAXGUESTS:
-            n = ParseInt(value);
-            if (n < 1) return Refuse(option, "Out of bounds");
-            Options.maxConns = n >= 48 ? 48 : n + 1;
-            if (Options.adminSlots > Options.maxConns - 2) Options.adminSlots = Options.maxConns - 2;
-            return true;
-        case CL_ADMINSLOTS:
-            n = ParseInt(value);
-            if (n < 0) return Refuse(option, "Out of bounds");
-            if (n > 8) n = 8;
-            if (n > Options.maxConns - 2) n = Options.maxConns - 2;
-            Options.adminSlots = n < 0 ? 0 : n;
-            return true;
-        case CL_CARSMAX:
-            n = ParseInt(value);
-            if (n < 1) return Refuse(option, "Out of bounds");
-            Options.carsInRace = n > 40 ? 40 : n;
-            return true;
-        case CL_CARSHOST:
-            if (!NumberIn(option, value, 0, 3, &n)) return false;
-            Options.carsPerHost = n;
-            return true;
-        case CL_CARSGUEST:
-            if (!NumberIn(option, value, 0, 3, &n)) return false;
-            Options.carsPerGuest = n;
-            return true;
-        case CL_PPS:
-            if (!NumberIn(option, value, 3, 12, &n)) return false;
-            Options.packsPerSec = n;
-            return true;
-        case CL_QUAL:
-            if (!NumberIn(option, value, 0, 240, &n)) return false;
-            QualifyingMinutes = n;
-            return true;
-        case CL_LAPS:
-            if (!NumberIn(option, value, 0, 1000, &n)) return false;
-            RaceLengthByte = static_cast<uint8_t>(n <= 100 ? n : 100 + (n - 100) / 10);
-            return true;
-        case CL_HOURS:
-            if (!NumberIn(option, value, 1, 48, &n)) return false;
-            RaceLengthByte = static_cast<uint8_t>(190 + n);
-            return true;
-        case CL_WIND:
-            if (!NumberIn(option, value, 0, 2, &n)) return false;
-            WindStrength = n;
-            return true;
-        case CL_DEDICATED: {
-            static const char* const words[] = {"no", "yes", "nogfx", "invisible"};
-            if (!WordValue(option, value, words, 4, &n)) return false;
-            DedicatedMode = n;
-            if (n >= 2) GraphicsEnabled = 0;
-            return true;
-        }
-        case CL_VOTE: return ParseYesNoOption(value, option, 1);
-        case CL_SELECT: return ParseYesNoOption(value, option, 2);
-        case CL_MIDRACE: return ParseYesNoOption(value, option, 32);
-        case CL_MUSTPIT: return ParseYesNoOption(value, option, 64);
-        case CL_CANRESET: return ParseYesNoOption(value, option, 128);
-        case CL_FCV: return ParseYesNoOption(value, option, 256);
-        case CL_CRUISE: return ParseYesNoOption(value, option, 512);
-        case CL_RSTMIN:
-        case CL_RSTEND:
-            if (!NumberIn(option, value, 0, 300, &n)) return false;
-            (option == CL_RSTMIN ? HostRestartMinDelay : HostRestartEndDelay) = n;
-            return true;
-        case CL_AUTOKICK: {
-            static const char* const words[] = {"no", "kick", "ban", "spec"};
-            if (!WordValue(option, value, words, 4, &n)) return false;
-            Options.autoKick = n;
-            return true;
-        }
-        case CL_START: {
-            static const char* const words[] = {"fixed", "finish", "reverse", "random"};
-            if (!WordValue(option, value, words, 4, &n)) return false;
-            Options.raceStart = n;
-            return true;
-        }
-        case CL_RIFT:
-        case CL_VR: {
-            static const char* const words[] = {"off", "on", "rift", "openvr"};
-            if (!WordValue(option, value, words, 4, &n)) return false;
-            // "on" keeps the plug-in chosen before; "rift" and "openvr" choose one.
-            VrRequest.requested = n != 0;
-            if (n == 2) VrRequest.system = VR_SYSTEM_RIFT;
-            if (n == 3) VrRequest.system = VR_SYSTEM_OPENVR;
-            return true;
-        }
-        case CL_DEXLINK:
-            if (!NumberIn(option, value, 0, 65535, &n, "Port out of bounds")) return false;
-            g_parse.dexlinkPort = n;
-            return true;
-        case CL_PLAYER:
-            if (Length(value) >= 24) {
-                ShowMessage(nullptr, "Player name truncated to 23 chars");
-                value[23] = 0;
-            }
-            // The name names the player's file, as in the options file.
-            RemoveFileChars(value);
-            Store(Options.plyName, value);
-            return true;
-        case CL_WINDOWED:
-            if (!WordValue(option, value, kNoYes, 2, &n)) return false;
-            Options.startWindowed = n;
-            return true;
-        case CL_WELCOME:
-        case CL_TRACKS:
-            if (Length(value) >= 32) return Refuse(option, "File name is too long");
-            if (!FileExists(value)) return Refuse(option, NumberedMessage(49));
-            if (option == CL_WELCOME)
-                LoadHostWelcomeText(value);
-            else
-                Store(HostTracksFile, value);
-            return true;
-        case CL_LOG:
-            if (Length(value) >= 32) return Refuse(option, "File name is too long");
-            if (!CanAppendFile(value)) return Refuse(option, "Log file error");
-            SetLogFileName(value);
-            plat::RemoveFile(value);
-            LogVersion();
-            return true;
-        case CL_NDEBUG:
-            if (!WordValue(option, value, kNoYes, 2, &n)) return false;
-            NetDebugMessages = n;
-            return true;
-        case CL_AUTOSAVE:
-            if (!NumberIn(option, value, 0, 2, &n)) return false;
-            Options.mprAutoSave = n;
-            return true;
-        case CL_MPRDIR:
-            return SetFolderOption(option, value, MprFilePattern, MprListPattern, "mpr", false);
-        case CL_LYTDIR:
-            return SetFolderOption(option, value, LayoutFilePattern, LayoutListPattern, "lyt", true);
-        default:
-            return false;
+    if (!NumberIn(option, value, row.lo, row.hi, &n)) return false;
+    *row.target = n;
+    return true;
+}
+
+bool ApplyWord(int option, char* value, const OptionRow& row) {
+    int n = 0;
+    if (!WordValue(option, value, row.words, row.wordCount, &n)) return false;
+    *row.target = n;
+    return true;
+}
+
+bool ApplyHostFlag(int option, char* value, const OptionRow& row) {
+    return ParseYesNoOption(value, option, row.flag);
+}
+
+bool ApplyCfg(int option, char* value, const OptionRow&) {
+    if (Length(value) >= 32) return Refuse(option, "File name is too long");
+    char reason[80];
+    if (const char* why = ReadCfgFile(value, reason, sizeof reason)) return Refuse(option, why);
+    bool ok = ParseItems(g_cfgText);
+    FreeCfgText();
+    return ok;
+}
+
+bool ApplyHost(int, char* value, const OptionRow&) {
+    DecodeFileEscapes(value);
+    if (Length(value) >= 32) {
+        ShowMessage(nullptr, "Host name truncated to 31 chars");
+        value[31] = 0;
     }
+    Store(Options.gameName, value);
+    Options.gamePass[0] = 0;
+    HostAllowedCars = 0xFFFFF;
+    StartMode = START_HOST;
+    return true;
+}
+
+bool ApplyMp(int option, char* value, const OptionRow&) {
+    if (const char* why = SetJoinAddressOption(value)) return Refuse(option, why);
+    return true;
+}
+
+bool ApplyJoin(int option, char* value, const OptionRow&) {
+    if (const char* why = SetHostNameOption(value)) return Refuse(option, why);
+    return true;
+}
+
+bool ApplyHlvc(int option, char* value, const OptionRow&) {
+    if (Length(value) >= 48) return Refuse(option, "Replay name is too long");
+    Store(HotLapCheckReplay, value);
+    GraphicsEnabled = 0;
+    StartMode = START_CHECK_REPLAY;
+    return true;
+}
+
+bool ApplySettings(int option, char* value, const OptionRow&) {
+    if (OptionsFileWasRead()) return Refuse(option, "Already read");
+    size_t len = Length(value);
+    if (len >= 32) return Refuse(option, "File name is too long");
+    if (len < 4 || !EqualAsciiNoCase(value + len - 4, ".txt")) return Refuse(option, "File name must end .txt");
+    SetOptionsFileName(value);
+    ReadOptionsFile();
+    return true;
+}
+
+bool ApplyPassword(int option, char* value, const OptionRow&) { return SetPassword(option, value); }
+
+bool ApplyIp(int option, char* value, const OptionRow&) {
+    if (Length(value) >= 16) return Refuse(option, "IP address is too long");
+    Store(Options.gameIp, value);
+    return true;
+}
+
+bool ApplyPort(int option, char* value, const OptionRow&) {
+    if (Length(value) > 5) return Refuse(option, "Port is too long");
+    Store(Options.gamePort, value);
+    return true;
+}
+
+bool ApplyTrack(int option, char* value, const OptionRow&) {
+    int configuration = 0;
+    int variant = 0;
+    int track = ParseTrackCode(value, &configuration, &variant);
+    if (track < 0) return Refuse(option, "Unknown track");
+    SelectTrackFromCommandLine(track, configuration, variant);
+    return true;
+}
+
+bool ApplyWeather(int option, char* value, const OptionRow&) {
+    int n = ParseInt(value);
+    if (n < 1) return Refuse(option, "Out of bounds");
+    SelectWeatherFromCommandLine(n > 4 ? 3 : n - 1);
+    return true;
+}
+
+bool ApplyCars(int option, char* value, const OptionRow&) {
+    uint32_t mask = 0;
+    if (!ParseCarList(value, &mask)) return Refuse(option, NumberedMessage(47));
+    HostAllowedCars = mask;
+    return true;
+}
+
+bool ApplyMaxGuests(int option, char* value, const OptionRow&) {
+    int n = ParseInt(value);
+    if (n < 1) return Refuse(option, "Out of bounds");
+    Options.maxConns = n >= 48 ? 48 : n + 1;
+    if (Options.adminSlots > Options.maxConns - 2) Options.adminSlots = Options.maxConns - 2;
+    return true;
+}
+
+bool ApplyAdminSlots(int option, char* value, const OptionRow&) {
+    int n = ParseInt(value);
+    if (n < 0) return Refuse(option, "Out of bounds");
+    if (n > 8) n = 8;
+    if (n > Options.maxConns - 2) n = Options.maxConns - 2;
+    Options.adminSlots = n < 0 ? 0 : n;
+    return true;
+}
+
+bool ApplyCarsMax(int option, char* value, const OptionRow&) {
+    int n = ParseInt(value);
+    if (n < 1) return Refuse(option, "Out of bounds");
+    Options.carsInRace = n > 40 ? 40 : n;
+    return true;
+}
+
+bool ApplyLaps(int option, char* value, const OptionRow&) {
+    int n = 0;
+    if (!NumberIn(option, value, 0, 1000, &n)) return false;
+    RaceLengthByte = static_cast<uint8_t>(n <= 100 ? n : 100 + (n - 100) / 10);
+    return true;
+}
+
+bool ApplyHours(int option, char* value, const OptionRow&) {
+    int n = 0;
+    if (!NumberIn(option, value, 1, 48, &n)) return false;
+    RaceLengthByte = static_cast<uint8_t>(190 + n);
+    return true;
+}
+
+bool ApplyDedicated(int option, char* value, const OptionRow& row) {
+    if (!ApplyWord(option, value, row)) return false;
+    if (DedicatedMode >= 2) GraphicsEnabled = 0;
+    return true;
+}
+
+bool ApplyVr(int option, char* value, const OptionRow& row) {
+    int n = 0;
+    if (!WordValue(option, value, row.words, row.wordCount, &n)) return false;
+    // "on" keeps the plug-in chosen before; "rift" and "openvr" choose one.
+    VrRequest.requested = n != 0;
+    if (n == 2) VrRequest.system = VR_SYSTEM_RIFT;
+    if (n == 3) VrRequest.system = VR_SYSTEM_OPENVR;
+    return true;
+}
+
+bool ApplyDexlink(int option, char* value, const OptionRow&) {
+    int n = 0;
+    if (!NumberIn(option, value, 0, 65535, &n, "Port out of bounds")) return false;
+    g_parse.dexlinkPort = n;
+    return true;
+}
+
+bool ApplyPlayer(int, char* value, const OptionRow&) {
+    if (Length(value) >= 24) {
+        ShowMessage(nullptr, "Player name truncated to 23 chars");
+        value[23] = 0;
+    }
+    // The name names the player's file, as in the options file.
+    RemoveFileChars(value);
+    Store(Options.plyName, value);
+    return true;
+}
+
+bool ApplyWelcomeOrTracks(int option, char* value, const OptionRow&) {
+    if (Length(value) >= 32) return Refuse(option, "File name is too long");
+    if (!FileExists(value)) return Refuse(option, NumberedMessage(49));
+    if (option == CL_WELCOME)
+        LoadHostWelcomeText(value);
+    else
+        Store(HostTracksFile, value);
+    return true;
+}
+
+bool ApplyLog(int option, char* value, const OptionRow&) {
+    if (Length(value) >= 32) return Refuse(option, "File name is too long");
+    if (!CanAppendFile(value)) return Refuse(option, "Log file error");
+    SetLogFileName(value);
+    plat::RemoveFile(value);
+    LogVersion();
+    return true;
+}
+
+bool ApplyMprDir(int option, char* value, const OptionRow&) {
+    return SetFolderOption(option, value, MprFilePattern, MprListPattern, "mpr", false);
+}
+
+bool ApplyLytDir(int option, char* value, const OptionRow&) {
+    return SetFolderOption(option, value, LayoutFilePattern, LayoutListPattern, "lyt", true);
+}
+
+const char* const kUseMasterWords[] = {"no", "yes", "hidden"};
+const char* const kDedicatedWords[] = {"no", "yes", "nogfx", "invisible"};
+const char* const kAutoKickWords[] = {"no", "kick", "ban", "spec"};
+const char* const kStartWords[] = {"fixed", "finish", "reverse", "random"};
+const char* const kVrWords[] = {"off", "on", "rift", "openvr"};
+
+constexpr OptionRow Number(int option, int32_t* target, int lo, int hi) {
+    return OptionRow{option, ApplyNumber, target, lo, hi};
+}
+template <int N>
+constexpr OptionRow Words(int option, int32_t* target, const char* const (&words)[N], OptionHandler apply = ApplyWord) {
+    return OptionRow{option, apply, target, 0, 0, words, N};
+}
+constexpr OptionRow HostFlag(int option, int32_t flag) { return OptionRow{option, ApplyHostFlag, nullptr, 0, 0, nullptr, 0, flag}; }
+
+constexpr OptionRow kOptionRows[COMMAND_LINE_OPTION_COUNT] = {
+    {CL_CFG, ApplyCfg},
+    {CL_HOST, ApplyHost},
+    {CL_MP, ApplyMp},
+    {CL_JOIN, ApplyJoin},
+    {CL_HLVC, ApplyHlvc},
+    {CL_SETTINGS, ApplySettings},
+    Words(CL_USEMASTER, &Options.connToMaster, kUseMasterWords),
+    {CL_PASS, ApplyPassword},
+    Words(CL_MODIFIED, &HostModifiedCars, kNoYes),
+    {CL_ADMIN, ApplyPassword},
+    {CL_IP, ApplyIp},
+    {CL_PORT, ApplyPort},
+    {CL_TRACK, ApplyTrack},
+    {CL_WEATHER, ApplyWeather},
+    {CL_CARS, ApplyCars},
+    {CL_MAXGUESTS, ApplyMaxGuests},
+    {CL_ADMINSLOTS, ApplyAdminSlots},
+    {CL_CARSMAX, ApplyCarsMax},
+    Number(CL_CARSHOST, &Options.carsPerHost, 0, 3),
+    Number(CL_CARSGUEST, &Options.carsPerGuest, 0, 3),
+    Number(CL_PPS, &Options.packsPerSec, 3, 12),
+    Number(CL_QUAL, &QualifyingMinutes, 0, 240),
+    {CL_LAPS, ApplyLaps},
+    {CL_HOURS, ApplyHours},
+    Number(CL_WIND, &WindStrength, 0, 2),
+    Words(CL_DEDICATED, &DedicatedMode, kDedicatedWords, ApplyDedicated),
+    HostFlag(CL_VOTE, 1),
+    HostFlag(CL_SELECT, 2),
+    HostFlag(CL_MIDRACE, 32),
+    HostFlag(CL_MUSTPIT, 64),
+    HostFlag(CL_CANRESET, 128),
+    HostFlag(CL_FCV, 256),
+    HostFlag(CL_CRUISE, 512),
+    Number(CL_RSTMIN, &HostRestartMinDelay, 0, 300),
+    Number(CL_RSTEND, &HostRestartEndDelay, 0, 300),
+    Words(CL_AUTOKICK, &Options.autoKick, kAutoKickWords),
+    Words(CL_START, &Options.raceStart, kStartWords),
+    Words(CL_RIFT, nullptr, kVrWords, ApplyVr),
+    Words(CL_VR, nullptr, kVrWords, ApplyVr),
+    {CL_DEXLINK, ApplyDexlink},
+    {CL_PLAYER, ApplyPlayer},
+    Words(CL_WINDOWED, &Options.startWindowed, kNoYes),
+    {CL_WELCOME, ApplyWelcomeOrTracks},
+    {CL_TRACKS, ApplyWelcomeOrTracks},
+    {CL_LOG, ApplyLog},
+    Words(CL_NDEBUG, &NetDebugMessages, kNoYes),
+    Number(CL_AUTOSAVE, &Options.mprAutoSave, 0, 2),
+    {CL_MPRDIR, ApplyMprDir},
+    {CL_LYTDIR, ApplyLytDir},
+};
+
+constexpr bool RowsInOptionOrder() {
+    for (int i = 0; i < COMMAND_LINE_OPTION_COUNT; ++i)
+        if (kOptionRows[i].option != i || !kOptionRows[i].apply) return false;
+    return true;
+}
+static_assert(RowsInOptionOrder(), "one row per option, in the order of the option numbers");
+
+bool ApplyOption(int option, char* value) {
+    if (option < 0 || option >= COMMAND_LINE_OPTION_COUNT) return false;
+    const OptionRow& row = kOptionRows[option];
+    return row.apply(option, value, row);
 }
 
 // After a value: "//" comments to the end of their lines, and the blanks

@@ -159,9 +159,12 @@ bool DataFile::Create(ScreenProcess* screen, const char* name, const char* magic
         ShowMessage(screen, "Id length not 6");
         return false;
     }
-    if (name) file = useTemporary ? safeFile.Open(name, "wb") : plat::OpenFile(name, "wb");
+    // Written under an exclusive lock: a second writer of the same file is
+    // refused instead of mixing its bytes with ours.
+    bool busy = false;
+    if (name) file = useTemporary ? safeFile.OpenLocked(name, "wb", &busy) : plat::OpenFileLocked(name, "wb", &busy);
     if (!file) {
-        if (screen) ShowMessage2(screen, Tx(TX_3a_nocrtfil), name ? name : "");
+        if (screen) ShowMessage2(screen, Tx(busy ? TX_3a_filebusy : TX_3a_nocrtfil), name ? name : "");
         return false;
     }
     open = true;

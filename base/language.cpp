@@ -8,6 +8,7 @@
 #include "base/datafile.h"
 #include "base/services.h"
 #include "base/text.h"
+#include "base/textencoding.h"
 #include "platform/files.h"
 #include "platform/locale.h"
 #include "platform/textcase.h"
@@ -86,6 +87,18 @@ const CodePageInfo* FindCodePage(int number, int* index) {
         }
     }
     return found;
+}
+
+// The number of the file's "tx_codepage" line, read from the raw text
+// before the lines are cut; that of English when there is none.
+int RawCodePage(const char* block, size_t size) {
+    static const char kKey[] = "tx_codepage ";
+    const size_t keyLength = sizeof kKey - 1;
+    for (size_t i = 0; i + keyLength < size; ++i) {
+        if ((i == 0 || IsLineEnd(block[i - 1])) && std::strncmp(block + i, kKey, keyLength) == 0)
+            return std::atoi(block + i + keyLength);
+    }
+    return std::atoi(TxEnglish(TX_tx_codepage));
 }
 
 bool PointsIntoBlock(const char* text) {
@@ -189,6 +202,20 @@ int LoadLanguage(const char* name, bool report) {
         return 0;
     }
 
+    // A UTF-16 file cannot be read as 8-bit text; one saved as UTF-8 or with
+    // bytes its code page lacks is read, and the user is told.
+    const int codePage = RawCodePage(block, size);
+    const TextEncodingCheck encoding = CheckTextEncoding(reinterpret_cast<const uint8_t*>(block), size, codePage);
+    char encodingMessage[plat::MAX_PATH_LEN + 96];
+    if (TextEncodingMessage(encoding, path, codePage, encodingMessage, sizeof encodingMessage)) {
+        Msg(encodingMessage, encoding.encoding == TEXT_UTF16 ? kErrorColour : kLanguageWarningColour);
+        if (encoding.encoding == TEXT_UTF16) {
+            std::free(block);
+            g_selected[0] = 0;
+            return 0;
+        }
+    }
+
     g_helpFallback[0] = 0;
     int index = FindLanguage(name);
     if (index >= 0 && LanguageList[index].sibling)
@@ -196,7 +223,7 @@ int LoadLanguage(const char* name, bool report) {
 
     g_block = block;
     g_blockSize = size;
-    ForEachLine(block, size, [](char* line, size_t length) {
+    ForEachLine(block + encoding.skip, size - encoding.skip, [](char* line, size_t length) {
         if (length <= LANGUAGE_ID_LENGTH) return;
         line[LANGUAGE_ID_LENGTH] = 0;
         int found = FindRow(line);
@@ -254,7 +281,8 @@ void ReadLanguageHeader(const char* name, char* displayName, size_t size) {
     int number = 0;
     char native[24] = "";
     bool done = false;
-    ForEachLine(block, length, [&](char* line, size_t lineLength) {
+    const size_t skip = CheckTextEncoding(reinterpret_cast<const uint8_t*>(block), length, 0).skip;
+    ForEachLine(block + skip, length - skip, [&](char* line, size_t lineLength) {
         if (done || lineLength < 12 || lineLength > 35) return;
         if (std::strncmp(line, "tx_codepage", LANGUAGE_ID_LENGTH) == 0)
             number = std::atoi(line + 12);

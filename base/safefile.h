@@ -20,6 +20,9 @@ struct SafeFile {
     FILE* file = nullptr;                     // the temporary while open
     char target[plat::MAX_PATH_LEN] = {};     // the target as found on disk
     char temp[plat::MAX_PATH_LEN + 4] = {};   // target followed by ".tmp"
+    // Opened by OpenLocked: the rename and the removal happen while the
+    // stream, and so the lock, is still held.
+    bool locked = false;
 
     // Creates the temporary for target with the fopen mode ("wb" or "w").
     // Result: the stream to write to, or null when the temporary cannot be
@@ -28,6 +31,12 @@ struct SafeFile {
     // The same for a file that holds passwords: the temporary, and so the
     // target after the rename, can be read by its owner only.
     FILE* OpenOwnerOnly(const char* targetName, const char* mode);
+
+    // As Open, with the temporary under the exclusive advisory lock of
+    // plat::OpenFileLocked until Commit or Abandon: a second writer of the
+    // same target is refused (null, *busy true) and the first one's
+    // temporary is left alone.
+    FILE* OpenLocked(const char* targetName, const char* mode, bool* busy);
 
     // Flushes, syncs and closes the temporary, then renames it over the
     // target. Result true when the target now holds the new bytes; on any

@@ -135,7 +135,7 @@ extern int32_t GraphicsEnabled;
 // Index of the track site named by a track code (two letters, one or two
 // digits of the configuration, an optional variant letter R, X or Y) with
 // its configuration number and variant 0..3; -1 when the code names none
-// (program shell).
+// (front-end screens, over the track table).
 int ParseTrackCode(const char* code, int* configuration, int* variant);
 
 // The selected track of the front-end screens: track site, configuration

@@ -6,7 +6,10 @@
 
 #include "base/datafile.h"
 #include "base/options.h"
+#include "base/language.h"
+#include "base/services.h"
 #include "base/text.h"
+#include "base/textencoding.h"
 
 // ---------------------------------------------------------------------------
 // The program-wide text reader.
@@ -50,8 +53,23 @@ void Free() {
 int Load(const char* fileName) {
     // The reader's own previous text is freed rather than lost.
     Free();
-    char* buffer = ReadWholeFile(fileName, nullptr);
+    uint32_t size = 0;
+    char* buffer = ReadWholeFile(fileName, &size);
     if (!buffer) return 0;
+    // Texts are 8-bit text in the code page of the interface language: a
+    // UTF-8 byte-order mark is passed over, a UTF-16 text is not read, and a
+    // text in another encoding is read with a message.
+    const int codePage = std::atoi(Tx(TX_tx_codepage));
+    const TextEncodingCheck encoding = CheckTextEncoding(reinterpret_cast<const uint8_t*>(buffer), size, codePage);
+    char message[512];
+    if (TextEncodingMessage(encoding, fileName, codePage, message, sizeof message)) {
+        ShowMessage(nullptr, message);
+        if (encoding.encoding == TEXT_UTF16) {
+            std::free(buffer);
+            return 0;
+        }
+    }
+    if (encoding.skip) std::memmove(buffer, buffer + encoding.skip, size - encoding.skip + 1);
     int length = Normalise(buffer);
     if (length == 0) {
         std::free(buffer);

@@ -206,7 +206,7 @@ uint8_t Selector(const PhysicsObject& body, const ContactPoint& point, uint8_t u
 
 }  // namespace
 
-void PhysicsObject::ReportPointsA(WorldObject* object, uint8_t upper, uint8_t positiveY,
+void PhysicsObject::CastPointsAtObjectLegacy(WorldObject* object, uint8_t upper, uint8_t positiveY,
                                   uint8_t other) {
     for (int i = 0; i < pointCount; ++i) {
         RayHit& probe = points[i].probe;
@@ -215,7 +215,7 @@ void PhysicsObject::ReportPointsA(WorldObject* object, uint8_t upper, uint8_t po
     }
 }
 
-void PhysicsObject::ReportPointsB(WorldObject* object, uint8_t upper, uint8_t positiveY,
+void PhysicsObject::CastPointsAtObject(WorldObject* object, uint8_t upper, uint8_t positiveY,
                                   uint8_t other) {
     for (int i = 0; i < pointCount; ++i) {
         RayHit& probe = points[i].probe;
@@ -333,9 +333,9 @@ void PhysicsObject::Collide(float dt, int32_t gather) {
             WorldObject* o = candidates[k];
             if (!WorldObjectQueryPoint(o, pp.x, pp.y, r)) continue;
             if (PhysicsVersion < 15)
-                ReportPointsA(o, 1, 1, 1);
+                CastPointsAtObjectLegacy(o, 1, 1, 1);
             else
-                ReportPointsB(o, 1, 1, 1);
+                CastPointsAtObject(o, 1, 1, 1);
             if (gather && CollidingCar) CarAddShadowObject(CollidingCar, o);
         }
     }

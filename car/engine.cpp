@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/formatcheck.h"
 #include "base/language.h"
 #include "car/vehicleclass.h"
 
@@ -103,29 +104,9 @@ void SetFiringOrder(CarEngine* e) {
     }
 }
 
-// The sequence of conversion letters of a printf pattern ("%%" excluded).
-void ConversionLetters(const char* pattern, char* out, size_t size) {
-    size_t n = 0;
-    for (const char* p = pattern; *p; p++) {
-        if (*p != '%') continue;
-        p++;
-        if (*p == '%') continue;
-        while (*p && std::strchr("-+ #0123456789.", *p)) p++;
-        if (!*p) break;
-        if (n + 1 < size) out[n++] = *p;
-    }
-    out[n] = 0;
-}
-
-// The current text of a pattern row when its conversions are those of the
-// English text; else the English text (a translation cannot make the
-// formatting read the wrong arguments).
-const char* CheckedPattern(LangId id) {
-    char want[16], got[16];
-    ConversionLetters(TxEnglish(id), want, sizeof want);
-    ConversionLetters(Tx(id), got, sizeof got);
-    return std::strcmp(want, got) == 0 ? Tx(id) : TxEnglish(id);
-}
+// The current text of a pattern row, or the English text when the
+// translation would not format the same arguments safely.
+const char* CheckedPattern(LangId id) { return TxFormat(id); }
 
 const char* CylinderWord(int32_t cylinders) {
     static const LangId words[13] = {

@@ -74,8 +74,12 @@ public:
     // Virtual operations, in slot order.
     virtual int GetKind();             // 0 plain body, 1 car, 2 figure box
     virtual bool IsLocallySimulated(); // impacts are recorded only when one of the two says so
-    virtual void ReportPointsA(WorldObject* object, uint8_t upper, uint8_t positiveY, uint8_t other);
-    virtual void ReportPointsB(WorldObject* object, uint8_t upper, uint8_t positiveY, uint8_t other);
+    // Casts the probes of the contact points against a world object: the
+    // points above the centre of mass when upper is set, else those ahead
+    // (y > 0) when positiveY is, else the others when other is. The legacy
+    // form uses the ray cast of physics versions below 15.
+    virtual void CastPointsAtObjectLegacy(WorldObject* object, uint8_t upper, uint8_t positiveY, uint8_t other);
+    virtual void CastPointsAtObject(WorldObject* object, uint8_t upper, uint8_t positiveY, uint8_t other);
     virtual void TestPointsFacing(PhysicsObject* other, const FixVec* direction);
     virtual void TestAllPoints(PhysicsObject* other);
     virtual void TestFlatGround();

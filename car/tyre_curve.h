@@ -1,7 +1,6 @@
 #pragma once
 // The four friction curves that the wheel step reads: friction against slip,
-// sampled at 64 points, built once at start-up by the device code
-// (BuildAxisCurves).
+// sampled at 64 points, built once at start-up (BuildAxisCurves).
 
 constexpr int TYRE_CURVE_SAMPLES = 64;
 
@@ -23,6 +22,9 @@ enum TyreCurveIndex {
 };
 
 extern TyreCurve TyreCurves[TYRE_CURVE_COUNT];
+
+// Builds the four curves (the same values on every call).
+void BuildAxisCurves();
 
 // The curve's value at x: u = x / step; up to u = 1 the value is u x sample 0;
 // beyond, a straight line between the samples on either side; from the

@@ -172,8 +172,10 @@ void CarWheel::Init(CarWheel* w) {
     w->tyreLoad = 0.0f;
     w->reliefWord = 0;
     w->reliefBlend = w->reliefHeight = 0.0f;
+    // The surface index and the two angles that follow it in the record;
+    // the rotation angle then starts at pi below.
     w->surfaceIndex = 0;
-    w->surfaceWords[0] = w->surfaceWords[1] = 0;
+    w->steerAngle = w->rotationAngle = 0.0f;
     w->spinSpeed = w->angleStep = 0.0f;
     w->compression = w->compressionVelocity = 0.0f;
     // Forces, contact and probes.

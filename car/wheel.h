@@ -38,10 +38,10 @@ constexpr float TYRE_HOT_K = 473.15f;
 // One surface type (a row for each surface index of the ground material,
 // which also selects the GripTable column).
 struct SurfaceType {
-    float unusedValue;
+    float unusedValue;  // a per-surface value nothing reads; kept with the table's values
     float dragFactor;   // soft-ground drag per newton of normal force
     uint8_t loose;      // 1 on loose ground
-    uint8_t unusedByte;
+    uint8_t unusedByte; // likewise (the row stays 12 bytes)
     uint8_t road;       // 1 on road surfaces (skid marks, the path's road test)
     uint8_t maxDirt;    // percent of the tread that loose material may cover
 };
@@ -76,6 +76,28 @@ constexpr uint8_t SUSPENSION_SWING_ARM = 3;
 constexpr uint8_t SUSPENSION_WISHBONE = 4;
 constexpr uint8_t SUSPENSION_TRAILING_ARM = 5;
 
+// How much of the wheel's physics a step runs: a coarse step (one per 10 ms,
+// the suspension from its compression alone, no steering torque, wear or
+// heat from the tread) or a full sub-step.
+enum WheelStepMode : uint8_t {
+    WHEEL_STEP_COARSE = 0,
+    WHEEL_STEP_FULL = 1,
+};
+
+// What the wheel step takes of the car and of the step.
+struct WheelStepInput {
+    Mat3f orientation;        // the car's orientation
+    Vec3f hubPoint;           // the hub, world axes relative to the car's reference position
+    float brakeTorque;        // N m
+    float dt;                 // s, the step's time
+    float invDt;              // 1 / dt
+    float gravity;            // m/s^2 along z
+    WheelStepMode mode;
+    bool remote;              // a remote car: segment 0, no tread wear
+    bool resimulating;        // a remote car stepped again, SteppingRemoteCar != 0 (no heat, wear or dirt)
+    const PhysicsObject* car; // the car's body: stiffness, friction and damping of the side contact
+};
+
 // Damage states.
 constexpr uint8_t DAMAGE_SOUND = 0;
 constexpr uint8_t DAMAGE_DAMAGED = 2;
@@ -104,13 +126,13 @@ struct CarWheel {
     float stripLoads[TYRE_STRIPS];  // shares of the normal load in the last step
     // Display: 0..63 between 293.15 K and 473.15 K.
     uint8_t tempBytes[TYRE_TEMP_BYTES];
-    uint8_t spareTempByte;
+    uint8_t spareTempByte;           // an eighth display byte, set with the seven; nothing reads it
     uint8_t wearBytes[TYRE_STRIPS];  // 0..7, 7 = new
     uint8_t dirtByte;                // 0..7
     // Drive.
     int32_t driven;
     int32_t axleIndex;      // 0 rear, 1 front
-    int32_t carStepWord;
+    int32_t carStepWord;    // kept for the car record; the wheel code neither sets nor reads it
     // Geometry.
     Vec3f nominalPosition;  // from the car data
     Vec3f basePosition;     // the nominal position unless bent
@@ -118,7 +140,7 @@ struct CarWheel {
     float reliefBlend;
     float reliefHeight;
     uint8_t suspensionType;
-    uint8_t spareGeometry[3];
+    uint8_t spareGeometry[3];  // pads the type byte to a 4-byte boundary
     float baseArmAngle;     // rad
     float axleAngleCos;     // cosine and sine of the angle between the steering
     float axleAngleSin;     // axis and the wheel's axle
@@ -145,17 +167,16 @@ struct CarWheel {
     uint8_t lowerArmDamage;
     uint8_t toeDamage;
     uint8_t destroyed;           // worn through or overheated
-    uint8_t spareDamage[3];
+    uint8_t spareDamage[3];      // pads the five damage bytes to eight
     // Contact state.
     int32_t skidStrip;           // -2 for none
     FixVec lastSkidPoint;
     int32_t surfaceIndex;        // SurfaceTable row, GripTable column
-    int32_t surfaceWords[2];
     float steerAngle;            // rad about the steering axis
     float rotationAngle;         // rad, -32 pi..32 pi
     float peakSlip;
     float loosePeakSlip;
-    float peakSlipSpare;
+    float peakSlipSpare;         // a third peak slip, set to 1 with the two; nothing reads it yet
     float pressure;              // Pa gauge
     float spinSpeed;             // rad/s
     float angleStep;             // spin speed x the last time step
@@ -181,7 +202,7 @@ struct CarWheel {
     float longitudinalDeflection;
     float lateralDeflection;
     float gripFactor;
-    float spareForce;
+    float spareForce;            // zeroed with the contact values; nothing reads it yet
     // Flags.
     uint8_t inContact;
     uint8_t groundValid;
@@ -226,17 +247,16 @@ struct CarWheel {
     // The thermal step of one 10 ms car step; cooling = sqrt(air speed + 1).
     static void UpdateTemperatures(CarWheel* wheel, const CarAxle* axle, float dt, float cooling,
                                    bool oneSegment);
-    // The wheel physics of one sub-step (full mode: steeringTorque given) or
-    // of one coarse step (steeringTorque null). M is the car's orientation,
-    // hubPoint the hub in world axes relative to the car's reference
-    // position; forceSum carries the wheel's share of the aerodynamic force
-    // in and the wheel's forces out. Allocates nothing and calls no library
-    // function. Inputs that are not numbers are taken as their neutral values
-    // (no brake, no external force, gravity -9.81, the last hub point) and a
-    // state that stops being a number is put back to a fresh wheel's values.
-    static void Step(CarWheel* wheel, const CarAxle* axle, const Mat3f& M, const Vec3f& hubPoint,
-                     float brakeTorque, float* steeringTorque, float dt, float invDt,
-                     float gravity, const PhysicsObject* car, Vec3f* forceSum, bool remote);
+    // The wheel physics of one sub-step (WHEEL_STEP_FULL) or of one coarse
+    // step. forceSum carries the wheel's share of the aerodynamic force in
+    // and the wheel's forces out; a full step of a front wheel adds its
+    // torque about the kingpin to *steeringTorque (when given). Allocates
+    // nothing and calls no library function. Inputs that are not numbers are
+    // taken as their neutral values (no brake, no external force, gravity
+    // -9.81, the last hub point) and a state that stops being a number is
+    // put back to a fresh wheel's values.
+    static void Step(CarWheel* wheel, const CarAxle* axle, const WheelStepInput& input, Vec3f* forceSum,
+                     float* steeringTorque);
 };
 
 // Heat capacities (J/K) of the tyre's parts.

@@ -4,7 +4,12 @@
 // soft-ground drag, the steering torque and the wheel's spin.
 //
 // This is the innermost loop of the simulation (every wheel, twenty times a
-// step): it allocates nothing and calls no library function.
+// step): it allocates nothing and calls no library function. CarWheel::Step
+// runs the stages below in their order; each stage reads what the earlier
+// ones left in the step's working record (StepWork) and in the wheel. The
+// order of every floating-point operation is part of the result (the
+// determinism tests pin it): keep each expression as it is when moving code.
+#include "base/assert.h"
 #include "car/services.h"
 #include "car/wheel.h"
 #include "car/wheelmath.h"
@@ -13,19 +18,173 @@ using namespace wheelmath;
 
 namespace {
 
-// Tyre model constants.
+// ---- Model constants ---------------------------------------------------------
+
+// Gravity (m/s^2 along z) when the one handed in is not a number.
+constexpr float kStandardGravity = -9.81f;
+// Specific heat of air at constant pressure, J/(kg K), as in the thermal step.
+constexpr float kAirSpecificHeat = 1005.0f;
+// A destroyed tyre keeps a tenth of its cold pressure.
+constexpr float kDestroyedPressureShare = 0.1f;
+// Tread shear stiffness per pascal of pressure and of contact stiffness.
 constexpr float kShearScale = 1.8f / 2.0f;
+// The tread is twice as stiff along the tyre as across it.
 constexpr float kLongStiffness = 2.0f;
+// The skid value of a tyre held at its friction limit, in peak slips.
 constexpr float kSkidScale = 2.0f;
+// Friction coefficient of a tyre held by static friction, firm and loose.
 constexpr float kStaticFrictionFirm = 0.95f;
 constexpr float kStaticFrictionLoose = 1.0f;
+// Peak slip per square root of (load / (diameter x stiffness)) and curve peak.
 constexpr float kPeakSlipScale = 0.35f;
+// The least peak slip, so that slips divided by it stay finite.
+constexpr float kMinPeakSlip = 0.001f;
+// On loose ground the aids compare the slip with twice the peak slip.
 constexpr float kLoosePeakSlip = 2.0f;
 // Below this angular speed of the ground under the tyre (rad/s) the tyre
 // holds with a deflection spring and static friction.
 constexpr float kLowSpeed = kTwoPi;
+// Space (m) kept between the rim and the tread's inside.
+constexpr float kRimClearanceMargin = 0.02f;
+// New tread depth as a share of the tyre radius (as the tyre set-up uses).
+constexpr float kNewTreadShare = 0.03f;
+// A worn-through tread keeps 30 % of its new depth.
+constexpr float kWornTreadShare = 0.3f;
+// Rotation angles beyond this (rad) are not trusted to pick a segment.
+constexpr float kSaneRotationAngle = 1.0e6f;
+// The rotation angle wraps by 64 pi once it leaves -32 pi..32 pi.
+constexpr float kRotationWrapLimit = 32.0f * kPi;
+constexpr float kRotationWrap = 64.0f * kPi;
+// Beyond 60 degrees of camber (sine 0.866) the contact's shift across the
+// tread fades, by 1 / (1 - 0.866) per unit of sine, to none at 90 degrees.
+constexpr float kSteepCamberSine = 0.866f;
+constexpr float kCamberFadeScale = 7.4626865f;
+// Compression speeds are kept within +-16 m/s; a coarse step takes a third
+// of the speed its compression change gives.
+constexpr float kMaxCompressionSpeed = 16.0f;
+constexpr float kCoarseCompressionSpeedShare = 0.333f;
+// Kelvin at 0 degrees Celsius.
+constexpr float kCelsiusToKelvin = 273.15f;
+// Grip falls from 1 at the optimum temperature towards a floor of one half,
+// to three quarters 60 K away.
+constexpr float kGripTemperatureWidth = 60.0f;
+constexpr float kGripFloor = 0.5f;
+// A coarse step weighs the three strips' grip equally (by 0.333 each).
+constexpr float kStripWeight = 0.333f;
+// Grip against pressure: x 960000 / (P + 700000), 1 near 2.6 bar gauge.
+constexpr float kGripPressureScale = 960000.0625f;
+constexpr float kGripPressureOffset = 700000.0f;
+// Shoulder strips start to carry load 2 % of the width into the deflection
+// and then carry 1.6 times the deflection beyond that.
+constexpr float kShoulderStart = 0.02f;
+constexpr float kShoulderGain = 1.6f;
+// The tread's own deflection heats like 40 % of as much load.
+constexpr float kDeflectionHeatShare = 0.4f;
+// Heat (J) per metre of tread deflection, metre of depth and width, metre rolled.
+constexpr float kTreadHeating = 260.0f;
+// The carcass is 1.5 % of the radius thick and heats by 280 per unit.
+constexpr float kCarcassThicknessShare = 0.015f;
+constexpr float kCarcassHeating = 280.0f;
+// An uneven load spread costs a quarter of its relative standard deviation
+// (the spread is summed over three strips, divided by six).
+constexpr float kSpreadDivisor = 6.0f;
+constexpr float kSpreadPenalty = 0.25f;
+// Below this roll (m) the rolling resistance is left out (no division by ~0).
+constexpr float kMinRolled = 0.000001f;
+// The tread can pass on at most 99.9 % of the force that puts it on the rim.
+constexpr float kRimForceShare = 0.999f;
+// How fast pressure takes over the load as the tread deflects.
+constexpr float kPressureSpreadScale = 0.001f;
+// Stiffness of the rim on the ground, per kilogram of unsprung mass.
+constexpr float kRimGroundStiffnessPerKg = 50000.0f;
+// The grip of a rim on the ground.
+constexpr float kRimGrip = 0.25f;
+// Slip from camber, per unit of camber sine.
+constexpr float kCamberSlip = -0.1f;
+// Above the peak the longitudinal slip blends to its plain ratio over three
+// peak slips (with a smoothstep).
+constexpr float kSlipBlendWindow = 3.0f;
+// The share of the way to the force's deflection taken per step, full and coarse.
+constexpr float kRelaxFull = 0.05f;
+constexpr float kRelaxCoarse = 0.2f;
+// Below this combined slip there is no direction to slide in.
+constexpr float kMinCombinedSlip = 0.0001f;
+// Below this curve position the sliding share is not worked out.
+constexpr float kMinCurvePosition = 0.001f;
+// Friction limits whose square is below this hold nothing.
+constexpr float kMinFrictionLimitSquared = 0.0001f;
+// Dirt rates per unit of rubber density: cleaning by load on firm ground,
+// cleaning by sliding work, and picking up on loose ground.
+constexpr float kDirtCleanByLoad = 6e-08f;
+constexpr float kDirtCleanByWork = 1e-06f;
+constexpr float kDirtPickUp = 4e-06f;
+// Dirt below 1 % is gone; at most 16 % of the tread is covered.
+constexpr float kDirtGone = 0.01f;
+constexpr float kDirtMost = 0.16f;
+// The surface table's maximum dirt is in percent.
+constexpr float kPercent = 100.0f;
+// Share of the sliding work that heats the tread's surface.
+constexpr float kSurfaceHeatShare = 0.00032f;
+// Side contact: depth speeds within +-4 m/s.
+constexpr float kMaxSideDepthSpeed = 4.0f;
+// Up to this physics version every touched body limits the side contact's
+// stiffness and damping, not only moving ones.
+constexpr int32_t kOldSideContactVersion = 14;
+// Toe damage: at most pi/8, turned by pi/3 per unit of overload.
+constexpr float kToeLimit = kPi / 8.0f;
+constexpr float kToeRate = kPi / 3.0f;
+// A bent arm is at most a third of its length shorter.
+constexpr float kArmShorteningLimit = 0.333f;
+// A bent suspension travels at most 3 % of the radius off.
+constexpr float kTravelOffsetShare = 0.03f;
 
 inline Vec3f Zero() { return Vec3f{0.0f, 0.0f, 0.0f}; }
+
+// ---- What the stages share ---------------------------------------------------
+
+// The step's working values: set by one stage, read by the later ones.
+struct StepWork {
+    CarWheel* w;
+    const CarAxle* axle;
+    // The input, its values that were not numbers replaced.
+    Mat3f M;            // the car's orientation
+    Vec3f hubPoint;
+    float brakeTorque, dt, invDt, gravity;
+    bool remote, resimulating;
+    const PhysicsObject* car;
+    bool full;          // WHEEL_STEP_FULL
+    const TyreType* tyre;
+    const SurfaceType* surface;
+    bool loose;
+    const TyreCurve* longCurve;
+    const TyreCurve* latCurve;
+    float R, rho, width, rimClearance;
+    float Wu;          // weight of the unsprung parts
+    Vec3f E;           // the external force
+    float P;           // pressure
+    float k, invK;     // shear stiffness of the tread
+    Vec3f h;           // the tyre's lowest point
+    Vec3f a;           // the axle, turned by the lateral deflection
+    int segmentIndex;
+    TyreSegment* seg;  // the segment on the ground
+    float dirtFactor;
+    Vec3f n, f, l;     // ground normal, rolling direction, lateral direction
+    float cs;          // camber sine
+    // Grip and heat.
+    float rolled, absRolled;
+    float loads[TYRE_STRIPS];
+    float loadSum;
+    float G;
+    // Normal force.
+    Vec3f delta;       // motion of the lowest point
+    float Fc;          // the force that puts the tread on the rim
+    float N;
+    // Friction.
+    float p;           // peak slip
+    float groundSpeed;
+    float forceMagnitude, slipDistance;
+    float longDefl, latDefl;
+};
 
 // Pushes a touched body by the force f acting at the probe's end point.
 void PushBody(PhysicsObject* body, const RayHit& probe, const Vec3f& f, float dt) {
@@ -41,7 +200,7 @@ void PushBody(PhysicsObject* body, const RayHit& probe, const Vec3f& f, float dt
 void ShortenArm(float* shortening, uint8_t* state, float length, float rate, float y, float share,
                 float dt) {
     if (*state == DAMAGE_AT_LIMIT) return;
-    const float most = 0.333f * length;
+    const float most = kArmShorteningLimit * length;
     *shortening += rate * length * y * share * dt;
     if (*shortening >= most) {
         *shortening = most;
@@ -56,6 +215,11 @@ inline void Repair(float* v, float fresh) {
 }
 inline void Repair(Vec3f* v, const Vec3f& fresh) {
     if (!IsFinite(*v)) *v = fresh;
+}
+inline void RepairForce(Vec3f* forceSum) {
+    if (!IsFinite(forceSum->x)) forceSum->x = 0.0f;
+    if (!IsFinite(forceSum->y)) forceSum->y = 0.0f;
+    if (!IsFinite(forceSum->z)) forceSum->z = 0.0f;
 }
 
 // Puts every value of the wheel's moving state that stopped being a number
@@ -102,7 +266,7 @@ void RepairState(CarWheel* w, const CarAxle* axle, const Vec3f& h) {
     Repair(&w->rimHeat, RimCapacity(axle) * TYRE_AMBIENT_K);
     for (TyreSegment& seg : w->segments) {
         for (TyreStrip& s : seg.strips) {
-            Repair(&s.depth, 0.03f * axle->tyreRadius);
+            Repair(&s.depth, kNewTreadShare * axle->tyreRadius);
             Repair(&s.treadHeat, TreadCapacity(axle, s.depth) * TYRE_AMBIENT_K);
             Repair(&s.surfaceHeat, SurfaceCapacity(axle) * TYRE_AMBIENT_K);
         }
@@ -132,500 +296,642 @@ float StateSum(const CarWheel* w, const TyreSegment& seg) {
     return s;
 }
 
-}  // namespace
+// ---- The stages, in the order of the step ------------------------------------
 
-void CarWheel::Step(CarWheel* w, const CarAxle* axle, const Mat3f& orientation, const Vec3f& hubPointIn,
-                    float brakeTorque, float* steeringTorque, float dt, float invDt, float gravity,
-                    const PhysicsObject* car, Vec3f* forceSum, bool remote) {
-    // Inputs that are not numbers count as their neutral values.
-    if (!(dt > 0.0f) || !IsFinite(dt)) return;
-    if (!IsFinite(invDt)) invDt = 1.0f / dt;
-    if (!IsFinite(gravity)) gravity = -9.81f;
-    if (!IsFinite(brakeTorque)) brakeTorque = 0.0f;
-    if (!IsFinite(forceSum->x)) forceSum->x = 0.0f;
-    if (!IsFinite(forceSum->y)) forceSum->y = 0.0f;
-    if (!IsFinite(forceSum->z)) forceSum->z = 0.0f;
-    const Vec3f hubPoint = IsFinite(hubPointIn) ? hubPointIn : w->previousHubPoint;
-    Mat3f M = orientation;
+// Inputs that are not numbers count as their neutral values. False when
+// there is no time step to take.
+constexpr Mat3f kIdentity = {{{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}};
+
+bool TakeInput(StepWork& s, const CarWheel* w, const WheelStepInput& in, Vec3f* forceSum) {
+    if (!(in.dt > 0.0f) || !IsFinite(in.dt)) return false;
+    s.dt = in.dt;
+    s.invDt = IsFinite(in.invDt) ? in.invDt : 1.0f / in.dt;
+    s.gravity = IsFinite(in.gravity) ? in.gravity : kStandardGravity;
+    s.brakeTorque = IsFinite(in.brakeTorque) ? in.brakeTorque : 0.0f;
+    RepairForce(forceSum);
+    s.hubPoint = IsFinite(in.hubPoint) ? in.hubPoint : w->previousHubPoint;
     bool orientationFinite = true;
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) orientationFinite = orientationFinite && IsFinite(M.m[i][j]);
-    if (!orientationFinite) M = Mat3f{{{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}};
+        for (int j = 0; j < 3; ++j) orientationFinite = orientationFinite && IsFinite(in.orientation.m[i][j]);
+    s.M = orientationFinite ? in.orientation : kIdentity;
+    s.full = in.mode == WHEEL_STEP_FULL;
+    s.remote = in.remote;
+    s.resimulating = in.resimulating;
+    s.car = in.car;
+    return true;
+}
 
-    const bool full = steeringTorque != nullptr;
-    const bool resimulating = SteppingRemoteCar != 0;
+// The tables the step reads, the weight of the unsprung parts (1), the
+// pressure and the tread's shear stiffness (2), the wheel frame with the
+// lowest point and the turned axle (3) and the segment on the ground (4).
+void Prepare(StepWork& s, Vec3f* forceSum) {
+    CarWheel* w = s.w;
+    const CarAxle* axle = s.axle;
     int typeIndex = axle->tyreType;
     if (typeIndex < 0) typeIndex = 0;
     if (typeIndex >= TYRE_TYPE_COUNT) typeIndex = TYRE_TYPE_COUNT - 1;
-    const TyreType& tyre = TyreTypeTable[typeIndex];
+    s.tyre = &TyreTypeTable[typeIndex];
     int surfaceIndex = w->surfaceIndex;
     if (surfaceIndex < 0 || surfaceIndex >= SURFACE_TYPE_COUNT) surfaceIndex = 0;
-    const SurfaceType& surface = SurfaceTable[surfaceIndex];
-    const bool loose = surface.loose != 0;
-    const TyreCurve& longCurve = TyreCurves[loose ? TYRE_CURVE_LONG_LOOSE : TYRE_CURVE_LONG_FIRM];
-    const TyreCurve& latCurve = TyreCurves[loose ? TYRE_CURVE_LAT_LOOSE : TYRE_CURVE_LAT_FIRM];
+    s.surface = &SurfaceTable[surfaceIndex];
+    s.loose = s.surface->loose != 0;
+    s.longCurve = &TyreCurves[s.loose ? TYRE_CURVE_LONG_LOOSE : TYRE_CURVE_LONG_FIRM];
+    s.latCurve = &TyreCurves[s.loose ? TYRE_CURVE_LAT_LOOSE : TYRE_CURVE_LAT_FIRM];
     const float R = axle->tyreRadius;
-    const float rho = axle->rubberDensityFactor;
-    const float width = axle->tyreWidth;
-    const float rimClearance = R - axle->rimRadius - 0.02f;
+    s.R = R;
+    s.rho = axle->rubberDensityFactor;
+    s.width = axle->tyreWidth;
+    s.rimClearance = R - axle->rimRadius - kRimClearanceMargin;
 
     // 1. Weight of the unsprung parts; E is the external force.
-    const float Wu = gravity * w->unsprungMass;
-    forceSum->z += Wu;
-    const Vec3f E = *forceSum;
+    s.Wu = s.gravity * w->unsprungMass;
+    forceSum->z += s.Wu;
+    s.E = *forceSum;
 
     // 2. Pressure from the air temperature; shear stiffness of the tread.
     float P;
     if (!w->destroyed)
-        P = SafeDiv(w->airHeat, 1005.0f * w->airMass) / TYRE_AMBIENT_K * (TYRE_P0 + w->coldPressure) - TYRE_P0;
+        P = SafeDiv(w->airHeat, kAirSpecificHeat * w->airMass) / TYRE_AMBIENT_K * (TYRE_P0 + w->coldPressure) - TYRE_P0;
     else
-        P = 0.1f * w->coldPressure;
+        P = kDestroyedPressureShare * w->coldPressure;
     w->pressure = P;
+    s.P = P;
     float k = axle->contactStiffnessFactor * P * kShearScale;
     if (!(k > 0.0f)) k = 0.0f;  // no air: the tread carries no shear
-    const float invK = SafeDiv(1.0f, k);
+    s.k = k;
+    s.invK = SafeDiv(1.0f, k);
 
     // 3. Wheel frame, lowest point, axle turned by the lateral deflection.
-    const Mat3f Wf = MulMat(M, AxisAngle(w->steeringAxis, w->steerAngle));
-    const Vec3f h = Add(Mul(Wf, w->contactOffset), hubPoint);
+    const Mat3f Wf = MulMat(s.M, AxisAngle(w->steeringAxis, w->steerAngle));
+    s.h = Add(Mul(Wf, w->contactOffset), s.hubPoint);
     float tilt = Clamp(SafeDiv(w->lateralDeflection, 2.0f * R), -1.0f, 1.0f);
     float tiltCos = Sqrt(1.0f - tilt * tilt);
     const Vec3f& ad = w->axleDirection;
-    const Vec3f a = Mul(Wf, Vec3f{ad.x * tiltCos - ad.z * tilt, ad.y, ad.z * tiltCos + ad.x * tilt});
+    s.a = Mul(Wf, Vec3f{ad.x * tiltCos - ad.z * tilt, ad.y, ad.z * tiltCos + ad.x * tilt});
 
     // 4. The segment on the ground.
     w->contactWidth = 0.0f;
     w->skidValue = 0.0f;
     w->normalForce = 0.0f;
     int segmentIndex = 0;
-    if (!remote && IsFinite(w->rotationAngle) && Abs(w->rotationAngle) < 1.0e6f)
-        segmentIndex = RoundToInt(w->rotationAngle * 16.0f / kTwoPi) & (TYRE_SEGMENTS - 1);
-    TyreSegment& seg = w->segments[segmentIndex];
-    const float dirtFactor = loose ? 1.0f : 1.0f - seg.dirt;
+    if (!s.remote && IsFinite(w->rotationAngle) && Abs(w->rotationAngle) < kSaneRotationAngle)
+        segmentIndex = RoundToInt(w->rotationAngle * float(TYRE_SEGMENTS) / kTwoPi) & (TYRE_SEGMENTS - 1);
+    VKR_ASSERT(segmentIndex >= 0 && segmentIndex < TYRE_SEGMENTS);
+    s.segmentIndex = segmentIndex;
+    s.seg = &w->segments[segmentIndex];
+    s.dirtFactor = s.loose ? 1.0f : 1.0f - s.seg->dirt;
+}
 
-    // 5. Ground contact.
+// 5. Ground contact: the contact point on the tread across the camber, the
+// depth into the ground plane, and from it the compression (coarse step) or
+// the tyre's deflection (full step). The wheel is in contact when this
+// leaves a contact width.
+void GroundContact(StepWork& s) {
+    CarWheel* w = s.w;
+    const CarAxle* axle = s.axle;
+    const float R = s.R;
+    const float width = s.width;
     const bool wasInContact = w->inContact != 0;
-    Vec3f n = Zero(), f = Zero(), l = Zero();
-    float cs = 0.0f;
-    if (w->groundValid) {
-        n = w->groundNormal;
-        f = Normalised(Cross(n, a));
-        l = Cross(f, n);
-        cs = Clamp(Dot(a, n), -1.0f, 1.0f);
-        w->camberSine = cs;
-        Vec3f shift = Scale(Sub(Add(Scale(l, -cs), Scale(n, Sqrt(1.0f - cs * cs))), n), axle->profileRadius);
-        float along = Abs(Dot(shift, l));
-        if (along > width / 2.0f) shift = Scale(shift, (width / 2.0f) / along);
-        if (Abs(cs) > 0.866f) shift = Scale(shift, (1.0f - Abs(cs)) * 7.4626865f);
-        const Vec3f c = Add(h, shift);
-        const TyreStrip* st = seg.strips;
-        float meanDepth = (st[0].depth + st[1].depth + st[2].depth) / 3.0f;
-        float d = Dot(Sub(w->groundPoint, c), n) + meanDepth - 0.03f * R;
-        if (!full) {
-            if (w->destroyed) d -= rimClearance;
-            w->compression += d;
-            if (w->compression > 0.0f) {
-                w->compressionVelocity = wasInContact ? Clamp(d * invDt, -16.0f, 16.0f) * 0.333f : 0.0f;
-                CarWheel::UpdateGeometry(w, axle);
-                w->contactWidth = width;
-                w->contactPoint = Add(c, Scale(n, d));
-                w->normalForce = w->springRate * w->compression - Wu;
-                w->tyreDeflection = 0.0f;
-            }
-        } else if (d > 0.0f) {
-            if (w->tyreDeflection != 0.0f) w->normalForce = (d - w->tyreDeflection) * axle->tyreDamping * invDt;
-            w->tyreDeflection = d;
+    s.n = Zero();
+    s.f = Zero();
+    s.l = Zero();
+    s.cs = 0.0f;
+    if (!w->groundValid) return;
+    const Vec3f n = w->groundNormal;
+    const Vec3f f = Normalised(Cross(n, s.a));
+    const Vec3f l = Cross(f, n);
+    const float cs = Clamp(Dot(s.a, n), -1.0f, 1.0f);
+    s.n = n;
+    s.f = f;
+    s.l = l;
+    s.cs = cs;
+    w->camberSine = cs;
+    Vec3f shift = Scale(Sub(Add(Scale(l, -cs), Scale(n, Sqrt(1.0f - cs * cs))), n), axle->profileRadius);
+    float along = Abs(Dot(shift, l));
+    if (along > width / 2.0f) shift = Scale(shift, (width / 2.0f) / along);
+    if (Abs(cs) > kSteepCamberSine) shift = Scale(shift, (1.0f - Abs(cs)) * kCamberFadeScale);
+    const Vec3f c = Add(s.h, shift);
+    const TyreStrip* st = s.seg->strips;
+    float meanDepth = (st[0].depth + st[1].depth + st[2].depth) / float(TYRE_STRIPS);
+    float d = Dot(Sub(w->groundPoint, c), n) + meanDepth - kNewTreadShare * R;
+    if (!s.full) {
+        if (w->destroyed) d -= s.rimClearance;
+        w->compression += d;
+        if (w->compression > 0.0f) {
+            w->compressionVelocity =
+                wasInContact ? Clamp(d * s.invDt, -kMaxCompressionSpeed, kMaxCompressionSpeed) *
+                                   kCoarseCompressionSpeedShare
+                             : 0.0f;
+            CarWheel::UpdateGeometry(w, axle);
             w->contactWidth = width;
             w->contactPoint = Add(c, Scale(n, d));
+            w->normalForce = w->springRate * w->compression - s.Wu;
+            w->tyreDeflection = 0.0f;
+        }
+    } else if (d > 0.0f) {
+        if (w->tyreDeflection != 0.0f) w->normalForce = (d - w->tyreDeflection) * axle->tyreDamping * s.invDt;
+        w->tyreDeflection = d;
+        w->contactWidth = width;
+        w->contactPoint = Add(c, Scale(n, d));
+    }
+}
+
+// 6. In the air: no tyre forces, the suspension at full droop (coarse step).
+void InTheAir(StepWork& s) {
+    CarWheel* w = s.w;
+    if (!s.full) {
+        w->compression = 0.0f;
+        w->compressionVelocity = 0.0f;
+        CarWheel::UpdateGeometry(w, s.axle);
+    }
+    w->lateralDeflection = 0.0f;
+    w->tyreDeflection = 0.0f;
+    w->bodyForce = Zero();
+    w->rollingDirection = Zero();
+    w->deflectionVector = Zero();
+    w->gripFactor = 0.0f;
+    w->inContact = 0;
+    w->tyreLoad = 0.0f;
+    w->frictionCoefficient = 0.0f;
+    w->contactPoint = s.h;
+    w->previousHubPoint = s.h;
+}
+
+// The grip of one strip of the segment on the ground from its tread temperature.
+float StripGrip(const StepWork& s, float optimum, int strip) {
+    float T = TreadTemperature(s.w, s.axle, s.segmentIndex, strip);
+    float x = (T - optimum) / kGripTemperatureWidth;
+    return (1.0f - kGripFloor) / (x * x + 1.0f) + kGripFloor;
+}
+
+// 7. Grip from temperature, load spread, surface and dirt; heat of rolling
+// in the tread and the carcass, which the rolling resistance pays for.
+void GripAndHeat(StepWork& s) {
+    CarWheel* w = s.w;
+    const TyreType& tyre = *s.tyre;
+    TyreSegment& seg = *s.seg;
+    const float R = s.R;
+    const float width = s.width;
+    w->rollingDirection = s.f;
+    const float rolled = R * w->angleStep;
+    const float absRolled = Abs(rolled);
+    s.rolled = rolled;
+    s.absRolled = absRolled;
+    const float optimum = tyre.optimumTemperature + kCelsiusToKelvin;
+    const float friction = w->groundFriction;
+    float H = 0.0f;
+    float* loads = s.loads;
+    for (int j = 0; j < TYRE_STRIPS; ++j) loads[j] = 0.0f;
+    s.loadSum = 0.0f;
+    if (!s.full) {
+        s.G = (StripGrip(s, optimum, 0) * friction + StripGrip(s, optimum, 1) * friction +
+               StripGrip(s, optimum, 2) * friction) *
+              s.dirtFactor * kStripWeight;
+        w->gripFactor = s.G * kGripPressureScale / (s.P + kGripPressureOffset);
+        w->contactLength = w->destroyed ? 0.0f : w->contactWidth;
+    } else {
+        const float s0 = (w->tyreDeflection - kShoulderStart * width) * kShoulderGain;
+        const float sc = (width / 2.0f) * s.cs;
+        loads[0] = Max(0.0f, sc + s0);
+        loads[1] = w->tyreDeflection;
+        loads[2] = Max(0.0f, s0 - sc);
+        for (int j = 0; j < TYRE_STRIPS; ++j) w->stripLoads[j] = loads[j];
+        const float e = (Abs(w->lateralDeflection) + Abs(w->longitudinalDeflection)) * kDeflectionHeatShare;
+        const bool heats = !s.resimulating && !w->destroyed;
+        if (heats) {
+            for (int j = 0; j < TYRE_STRIPS; ++j) {
+                float q = (loads[j] + e) * seg.strips[j].depth * tyre.heatingFactor * width * absRolled * kTreadHeating;
+                seg.strips[j].treadHeat += q;
+                H += q;
+            }
+        }
+        const float loadSum = loads[0] + loads[1] + loads[2];
+        s.loadSum = loadSum;
+        const float mean = loadSum / float(TYRE_STRIPS);
+        float weighted = 0.0f, spread = 0.0f;
+        for (int j = 0; j < TYRE_STRIPS; ++j) {
+            weighted += StripGrip(s, optimum, j) * loads[j] * friction;
+            float dv = loads[j] - mean;
+            spread += dv * dv;
+        }
+        s.G = SafeDiv(weighted, loadSum) * (1.0f - SafeDiv(Sqrt(spread / kSpreadDivisor), mean) * kSpreadPenalty) *
+              s.dirtFactor;
+        if (heats) {
+            const float carcass = kCarcassThicknessShare * R * absRolled * tyre.heatingFactor * kCarcassHeating;
+            float q0 = (e + loads[0]) * carcass;
+            float q1 = (e + loads[2]) * carcass;
+            seg.carcassHeat[0] += q0;
+            seg.carcassHeat[1] += q1;
+            H += q0 + q1;
         }
     }
+    if (absRolled > kMinRolled) w->driveTorque -= H / w->angleStep;  // rolling resistance
+}
 
-    if (w->contactWidth == 0.0f) {
-        // 6. In the air.
-        if (!full) {
-            w->compression = 0.0f;
-            w->compressionVelocity = 0.0f;
-            CarWheel::UpdateGeometry(w, axle);
+// 8. Motion of the lowest point; 9. the normal force from the tyre's
+// deflection and pressure (full step) or the suspension's (coarse step),
+// and the rim on the ground.
+void NormalForce(StepWork& s) {
+    CarWheel* w = s.w;
+    const CarAxle* axle = s.axle;
+    const float R = s.R;
+    s.delta = Sub(s.h, w->previousHubPoint);
+    w->previousHubPoint = s.h;
+    s.Fc = (R - axle->rimRadius) * s.k * kRimForceShare;
+
+    if (s.full) {
+        const float defl = w->tyreDeflection;
+        const float Fr = axle->radialStiffness * defl;
+        const float Pe = s.P / (SafeDiv(kPressureSpreadScale * axle->profileRadius * R, defl * defl) + 1.0f);
+        s.N = Pe * Fr;
+        w->normalForce += s.N;
+        if (defl <= s.rimClearance) {
+            w->contactLength = Fr / w->contactWidth;
+            w->gripFactor = s.G * kGripPressureScale / (Pe + kGripPressureOffset);
+        } else {
+            // The rim is on the ground.
+            w->normalForce += (defl - s.rimClearance) * w->unsprungMass * kRimGroundStiffnessPerKg;
+            w->contactLength = 0.0f;
+            w->gripFactor = kRimGrip;
         }
-        w->lateralDeflection = 0.0f;
-        w->tyreDeflection = 0.0f;
-        w->bodyForce = Zero();
-        w->rollingDirection = Zero();
-        w->deflectionVector = Zero();
-        w->gripFactor = 0.0f;
-        w->inContact = 0;
-        w->tyreLoad = 0.0f;
-        w->frictionCoefficient = 0.0f;
-        w->contactPoint = h;
-        w->previousHubPoint = h;
     } else {
-        w->rollingDirection = f;
-        // 7. Grip from temperature, load spread, surface and dirt; heat of rolling.
-        const float rolled = R * w->angleStep;
-        const float absRolled = Abs(rolled);
-        const float optimum = tyre.optimumTemperature + 273.15f;
-        const float friction = w->groundFriction;
-        float H = 0.0f;
-        float loads[TYRE_STRIPS] = {0.0f, 0.0f, 0.0f};
-        float loadSum = 0.0f;
-        float G;
-        auto grip = [&](int j) {
-            float T = TreadTemperature(w, axle, segmentIndex, j);
-            float x = (T - optimum) / 60.0f;
-            return 0.5f / (x * x + 1.0f) + 0.5f;
-        };
-        if (!full) {
-            G = (grip(0) * friction + grip(1) * friction + grip(2) * friction) * dirtFactor * 0.333f;
-            w->gripFactor = G * 960000.0625f / (P + 700000.0f);
-            w->contactLength = w->destroyed ? 0.0f : w->contactWidth;
+        s.N = w->normalForce;
+    }
+}
+
+// 10. Load and peak slip; 11. slip against the friction curves when rolling,
+// a deflection spring held by static friction when slow, and the tread's
+// new deflection.
+void Friction(StepWork& s) {
+    CarWheel* w = s.w;
+    const TyreCurve& longCurve = *s.longCurve;
+    const TyreCurve& latCurve = *s.latCurve;
+    const float R = s.R;
+    const float k = s.k;
+    const float invK = s.invK;
+    const float invDt = s.invDt;
+    const bool loose = s.loose;
+    const float rolled = s.rolled;
+    const float absRolled = s.absRolled;
+    const Vec3f& f = s.f;
+    const Vec3f& l = s.l;
+
+    w->bodyForce = Scale(s.n, w->normalForce);
+    w->tyreLoad = s.N * w->gripFactor;
+    float p = Max(kMinPeakSlip, Sqrt(SafeDiv(w->tyreLoad, 2.0f * R * k)) * longCurve.peakSlip * kPeakSlipScale);
+    w->peakSlip = p;
+    s.p = p;
+    // What the car's brake and gear aids compare the combined slip with.
+    w->loosePeakSlip = loose ? kLoosePeakSlip * p : p;
+
+    const float t = Dot(s.delta, f);
+    const float travel = Abs(t);
+    const float groundSpeed = SafeDiv(travel * invDt, R);
+    s.groundSpeed = groundSpeed;
+    const Vec3f stored = w->deflectionVector;
+    const float dl = Dot(stored, f);
+    const float dt0 = Dot(stored, l);
+    const float lateralTravel = Dot(s.delta, l);
+    float forceMagnitude = 0.0f;
+    float slipDistance = 0.0f;
+    float longDefl, latDefl;
+    if (groundSpeed < kLowSpeed || w->contactLength == 0.0f) {
+        // Slow: a deflection spring held by static friction.
+        const float theta = SafeDiv(absRolled, R);
+        longDefl = dl * (1.0f - theta) + rolled - t;
+        latDefl = dt0 * (1.0f - theta) - lateralTravel;
+        const float FL = kLongStiffness * k * longDefl;
+        const float FT = k * latDefl;
+        const float mu = loose ? kStaticFrictionLoose : kStaticFrictionFirm;
+        w->frictionCoefficient = mu;
+        w->tyreLoad *= mu;
+        if (w->tyreLoad > s.Fc) w->tyreLoad = s.Fc;
+        const float F2 = FL * FL + FT * FT;
+        w->combinedSlip = 0.0f;
+        if (F2 > w->tyreLoad * w->tyreLoad) {
+            const float Fm = Sqrt(F2);
+            const float scale = w->tyreLoad / Fm;
+            w->skidValue = kSkidScale * p;
+            forceMagnitude = w->tyreLoad;
+            slipDistance = (1.0f - scale) * Fm * invK;
+            longDefl *= scale;
+            latDefl *= scale;
         } else {
-            const float s0 = (w->tyreDeflection - 0.02f * width) * 1.6f;
-            const float sc = (width / 2.0f) * cs;
-            loads[0] = Max(0.0f, sc + s0);
-            loads[1] = w->tyreDeflection;
-            loads[2] = Max(0.0f, s0 - sc);
-            for (int j = 0; j < TYRE_STRIPS; ++j) w->stripLoads[j] = loads[j];
-            const float e = (Abs(w->lateralDeflection) + Abs(w->longitudinalDeflection)) * 0.4f;
-            const bool heats = !resimulating && !w->destroyed;
-            if (heats) {
-                for (int j = 0; j < TYRE_STRIPS; ++j) {
-                    float q = (loads[j] + e) * seg.strips[j].depth * tyre.heatingFactor * width * absRolled * 260.0f;
-                    seg.strips[j].treadHeat += q;
-                    H += q;
-                }
-            }
-            loadSum = loads[0] + loads[1] + loads[2];
-            const float mean = loadSum / 3.0f;
-            float weighted = 0.0f, spread = 0.0f;
-            for (int j = 0; j < TYRE_STRIPS; ++j) {
-                weighted += grip(j) * loads[j] * friction;
-                float dv = loads[j] - mean;
-                spread += dv * dv;
-            }
-            G = SafeDiv(weighted, loadSum) * (1.0f - SafeDiv(Sqrt(spread / 6.0f), mean) * 0.25f) * dirtFactor;
-            if (heats) {
-                const float carcass = 0.015f * R * absRolled * tyre.heatingFactor * 280.0f;
-                float q0 = (e + loads[0]) * carcass;
-                float q1 = (e + loads[2]) * carcass;
-                seg.carcassHeat[0] += q0;
-                seg.carcassHeat[1] += q1;
-                H += q0 + q1;
-            }
+            forceMagnitude = Sqrt(F2);
         }
-        if (absRolled > 0.000001f) w->driveTorque -= H / w->angleStep;  // rolling resistance
-
-        // 8. Motion of the lowest point.
-        const Vec3f delta = Sub(h, w->previousHubPoint);
-        w->previousHubPoint = h;
-        const float Fc = (R - axle->rimRadius) * k * 0.999f;
-
-        // 9. Normal force from the tyre's deflection and pressure.
-        float N;
-        if (full) {
-            const float defl = w->tyreDeflection;
-            const float Fr = axle->radialStiffness * defl;
-            const float Pe = P / (SafeDiv(0.001f * axle->profileRadius * R, defl * defl) + 1.0f);
-            N = Pe * Fr;
-            w->normalForce += N;
-            if (defl <= rimClearance) {
-                w->contactLength = Fr / w->contactWidth;
-                w->gripFactor = G * 960000.0625f / (Pe + 700000.0f);
-            } else {
-                // The rim is on the ground.
-                w->normalForce += (defl - rimClearance) * w->unsprungMass * 50000.0f;
-                w->contactLength = 0.0f;
-                w->gripFactor = 0.25f;
+    } else {
+        // Rolling: slip ratios against the friction curves.
+        float sl = kLongStiffness * (rolled - t) / travel;
+        const float st = s.cs * kCamberSlip - lateralTravel / travel;
+        float combined = Sqrt(sl * sl + st * st);
+        float slip = sl;
+        if (!loose && combined > p) {
+            slip = (rolled - t) / travel;
+            if (combined - p < kSlipBlendWindow * p) {
+                const float q = (combined - p) / (kSlipBlendWindow * p);
+                slip = sl + (slip - sl) * (3.0f - 2.0f * q) * q * q;  // smoothstep
             }
-        } else {
-            N = w->normalForce;
+            combined = Sqrt(slip * slip + st * st);
         }
-
-        // 10. Load and peak slip.
-        w->bodyForce = Scale(n, w->normalForce);
-        w->tyreLoad = N * w->gripFactor;
-        float p = Max(0.001f, Sqrt(SafeDiv(w->tyreLoad, 2.0f * R * k)) * longCurve.peakSlip * kPeakSlipScale);
-        w->peakSlip = p;
-        // What the car's brake and gear aids compare the combined slip with.
-        w->loosePeakSlip = loose ? kLoosePeakSlip * p : p;
-
-        // 11. Slip and friction.
-        const float t = Dot(delta, f);
-        const float travel = Abs(t);
-        const float groundSpeed = SafeDiv(travel * invDt, R);
-        const Vec3f stored = w->deflectionVector;
-        const float dl = Dot(stored, f);
-        const float dt0 = Dot(stored, l);
-        const float lateralTravel = Dot(delta, l);
-        float forceMagnitude = 0.0f;
-        float slipDistance = 0.0f;
-        float longDefl, latDefl;
-        if (groundSpeed < kLowSpeed || w->contactLength == 0.0f) {
-            // Slow: a deflection spring held by static friction.
-            const float theta = SafeDiv(absRolled, R);
-            longDefl = dl * (1.0f - theta) + rolled - t;
-            latDefl = dt0 * (1.0f - theta) - lateralTravel;
-            const float FL = kLongStiffness * k * longDefl;
-            const float FT = k * latDefl;
-            const float mu = loose ? kStaticFrictionLoose : kStaticFrictionFirm;
+        w->combinedSlip = combined;
+        slipDistance = travel * combined;
+        w->skidValue = Min(combined, kSkidScale * p);
+        const float x = longCurve.xp * combined / p;
+        const float muL = TyreCurveValue(longCurve, x);
+        const float muT = TyreCurveValue(latCurve, x);
+        const float r = s.full ? kRelaxFull : kRelaxCoarse;
+        if (combined >= kMinCombinedSlip) {
+            const float ratio = st / combined;
+            const float mu = muL + (muT - muL) * ratio * ratio;
             w->frictionCoefficient = mu;
-            w->tyreLoad *= mu;
-            if (w->tyreLoad > Fc) w->tyreLoad = Fc;
-            const float F2 = FL * FL + FT * FT;
-            w->combinedSlip = 0.0f;
-            if (F2 > w->tyreLoad * w->tyreLoad) {
-                const float Fm = Sqrt(F2);
-                const float scale = w->tyreLoad / Fm;
-                w->skidValue = kSkidScale * p;
-                forceMagnitude = w->tyreLoad;
-                slipDistance = (1.0f - scale) * Fm * invK;
-                longDefl *= scale;
-                latDefl *= scale;
-            } else {
-                forceMagnitude = Sqrt(F2);
+            if (x > kMinCurvePosition) {
+                const float xL = x * SafeDiv(longCurve.samples[0], longCurve.step);
+                slipDistance *= SafeDiv(xL - mu, xL);
             }
+            forceMagnitude = Min(mu * w->tyreLoad, s.Fc);
+            longDefl = dl + (forceMagnitude / combined * slip * invK / kLongStiffness - dl) * r;
+            latDefl = dt0 + (forceMagnitude / combined * st * invK - dt0) * r;
         } else {
-            // Rolling: slip ratios against the friction curves.
-            float sl = kLongStiffness * (rolled - t) / travel;
-            const float st = cs * -0.1f - lateralTravel / travel;
-            float combined = Sqrt(sl * sl + st * st);
-            float s = sl;
-            if (!loose && combined > p) {
-                s = (rolled - t) / travel;
-                if (combined - p < 3.0f * p) {
-                    const float q = (combined - p) / (3.0f * p);
-                    s = sl + (s - sl) * (3.0f - 2.0f * q) * q * q;
-                }
-                combined = Sqrt(s * s + st * st);
-            }
-            w->combinedSlip = combined;
-            slipDistance = travel * combined;
-            w->skidValue = Min(combined, kSkidScale * p);
-            const float x = longCurve.xp * combined / p;
-            const float muL = TyreCurveValue(longCurve, x);
-            const float muT = TyreCurveValue(latCurve, x);
-            const float r = full ? 0.05f : 0.2f;
-            if (combined >= 0.0001f) {
-                const float ratio = st / combined;
-                const float mu = muL + (muT - muL) * ratio * ratio;
-                w->frictionCoefficient = mu;
-                if (x > 0.001f) {
-                    const float xL = x * SafeDiv(longCurve.samples[0], longCurve.step);
-                    slipDistance *= SafeDiv(xL - mu, xL);
-                }
-                forceMagnitude = Min(mu * w->tyreLoad, Fc);
-                longDefl = dl + (forceMagnitude / combined * s * invK / kLongStiffness - dl) * r;
-                latDefl = dt0 + (forceMagnitude / combined * st * invK - dt0) * r;
-            } else {
-                w->frictionCoefficient = muL;
-                slipDistance = 0.0f;
-                longDefl = dl * (1.0f - r);
-                latDefl = dt0 * (1.0f - r);
-            }
+            w->frictionCoefficient = muL;
+            slipDistance = 0.0f;
+            longDefl = dl * (1.0f - r);
+            latDefl = dt0 * (1.0f - r);
         }
-        w->longitudinalDeflection = longDefl;
-        w->lateralDeflection = latDefl;
+    }
+    w->longitudinalDeflection = longDefl;
+    w->lateralDeflection = latDefl;
+    s.forceMagnitude = forceMagnitude;
+    s.slipDistance = slipDistance;
+    s.longDefl = longDefl;
+    s.latDefl = latDefl;
+}
 
-        // 12. Wear and dirt.
-        if (full && !resimulating) {
-            if (!loose) {
+// 12. Wear and dirt (full steps of cars simulated here): firm ground cleans
+// the tread and the sliding work wears and heats it; loose ground dirties it.
+void WearAndDirt(StepWork& s) {
+    if (!s.full || s.resimulating) return;
+    CarWheel* w = s.w;
+    const TyreType& tyre = *s.tyre;
+    TyreSegment& seg = *s.seg;
+    const float rho = s.rho;
+    const float absRolled = s.absRolled;
+    if (!s.loose) {
+        if (seg.dirt != 0.0f) {
+            seg.dirt -= SafeDiv(kDirtCleanByLoad, rho) * w->tyreLoad * seg.dirt * absRolled;
+            if (seg.dirt < kDirtGone) seg.dirt = 0.0f;
+        }
+        if (!w->destroyed) {
+            const float minDepth = kWornTreadShare * kNewTreadShare * s.R;
+            for (int j = 0; j < TYRE_STRIPS; ++j) {
+                TyreStrip& strip = seg.strips[j];
+                const float work = SafeDiv(s.loads[j] * s.forceMagnitude * s.slipDistance, s.loadSum);
+                strip.surfaceHeat += work * tyre.heatingFactor * kSurfaceHeatShare;
                 if (seg.dirt != 0.0f) {
-                    seg.dirt -= SafeDiv(6e-08f, rho) * w->tyreLoad * seg.dirt * absRolled;
-                    if (seg.dirt < 0.01f) seg.dirt = 0.0f;
+                    seg.dirt -= SafeDiv(kDirtCleanByWork, rho) * seg.dirt * work;
+                    if (seg.dirt < kDirtGone) seg.dirt = 0.0f;
                 }
-                if (!w->destroyed) {
-                    const float minDepth = 0.3f * 0.03f * R;
-                    for (int j = 0; j < TYRE_STRIPS; ++j) {
-                        TyreStrip& strip = seg.strips[j];
-                        const float work = SafeDiv(loads[j] * forceMagnitude * slipDistance, loadSum);
-                        strip.surfaceHeat += work * tyre.heatingFactor * 0.00032f;
-                        if (seg.dirt != 0.0f) {
-                            seg.dirt -= SafeDiv(1e-06f, rho) * seg.dirt * work;
-                            if (seg.dirt < 0.01f) seg.dirt = 0.0f;
-                        }
-                        if (!remote) {
-                            strip.depth -= work * tyre.wearRate;
-                            if (strip.depth < minDepth) {
-                                strip.depth = minDepth;
-                                w->destroyed = 1;
-                            }
-                        }
+                if (!s.remote) {
+                    strip.depth -= work * tyre.wearRate;
+                    if (strip.depth < minDepth) {
+                        strip.depth = minDepth;
+                        w->destroyed = 1;
                     }
                 }
-            } else {
-                const float m = static_cast<float>(surface.maxDirt) / 100.0f;
-                if (seg.dirt < m) {
-                    seg.dirt += SafeDiv(4e-06f, rho) * w->tyreLoad * m * absRolled;
-                    if (seg.dirt > 0.16f) seg.dirt = 0.16f;
-                }
             }
         }
-
-        // 13. Tyre force from the tread's deflection.
-        const Vec3f D = Add(Scale(l, latDefl), Scale(f, longDefl));
-        Vec3f F = Add(Scale(f, kLongStiffness * k * longDefl), Scale(l, k * latDefl));
-        if (full) F = Add(F, Scale(Sub(D, w->deflectionVector), axle->tyreDamping * invDt));
-        w->deflectionVector = D;
-        w->bodyForce = Add(w->bodyForce, F);
-        *forceSum = Add(*forceSum, w->bodyForce);
-        w->driveTorque -= Dot(F, f) * R;
-        if (!full && groundSpeed < kLowSpeed) w->driveTorque *= groundSpeed / kTwoPi;
-        if (w->groundProbe.body) PushBody(w->groundProbe.body, w->groundProbe, w->bodyForce, dt);
-        w->contactPoint = Add(w->contactPoint, D);
-        w->inContact = 1;
+    } else {
+        const float m = static_cast<float>(s.surface->maxDirt) / kPercent;
+        if (seg.dirt < m) {
+            seg.dirt += SafeDiv(kDirtPickUp, rho) * w->tyreLoad * m * absRolled;
+            if (seg.dirt > kDirtMost) seg.dirt = kDirtMost;
+        }
     }
+}
 
-    // 15. The wheel's side against walls.
-    const float side = w->side;
-    Vec3f Ps = Add(hubPoint, Scale(a, side * (width / 2.0f + axle->hubOffset)));
+// 13. The tyre force from the tread's deflection (with its damping in full
+// steps) reaches the body, the force sum, the drive torque and the ground's
+// body.
+void TyreForce(StepWork& s, Vec3f* forceSum) {
+    CarWheel* w = s.w;
+    const float k = s.k;
+    const Vec3f& f = s.f;
+    const Vec3f& l = s.l;
+    const Vec3f D = Add(Scale(l, s.latDefl), Scale(f, s.longDefl));
+    Vec3f F = Add(Scale(f, kLongStiffness * k * s.longDefl), Scale(l, k * s.latDefl));
+    if (s.full) F = Add(F, Scale(Sub(D, w->deflectionVector), s.axle->tyreDamping * s.invDt));
+    w->deflectionVector = D;
+    w->bodyForce = Add(w->bodyForce, F);
+    *forceSum = Add(*forceSum, w->bodyForce);
+    w->driveTorque -= Dot(F, f) * s.R;
+    if (!s.full && s.groundSpeed < kLowSpeed) w->driveTorque *= s.groundSpeed / kTwoPi;
+    if (w->groundProbe.body) PushBody(w->groundProbe.body, w->groundProbe, w->bodyForce, s.dt);
+    w->contactPoint = Add(w->contactPoint, D);
+    w->inContact = 1;
+}
+
+// 15. The wheel's side against walls: a spring and damper along the wall's
+// normal and a friction anchor that slides at its limit.
+void SideContact(StepWork& s) {
+    CarWheel* w = s.w;
+    const PhysicsObject* car = s.car;
+    const float invDt = s.invDt;
+    Vec3f Ps = Add(s.hubPoint, Scale(s.a, w->side * (s.width / 2.0f + s.axle->hubOffset)));
     float ds = 0.0f;
     if (w->sidePlaneValid) ds = Dot(Sub(w->sidePoint, Ps), w->sideNormal);
-    if (w->sidePlaneValid && ds > 0.0f) {
-        Ps = Add(Ps, Scale(w->sideNormal, ds));
-        float ks = car ? car->stiffness : 0.0f;
-        float kd = car ? car->damping : 0.0f;
-        PhysicsObject* body = w->sideProbe.body;
-        if (body && (body->dynamic || PhysicsVersion <= 14)) {
-            ks = Min(ks, body->stiffness);
-            kd = Min(kd, body->damping);
-        }
-        Vec3f fr = Scale(Sub(w->sideAnchor, Ps), ks);
-        const float v = Clamp((ds - w->previousSideDepth) * invDt, -4.0f, 4.0f);
-        w->previousSideDepth = ds;
-        const float Nn = ks * ds + v * kd;
-        const Vec3f normal = Scale(w->sideNormal, Nn);
-        if (!(body && body->dynamic)) FixedSurfaceForce = Add(FixedSurfaceForce, normal);
-        // A wall that pulls (Nn below 0) gives no friction.
-        const float Lm = Max(0.0f, w->sideFriction * (car ? car->friction : 0.0f) * Nn);
-        if (Lm * Lm >= 0.0001f) {
-            const float frLength = Length(fr);
-            if (frLength > Lm) {
-                fr = Scale(fr, Lm / frLength);
-                w->sideAnchor = Add(Ps, Scale(fr, SafeDiv(1.0f, ks)));
-            }
-        } else {
-            fr = Zero();
-            w->sideAnchor = Ps;
-        }
-        const Vec3f total = Add(normal, fr);
-        if (body) PushBody(body, w->sideProbe, total, dt);
-        w->bodyForce = Add(w->bodyForce, total);
-        w->sideContact = 1;
-    } else {
+    if (!(w->sidePlaneValid && ds > 0.0f)) {
         w->sideAnchor = Ps;
         w->previousSideDepth = 0.0f;
         w->sideContact = 0;
+        return;
     }
+    Ps = Add(Ps, Scale(w->sideNormal, ds));
+    float ks = car ? car->stiffness : 0.0f;
+    float kd = car ? car->damping : 0.0f;
+    PhysicsObject* body = w->sideProbe.body;
+    if (body && (body->dynamic || PhysicsVersion <= kOldSideContactVersion)) {
+        ks = Min(ks, body->stiffness);
+        kd = Min(kd, body->damping);
+    }
+    Vec3f fr = Scale(Sub(w->sideAnchor, Ps), ks);
+    const float v = Clamp((ds - w->previousSideDepth) * invDt, -kMaxSideDepthSpeed, kMaxSideDepthSpeed);
+    w->previousSideDepth = ds;
+    const float Nn = ks * ds + v * kd;
+    const Vec3f normal = Scale(w->sideNormal, Nn);
+    if (!(body && body->dynamic)) FixedSurfaceForce = Add(FixedSurfaceForce, normal);
+    // A wall that pulls (Nn below 0) gives no friction.
+    const float Lm = Max(0.0f, w->sideFriction * (car ? car->friction : 0.0f) * Nn);
+    if (Lm * Lm >= kMinFrictionLimitSquared) {
+        const float frLength = Length(fr);
+        if (frLength > Lm) {
+            fr = Scale(fr, Lm / frLength);
+            w->sideAnchor = Add(Ps, Scale(fr, SafeDiv(1.0f, ks)));
+        }
+    } else {
+        fr = Zero();
+        w->sideAnchor = Ps;
+    }
+    const Vec3f total = Add(normal, fr);
+    if (body) PushBody(body, w->sideProbe, total, s.dt);
+    w->bodyForce = Add(w->bodyForce, total);
+    w->sideContact = 1;
+}
 
-    // 16. Suspension, its end stops and damage.
-    if (w->suspensionType != SUSPENSION_RIGID) {
-        const Vec3f A = Mul(M, w->suspensionAxis);
-        const float damper = w->compressionVelocity > 0.0f ? w->bumpDamping : w->reboundDamping;
-        float Fs = Dot(A, *forceSum) -
-                   (damper * w->compressionVelocity + w->springRate * w->compression - w->preloadForce);
-        if ((Fs <= 0.0f && w->compression <= 0.0f) || (Fs > 0.0f && w->compression >= w->maxCompression))
-            Fs = 0.0f;
-        w->bodyForce = Sub(w->bodyForce, Scale(A, Fs));
-        if (full) {
-            w->compressionVelocity =
-                Clamp(w->compressionVelocity + SafeDiv(Fs, w->unsprungMass) * dt, -16.0f, 16.0f);
-            if (w->suspensionDamage != DAMAGE_AT_LIMIT && w->compressionThreshold > 0.0f) {
-                const float load = Dot(A, w->bodyForce);
-                if (load > w->compressionThreshold) {
-                    const float over = load / w->compressionThreshold - 1.0f;
-                    w->travelOffset += over * over * w->compressionDamageRate * R * dt;
-                    if (w->travelOffset > 0.03f * R) {
-                        w->travelOffset = 0.03f * R;
-                        CarWheel::BreakSuspension(w);
-                    } else {
-                        w->suspensionDamage = DAMAGE_DAMAGED;
-                    }
-                }
-            }
-            if (side != 0.0f && w->sideThreshold > 0.0f) {
-                const float Fl = -side * Dot(a, w->bodyForce);
-                if (Fl > w->sideThreshold) {
-                    const float over = Fl / w->sideThreshold - 1.0f;
-                    const float y = over * over;
-                    float lowerShare = 1.0f, upperShare = 0.0f;
-                    if (w->sideContact && w->toeDamage != DAMAGE_AT_LIMIT) {
-                        const Vec3f forward = Column(M, 1);
-                        const Vec3f up = Column(M, 2);
-                        const float limit = kPi / 8.0f;
-                        w->toeOffset -= Dot(w->sideProbe.normal, forward) * (kPi / 3.0f) * y * dt;
-                        if (w->toeOffset >= limit || w->toeOffset <= -limit) {
-                            w->toeOffset = Clamp(w->toeOffset, -limit, limit);
-                            w->toeDamage = DAMAGE_AT_LIMIT;
-                        } else {
-                            w->toeDamage = DAMAGE_DAMAGED;
-                        }
-                        if (w->suspensionType == SUSPENSION_WISHBONE) {
-                            upperShare = (1.0f - Dot(w->sideProbe.normal, up)) * 0.5f;
-                            lowerShare = 1.0f - upperShare;
-                        }
-                    }
-                    if (w->suspensionType == SUSPENSION_SWING_ARM || w->suspensionType == SUSPENSION_WISHBONE) {
-                        ShortenArm(&w->lowerArmShortening, &w->lowerArmDamage, axle->lowerArmLength,
-                                   w->sideDamageRate, y, lowerShare, dt);
-                        if (w->suspensionType == SUSPENSION_WISHBONE)
-                            ShortenArm(&w->upperArmShortening, &w->upperArmDamage, axle->upperArmLength,
-                                       w->sideDamageRate, y, upperShare, dt);
-                    }
-                }
+// 16. The suspension's force along its axis with the end stops, and in full
+// steps the compression speed. Gives the suspension axis in world axes.
+Vec3f SuspensionAndStops(StepWork& s, const Vec3f& forceSum) {
+    CarWheel* w = s.w;
+    const Vec3f A = Mul(s.M, w->suspensionAxis);
+    const float damper = w->compressionVelocity > 0.0f ? w->bumpDamping : w->reboundDamping;
+    float Fs = Dot(A, forceSum) -
+               (damper * w->compressionVelocity + w->springRate * w->compression - w->preloadForce);
+    if ((Fs <= 0.0f && w->compression <= 0.0f) || (Fs > 0.0f && w->compression >= w->maxCompression))
+        Fs = 0.0f;
+    w->bodyForce = Sub(w->bodyForce, Scale(A, Fs));
+    if (s.full)
+        w->compressionVelocity = Clamp(w->compressionVelocity + SafeDiv(Fs, w->unsprungMass) * s.dt,
+                                       -kMaxCompressionSpeed, kMaxCompressionSpeed);
+    return A;
+}
+
+// 16. Damage of a full step: overload along the suspension axis bends the
+// travel (and at its limit breaks the suspension); overload across bends the
+// toe against a wall and shortens the arms.
+void SuspensionDamage(StepWork& s, const Vec3f& A) {
+    CarWheel* w = s.w;
+    const CarAxle* axle = s.axle;
+    const Mat3f& M = s.M;
+    const float dt = s.dt;
+    if (w->suspensionDamage != DAMAGE_AT_LIMIT && w->compressionThreshold > 0.0f) {
+        const float load = Dot(A, w->bodyForce);
+        if (load > w->compressionThreshold) {
+            const float over = load / w->compressionThreshold - 1.0f;
+            w->travelOffset += over * over * w->compressionDamageRate * s.R * dt;
+            if (w->travelOffset > kTravelOffsetShare * s.R) {
+                w->travelOffset = kTravelOffsetShare * s.R;
+                CarWheel::BreakSuspension(w);
+            } else {
+                w->suspensionDamage = DAMAGE_DAMAGED;
             }
         }
     }
-
-    // 17. The external force reaches the body.
-    w->bodyForce = Add(w->bodyForce, E);
-
-    // 18. Soft-ground drag: a spring to an anchor that slides at its limit.
-    if (w->inContact && surface.dragFactor != 0.0f) {
-        Vec3f v = Scale(Sub(w->dragAnchor, w->previousHubPoint), k);
-        // A tyre pulled off the ground (negative normal force) drags nothing.
-        const float limit = Max(0.0f, surface.dragFactor * w->normalForce);
-        if (limit * limit >= 0.0001f) {
-            const float vLength = Length(v);
-            if (vLength > limit) {
-                v = Scale(v, limit / vLength);
-                w->dragAnchor = Add(w->previousHubPoint, Scale(v, invK));
-            }
-            w->bodyForce = Add(w->bodyForce, v);
+    const float side = w->side;
+    if (side == 0.0f || !(w->sideThreshold > 0.0f)) return;
+    const float Fl = -side * Dot(s.a, w->bodyForce);
+    if (!(Fl > w->sideThreshold)) return;
+    const float over = Fl / w->sideThreshold - 1.0f;
+    const float y = over * over;
+    float lowerShare = 1.0f, upperShare = 0.0f;
+    if (w->sideContact && w->toeDamage != DAMAGE_AT_LIMIT) {
+        const Vec3f forward = Column(M, 1);
+        const Vec3f up = Column(M, 2);
+        w->toeOffset -= Dot(w->sideProbe.normal, forward) * kToeRate * y * dt;
+        if (w->toeOffset >= kToeLimit || w->toeOffset <= -kToeLimit) {
+            w->toeOffset = Clamp(w->toeOffset, -kToeLimit, kToeLimit);
+            w->toeDamage = DAMAGE_AT_LIMIT;
         } else {
-            w->dragAnchor = w->previousHubPoint;
+            w->toeDamage = DAMAGE_DAMAGED;
         }
+        if (w->suspensionType == SUSPENSION_WISHBONE) {
+            upperShare = (1.0f - Dot(w->sideProbe.normal, up)) * 0.5f;  // half of 1 - cos
+            lowerShare = 1.0f - upperShare;
+        }
+    }
+    if (w->suspensionType == SUSPENSION_SWING_ARM || w->suspensionType == SUSPENSION_WISHBONE) {
+        ShortenArm(&w->lowerArmShortening, &w->lowerArmDamage, axle->lowerArmLength, w->sideDamageRate, y,
+                   lowerShare, dt);
+        if (w->suspensionType == SUSPENSION_WISHBONE)
+            ShortenArm(&w->upperArmShortening, &w->upperArmDamage, axle->upperArmLength, w->sideDamageRate, y,
+                       upperShare, dt);
+    }
+}
+
+// 18. Soft-ground drag: a spring to an anchor that slides at its limit.
+void SoftGroundDrag(StepWork& s) {
+    CarWheel* w = s.w;
+    const SurfaceType& surface = *s.surface;
+    if (!(w->inContact && surface.dragFactor != 0.0f)) {
+        w->dragAnchor = w->previousHubPoint;
+        return;
+    }
+    Vec3f v = Scale(Sub(w->dragAnchor, w->previousHubPoint), s.k);
+    // A tyre pulled off the ground (negative normal force) drags nothing.
+    const float limit = Max(0.0f, surface.dragFactor * w->normalForce);
+    if (limit * limit >= kMinFrictionLimitSquared) {
+        const float vLength = Length(v);
+        if (vLength > limit) {
+            v = Scale(v, limit / vLength);
+            w->dragAnchor = Add(w->previousHubPoint, Scale(v, s.invK));
+        }
+        w->bodyForce = Add(w->bodyForce, v);
     } else {
         w->dragAnchor = w->previousHubPoint;
     }
+}
 
-    // 19. Steering torque about the kingpin.
-    if (full && w->axleIndex != 0) {
-        const float torque = Dot(Cross(Sub(w->contactPoint, hubPoint), w->bodyForce), Mul(M, w->steeringAxis));
-        if (IsFinite(torque)) *steeringTorque += torque;
-    }
+// 19. Steering torque about the kingpin (front wheels, full steps).
+void SteeringTorque(StepWork& s, float* steeringTorque) {
+    CarWheel* w = s.w;
+    if (!s.full || !steeringTorque || w->axleIndex == 0) return;
+    const float torque = Dot(Cross(Sub(w->contactPoint, s.hubPoint), w->bodyForce),
+                             Mul(s.M, w->steeringAxis));
+    if (IsFinite(torque)) *steeringTorque += torque;
+}
 
-    // 20. Spin.
+// 20. Spin from the drive torque against the brake, and the rotation angle.
+void Spin(StepWork& s) {
+    CarWheel* w = s.w;
+    const float dt = s.dt;
     const float perInertia = SafeDiv(dt, w->spinInertia);
     float ws = w->spinSpeed + perInertia * w->driveTorque;
-    const float b = perInertia * brakeTorque;
+    const float b = perInertia * s.brakeTorque;
     if (b < Abs(ws))
         ws = ws > 0.0f ? ws - b : ws + b;
     else
         ws = 0.0f;
     w->spinSpeed = ws;
     w->angleStep = dt * ws;
-    if (!axle->frozenRotation) {
+    if (!s.axle->frozenRotation) {
         w->rotationAngle += w->angleStep;
-        if (w->rotationAngle > 32.0f * kPi)
-            w->rotationAngle -= 64.0f * kPi;
-        else if (w->rotationAngle < -32.0f * kPi)
-            w->rotationAngle += 64.0f * kPi;
+        if (w->rotationAngle > kRotationWrapLimit)
+            w->rotationAngle -= kRotationWrap;
+        else if (w->rotationAngle < -kRotationWrapLimit)
+            w->rotationAngle += kRotationWrap;
     }
+}
+
+}  // namespace
+
+void CarWheel::Step(CarWheel* w, const CarAxle* axle, const WheelStepInput& input, Vec3f* forceSum,
+                    float* steeringTorque) {
+    StepWork s;
+    s.w = w;
+    s.axle = axle;
+    if (!TakeInput(s, w, input, forceSum)) return;
+    Prepare(s, forceSum);
+    GroundContact(s);
+    if (w->contactWidth == 0.0f) {
+        InTheAir(s);
+    } else {
+        GripAndHeat(s);
+        NormalForce(s);
+        Friction(s);
+        WearAndDirt(s);
+        TyreForce(s, forceSum);
+    }
+    SideContact(s);
+    if (w->suspensionType != SUSPENSION_RIGID) {
+        const Vec3f A = SuspensionAndStops(s, *forceSum);
+        if (s.full) SuspensionDamage(s, A);
+    }
+    // 17. The external force reaches the body.
+    w->bodyForce = Add(w->bodyForce, s.E);
+    SoftGroundDrag(s);
+    SteeringTorque(s, steeringTorque);
+    Spin(s);
 
     // Nothing that stopped being a number stays in the simulation.
-    if (!IsFinite(StateSum(w, seg))) {
-        RepairState(w, axle, h);
-        if (!IsFinite(forceSum->x)) forceSum->x = 0.0f;
-        if (!IsFinite(forceSum->y)) forceSum->y = 0.0f;
-        if (!IsFinite(forceSum->z)) forceSum->z = 0.0f;
+    if (!IsFinite(StateSum(w, *s.seg))) {
+        RepairState(w, axle, s.h);
+        RepairForce(forceSum);
     }
 }

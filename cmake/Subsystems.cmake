@@ -1,4 +1,4 @@
-# One static library per subsystem folder. Each library gets an include
+# One object library per subsystem folder. Each library gets an include
 # folder of its own in the build tree holding links to its own source folder
 # and to those of the subsystems below it, so "base/x.h" resolves from car/
 # but "car/x.h" does not resolve from base/.
@@ -24,20 +24,22 @@ function(vkr_subsystem name)
   if(NOT srcs)
     set(srcs ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
   endif()
-  add_library(vkr_${name} STATIC ${srcs})
+  add_library(vkr_${name} OBJECT ${srcs})
   target_include_directories(vkr_${name} PRIVATE ${inc})
   set(VKR_LEVELS ${levels} PARENT_SCOPE)
 endfunction()
 
 # Lower subsystems reach higher ones only through declarations in their own
-# services headers, defined by the higher subsystem; so the libraries are
-# linked as one group that the linker rescans.
-function(vkr_link_all target)
-  set(libs "")
+# services headers, defined by the higher subsystem. Programs link every
+# object file of every subsystem (not archives, where the linker would pick
+# the first definition it meets and skip members nobody asks for), so a
+# service defined twice or not at all stops the link.
+function(vkr_link_all target headers)
+  set(objs "")
   foreach(name IN LISTS VKR_LEVELS)
-    list(APPEND libs vkr_${name})
+    list(APPEND objs $<TARGET_OBJECTS:vkr_${name}>)
   endforeach()
-  list(JOIN libs "," joined)
-  target_link_libraries(${target} INTERFACE "$<LINK_GROUP:RESCAN,${joined}>")
-  target_include_directories(${target} INTERFACE ${VKR_ALL_INCLUDE})
+  target_include_directories(${headers} INTERFACE ${VKR_ALL_INCLUDE})
+  target_link_libraries(${target} INTERFACE ${headers})
+  target_sources(${target} INTERFACE ${objs})
 endfunction()

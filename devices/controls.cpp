@@ -3,10 +3,8 @@
 #include <cstring>
 
 #include "base/debuglog.h"
-#include "car/tyre_curve.h"
 #include "platform/clock.h"
 #include "platform/input_dev.h"
-#include "world/hermite.h"
 
 ControllerProfile Controls = {};
 KeyboardSteering KbSteering = {1, {}, 0.5f, 0.5f, 2.0f, 0.5f, 0.0f, {{-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}}};
@@ -336,33 +334,4 @@ void ForceFeedbackWatchdog() {
     F.zeroed = true;
     if (F.steerController >= 0 && F.steerController < ControllerList.count)
         plat::GetInputBackend()->SetSteerForce(ControllerList.controllers[F.steerController].backendIndex, 0.0f);
-}
-
-// ---- Tyre curves ------------------------------------------------------------------
-
-void BuildAxisCurves() {
-    struct Params {
-        float xp, xe, peak, end, startTangent, peakSlope;
-    };
-    const Params kCurves[TYRE_CURVE_COUNT] = {
-        {1.8f / 1.5f, 2.0f * 1.8f / 1.5f, 1.15f, 0.95f, 1.5f, 0.2f},
-        {4.0f / 1.5f, 2.0f * 4.0f / 1.5f, 0.85f, 1.0f, 1.5f, 0.15f},
-        {0.95f * 1.8f / 1.5f, 2.0f * 1.8f / 1.5f, 0.95f, 0.95f, 1.5f, 2.0f},
-        {4.0f / 1.5f, 2.0f * 4.0f / 1.5f, 0.9f, 1.1f, 1.5f, 0.2f},
-    };
-    for (int c = 0; c < TYRE_CURVE_COUNT; ++c) {
-        const Params& p = kCurves[c];
-        TyreCurve& t = TyreCurves[c];
-        HermiteSegment rise, fall;
-        HermiteSegment::Set(&rise, 0.0f, p.peak, p.startTangent, p.xp * p.peakSlope);
-        HermiteSegment::Set(&fall, p.peak, p.end, (p.xe - p.xp) * p.peakSlope, 0.0f);
-        t.xp = p.xp;
-        t.xe = p.xe;
-        t.peakSlip = p.startTangent * p.xp;
-        t.step = p.xe / float(TYRE_CURVE_SAMPLES);
-        for (int j = 0; j < TYRE_CURVE_SAMPLES; ++j) {
-            float x = float(j + 1) * t.step;
-            t.samples[j] = x <= p.xp ? rise.Value(x / p.xp) : fall.Value((x - p.xp) / (p.xe - p.xp));
-        }
-    }
 }

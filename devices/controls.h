@@ -214,7 +214,3 @@ struct ForceFeedbackStateRec {
 };
 extern ForceFeedbackStateRec ForceFeedbackState;
 
-// ---- Tyre curves ------------------------------------------------------------------
-
-// Builds the four tyre friction curves of the wheel step.
-void BuildAxisCurves();

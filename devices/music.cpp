@@ -33,8 +33,65 @@ long TellCb(void* src) { return std::ftell(static_cast<FILE*>(src)); }
 
 }  // namespace
 
-bool OpenOggFile(OggStream* s, const char* name) {
+namespace {
+
+// The conversion state of a freshly opened or rewound stream.
+void ResetConversion(OggStream* s) {
+    s->linkRate = s->rate;
+    s->step = 65536;
+    s->fraction = 0;
+    s->havePrev = s->haveNext = false;
+    s->pendingChannels = s->channels;
+    s->pendingCount = s->pendingPos = 0;
+}
+
+// An Ogg file whose first packet is another codec's header (Opus, FLAC,
+// Speex and the like) or any other file: not one the music can play.
+const char* OpenFailure(int result) {
+    return result == OV_EREAD ? Tx(TX_3a_cnocolon) : Tx(TX_3a_musfmtns);
+}
+
+// The next decoded frame in the stream's channel count; false at the end.
+bool NextLinkFrame(OggStream* s, int16_t frame[2]) {
+    OggVorbis_File* vf = static_cast<OggVorbis_File*>(s->file);
+    int holes = 0;
+    while (s->pendingPos >= s->pendingCount) {
+        int section = 0;
+        long got = ov_read(vf, reinterpret_cast<char*>(s->pending), int(sizeof s->pending), 0, 2, 1, &section);
+        if (got == OV_HOLE && ++holes < 8) continue;  // a gap in the data: go on after it
+        if (got <= 0) return false;
+        vorbis_info* info = ov_info(vf, section);
+        if (!info || info->channels < 1 || info->channels > 2 || info->rate < 8000 || info->rate > 192000)
+            return false;  // a link that cannot be played ends the music
+        s->pendingChannels = info->channels;
+        s->pendingCount = int(got / (2 * info->channels));
+        s->pendingPos = 0;
+        if (info->rate != s->linkRate) {
+            s->linkRate = int(info->rate);
+            s->step = uint32_t((int64_t(s->linkRate) << 16) / s->rate);
+        }
+    }
+    const int16_t* p = s->pending + s->pendingPos * s->pendingChannels;
+    s->pendingPos++;
+    if (s->pendingChannels == s->channels) {
+        frame[0] = p[0];
+        frame[1] = s->channels == 2 ? p[1] : 0;
+    } else if (s->channels == 1) {
+        frame[0] = int16_t((int(p[0]) + int(p[1])) >> 1);  // a stereo link heard in mono
+        frame[1] = 0;
+    } else {
+        frame[0] = frame[1] = p[0];  // a mono link on both channels
+    }
+    return true;
+}
+
+}  // namespace
+
+bool OpenOggFile(OggStream* s, const char* name, const char** why) {
     std::memset(s, 0, sizeof *s);
+    const char* reason = nullptr;
+    if (!why) why = &reason;
+    *why = Tx(TX_3a_cnocolon);
     FILE* f = plat::OpenFile(name, "rb");
     if (!f) return false;
     OggVorbis_File* vf = static_cast<OggVorbis_File*>(std::calloc(1, sizeof(OggVorbis_File)));
@@ -43,45 +100,65 @@ bool OpenOggFile(OggStream* s, const char* name) {
         return false;
     }
     ov_callbacks cb = {ReadCb, SeekCb, CloseCb, TellCb};
-    if (ov_open_callbacks(f, vf, nullptr, 0, cb) != 0) {
+    int result = ov_open_callbacks(f, vf, nullptr, 0, cb);
+    if (result != 0) {
         std::fclose(f);  // the decoder leaves the file to us when opening fails
         std::free(vf);
+        *why = OpenFailure(result);
         return false;
     }
     vorbis_info* info = ov_info(vf, -1);
     if (!info || info->channels < 1 || info->channels > 2 || info->rate < 8000 || info->rate > 192000) {
         ov_clear(vf);
         std::free(vf);
+        *why = Tx(TX_3a_musfmtns);
+        return false;
+    }
+    // Opening a chained file can leave the decoder past its first link
+    // (whose pages were read to find the links): start from the top.
+    if (ov_streams(vf) > 1 && ov_raw_seek(vf, 0) != 0) {
+        ov_clear(vf);
+        std::free(vf);
+        *why = Tx(TX_3g_filecorr);
         return false;
     }
     s->file = vf;
     s->rate = int(info->rate);
     s->channels = info->channels;
+    ResetConversion(s);
+    *why = nullptr;
     return true;
 }
 
 int ReadOggSamples(OggStream* s, int16_t* out, int frames) {
     if (!s->file || frames <= 0) return 0;
-    OggVorbis_File* vf = static_cast<OggVorbis_File*>(s->file);
-    const int frameBytes = 2 * s->channels;
+    if (!s->havePrev && !s->ended) {
+        s->havePrev = NextLinkFrame(s, s->prev);
+        s->haveNext = s->havePrev && NextLinkFrame(s, s->next);
+        s->fraction = 0;
+    }
     int done = 0;
-    int holes = 0;
     while (done < frames) {
-        int section = 0;
-        long got = ov_read(vf, reinterpret_cast<char*>(out + done * s->channels), (frames - done) * frameBytes, 0, 2, 1,
-                           &section);
-        if (got == OV_HOLE && ++holes < 8) continue;  // a gap in the data: go on after it
-        if (got <= 0) {
+        if (!s->havePrev) {
             s->ended = true;
             break;
         }
-        // A chained stream may change its layout; such a link is not played.
-        vorbis_info* info = ov_info(vf, section);
-        if (!info || info->channels != s->channels) {
-            s->ended = true;
-            break;
+        // At the stream's own rate the fraction stays 0: the frames pass unchanged.
+        for (int c = 0; c < s->channels; ++c) {
+            int a = s->prev[c], b = s->haveNext ? s->next[c] : a;
+            out[done * s->channels + c] = int16_t(a + int((int64_t(b - a) * s->fraction) >> 16));
         }
-        done += int(got / frameBytes);
+        ++done;
+        s->fraction += s->step;
+        while (s->fraction >= 65536 && s->havePrev) {
+            s->fraction -= 65536;
+            if (s->haveNext) {
+                std::memcpy(s->prev, s->next, sizeof s->prev);
+                s->haveNext = NextLinkFrame(s, s->next);
+            } else {
+                s->havePrev = false;
+            }
+        }
     }
     return done;
 }
@@ -89,6 +166,7 @@ int ReadOggSamples(OggStream* s, int16_t* out, int frames) {
 bool RewindOggFile(OggStream* s) {
     if (!s->file) return false;
     s->ended = false;
+    ResetConversion(s);
     return ov_raw_seek(static_cast<OggVorbis_File*>(s->file), 0) == 0;
 }
 
@@ -180,8 +258,9 @@ bool StartMusic(const char* name, bool loop) {
     if (!SoundState.soundOn) return false;
     char path[plat::MAX_PATH_LEN];
     std::snprintf(path, sizeof path, "%s\\%s.ogg", g_musicDir, name);
-    if (!OpenOggFile(&g_music.ogg, path)) {
-        ShowMessage2(nullptr, Tx(TX_3a_cnocolon), path);
+    const char* why = nullptr;
+    if (!OpenOggFile(&g_music.ogg, path, &why)) {
+        ShowMessage2(nullptr, why, path);
         return false;
     }
     plat::AudioOutput* dev = Dev();

@@ -6,17 +6,33 @@
 
 // ---- Ogg Vorbis decoding -------------------------------------------------------
 
+constexpr int OGG_PENDING_FRAMES = 1024;
+
 struct OggStream {
     void* file;       // the decoder's state; null while closed
-    int rate;
-    int channels;     // 1 or 2
+    int rate;         // of the first link: every link is given at this rate
+    int channels;     // 1 or 2, of the first link likewise
     bool ended;       // the last read reached the end
+    // A chained file's later links may have another rate or channel count:
+    // their frames are converted to the first link's, by linear
+    // interpolation between two decoded frames.
+    int linkRate;                                // rate of the link being decoded
+    uint32_t step;                               // link rate / rate, 16.16
+    uint32_t fraction;                           // between prev and next, 16.16
+    int16_t prev[2], next[2];
+    bool havePrev, haveNext;
+    int16_t pending[OGG_PENDING_FRAMES * 2];     // decoded frames not yet taken
+    int pendingChannels, pendingCount, pendingPos;
 };
 
-// Opens an Ogg Vorbis file; false when it cannot be opened or is not one.
-bool OpenOggFile(OggStream* s, const char* name);
-// Decodes up to frames sample frames of interleaved 16-bit samples; result
-// the frames decoded (0 at the end or on a decoding error).
+// Opens an Ogg Vorbis file; false when it cannot be opened or is not one,
+// with the reason in *why when given: "Could not open file :" for a file
+// that is not there or cannot be read, "Music format not supported :" for
+// anything else (not Ogg Vorbis, such as Opus, or more than two channels).
+bool OpenOggFile(OggStream* s, const char* name, const char** why = nullptr);
+// Decodes up to frames sample frames of interleaved 16-bit samples at the
+// stream's rate and channel count; result the frames decoded (0 at the end
+// or on a decoding error).
 int ReadOggSamples(OggStream* s, int16_t* out, int frames);
 bool RewindOggFile(OggStream* s);
 void CloseOggFile(OggStream* s);

@@ -28,11 +28,23 @@ struct UISound {
 UISound g_ui[UI_SOUND_COUNT] = {{{}, -1}, {{}, -1}, {{}, -1}, {{}, -1}, {{}, -1}};
 const char* const kUINames[UI_SOUND_COUNT] = {"ButtonClick", "Message", "SysMessage", "InvalidKey", "Error"};
 
+// A queued sound plays at its own rate: its position (in its samples,
+// 16.16) moves on by its rate over the stream's for every stream sample,
+// and a sample between two of the wave's is interpolated linearly.
 struct OneShot {
     const WaveSamples* wave;
     float gain;
-    int32_t position;
+    int64_t position;  // 16.16
+    int64_t step;      // 16.16
 };
+
+float OneShotSample(const OneShot& s) {
+    const int32_t i = int32_t(s.position >> 16);
+    const float f = float(s.position & 0xFFFF) * (1.0f / 65536.0f);
+    const float a = s.wave->samples[i];
+    const float b = i + 1 < s.wave->count ? s.wave->samples[i + 1] : a;
+    return a + (b - a) * f;
+}
 OneShot g_oneShots[STREAM_ONE_SHOTS];
 int g_oneShotCount = 0;
 
@@ -56,11 +68,10 @@ bool WriteStreamBlock() {
         if (car) SynthesiseCarSound(car, mix, SOUND_STREAM_BLOCK);
     for (int i = 0; i < g_oneShotCount;) {
         OneShot& s = g_oneShots[i];
-        int n = s.wave->count - s.position;
-        if (n > SOUND_STREAM_BLOCK) n = SOUND_STREAM_BLOCK;
-        for (int k = 0; k < n; ++k) mix[k] += s.wave->samples[s.position + k] * s.gain;
-        s.position += n;
-        if (s.position >= s.wave->count) {
+        const int64_t end = int64_t(s.wave->count) << 16;
+        for (int k = 0; k < SOUND_STREAM_BLOCK && s.position < end; ++k, s.position += s.step)
+            mix[k] += OneShotSample(s) * s.gain;
+        if (s.position >= end) {
             g_oneShots[i] = g_oneShots[--g_oneShotCount];
         } else {
             ++i;
@@ -239,7 +250,8 @@ void StopSoundStream() {
 bool QueueStreamOneShot(const WaveSamples* sound, float gain) {
     if (!sound || !sound->samples || sound->count <= 0 || SoundStream.buffer < 0) return false;
     if (g_oneShotCount >= STREAM_ONE_SHOTS) return false;
-    g_oneShots[g_oneShotCount++] = OneShot{sound, gain, 0};
+    const int rate = sound->rate > 0 ? sound->rate : SOUND_STREAM_RATE;
+    g_oneShots[g_oneShotCount++] = OneShot{sound, gain, 0, (int64_t(rate) << 16) / SOUND_STREAM_RATE};
     return true;
 }
 

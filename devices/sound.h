@@ -92,8 +92,9 @@ void StopSoundStream();
 
 constexpr int STREAM_ONE_SHOTS = 16;
 // Queues a sound into the stream: it is mixed into the blocks written from
-// now on until it ends. The wave must stay alive until then. Result false
-// when the queue is full or there is no stream.
+// now on until it ends, at its own rate (converted to the stream's, so a
+// 22050 Hz wave lasts as long as it should). The wave must stay alive until
+// then. Result false when the queue is full or there is no stream.
 bool QueueStreamOneShot(const WaveSamples* sound, float gain);
 int PendingStreamOneShots();
 

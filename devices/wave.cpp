@@ -12,6 +12,13 @@ namespace {
 
 constexpr long kMaxWaveFileBytes = 64L << 20;
 
+constexpr uint16_t kFormatPcm = 1;
+constexpr uint16_t kFormatExtensible = 0xFFFE;
+// The sub-format of the extensible layout is a GUID whose last fourteen
+// bytes are these for every format that has a plain format tag.
+constexpr uint8_t kSubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                        0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
 uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 void PutLe32(uint8_t* p, uint32_t v) {
@@ -63,10 +70,18 @@ const char* ParseWave(const uint8_t* d, long size, int32_t sampleLimit, bool loo
             uint16_t channels = Le16(d + body + 2);
             uint32_t rate = Le32(d + body + 4);
             uint16_t bits = Le16(d + body + 14);
-            if (tag != 1) return Tx(TX_3g_notpcmwv);
+            if (tag == kFormatExtensible) {
+                // The real format is the first two bytes of the sub-format
+                // that follows the extension's size, valid bits and speaker
+                // mask.
+                if (len < 40 || Le16(d + body + 16) < 22) return Tx(TX_3g_filecorr);
+                if (std::memcmp(d + body + 26, kSubFormatTail, sizeof kSubFormatTail) != 0) return Tx(TX_3g_notpcmwv);
+                tag = Le16(d + body + 24);
+            }
+            if (tag != kFormatPcm) return Tx(TX_3g_notpcmwv);
             if (channels != 1 && channels != 2) return Tx(TX_3g_wv_mo_st);
             if (bits != 16) return Tx(TX_3g_wavemb16);
-            if (rate != 11025 && rate != 22050 && rate != 44100) return Tx(TX_3g_srnotsup);
+            if (rate < uint32_t(WAVE_MIN_RATE) || rate > uint32_t(WAVE_MAX_RATE)) return Tx(TX_3g_srnotsup);
             out->rate = int32_t(rate);
             chans = channels;
             haveFormat = true;

@@ -1,5 +1,5 @@
-// What the car simulation asks of the training lessons: no lesson runs until
-// the lesson code is built.
+// Stand-in, replaced by the training lesson module (editors/): what the car
+// simulation asks of the training lessons; no lesson runs until then.
 #include "car/services.h"
 
 PhysicsObject* LessonWatchedCar() { return nullptr; }

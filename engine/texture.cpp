@@ -33,9 +33,16 @@ int g_lightMapSerial = 0;
 
 int BytesPerPixel(uint32_t format) {
     return (format == plat::GFX_FORMAT_R5G6B5 || format == plat::GFX_FORMAT_X1R5G5B5 ||
-            format == plat::GFX_FORMAT_A4R4G4B4)
+            format == plat::GFX_FORMAT_A1R5G5B5 || format == plat::GFX_FORMAT_A4R4G4B4)
                ? 2
                : 4;
+}
+
+// Bytes of a 4 x 4 block of a block-compressed format; 0 for the others.
+int BlockBytes(uint32_t format) {
+    if (format == plat::GFX_FORMAT_DXT1) return 8;
+    if (format == plat::GFX_FORMAT_DXT3 || format == plat::GFX_FORMAT_DXT5) return 16;
+    return 0;
 }
 
 int LevelSide(int side, int level) {
@@ -43,11 +50,16 @@ int LevelSide(int side, int level) {
     return s < 1 ? 1 : s;
 }
 
+uint32_t LevelBytes(uint32_t format, int width, int height) {
+    if (int block = BlockBytes(format))
+        return static_cast<uint32_t>((width + 3) / 4) * static_cast<uint32_t>((height + 3) / 4) * block;
+    return static_cast<uint32_t>(width) * height * BytesPerPixel(format);
+}
+
+// Where a level starts within one face.
 uint32_t LevelOffset(const Texture& t, int level) {
     uint32_t offset = 0;
-    int bpp = BytesPerPixel(t.format);
-    for (int k = 0; k < level; ++k)
-        offset += static_cast<uint32_t>(LevelSide(t.width, k)) * LevelSide(t.height, k) * bpp;
+    for (int k = 0; k < level; ++k) offset += LevelBytes(t.format, LevelSide(t.width, k), LevelSide(t.height, k));
     return offset;
 }
 
@@ -121,6 +133,7 @@ Texture* NewTexture(const char* name, int width, int height, int levels, uint32_
         t.source = source;
         t.inUse = 1;
         t.systemMemory = 0;
+        t.faces = 1;
         t.users = 0;
         t.deviceObject = 0;
         t.uploads = 0;
@@ -141,34 +154,85 @@ void ReadLittleEndian32(const uint8_t* p, int* out) {
     *out = v > 0x7FFFFFFFu ? -1 : static_cast<int>(v);
 }
 
-// Reads the size of a picture file from its header (DDS or PNG). False when
-// the file is absent or not such a picture.
-bool ReadPictureSize(const char* path, int* width, int* height, int* levels, uint32_t* format) {
+// What a picture file's header says: its size, levels, pixel format and
+// faces (only the header is read).
+struct PictureInfo {
+    int width, height, levels, faces;
+    uint32_t format;
+};
+
+enum PictureResult { PICTURE_OK, PICTURE_MISSING, PICTURE_NOT_PICTURE, PICTURE_TOO_LARGE, PICTURE_FORMAT };
+
+uint32_t FourCc(const char* c) {
+    return uint32_t(uint8_t(c[0])) | uint32_t(uint8_t(c[1])) << 8 | uint32_t(uint8_t(c[2])) << 16 |
+           uint32_t(uint8_t(c[3])) << 24;
+}
+
+uint32_t Le32At(const uint8_t* p) {
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+// The format of a DDS pixel format block (at offset 76 of the header):
+// block-compressed by its four-character code, else by its bit count and
+// masks. A block that says neither (older tools) is read by its bit count
+// alone, 16 bits as R5G6B5 and others as A8R8G8B8.
+uint32_t DdsFormat(const uint8_t* pf) {
+    constexpr uint32_t kAlphaPixels = 0x1, kFourCc = 0x4, kRgb = 0x40;
+    const uint32_t flags = Le32At(pf + 4), code = Le32At(pf + 8), bits = Le32At(pf + 12);
+    const uint32_t r = Le32At(pf + 16), g = Le32At(pf + 20), b = Le32At(pf + 24);
+    const uint32_t a = (flags & kAlphaPixels) ? Le32At(pf + 28) : 0;
+    if (flags & kFourCc) {
+        if (code == FourCc("DXT1")) return plat::GFX_FORMAT_DXT1;
+        if (code == FourCc("DXT2") || code == FourCc("DXT3")) return plat::GFX_FORMAT_DXT3;
+        if (code == FourCc("DXT4") || code == FourCc("DXT5")) return plat::GFX_FORMAT_DXT5;
+        return plat::GFX_FORMAT_UNKNOWN;
+    }
+    if (flags & kRgb) {
+        if (bits == 32 && r == 0xFF0000 && g == 0xFF00 && b == 0xFF)
+            return a == 0xFF000000u ? plat::GFX_FORMAT_A8R8G8B8 : plat::GFX_FORMAT_X8R8G8B8;
+        if (bits == 16 && r == 0xF800 && g == 0x07E0 && b == 0x001F) return plat::GFX_FORMAT_R5G6B5;
+        if (bits == 16 && r == 0x7C00 && g == 0x03E0 && b == 0x001F)
+            return a == 0x8000 ? plat::GFX_FORMAT_A1R5G5B5 : plat::GFX_FORMAT_X1R5G5B5;
+        if (bits == 16 && r == 0x0F00 && g == 0x00F0 && b == 0x000F && a == 0xF000) return plat::GFX_FORMAT_A4R4G4B4;
+        return plat::GFX_FORMAT_UNKNOWN;
+    }
+    if (flags == 0) return bits == 16 ? plat::GFX_FORMAT_R5G6B5 : plat::GFX_FORMAT_A8R8G8B8;
+    return plat::GFX_FORMAT_UNKNOWN;  // luminance, alpha only, bump maps and the like
+}
+
+PictureResult ReadPictureHeader(const char* path, PictureInfo* info) {
     FILE* f = plat::OpenFile(path, "rb");
-    if (!f) return false;
+    if (!f) return PICTURE_MISSING;
     uint8_t head[128];
     size_t got = std::fread(head, 1, sizeof(head), f);
     std::fclose(f);
-    *levels = 0;
-    *format = plat::GFX_FORMAT_A8R8G8B8;
+    *info = PictureInfo{0, 0, 0, 1, plat::GFX_FORMAT_A8R8G8B8};
     if (got >= 128 && std::memcmp(head, "DDS ", 4) == 0) {
-        int size, mips, bits;
+        int size, mips;
         ReadLittleEndian32(head + 4, &size);
-        if (size != 124) return false;
-        ReadLittleEndian32(head + 12, height);
-        ReadLittleEndian32(head + 16, width);
+        if (size != 124) return PICTURE_NOT_PICTURE;
+        ReadLittleEndian32(head + 12, &info->height);
+        ReadLittleEndian32(head + 16, &info->width);
         ReadLittleEndian32(head + 28, &mips);
-        ReadLittleEndian32(head + 88, &bits);  // bits per pixel of an uncompressed picture
-        *levels = mips > 0 ? mips : 1;
-        if (bits == 16) *format = plat::GFX_FORMAT_R5G6B5;
+        info->levels = mips > 0 ? mips : 1;
+        info->format = DdsFormat(head + 76);
+        constexpr uint32_t kCubeMap = 0x200, kCubeFaces = 0xFC00;  // caps 2: the map and its six faces
+        const uint32_t caps2 = Le32At(head + 112);
+        if (caps2 & kCubeMap) {
+            info->faces = __builtin_popcount(caps2 & kCubeFaces);
+            if (info->faces != 6) return PICTURE_FORMAT;  // a device takes whole cubes only
+        }
+        if (info->format == plat::GFX_FORMAT_UNKNOWN) return PICTURE_FORMAT;
     } else if (got >= 24 && std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) == 0 &&
                std::memcmp(head + 12, "IHDR", 4) == 0) {
-        ReadBigEndian32(head + 16, width);
-        ReadBigEndian32(head + 20, height);
+        ReadBigEndian32(head + 16, &info->width);
+        ReadBigEndian32(head + 20, &info->height);
     } else {
-        return false;
+        return PICTURE_NOT_PICTURE;
     }
-    return *width > 0 && *height > 0 && *width <= kMaxTextureSide && *height <= kMaxTextureSide;
+    if (info->width <= 0 || info->height <= 0) return PICTURE_NOT_PICTURE;
+    if (info->width > kMaxTextureSide || info->height > kMaxTextureSide) return PICTURE_TOO_LARGE;
+    return PICTURE_OK;
 }
 
 // Where a texture of a plain name is looked for, in order.
@@ -179,21 +243,30 @@ constexpr struct {
                {"data/pic", "dds"}, {"data/pic", "png"}};
 
 Texture* LoadFileTexture(const char* name) {
-    int width = 0, height = 0, levels = 0;
-    uint32_t format = 0;
-    bool found = false;
-    char path[plat::MAX_PATH_LEN];
-    if (std::strchr(name, '.') || std::strchr(name, '/') || std::strchr(name, '\\'))
-        found = ReadPictureSize(name, &width, &height, &levels, &format);
+    PictureInfo info{};
+    // The first file found decides; a file found but refused is named.
+    PictureResult result = PICTURE_MISSING;
+    char path[plat::MAX_PATH_LEN] = "";
+    if (std::strchr(name, '.') || std::strchr(name, '/') || std::strchr(name, '\\')) {
+        std::snprintf(path, sizeof(path), "%s", name);
+        result = ReadPictureHeader(path, &info);
+    }
     for (const auto& s : kSearch) {
-        if (found) break;
+        if (result != PICTURE_MISSING) break;
         std::snprintf(path, sizeof(path), "%s/%s.%s", s.folder, name, s.ext);
-        found = ReadPictureSize(path, &width, &height, &levels, &format);
+        result = ReadPictureHeader(path, &info);
     }
-    if (!found) {
-        LogF("Texture not found : %s", name);
+    switch (result) {
+    case PICTURE_OK: break;
+    case PICTURE_MISSING: LogF("Texture not found : %s", name); return nullptr;
+    case PICTURE_NOT_PICTURE: LogF("Texture is not a DDS or PNG picture : %s", path); return nullptr;
+    case PICTURE_TOO_LARGE:
+        LogF("Texture larger than %d pixels a side : %s (%d x %d)", kMaxTextureSide, path, info.width, info.height);
         return nullptr;
+    case PICTURE_FORMAT: LogF("Texture format not supported : %s", path); return nullptr;
     }
+    int width = info.width, height = info.height, levels = info.levels;
+    const uint32_t format = info.format;
     int full = levels;
     if (Options.halfTexRes && (width > 1 || height > 1)) {
         width = LevelSide(width, 1);
@@ -210,7 +283,10 @@ Texture* LoadFileTexture(const char* name) {
     int chain = FullChain(width, height);
     if (full > chain) full = chain;
     Texture* t = NewTexture(name, width, height, full, format, TEX_FROM_FILE);
-    if (t) MakeDeviceObject(*t);
+    if (!t) return nullptr;
+    t->faces = static_cast<uint8_t>(info.faces);
+    t->bytes *= t->faces;
+    MakeDeviceObject(*t);
     return t;
 }
 
@@ -273,6 +349,11 @@ void TextureHandle::Release(TextureHandle* handle) {
     if (handle == g_white) g_white = nullptr;
     *handle = TextureHandle{};
     if (t) ReleaseTexture(t);
+}
+
+uint32_t TextureLevelBytes(const Texture* t, int level) {
+    if (!t || level < 0 || level >= t->levels) return 0;
+    return LevelBytes(t->format, LevelSide(t->width, level), LevelSide(t->height, level));
 }
 
 Texture* FindTexture(const char* name) {

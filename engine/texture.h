@@ -31,10 +31,10 @@ struct Texture {
     uint8_t source;         // TextureSource
     uint8_t inUse;          // the cache slot holds a texture
     uint8_t systemMemory;   // a system-memory copy
-    uint8_t pad;
+    uint8_t faces;          // 6 for a cube map, else 1
     int users;              // handles and references
     uint32_t deviceObject;  // 0 while the device is down
-    uint32_t bytes;         // all levels
+    uint32_t bytes;         // all levels of all faces (TextureLevelBytes each)
     int uploads;            // times the contents went to the device
     std::vector<uint8_t> pixels;  // memory and empty textures: all levels, level 0 first
 };
@@ -107,6 +107,11 @@ void AddTextureReference(Texture* texture);
 void ReleaseTexture(Texture* texture);
 int TextureCount();
 int TextureHandleCount();
+
+// The bytes of one level of one face in the texture's format (a
+// block-compressed level counts whole 4 x 4 blocks); 0 for a level the
+// texture does not have.
+uint32_t TextureLevelBytes(const Texture* texture, int level);
 
 // The bytes of device memory the engine's textures take.
 uint64_t TextureMemoryInUse();

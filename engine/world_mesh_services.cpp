@@ -69,3 +69,24 @@ float EngineEnvironmentFactor() { return static_cast<float>(EnvironmentTextureFa
 const TextureHandle* EnginePlainTexture() { return WhiteTextureHandle(); }
 
 void ReleaseEngineShaders() { ReleaseShaders(); }
+
+Mesh* EngineCreateWorldMesh(const char* name, int gatherKind, int pass, int partCount, int elementCount) {
+    Mesh* mesh = CreateMesh(name);
+    if (!mesh) return nullptr;
+    if (!Mesh::Init(mesh, partCount, elementCount)) {
+        DeleteMesh(mesh);
+        return nullptr;
+    }
+    mesh->gatherKind = static_cast<uint8_t>(gatherKind);
+    mesh->pass = static_cast<uint8_t>(pass);
+    return mesh;
+}
+
+bool EngineMeshSetPart(Mesh* mesh, int part, const void* material, uint8_t materialKind,
+                       const TextureHandle* texture) {
+    return mesh && Mesh::SetPartMaterial(mesh, part, material, materialKind, texture);
+}
+
+void EngineMeshCreateBuffers(Mesh* mesh) {
+    if (mesh) Mesh::CreateBuffers(mesh, false);
+}

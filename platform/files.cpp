@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <time.h>
@@ -171,6 +172,27 @@ FILE* OpenFileOwnerOnly(const char* path, const char* mode) {
         return nullptr;
     }
     FILE* f = fdopen(fd, mode);
+    if (!f) close(fd);
+    return f;
+}
+
+FILE* OpenFileLocked(const char* path, const char* mode, bool* busy) {
+    if (busy) *busy = false;
+    char resolved[MAX_PATH_LEN];
+    ResolvePath(path, resolved, sizeof resolved);
+    if (!resolved[0]) return nullptr;
+    // Not emptied on opening: only the holder of the lock may do that.
+    int fd = open(resolved, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (busy) *busy = errno == EWOULDBLOCK;
+        close(fd);
+        return nullptr;
+    }
+    // Devices and pipes have nothing to empty.
+    struct stat st;
+    bool emptied = fstat(fd, &st) == 0 && (!S_ISREG(st.st_mode) || ftruncate(fd, 0) == 0);
+    FILE* f = emptied ? fdopen(fd, mode) : nullptr;
     if (!f) close(fd);
     return f;
 }

@@ -41,6 +41,13 @@ bool MakeOwnerOnly(const char* path);
 // Creates (or empties) a file that only its owner may read and write, from
 // the first byte on; mode is "w" or "wb".
 FILE* OpenFileOwnerOnly(const char* path, const char* mode);
+// Creates (or empties) a file for writing ("w" or "wb") under an exclusive
+// advisory lock that the stream holds until it is closed, so that a second
+// writer of the same file, in this process or another, is refused instead
+// of interleaving its bytes. Null when the file cannot be opened; *busy
+// (when given) is then true when another writer holds the lock, and the
+// file is left exactly as it was.
+FILE* OpenFileLocked(const char* path, const char* mode, bool* busy);
 // Copies a whole file; the destination is replaced.
 bool SystemCopyFile(const char* from, const char* to);
 

@@ -23,6 +23,11 @@ enum GfxFormat : uint32_t {
     GFX_FORMAT_R5G6B5 = 3,
     GFX_FORMAT_X1R5G5B5 = 4,
     GFX_FORMAT_A4R4G4B4 = 5,
+    GFX_FORMAT_A1R5G5B5 = 6,
+    // Block-compressed: 4 x 4 pixels in 8 bytes (DXT1) or 16 (DXT3, DXT5).
+    GFX_FORMAT_DXT1 = 20,
+    GFX_FORMAT_DXT3 = 21,
+    GFX_FORMAT_DXT5 = 22,
     GFX_FORMAT_D15S1 = 10,
     GFX_FORMAT_D16 = 11,
     GFX_FORMAT_D24X8 = 12,

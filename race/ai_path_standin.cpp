@@ -1,4 +1,5 @@
-// The track world's access to the AI driver's per-node path records.
+// Stand-in, replaced by the AI driver's path module (race/): the track
+// world's access to the AI driver's per-node path records.
 #include "race/ai_path_standin.h"
 #include "world/services.h"
 

@@ -1,6 +1,6 @@
 #pragma once
-// The AI driver's record per main path node as far as the track world uses
-// it, until the AI driver code is built.
+// Stand-in, replaced by the AI driver's path module (race/): the AI
+// driver's record per main path node as far as the track world uses it.
 #include "base/types.h"
 
 struct AIPathRecord {

@@ -6,6 +6,7 @@
 #include "base/checksum.h"
 #include "base/colour.h"
 #include "base/datafile.h"
+#include "base/formatcheck.h"
 #include "base/language.h"
 #include "base/options.h"
 #include "base/services.h"
@@ -143,9 +144,9 @@ void PlayerSlot::UpdateFlags(uint16_t flags, bool announce) {
                                        (flags & PLAYER_FLAGS_UPDATE_MASK));
     if (CurrentRace) SetConnControlLabel(static_cast<int>(this - CurrentRace->players));
     if (!announce) return;
-    const char* pattern = desc.driverModel == 0   ? Tx(TX_3r_updhisct)
-                          : desc.driverModel == 1 ? Tx(TX_3r_updherct)
-                                                  : Tx(TX_3r_updctrls);
+    const char* pattern = desc.driverModel == 0   ? TxFormat(TX_3r_updhisct)
+                          : desc.driverModel == 1 ? TxFormat(TX_3r_updherct)
+                                                  : TxFormat(TX_3r_updctrls);
     char line[128];
     std::snprintf(line, sizeof line, pattern, NameToDisplay(desc.name));
     Msg(line, InterfacePalette[PAL_INFO]);

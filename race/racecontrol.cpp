@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/colour.h"
+#include "base/formatcheck.h"
 #include "base/language.h"
 #include "base/services.h"
 #include "race/car_access.h"
@@ -198,7 +199,7 @@ void RaceControlStep(int slotIndex, float dt) {
             if (fuel >= st.refuelTarget) {
                 fuel = st.refuelTarget;
                 char line[128];
-                std::snprintf(line, sizeof line, Tx(TX_3r_fnrefuel), double(fuel));
+                std::snprintf(line, sizeof line, TxFormat(TX_3r_fnrefuel), double(fuel));
                 OwnNotice(slot, line);
                 st.pitLaneState = PIT_LANE_DONE;
                 st.pitWorkItem = 0;

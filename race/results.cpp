@@ -4,6 +4,7 @@
 
 #include "base/checksum.h"
 #include "base/colour.h"
+#include "base/formatcheck.h"
 #include "base/language.h"
 #include "base/services.h"
 #include "base/text.h"
@@ -157,7 +158,7 @@ void RaceSession::InvalidateHotLap(int reason) {
     }
     if (changed) {
         char line[128];
-        std::snprintf(line, sizeof line, Tx(TX_3a_htlpinvl), Tx(texts[reason]));
+        std::snprintf(line, sizeof line, TxFormat(TX_3a_htlpinvl), Tx(texts[reason]));
         Msg(line, InfoColour());
         PlayUISound(2);
     }
@@ -307,11 +308,11 @@ void RaceSession::ConfirmResults() {
                     const int behind = results[0].laps - res.laps;
                     char line[128];
                     if (behind <= 0) {
-                        std::snprintf(line, sizeof line, Tx(TX_3a_x_finish), NameToDisplay(res.name));
+                        std::snprintf(line, sizeof line, TxFormat(TX_3a_x_finish), NameToDisplay(res.name));
                     } else if (behind == 1) {
-                        std::snprintf(line, sizeof line, Tx(TX_3g_x_fin1be), NameToDisplay(res.name));
+                        std::snprintf(line, sizeof line, TxFormat(TX_3g_x_fin1be), NameToDisplay(res.name));
                     } else {
-                        std::snprintf(line, sizeof line, Tx(TX_3g_x_finxbe), NameToDisplay(res.name), behind);
+                        std::snprintf(line, sizeof line, TxFormat(TX_3g_x_finxbe), NameToDisplay(res.name), behind);
                     }
                     Msg(line, InfoColour());
                 }
@@ -336,20 +337,20 @@ void RaceSession::FinishNotice(int slotIndex, int position, bool firstTime) {
     const char* name = players[slotIndex].desc.name;
     char line[128];
     if (playerCount == 1) {
-        std::snprintf(line, sizeof line, Tx(TX_3a_x_finish), NameToDisplay(name));
+        std::snprintf(line, sizeof line, TxFormat(TX_3a_x_finish), NameToDisplay(name));
         Msg(line, InfoColour());
     } else if (position == 1) {
-        std::snprintf(line, sizeof line, Tx(TX_3a_x_wonrac), NameToDisplay(name));
+        std::snprintf(line, sizeof line, TxFormat(TX_3a_x_wonrac), NameToDisplay(name));
         Msg(line, WinnerColour());
         GameViewStandIn.noWinnerYet = false;
     } else if (firstTime) {
         // "%s^8 finished" followed by the position text.
-        std::snprintf(line, sizeof line, Tx(TX_3a_x_finish), NameToDisplay(name));
+        std::snprintf(line, sizeof line, TxFormat(TX_3a_x_finish), NameToDisplay(name));
         const size_t used = std::strlen(line);
         std::snprintf(line + used, sizeof line - used, " %s", PositionText(position));
         Msg(line, InfoColour());
     } else {
-        std::snprintf(line, sizeof line, Tx(TX_3a_x_finplc), NameToDisplay(name), PositionText(position));
+        std::snprintf(line, sizeof line, TxFormat(TX_3a_x_finplc), NameToDisplay(name), PositionText(position));
         Msg(line, InfoColour());
     }
 }
@@ -397,7 +398,7 @@ void RaceSession::CheckStartPositions(bool finishLine, int startPositions) {
         Msg(Tx(TX_3h_toom1pos), InfoColour());
         PlayUISound(2);
     } else if (startPositions > 1) {
-        MsgF(Tx(TX_3h_toomxpos), startPositions, InfoColour());
+        MsgF(TxFormat(TX_3h_toomxpos), startPositions, InfoColour());
         PlayUISound(2);
     } else {
         Msg(Tx(TX_3h_toom1pos), InfoColour());

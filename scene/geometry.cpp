@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/growarray.h"
 #include "car/physics.h"
 #include "scene/object3d.h"
 
@@ -15,20 +16,6 @@ namespace {
 // (kg per square metre of hull).
 constexpr float MOVABLE_SHELL_DENSITY = 10.0f;
 
-template <typename T>
-bool Grow(T** items, int32_t* capacity, int32_t needed) {
-    if (needed <= *capacity) return true;
-    int32_t cap = *capacity ? *capacity : 64;
-    while (cap < needed) cap *= 2;
-    T* made = new (std::nothrow) T[cap];
-    if (!made) return false;
-    if (*items) std::memcpy(made, *items, sizeof(T) * static_cast<size_t>(*capacity));
-    delete[] *items;
-    *items = made;
-    *capacity = cap;
-    return true;
-}
-
 int32_t ToFix(float metres) {
     return static_cast<int32_t>(std::lrint(static_cast<double>(metres) * 65536.0));
 }
@@ -38,8 +25,7 @@ bool AddLevel(const Object3D* o, LevelMesh* out, const FixTransform* placement,
     if (level < 0 || level >= o->levelCount) return true;
     const ObjectLevel& lv = o->levels[level];
     int32_t base = out->vertexCount;
-    if (!Grow(&out->vertices, &out->vertexCapacity, base + lv.vertexCount)) return false;
-    if (!Grow(&out->triangles, &out->triangleCapacity, out->triangleCount + lv.triangleCount))
+    if (!LevelMesh::Reserve(out, int64_t(base) + lv.vertexCount, int64_t(out->triangleCount) + lv.triangleCount))
         return false;
     Mat3f turn;
     Mat3f::FromFixed(&turn, rotation);
@@ -84,6 +70,11 @@ const char* Refuse(PhysicsObject* body, const char* text) {
 
 void LevelMesh::Init(LevelMesh* mesh) {
     std::memset(mesh, 0, sizeof(*mesh));
+}
+
+bool LevelMesh::Reserve(LevelMesh* mesh, int64_t vertices, int64_t triangles) {
+    return ReserveArray(&mesh->vertices, &mesh->vertexCapacity, mesh->vertexCount, vertices) &&
+           ReserveArray(&mesh->triangles, &mesh->triangleCapacity, mesh->triangleCount, triangles);
 }
 
 void LevelMesh::Free(LevelMesh* mesh) {

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "base/growarray.h"
+
 namespace {
 
 MeshBatcher* g_batchers[MESH_BATCHERS] = {};
@@ -30,16 +32,9 @@ const char* Add(MeshBatcher* b, const void* object, int level, int count,
         for (int i = 0; i < count; i++) c.materials[i] = materials[i];
         c.first = c.last = -1;
     }
-    if (b->entryCount == b->entryCapacity) {
-        int cap = b->entryCapacity ? 2 * b->entryCapacity : 256;
-        if (cap > MESH_BATCHER_OBJECTS) cap = MESH_BATCHER_OBJECTS;
-        MeshBatcher::Entry* grown = new (std::nothrow) MeshBatcher::Entry[cap];
-        if (!grown) return "Too many objects";
-        if (b->entryCount) std::memcpy(grown, b->entries, sizeof(MeshBatcher::Entry) * b->entryCount);
-        delete[] b->entries;
-        b->entries = grown;
-        b->entryCapacity = cap;
-    }
+    if (!ReserveArray(&b->entries, &b->entryCapacity, b->entryCount, int64_t(b->entryCount) + 1, 256,
+                      MESH_BATCHER_OBJECTS))
+        return "Too many objects";
     if (combination == b->combinationCount) b->combinationCount++;
     const int e = b->entryCount++;
     b->entries[e] = MeshBatcher::Entry{object, combination, level, -1};
@@ -48,30 +43,6 @@ const char* Add(MeshBatcher* b, const void* object, int level, int count,
     else c.first = e;
     c.last = e;
     return nullptr;
-}
-
-// Room for at least that many vertices and triangles.
-bool ReserveMesh(LevelMesh* m, int32_t vertices, int32_t triangles) {
-    if (vertices > m->vertexCapacity) {
-        int32_t cap = vertices < 64 ? 64 : vertices + vertices / 2;
-        LevelMeshVertex* v = new (std::nothrow) LevelMeshVertex[cap];
-        if (!v) return false;
-        if (m->vertexCount) std::memcpy(v, m->vertices, sizeof(LevelMeshVertex) * m->vertexCount);
-        delete[] m->vertices;
-        m->vertices = v;
-        m->vertexCapacity = cap;
-    }
-    if (triangles > m->triangleCapacity) {
-        int32_t cap = triangles < 64 ? 64 : triangles + triangles / 2;
-        LevelMeshTriangle* t = new (std::nothrow) LevelMeshTriangle[cap];
-        if (!t) return false;
-        if (m->triangleCount)
-            std::memcpy(t, m->triangles, sizeof(LevelMeshTriangle) * m->triangleCount);
-        delete[] m->triangles;
-        m->triangles = t;
-        m->triangleCapacity = cap;
-    }
-    return true;
 }
 
 // Two triangles for each edge between ring a and ring b (count points each);
@@ -226,7 +197,7 @@ bool MeshBuilder::AddStrip(const FixVec* points, const Vec3f* normals, int count
     }
     const int32_t base = content.vertexCount;
     const int32_t joins = lastRing >= 0 ? 2 * (count - 1) : 0;
-    if (!ReserveMesh(&content, base + count, content.triangleCount + joins)) {
+    if (!LevelMesh::Reserve(&content, base + count, content.triangleCount + joins)) {
         failed = true;
         return false;
     }
@@ -245,7 +216,7 @@ bool MeshBuilder::AddRing(const FixVec* points, const Vec3f* normals, int count)
     if (points) return AddStrip(points, normals, count);
     // Close onto the first ring.
     if (failed || lastRing < 0 || lastRing == firstRing) return false;
-    if (!ReserveMesh(&content, content.vertexCount, content.triangleCount + 2 * (ringSize - 1))) {
+    if (!LevelMesh::Reserve(&content, content.vertexCount, content.triangleCount + 2 * (ringSize - 1))) {
         failed = true;
         return false;
     }
@@ -268,8 +239,8 @@ int MeshBuilder::AddDecoration(const Object3D* object, const FixTransform* place
 bool MeshBuilder::End(LevelMesh* out) {
     bool ok = !failed;
     if (ok && content.vertexCount) {
-        ok = ReserveMesh(out, out->vertexCount + content.vertexCount,
-                         out->triangleCount + content.triangleCount);
+        ok = LevelMesh::Reserve(out, int64_t(out->vertexCount) + content.vertexCount,
+                                int64_t(out->triangleCount) + content.triangleCount);
         if (ok) {
             const int32_t base = out->vertexCount;
             std::memcpy(out->vertices + base, content.vertices,

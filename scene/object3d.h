@@ -154,6 +154,9 @@ struct LevelMesh {
     LevelMeshTriangle* triangles;
 
     static void Init(LevelMesh* mesh);
+    // Room for at least that many vertices and triangles (ReserveArray);
+    // false when memory ran out.
+    static bool Reserve(LevelMesh* mesh, int64_t vertices, int64_t triangles);
     static void Free(LevelMesh* mesh);
 };
 

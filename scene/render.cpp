@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "scene/clocks.h"
 #include "scene/effects.h"
+#include "shell/raster.h"
 
 bool HelmetsShown = true;
 int PendingSkinConversions = 0;
@@ -209,6 +210,7 @@ bool LoadCommonTextures() {
     for (TextureHandle*& t : CommonTextures) t = nullptr;
     // Entry 0 is the plain white texture of text rectangles.
     CommonTextures[0] = WhiteTextureHandle();
+    BuildFontPages();
     return CommonTextures[0] != nullptr;
 }
 

@@ -30,29 +30,6 @@ void EndBuild() {
     g_build = RevolvedBuild{};
 }
 
-bool Grow(LevelMesh* m, int32_t vertices, int32_t triangles) {
-    if (vertices > m->vertexCapacity) {
-        const int32_t cap = vertices < 64 ? 64 : vertices + vertices / 2;
-        LevelMeshVertex* v = new (std::nothrow) LevelMeshVertex[cap];
-        if (!v) return false;
-        if (m->vertexCount) std::memcpy(v, m->vertices, sizeof(LevelMeshVertex) * m->vertexCount);
-        delete[] m->vertices;
-        m->vertices = v;
-        m->vertexCapacity = cap;
-    }
-    if (triangles > m->triangleCapacity) {
-        const int32_t cap = triangles < 64 ? 64 : triangles + triangles / 2;
-        LevelMeshTriangle* t = new (std::nothrow) LevelMeshTriangle[cap];
-        if (!t) return false;
-        if (m->triangleCount)
-            std::memcpy(t, m->triangles, sizeof(LevelMeshTriangle) * m->triangleCount);
-        delete[] m->triangles;
-        m->triangles = t;
-        m->triangleCapacity = cap;
-    }
-    return true;
-}
-
 Vec3f UnitNormal(const FixVec* normals, int index) {
     if (!normals) return Vec3f{0.0f, 0.0f, 1.0f};
     const float k = 1.0f / 65536.0f;
@@ -65,7 +42,7 @@ bool AppendRing(MeshBuilder* b, const FixVec* ring, const FixVec* normals) {
     const int edges = g_build.edgeCount;
     const int32_t base = m.vertexCount;
     const int32_t joins = g_build.ring > 0 ? 2 * edges : 0;
-    if (!Grow(&m, base + 2 * edges, m.triangleCount + joins)) {
+    if (!LevelMesh::Reserve(&m, base + 2 * edges, m.triangleCount + joins)) {
         b->failed = true;
         return false;
     }

@@ -1,3 +1,5 @@
+// Stand-in, replaced by the interface widgets' button module (shell/); see
+// shell/buttons.h.
 #include "shell/buttons.h"
 
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
-// The frame's button list, as far as it is built: the adders record each
+// Stand-in, replaced by the interface widgets' button module (shell/) with
+// its drawing and mouse handling: the frame's button list so far, the adders record each
 // button so that tests can see what a frame drew.
 #include <cstdint>
 

@@ -137,6 +137,3 @@ void SetSelectedCarName(const char* name) { SafeCopy(Options.selectedCar, name, 
 void SetAxisInvert(int function, int invert) {
     if (function >= 0 && function < 11) S().inverted[function] = invert;
 }
-const TrackSiteInfo* TrackSiteRecord(int index) {
-    return index >= 0 && index < TRACK_SITES ? &S().sites[index] : nullptr;
-}

@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "shell/services.h"
-
 struct CommandServicesStandInState {
     // Multiplayer
     bool guest;               // a guest of a live game
@@ -54,8 +52,6 @@ struct CommandServicesStandInState {
     float wheelTurn;
     int hudMode;
     int inverted[11];
-    // The track site table (empty codes until a test fills it)
-    TrackSiteInfo sites[TRACK_SITES];
 };
 
 extern CommandServicesStandInState CommandServicesStandIn;

@@ -25,6 +25,7 @@
 #include "base/services.h"
 #include "base/text.h"
 #include "base/version.h"
+#include "car/tyre_curve.h"
 #include "car/vehicleclass.h"
 #include "devices/controls.h"
 #include "devices/headtrack.h"
@@ -37,6 +38,7 @@
 #include "platform/process.h"
 #include "platform/signals.h"
 #include "platform/system.h"
+#include "shell/glyphcache.h"
 #include "shell/entryscreen.h"
 #include "shell/mainloop.h"
 #include "shell/messagelist.h"
@@ -67,6 +69,7 @@ struct ContentCheck {
 };
 const ContentCheck kRequiredContent[] = {
     {{"data\\language\\English.txt", nullptr}},
+    {{"data\\abc\\vkr.abc", nullptr}},
 };
 
 bool g_windowUp = false;
@@ -186,6 +189,7 @@ int StartUp(const char* argument) {
     Log("timer resolution 1 ms");
 
     Step("read config");
+    SetDefaultFontWeights();  // the options file may override them
     SetLanguageDefaults();
     FillClockTrimPeriods();
     ResetLanguageTable();

@@ -129,35 +129,6 @@ int VariantLetter(char c) {
     }
 }
 
-int ParseTrackCode(const char* code, int* configuration, int* variant) {
-    if (!code) return -1;
-    const size_t length = std::strlen(code);
-    if (length < 3 || length > 5 || code[2] < '0' || code[2] > '9') return -1;
-    const char first = static_cast<char>(code[0] >= 'a' && code[0] <= 'z' ? code[0] - 32 : code[0]);
-    const char second = static_cast<char>(code[1] >= 'a' && code[1] <= 'z' ? code[1] - 32 : code[1]);
-    int site = -1;
-    for (int i = 0; i < TRACK_SITES && site < 0; ++i) {
-        const TrackSiteInfo* s = TrackSiteRecord(i);
-        if (s && s->code[0] && s->code[0] == first && s->code[1] == second) site = i;
-    }
-    if (site < 0) return -1;
-    const TrackSiteInfo* s = TrackSiteRecord(site);
-    int config = code[2] - '0';
-    size_t at = 3;
-    if (code[at] >= '0' && code[at] <= '9') config = config * 10 + (code[at++] - '0');
-    int v = 0;
-    if (code[at]) {
-        v = VariantLetter(code[at++]);
-        // Anything after the variant, or a letter that is none, names no track.
-        if (!v || code[at]) return -1;
-    }
-    if (config < 1 || config > s->configurations || config > TRACK_SITE_CONFIGURATIONS) return -1;
-    if ((v & 1) && !s->reverse[config - 1]) return -1;
-    *configuration = config;
-    *variant = v;
-    return site;
-}
-
 // ---- Flood limits ------------------------------------------------------------------
 
 int FloodLimitOk() { return FloodCheck(&g_flood); }

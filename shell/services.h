@@ -3,6 +3,7 @@
 // defined by the subsystem that owns each service (the devices for the
 // control mode, the clutch choice and the VR flags), so that the shell never
 // includes a higher header.
+#include <cstdint>
 
 // ---- Devices ----------------------------------------------------------------
 
@@ -45,10 +46,44 @@ bool BeginScene();
 void EndScene();
 bool PresentFrame();
 
+// ---- Graphics engine: the text system's textures and draw lists -------------
+
+struct TextureHandle;
+
+// A texture made from a width x width block of 32-bit ARGB pixels (the font
+// pages), made with "Half Tex Res " off and the largest texture size at 512
+// for the call, both restored after; none on failure.
+TextureHandle* TextTextureFromMemory(const char* name, const uint32_t* pixels, int width);
+// An empty size x size texture of white texels with a 4-bit alpha and mip
+// levels (a glyph-cache page); none on failure.
+TextureHandle* TextCacheTexture(const char* name, int size);
+// Writes a 64 x 64 block of 32-bit pixels (alpha used) into a cell of a
+// cache texture, four mip levels.
+bool TextWriteCacheCell(TextureHandle* texture, const uint32_t* block, int column, int row);
+// Releases the text system's request for the texture of that name; nothing
+// when the handle no longer holds it (the engine cleared its textures).
+void TextReleaseTexture(TextureHandle* texture, const char* name);
+// The plain white texture of text rectangles.
+TextureHandle* TextWhiteTexture();
+
+// The 2D interface draw list.
+bool TextBeginGroup(const TextureHandle* texture);
+int TextAddVertex(float x, float y, float u, float v, uint32_t colour);
+bool TextAddQuad(int a, int b, int c, int d);
+int TextGroupTriangles();
+void TextEndGroup();
+
+// The world batch for 3D text: begins it with the texture, its blend mode at
+// 3 and pixel shader row 19; TextEnd3D draws it, restores the blend mode to 2
+// (unless kept), the shader override and the world matrix to the view's.
+bool TextBegin3D(const TextureHandle* texture);
+int TextAdd3DVertex(float x, float y, float z, float u, float v, uint32_t colour);
+bool TextAdd3DQuad(int a, int b, int c, int d);
+void TextEnd3D(const TextureHandle* texture, bool keepBlend);
+
 // ---- Used by the command processor --------------------------------------------
 // Defined by the subsystems that own them (devices, engine, scene, car,
 // front-end screens, multiplayer, remote control, layout editor).
-#include <cstdint>
 bool AssignKey(int function, int key);
 bool AssignControllerButton(int function, int button);
 bool AssignAxis(int function, int axis);
@@ -145,15 +180,3 @@ void SetSelectedCarName(const char* name);
 // The invert flag of an axis function (controllers).
 void SetAxisInvert(int function, int invert);
 
-// ---- The track site table (track world) -----------------------------------------
-constexpr int TRACK_SITES = 8;
-constexpr int TRACK_SITE_CONFIGURATIONS = 11;
-struct TrackSiteInfo {
-    const char* longName;
-    char code[3];            // two upper-case letters
-    int32_t configurations;  // 1..11
-    int32_t presets;         // environment presets
-    uint8_t reverse[TRACK_SITE_CONFIGURATIONS];  // per configuration: a reversed variant exists
-};
-// The record of site index 0..7; null outside.
-const TrackSiteInfo* TrackSiteRecord(int index);

@@ -62,11 +62,18 @@ struct Box {
 
 // node + lateral x n, n = (direction y, -direction x) the node's right-hand
 // side.
+// An offset that is not a number (a corrupt path) counts as none; huge ones
+// are held within the 32-bit range.
+int64_t OffsetOf(double v) {
+    if (!(v >= -2147483648.0)) return v < 0 ? INT32_MIN : 0;
+    if (v > 2147483647.0) return INT32_MAX;
+    return static_cast<int64_t>(std::nearbyint(v));
+}
+
 void AddLateralPoint(Box* box, const PathNode& node, float lateral) {
     const double ox = static_cast<double>(lateral) * node.direction.y * 65536.0;
     const double oy = -static_cast<double>(lateral) * node.direction.x * 65536.0;
-    box->Add(node.x + static_cast<int64_t>(std::nearbyint(ox)),
-             node.y + static_cast<int64_t>(std::nearbyint(oy)));
+    box->Add(node.x + OffsetOf(ox), node.y + OffsetOf(oy));
 }
 
 // The inclusive 16.16 span of cell c along one axis.
@@ -601,7 +608,7 @@ int32_t World::InitObjectCache(uint8_t* cache) const {
 
 IntArray* World::GetCameraList(int32_t objectIndex) const {
     if (objectIndex < 0 || objectIndex >= objectCount || objectIndex >= WORLD_MAX_OBJECTS) return nullptr;
-    auto* camera = dynamic_cast<WorldObject10*>(objects[objectIndex]);
+    auto* camera = dynamic_cast<TrackCameraObject*>(objects[objectIndex]);
     if (!camera || camera->cameraList.count <= 0) return nullptr;
     return &camera->cameraList;
 }

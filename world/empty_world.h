@@ -1,6 +1,7 @@
 #pragma once
-// The world that the car simulation sees until the track world is loaded
-// step by step from its files: either no world, or an empty world without
+// Stand-in, replaced by the track world's cells and grid (world/) once the
+// world is loaded step by step from its files. The world that the car
+// simulation sees until then: either no world, or an empty world without
 // grid cells and objects, which has only a gravity and a wind. With either
 // the ground is the plane z = 0.
 #include "base/types.h"

@@ -87,7 +87,13 @@ uint8_t ClampByte(int64_t v) {
     return static_cast<uint8_t>(v);
 }
 
+float IntensityInRange(float v) {
+    if (!(v > 0.0f)) return 0.0f;  // negative or not a number
+    return v < PRESET_INTENSITY_LIMIT ? v : PRESET_INTENSITY_LIMIT;
+}
+
 float RoundToWholeDegrees(float radians) {
+    if (!std::isfinite(radians)) return 0.0f;
     const double pi = 3.14159265358979323846;
     return static_cast<float>(std::nearbyint(static_cast<double>(radians) * 180.0 / pi) * pi / 180.0);
 }
@@ -106,14 +112,14 @@ bool EnvironmentPreset::Read(EnvironmentPreset* p, DataFile* s, int32_t version)
     const bool old = p->oldForm != 0;
     if (!s->Holds(1, (old ? PRESET_OLD_STORED_BYTES : PRESET_STORED_BYTES) - 4)) return false;
     if (old) s->Skip(12);
+    // All 16 bytes are the name: a name of 16 characters has no end byte.
     s->ReadBlock(p->environmentTexture, sizeof(p->environmentTexture));
-    p->environmentTexture[sizeof(p->environmentTexture) - 1] = 0;
     if (old) s->Skip(16);
     ReadColour(*s, p->ambientColour);
     s->ReadInt();
     ReadColour(*s, p->sunColour);
-    p->sunIntensity = s->ReadFloat();
-    p->ambientIntensity = s->ReadFloat();
+    p->sunIntensity = IntensityInRange(s->ReadFloat());
+    p->ambientIntensity = IntensityInRange(s->ReadFloat());
     s->ReadInt();
     p->sunHeading = RoundToWholeDegrees(s->ReadFloat());
     p->sunElevation = RoundToWholeDegrees(s->ReadFloat());

@@ -78,6 +78,10 @@ void CreateEnvironmentColourTexture();
 const EnvironmentPreset* CurrentEnvironmentPreset(const World* world);
 
 // The stored form of a preset is 68 bytes, 96 in the old form.
+// Sun and ambient intensities are kept within 0..PRESET_INTENSITY_LIMIT when
+// read (anything not a number is 0): sixteen times a full colour channel is
+// white many times over, and the lighting sums stay well inside 64 bits.
+constexpr float PRESET_INTENSITY_LIMIT = 16.0f;
 constexpr int PRESET_STORED_BYTES = 68;
 constexpr int PRESET_OLD_STORED_BYTES = 96;
 

@@ -1,6 +1,6 @@
-// Stand-ins for the light fields of layout objects and the lighting of
-// model objects until their modules exist: the objects of the light table
-// carry lights, and a model object needs no refresh.
+// Stand-in, replaced by the layout object module (light fields) and the
+// model object's lighting (world/): until they exist, the objects of the
+// light table carry lights, and a model object needs no refresh.
 #include "world/environment.h"
 #include "world/light_standin.h"
 

@@ -1,4 +1,5 @@
-// The layout queries of the configuration set-up over the stand-in table.
+// Stand-in, replaced by the layout object and layout route modules (world/):
+// the layout queries of the configuration set-up over the stand-in table.
 #include "world/layout_standin.h"
 
 LayoutStandInState LayoutStandIn = {};

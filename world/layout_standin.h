@@ -1,6 +1,7 @@
 #pragma once
-// The layout objects and the layout route as the configuration set-up sees
-// them until the layout modules are built: a table of the objects that
+// Stand-in, replaced by the layout object and layout route modules (world/):
+// the layout objects and the layout route as the configuration set-up sees
+// them, a table of the objects that
 // count as layout objects with what the set-up reads of them, and the
 // current layout's start position and zones-off flag.
 #include <cstdint>

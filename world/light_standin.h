@@ -1,6 +1,6 @@
 #pragma once
-// The light fields of start-light layout objects as the start lights see
-// them until the layout object module is built: a table of the objects that
+// Stand-in, replaced by the layout object module (world/): the light fields
+// of start-light layout objects as the start lights see them, a table of the objects that
 // carry lights, with their id byte, light state and light-group bits.
 #include <cstdint>
 

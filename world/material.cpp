@@ -97,6 +97,7 @@ bool ReadByteCount(DataFile* s, uint8_t* field, int64_t itemSize) {
 }
 
 bool ReadLayout0(DataFile* s, int32_t version, TrackMaterial* m) {
+    m->plainColour = 0xFFFFFFu;  // not stored in this layout
     ReadName(s, m->name, MATERIAL_OLD_NAME_BYTES);
     ReadName(s, m->textureName, MATERIAL_OLD_NAME_BYTES);
     ReadColour(s, &m->colour);

@@ -205,6 +205,13 @@ private:
 // The draw kind of a material: 3 for environment and sky materials, else by
 // its alpha kind: 0 opaque and 1 alpha test (drawn directly), 2 alpha blend
 // and 4 the further blended kind (alpha parts). 0 for none.
+enum MaterialDrawKind : int {
+    MATERIAL_DRAW_OPAQUE = 0,
+    MATERIAL_DRAW_ALPHA_TEST = 1,
+    MATERIAL_DRAW_ALPHA_BLEND = 2,
+    MATERIAL_DRAW_SORTED = 3,
+    MATERIAL_DRAW_BLENDED = 4,
+};
 int TrackMaterialDrawKind(const TrackMaterial* material);
 
 // What ApplyModelVariant does for a model index and variant.

@@ -28,7 +28,20 @@ constexpr float kFixToMetres = 1.0f / 65536.0f;
 constexpr float kHeadingToAngle = 10430.0f;  // radians to 16-bit angle units
 
 uint16_t HeadingAngle(float heading) {
-    return static_cast<uint16_t>(static_cast<int32_t>(heading * kHeadingToAngle));
+    float a = heading * kHeadingToAngle;
+    // A stored heading beyond the int range wraps like any other; one that
+    // is not a number counts as 0.
+    if (!std::isfinite(a)) return 0;
+    if (std::fabs(a) >= 2147483648.0f) a = std::fmod(a, 65536.0f);
+    return static_cast<uint16_t>(static_cast<int32_t>(a));
+}
+
+// A stored heading within one turn either way (not a number is 0), so
+// that it converts to an angle in 32 bits.
+float HeadingInRange(float heading) {
+    constexpr float kTurn = 6.28318531f;
+    if (!std::isfinite(heading)) return 0.0f;
+    return std::fabs(heading) > kTurn ? std::fmod(heading, kTurn) : heading;
 }
 
 bool ReadPoints(DataFile* s, PanelPoint* points, int count) {
@@ -93,7 +106,7 @@ bool PointListObject::Read(DataFile* s, int32_t) {
     secondFlags = static_cast<uint8_t>(s->ReadByte());
     material = static_cast<uint16_t>(s->ReadShort());
     if (panelFlags & PANEL_EXTRA_FLOAT) s->ReadFloat();
-    heading = s->ReadFloat();
+    heading = HeadingInRange(s->ReadFloat());
     int points_ = s->ReadByte();
     int triangles_ = s->ReadByte();
     int sel1 = s->ReadByte();
@@ -339,7 +352,8 @@ void PointListObject::ComputeBounds() {
         centreZ = 0;
     }
 
-    int32_t latRange = latMax - latMin, hRange = hMax - hMin;
+    // Stored values may lie at both ends of the 32-bit range.
+    const int64_t latRange = int64_t(latMax) - latMin, hRange = int64_t(hMax) - hMin;
     if ((panelFlags & PANEL_TEXTURED) && latRange != 0 && hRange != 0) {
         float offU, offV, scaleU, scaleV;
         int orientation;
@@ -347,8 +361,8 @@ void PointListObject::ComputeBounds() {
         const float* m = TextureOrientations[orientation & (TEXTURE_ORIENTATIONS - 1)];
         for (int i = 0; i < pointCount; ++i) {
             PanelPoint& p = points[i];
-            float u = (static_cast<float>(p.lateral) - least) * (scaleU / 64.0f) / latRange + offU / 64.0f;
-            float v = (1.0f - offV / 64.0f) - (static_cast<float>(p.height) - hMin) * (scaleV / 64.0f) / hRange;
+            float u = (static_cast<float>(p.lateral) - least) * (scaleU / 64.0f) / static_cast<float>(latRange) + offU / 64.0f;
+            float v = (1.0f - offV / 64.0f) - (static_cast<float>(p.height) - hMin) * (scaleV / 64.0f) / static_cast<float>(hRange);
             float tu = m[0] * u + m[1] * v + m[2];
             float tv = m[3] * u + m[4] * v + m[5];
             p.u = static_cast<uint16_t>(RoundToInt32(std::fmin(std::fmax(tu, 0.0f), 1.0f) * 65535.0f));

@@ -7,7 +7,7 @@
 
 #include "base/types.h"
 #include "world/fixcubic.h"
-#include "world/hermite.h"
+#include "base/hermite.h"
 
 struct DataFile;
 struct TrackPath;

@@ -4,6 +4,7 @@
 #include "car/physics.h"
 #include "car/services.h"
 #include "car/wheel.h"
+#include "world/collision.h"
 #include "world/material.h"
 #include "world/path.h"
 #include "world/pathprobe.h"
@@ -40,27 +41,14 @@ void PathWorldInitObjectCache(uint8_t* cache) {
         std::memset(cache, 0, size_t(PATH_VISIBILITY_OBJECTS));
 }
 
-// The static colliders of the current configuration whose bounds contain
-// the end point are asked for the hit, as the ray query of the end point's
-// cell asks them.
+// The ray query of the end point's cell, without the movable objects.
 bool PathWorldRayCast(const FixVec& end, const FixVec& ray, int32_t* hitZ, uint32_t* tag,
                       const TrackMaterial** material) {
-    if (!CurrentWorld) return false;
     RayHit hit;
-    std::memset(&hit, 0, sizeof hit);
+    std::memset(static_cast<void*>(&hit), 0, sizeof hit);
     hit.end = end;
     hit.ray = ray;
-    const uint32_t mask = CurrentWorld->ConfigMask();
-    const int32_t count = CurrentWorld->objectCount;
-    for (int32_t i = 0; i < count && i < WORLD_MAX_OBJECTS; ++i) {
-        WorldObject* o = CurrentWorld->objects[i];
-        if (!o || !(o->configMask & mask) || !o->IsStaticCollider()) continue;
-        if (end.x < o->boundXMin || end.x > o->boundXMax || end.y < o->boundYMin ||
-            end.y > o->boundYMax)
-            continue;
-        o->RayCast(&end, &ray, &hit, nullptr, nullptr, nullptr);
-    }
-    if (hit.parameter == 0) return false;
+    if (!WorldRayCastCell(&end, &ray, &hit, false)) return false;
     if (hitZ) *hitZ = hit.hitPoint.z;
     if (tag) *tag = hit.tag;
     if (material) *material = hit.material;

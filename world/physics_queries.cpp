@@ -1,7 +1,6 @@
-// The world queries of the car simulation. The world itself answers with
-// its gravity, wind and objects; its cells and grid are not built yet, so
-// the cell queries still answer as over the empty world (no cells, the plane
-// z = 0 as the ground). Without a World the empty world stands in.
+// The world queries of the car simulation: the World answers with its
+// gravity, wind, static cells and movable-object grid. Without a World the
+// empty world stands in (no cells, the plane z = 0 as the ground).
 #include "car/services.h"
 #include "world/empty_world.h"
 #include "world/world.h"
@@ -18,17 +17,77 @@ Vec3f WorldWindVelocity() {
     if (CurrentWorld) return CurrentWorld->windVector;
     return EmptyWorld.loaded ? EmptyWorld.wind : Vec3f{0.0f, 0.0f, 0.0f};
 }
-int WorldGridCellRange(int* x0, int* x1, int* y0, int* y1, int32_t, int32_t, int32_t) {
-    *x0 = *x1 = *y0 = *y1 = 0;
-    return 0;
+int WorldGridCellRange(int* x0, int* x1, int* y0, int* y1, int32_t x, int32_t y, int32_t r) {
+    if (!CurrentWorld) {
+        *x0 = *x1 = *y0 = *y1 = 0;
+        return 0;
+    }
+    return CurrentWorld->GridCellRange(x0, x1, y0, y1, x, y, r);
 }
-int WorldStaticCellCount(int, int, int) { return 0; }
-WorldObject* WorldStaticCellObject(int, int, int, int) { return nullptr; }
-int WorldGridCellCount(int, int) { return 0; }
-LayoutObject* WorldGridCellObject(int, int, int) { return nullptr; }
-void WorldGridInsert(LayoutObject*) {}
-void WorldGridRemove(LayoutObject*) {}
-void WorldAddMovedObject(LayoutObject*) {}
+
+namespace {
+const StaticCell* CellAt(int row, int column) {
+    if (!CurrentWorld || !CurrentWorld->staticCells.block) return nullptr;
+    if (row < 0 || row >= WORLD_GRID_SIZE || column < 0 || column >= WORLD_GRID_SIZE) return nullptr;
+    return &CurrentWorld->staticCells.cells[row][column];
+}
+}  // namespace
+
+int WorldStaticCellCount(int list, int row, int column) {
+    const StaticCell* cell = CellAt(row, column);
+    if (!cell) return 0;
+    return list == 0 ? cell->colliderCount : cell->pointCount;
+}
+WorldObject* WorldStaticCellObject(int list, int row, int column, int index) {
+    const StaticCell* cell = CellAt(row, column);
+    if (!cell || index < 0 || index >= (list == 0 ? cell->colliderCount : cell->pointCount)) return nullptr;
+    const uint32_t at = (list == 0 ? cell->colliderFirst : cell->pointFirst) + uint32_t(index);
+    if (at >= uint32_t(CurrentWorld->staticCells.blockCount)) return nullptr;
+    return CurrentWorld->staticCells.block[at];
+}
+
+namespace {
+// The entries of one grid cell, in list order.
+template <typename F>
+void ForGridCell(int row, int column, F f) {
+    const World* w = CurrentWorld;
+    if (!w || !w->grid.pool || row < 0 || row >= WORLD_GRID_SIZE || column < 0 || column >= WORLD_GRID_SIZE)
+        return;
+    int32_t at = w->grid.heads[row * WORLD_GRID_SIZE + column];
+    int32_t guard = w->grid.capacity;
+    while (at >= 0 && at < w->grid.capacity && guard-- > 0) {
+        if (!f(w->grid.pool[at].object)) return;
+        at = w->grid.pool[at].next;
+    }
+}
+}  // namespace
+
+int WorldGridCellCount(int row, int column) {
+    int n = 0;
+    ForGridCell(row, column, [&](LayoutObject*) { return ++n > 0; });
+    return n;
+}
+LayoutObject* WorldGridCellObject(int row, int column, int index) {
+    LayoutObject* found = nullptr;
+    int n = 0;
+    ForGridCell(row, column, [&](LayoutObject* o) {
+        if (n++ == index) {
+            found = o;
+            return false;
+        }
+        return true;
+    });
+    return found;
+}
+void WorldGridInsert(LayoutObject* object) {
+    if (CurrentWorld) CurrentWorld->GridInsert(object);
+}
+void WorldGridRemove(LayoutObject* object) {
+    if (CurrentWorld) CurrentWorld->GridRemove(object);
+}
+void WorldAddMovedObject(LayoutObject* object) {
+    if (CurrentWorld) CurrentWorld->AddMovedObject(object);
+}
 
 FixVec WorldObjectPosition(const WorldObject* object) { return FixVec{object->x, object->y, 0}; }
 int WorldObjectCellRadius(const WorldObject* object) { return object->cellRadius; }
@@ -55,8 +114,6 @@ void WorldObjectRayCast(WorldObject* object, const FixVec* end, const FixVec* ra
 // Until world objects carry their flags, every object takes shadows.
 bool WorldObjectReceivesShadow(const WorldObject*) { return true; }
 
-WorldObject* LayoutObjectAsWorldObject(LayoutObject*) { return nullptr; }
-PhysicsObject* LayoutObjectBody(LayoutObject*) { return nullptr; }
 bool LayoutObjectHasLayoutFlag(const LayoutObject*) { return false; }
 bool LayoutObjectIsMoved(const LayoutObject*) { return false; }
 void LayoutObjectSetMoved(LayoutObject*) {}

@@ -230,3 +230,43 @@ void ReleaseEngineShaders();
 // none when the number is outside the entry's configurations.
 int FindTrack(const char* name);
 const char* TrackTableConfigurationName(int track, int32_t configuration);
+
+// ---- World loading: the track table of the front-end screens -------------------
+// The world file length (header included) that entry track must have; 0
+// when any length is accepted.
+uint32_t TrackTableWorldFileLength(int track);
+// The entry whose two-letter code equals code, or -1; and preset (0..3)'s
+// time of day and weather of the entry's per-preset lists (false outside
+// them).
+int TrackTableFindCode(const char* code);
+bool TrackTablePresetDefaults(int track, int preset, uint8_t* timeOfDay, uint8_t* weather);
+
+// ---- World mesh build: engine meshes and the scene's mesh batchers ----------------
+// A world mesh "World%d" of partCount parts and elementCount builds, with
+// its gathering kind and pass recorded; none when it cannot be made.
+Mesh* EngineCreateWorldMesh(const char* name, int gatherKind, int pass, int partCount, int elementCount);
+bool EngineMeshSetPart(Mesh* mesh, int part, const void* material, uint8_t materialKind,
+                       const TextureHandle* texture);
+void EngineMeshCreateBuffers(Mesh* mesh);
+// The nine batcher slots (0..8): created or emptied, freed, and asked for.
+bool WorldBatcherCreate(int slot);
+void WorldBatcherFreeAll();
+bool WorldBatcherExists(int slot);
+// Adds an object's level with its materials, or a point list with its
+// material; the batcher's error text, or none.
+const char* WorldBatcherAddMesh(int slot, const void* object, int levelCount, const void* const* materials,
+                                int materialCount, int level);
+const char* WorldBatcherAddPointList(int slot, const void* pointList, const void* material);
+// The next object in batch order (code 0 object, 1 stop, 3 end) and its
+// level; PutBack hands the last one out again on the next take.
+const void* WorldBatcherTake(int slot, int* code, int* level);
+void WorldBatcherPutBack(int slot);
+
+// ---- Pointer pick: the current camera ---------------------------------------------
+// The direction of the ray from the camera through the mouse pointer (false
+// when the pointer is not over the 3D view); where that ray meets the
+// ground plane (false when it does not); the camera's position and forward
+// vector (16.16) and its field of view (radians).
+bool CameraPointerRay(Vec3f* direction);
+bool CameraPointerGroundPoint(FixVec* point);
+void CameraPose(FixVec* position, FixVec* forward, float* fieldOfView);

@@ -16,14 +16,29 @@
 #include "world/world.h"
 
 uint32_t ColliderMask = 0x41;
+bool ShapeLateralPreselection = true;
 
 namespace {
 
 constexpr float kFix = 65536.0f;
 constexpr float kFixToMetres = 1.0f / 65536.0f;
 constexpr int32_t kMetre = 65536;
+// The greatest lateral offset of a profile point from its panel (8192 m): no
+// loft is that wide, and within it the one-metre margins and the extents
+// across the loft stay inside 32 bits.
+constexpr int32_t kOffsetLimit = 8192 * kMetre;
+
+int32_t OffsetInRange(int64_t offset) {
+    if (offset > kOffsetLimit) return kOffsetLimit;
+    if (offset < -kOffsetLimit) return -kOffsetLimit;
+    return static_cast<int32_t>(offset);
+}
+
 constexpr int64_t kClipMargin = 64;
 constexpr float kMinFraction = 640.0f / 65536.0f;
+// The least movement across the loft (16.16 units, 1 cm) for which a ray
+// cast tests only the faces in the ray's lateral range.
+constexpr float kMinAcrossMovement = 640.0f;
 constexpr float kPi = 3.14159265358979f;
 constexpr uint16_t kMaxSubdivisions = 0xFFFF;
 
@@ -60,8 +75,25 @@ uint32_t ReliefWordOf(const TrackMaterial* m) {
 
 bool MaterialIsAlpha(const TrackMaterial* m) {
     int kind = TrackMaterialDrawKind(m);
-    return kind == 2 || kind == 4;
+    return kind == MATERIAL_DRAW_ALPHA_BLEND || kind == MATERIAL_DRAW_BLENDED;
 }
+
+// The panel's points become a copy of another panel's (none when the copy
+// cannot be made). The panel owns its points through std::malloc.
+void CopyPanelPoints(PointListObject* to, const PointListObject* from) {
+    std::free(to->points);
+    to->points = nullptr;
+    to->pointCount = 0;
+    if (!from->pointCount) return;
+    const size_t bytes = from->pointCount * sizeof(PanelPoint);
+    to->points = static_cast<PanelPoint*>(std::malloc(bytes));
+    if (!to->points) return;
+    std::memcpy(to->points, from->points, bytes);
+    to->pointCount = from->pointCount;
+}
+
+// The first relief byte of a material; any other value gives tiled bumps.
+enum ReliefKind : int { RELIEF_WAVE = 1, RELIEF_RIDGE = 2 };
 
 }  // namespace
 
@@ -78,13 +110,13 @@ int32_t SurfaceReliefValue(const TrackMaterial* m, int32_t t, int32_t x, int32_t
     int64_t period = int64_t(1) << s;
     int64_t c = (period / 2 + int64_t(length)) / period;  // periods over the loft
     if (c < 1) c = 1;
-    if (kind == 1) {
+    if (kind == RELIEF_WAVE) {
         int64_t p = (int64_t(t) * c) & 0xFFFF;
         if (65536 - p < p) p = 65536 - p;
         return static_cast<int32_t>(p * 128 * amplitude / 65536);
     }
     if (!w) return 0;
-    if (kind == 2) {
+    if (kind == RELIEF_RIDGE) {
         int index = static_cast<int>(((int64_t(t) * c) >> 8) & 0xFF);
         return static_cast<int32_t>(w->ridgeProfile[index]) * amplitude;
     }
@@ -314,16 +346,7 @@ void ShapeMeshObject::ComputeBounds() {
         if (!(ep->panelFlags & PANEL_LINKED)) {
             if (ep != sp) {
                 ep->heading = sp->heading;
-                std::free(ep->points);
-                ep->points = nullptr;
-                ep->pointCount = 0;
-                if (sp->pointCount) {
-                    ep->points = static_cast<PanelPoint*>(std::malloc(sp->pointCount * sizeof(PanelPoint)));
-                    if (ep->points) {
-                        std::memcpy(ep->points, sp->points, sp->pointCount * sizeof(PanelPoint));
-                        ep->pointCount = sp->pointCount;
-                    }
-                }
+                CopyPanelPoints(ep, sp);
                 // Its triangles referred to its old points.
                 std::free(ep->triangles);
                 ep->triangles = nullptr;
@@ -348,8 +371,8 @@ void ShapeMeshObject::ComputeBounds() {
     int32_t minS = 0, maxS = 0, minE = 0, maxE = 0;
     int32_t so[256], eo[256];
     for (int i = 0; i < segmentCount; ++i) {
-        so[i] = sp->GetPointLateral(startDirection, segments[i].startPoint);
-        eo[i] = WrapSub(0, ep->GetPointLateral(endDirection, segments[i].endPoint));
+        so[i] = OffsetInRange(sp->GetPointLateral(startDirection, segments[i].startPoint));
+        eo[i] = OffsetInRange(-int64_t(ep->GetPointLateral(endDirection, segments[i].endPoint)));
         if (i == 0 || so[i] < minS) minS = so[i];
         if (i == 0 || so[i] > maxS) maxS = so[i];
         if (i == 0 || eo[i] < minE) minE = eo[i];
@@ -485,8 +508,8 @@ void ShapeMeshObject::ComputeBounds() {
 
     // 8. Bounds and sphere.
     if (segmentCount) {
-        BuildLod(0, 3);
-        BuildLod(0, 4);
+        BuildLod(0, SHAPE_LOD_BOUNDS);
+        BuildLod(0, SHAPE_LOD_RADIUS);
     } else {
         BoundAtPosition();
         heightMin = heightMax = 0;
@@ -642,6 +665,37 @@ int ShapeMeshObject::RayCast(const FixVec* end, const FixVec* ray, RayHit* hit, 
     if (!LoftPosition(clipped.x, clipped.y, &t)) return 0;
     if (t < -1.0f || t > 2.0f) return 0;
 
+    // 4. A ray that moves across the loft by at least 640 units tests only
+    // the faces whose lateral range at t meets the ray's own, widened by a
+    // metre on either side (fractions of the width, 16.16).
+    bool selectByLateral = false;
+    float rayLeast = 0.0f, rayGreatest = 0.0f;
+    // (A ray of less horizontal movement, such as a wheel's probe, cannot.)
+    const float horizontal = std::fabs(static_cast<float>(ray->x)) + std::fabs(static_cast<float>(ray->y));
+    if (ShapeLateralPreselection && horizontal >= kMinAcrossMovement) {
+        float wx = static_cast<float>(startWidth.x) + t * static_cast<float>(WrapSub(endWidth.x, startWidth.x));
+        float wy = static_cast<float>(startWidth.y) + t * static_cast<float>(WrapSub(endWidth.y, startWidth.y));
+        float wLen = std::sqrt(wx * wx + wy * wy);
+        if (wLen > 0.0f) {
+            float ax = wx / wLen, ay = wy / wLen;
+            float rx = static_cast<float>(WrapSub(clipped.x, startCorner.x)) -
+                       t * static_cast<float>(WrapSub(endCorner.x, startCorner.x));
+            float ry = static_cast<float>(WrapSub(clipped.y, startCorner.y)) -
+                       t * static_cast<float>(WrapSub(endCorner.y, startCorner.y));
+            float latEnd = rx * ax + ry * ay;
+            // The kept piece of the ray, from its (clipped) start to its end.
+            float move = (static_cast<float>(ray->x) * ax + static_cast<float>(ray->y) * ay) *
+                         (keepStart + keepEnd - 1.0f);
+            if (std::fabs(move) >= kMinAcrossMovement) {
+                float latStart = latEnd - move;
+                float lo = std::fmin(latEnd, latStart) - kFix, hi = std::fmax(latEnd, latStart) + kFix;
+                rayLeast = lo / wLen * kFix;
+                rayGreatest = hi / wLen * kFix;
+                selectByLateral = true;
+            }
+        }
+    }
+
     // 5. The faces' tangent planes at t, relative to the clipped end point.
     bool relief = reliefWord && reliefBlend && reliefHeight;
     FixVec origin = clipped;
@@ -672,6 +726,10 @@ int ShapeMeshObject::RayCast(const FixVec* end, const FixVec* ray, RayHit* hit, 
         const ShapeFace& face = faces[i];
         if (!(face.flags & FACE_SOLID_INSIDE)) continue;
         int a = face.firstSegment, b = face.secondSegment;
+        if (selectByLateral) {
+            float fa = CubicValue(segments[a].lateral, t), fb = CubicValue(segments[b].lateral, t);
+            if (std::fmax(fa, fb) < rayLeast || std::fmin(fa, fb) > rayGreatest) continue;
+        }
         segment(a);
         segment(b);
         Vec3f e = Sub(points[b], points[a]);
@@ -825,9 +883,9 @@ void ShapeMeshObject::SetDrawKinds() {
     } else {
         for (int i = 0; i < faceCount; ++i) {
             int kind = TrackMaterialDrawKind(FaceMaterial(faces[i]));
-            if (kind == 0 || kind == 1) drawDirect = 1;
-            if (kind == 2 || kind == 4) drawKind = DRAW_KIND_ALPHA;
-            if (kind == 3) sorted = 1;
+            if (kind == MATERIAL_DRAW_OPAQUE || kind == MATERIAL_DRAW_ALPHA_TEST) drawDirect = 1;
+            if (kind == MATERIAL_DRAW_ALPHA_BLEND || kind == MATERIAL_DRAW_BLENDED) drawKind = DRAW_KIND_ALPHA;
+            if (kind == MATERIAL_DRAW_SORTED) sorted = 1;
         }
     }
     if (drawKind != DRAW_KIND_ALPHA) return;
@@ -888,16 +946,16 @@ void ShapeMeshObject::FaceNormals(float, const Vec3f* points, const Vec3f* deriv
 }
 
 void ShapeMeshObject::BuildLod(int level, int mode) {
-    if (level < 0 || level >= MESH_LODS || mode < 0 || mode > 4) return;
+    if (level < 0 || level >= MESH_LODS || mode < SHAPE_LOD_GEOMETRY || mode > SHAPE_LOD_RADIUS) return;
     if (!startProfile || !endProfile || !segmentCount) return;
     ShapeBuild* build = nullptr;
-    if (mode <= 2) {
+    if (mode <= SHAPE_LOD_GEOMETRY_PRODUCER2) {
         build = ShapeProducerBegin(mode, level, this, groupFlags & SHAPE_BUILD_START);
         if (!build) return;
     }
     FixVec worldStart[256], worldEnd[256];
     for (int i = 0; i < segmentCount; ++i) SegmentWorldPoints(i, &worldStart[i], &worldEnd[i]);
-    if (mode == 0) {
+    if (mode == SHAPE_LOD_GEOMETRY) {
         for (int i = 0; i < faceCount; ++i) {
             ShapeFace& f = faces[i];
             if (!f.textureFlag) continue;
@@ -906,7 +964,7 @@ void ShapeMeshObject::BuildLod(int level, int mode) {
             f.textureLength = a > b ? a : b;
         }
     }
-    int n = levels[mode >= 3 ? 0 : level].subdivisions;
+    int n = levels[mode >= SHAPE_LOD_BOUNDS ? 0 : level].subdivisions;
     if (n < 1) n = 1;
     bool first = true;
     int64_t minX = 0, maxX = 0, minY = 0, maxY = 0, minZ = 0, maxZ = 0;
@@ -914,7 +972,7 @@ void ShapeMeshObject::BuildLod(int level, int mode) {
     FixVec centre{centreX, centreY, centreZ};
     FixVec sectionPoints[256];
     Vec3f floatPoints[256], derivs[256];
-    Vec3f (*normals)[2] = mode <= 2 ? new (std::nothrow) Vec3f[256][2] : nullptr;
+    Vec3f (*normals)[2] = mode <= SHAPE_LOD_GEOMETRY_PRODUCER2 ? new (std::nothrow) Vec3f[256][2] : nullptr;
     FixVec dc = FixSubV(endCorner, startCorner), dw = FixSubV(endWidth, startWidth);
     for (int i = 0; i <= n; ++i) {
         int32_t t16 = static_cast<int32_t>((int64_t(i) << 16) / n);
@@ -934,7 +992,7 @@ void ShapeMeshObject::BuildLod(int level, int mode) {
                 p = FixVec{WrapAdd(ref.x, FixProduct(width.x, f)), WrapAdd(ref.y, FixProduct(width.y, f)),
                            g.height.Value(t16)};
             }
-            if (mode == 3) {
+            if (mode == SHAPE_LOD_BOUNDS) {
                 if (first) {
                     minX = maxX = p.x;
                     minY = maxY = p.y;
@@ -947,12 +1005,12 @@ void ShapeMeshObject::BuildLod(int level, int mode) {
                 if (p.y > maxY) maxY = p.y;
                 if (p.z < minZ) minZ = p.z;
                 if (p.z > maxZ) maxZ = p.z;
-            } else if (mode == 4) {
+            } else if (mode == SHAPE_LOD_RADIUS) {
                 FixVec d = FixSubV(p, centre);
                 FixVec::GrowRadiusSquared(&greatest, &d);
             }
         }
-        if (mode <= 2 && normals) {
+        if (mode <= SHAPE_LOD_GEOMETRY_PRODUCER2 && normals) {
             float t = static_cast<float>(t16) / kFix;
             for (int s = 0; s < segmentCount; ++s) {
                 Vec3f dummy;
@@ -963,7 +1021,7 @@ void ShapeMeshObject::BuildLod(int level, int mode) {
             ShapeProducerSection(build, i, sectionPoints, normals);
         }
     }
-    if (mode == 3) {
+    if (mode == SHAPE_LOD_BOUNDS) {
         boundXMin = static_cast<int32_t>(minX);
         boundXMax = static_cast<int32_t>(maxX);
         boundYMin = static_cast<int32_t>(minY);
@@ -975,7 +1033,7 @@ void ShapeMeshObject::BuildLod(int level, int mode) {
         centreZ = static_cast<int32_t>((minZ + maxZ) / 2);
         return;
     }
-    if (mode == 4) {
+    if (mode == SHAPE_LOD_RADIUS) {
         radius = RoundToInt32(std::sqrt(greatest) * kFix);
         return;
     }
@@ -989,5 +1047,5 @@ void ShapeMeshObject::BuildLod(int level, int mode) {
     }
     lod.built = geometry;
     if (consumed) FreeLightData();
-    if (mode == 0 && level == 0) SetDrawKinds();
+    if (mode == SHAPE_LOD_GEOMETRY && level == 0) SetDrawKinds();
 }

@@ -50,6 +50,17 @@ constexpr int PLACE_SECOND_SEGMENT = 1;
 constexpr int PLACE_FLAGS = 2;
 constexpr int PLACE_FIRST_SEGMENT = 3;
 
+// The modes of ShapeMeshObject::BuildLod (the mesh objects' integer mode).
+enum ShapeLodMode : int {
+    // Drawable geometry of a level through the mesh producer of the mode;
+    // after level 0 of the first, the draw kinds are set.
+    SHAPE_LOD_GEOMETRY = 0,
+    SHAPE_LOD_GEOMETRY_PRODUCER1 = 1,
+    SHAPE_LOD_GEOMETRY_PRODUCER2 = 2,
+    SHAPE_LOD_BOUNDS = 3,  // bounds and height range from level 0's sections
+    SHAPE_LOD_RADIUS = 4,  // radius about the centre from level 0's sections
+};
+
 constexpr float SEGMENT_ANGLE_LIMIT = 1.4451327f;  // 82.8 degrees
 
 struct ShapeSegment {
@@ -74,8 +85,13 @@ struct ShapeFace {
 };
 
 // The caller's surface relief state, passed to the ray casts by reference.
+// The ray casts' reliefWord, reliefBlend and reliefHeight arguments are its
+// three fields.
 struct SurfaceRelief {
-    uint32_t word;    // the last material's four relief bytes
+    // The last hit material's four relief bytes (kind, amplitude, scale
+    // shift, a fourth byte) as one word: only compared, so that a wheel
+    // rolling onto another relief blends over to it instead of jumping.
+    uint32_t word;
     int32_t blend;    // 16.16
     int32_t height;   // 16.16
 };
@@ -84,6 +100,11 @@ struct SurfaceRelief {
 // group flags hold every bit of it (0x41 from the entry screen on; 1 after
 // a replay of a physics version below 15 was opened).
 extern uint32_t ColliderMask;
+
+// The ray cast's pre-selection of faces by their lateral range (on); off,
+// every solid face is tested, which the tests and the benchmark compare
+// against.
+extern bool ShapeLateralPreselection;
 
 class ShapeMeshObject : public MeshObject {
 public:
@@ -105,8 +126,7 @@ public:
     void ComputeBounds() override;
     bool IsStaticCollider() override;
     int GetSourceKind() override { return 0; }
-    // Modes 0 to 2 build the level's geometry through the mesh producer,
-    // mode 3 computes the bounds and height range, mode 4 the radius.
+    // The mode is a ShapeLodMode.
     void BuildLod(int level, int mode) override;
 
     void SetDrawKinds();
@@ -134,6 +154,8 @@ public:
     uint16_t startProfileIndex = 0, endProfileIndex = 0;
     uint8_t placement[4] = {0, 0, 0, 0};
     uint8_t checkpointNumber = 0;
+    // Read with the checkpoint number and kept with the record; nothing in
+    // the program reads it.
     uint8_t checkpointByte2 = 0;
     uint8_t segmentCount = 0;
     uint8_t faceCount = 0;
@@ -141,7 +163,7 @@ public:
     ShapeSegment* segments = nullptr;  // owned (std::malloc)
     ShapeFace* faces = nullptr;        // owned
     float stepLength = 1.0f;           // metres
-    float buildValue = 0.0f;
+    float buildValue = 0.0f;           // stored with the record, unused by the build
     PointListObject* startProfile = nullptr;
     PointListObject* endProfile = nullptr;
     FixVec startCorner = {0, 0, 0}, endCorner = {0, 0, 0};

@@ -15,6 +15,7 @@
 #include "world/path.h"
 #include "world/services.h"
 #include "world/world.h"
+#include "world/worldload.h"
 #include "world/worldobject.h"
 
 namespace {
@@ -214,5 +215,6 @@ const char* World::GetVariantSuffix() const {
 void World::StartMeshBuild() {
     layoutLightMask = 0;
     meshBuildState = 1;
+    SetLoadStatus(Tx(TX_3a_prgrebld));
     loadState = LOAD_BUILDING_MESHES;
 }

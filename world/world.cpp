@@ -67,12 +67,16 @@ World::~World() {
 }
 
 void World::FreeMeshes() {
+    WorldBatcherFreeAll();
     for (int i = 0; i < meshCount && i < WORLD_MAX_MESHES; i++) {
         if (meshes[i]) DeleteMesh(meshes[i]);
         meshes[i] = nullptr;
     }
     meshCount = 0;
     runTimeMeshCount = 0;
+    meshBuildState = 0;
+    if (loadState == LOAD_BUILDING_MESHES) loadState = LOAD_IDLE;
+    ResetObjectMeshSlots(0, objectCount);
 }
 
 void World::FreeObjects() {

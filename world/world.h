@@ -25,6 +25,7 @@ class SpeedZoneObject;  // type 7
 class LayoutObject;     // type 4
 class PhysicsObject;
 struct IntArray;
+struct RayHit;
 struct TrackPath;       // a driving path with its nodes and side data
 struct TrackMaterial;
 struct TextureHandle;   // engine texture request
@@ -228,7 +229,8 @@ struct World {
     void CreateRunTimeObjects();
     // Session end: crowds and figures remove theirs; the poses are cleared.
     void RemoveRunTimeObjects();
-    // Frees the built world meshes (mesh count 0).
+    // Frees the batchers and the built world meshes (mesh counts 0), resets
+    // every object's mesh slots and ends a mesh build.
     void FreeMeshes();
     // Appends an object to the list (and to the sphere table when it has
     // room). False, nothing changed, when the list is full.
@@ -355,6 +357,76 @@ struct World {
     const char* GetVariantSuffix() const;
     // Layout light mask 0, mesh build state 1, load state 16.
     void StartMeshBuild();
+
+    // ---- Loading (world/worldload.cpp) -------------------------------------
+    // Opens data\wld\<track>.wld (read whole) for the step-by-step load:
+    // 1 when loading can start (load state 1, this the current world); 0
+    // after a message ("Unknown track", "Track not found", "Obsolete track").
+    int OpenWorldFile(const char* track, const char* code, int withMeshes, int32_t configuration,
+                      uint32_t variant, int32_t environment);
+    // One state of the load: false while more calls are needed; true when
+    // the load has ended, complete (load state 0) or failed (everything read
+    // freed again, no half-loaded world left).
+    bool LoadStep();
+    // Reads data\wld\<code>.vis: visibility lists and camera lists (its
+    // problems are shown and end its reading; the load goes on).
+    void LoadVisibleObjects();
+    // ---- World mesh build (world/meshbuild.cpp) ---------------------------
+    // The static objects' geometry baked into at most 64 engine meshes
+    // "World%d", gathered by kind (shape meshes and layout objects by draw
+    // kind, then panels) through the nine mesh batchers, one pass per level.
+    // One time slice of the build (load state 16).
+    void BuildMeshesStep();
+    // Gathers the next objects into one mesh (runTime: the run-time objects,
+    // without panels).
+    void BuildOneMesh(bool runTime);
+    // The meshes of the run-time layout objects at once; 0 without graphics.
+    int BuildAllMeshes();
+    void FreeRunTimeMeshes();
+    // The world mesh slots of objects first..end - 1 become "none".
+    void ResetObjectMeshSlots(int32_t first, int32_t end);
+    void ResetGathering(int32_t firstObject);
+
+    // ---- Collision grid of the movable layout objects (world/collisiongrid.cpp)
+    // The clamped cell range of the square (x, y) +- r (16.16): 1 with the
+    // range, 0 when it lies outside the grid or no grid area is set up.
+    int GridCellRange(int* x0, int* x1, int* y0, int* y1, int32_t x, int32_t y, int32_t r) const;
+    // The cells that the object's body square covers (0 without a body or
+    // outside the grid).
+    int GridCountCells(LayoutObject* object) const;
+    // Enters the object into every cell of its body's square (the pool grows
+    // in blocks of 256 entries with two spare blocks); false when it covers
+    // none or the pool cannot grow.
+    bool GridInsert(LayoutObject* object);
+    // Takes the object out of every cell it was entered into; harmless for
+    // an object that is in no cell.
+    void GridRemove(LayoutObject* object);
+    // The grid of the current configuration's layout objects with bodies.
+    void BuildDynamicGrid();
+    // Clears the mesh objects' run-time bytes, frees the layout bodies, the
+    // moved-object list and the grid pool.
+    void ResetRunTimeState();
+    void AddMovedObject(LayoutObject* object);
+    void RemoveMovedObject(LayoutObject* object);
+    void FreePickCandidates();
+    // Takes the layout's run-time objects out: the run-time state reset,
+    // every run-time object deleted from the last one down, their meshes
+    // freed.
+    void RemoveLayoutObjects();
+    // The run-time layout objects with a model (each added to *counter when
+    // given); result: how many of them have no world mesh yet.
+    int32_t CountLayoutModels(int32_t* counter) const;
+    // Frees the own levels of every run-time mesh object.
+    void FreeRunTimeLods();
+    // ---- Pointer pick of the layout editor (world/pointerpick.cpp) -------------
+    // The pointer ray from the camera (an unknown pick when it moved) and,
+    // with cars, the nearest car under it.
+    void UpdatePointerRay(int withCars);
+    // 1 with the result fields set (result car 0: the world), 0 when nothing
+    // is under the pointer; picks at most once per pointer or camera move.
+    int GetPointerHit(int withCars);
+    // The highest mesh surface right below a point or within 5 cm of it.
+    bool DropOntoObjects(const FixVec& point, RayHit* hit);
 
     // ---- Fields (in the record's order) ------------------------------------
     char trackName[WORLD_NAME_BYTES]{};
@@ -487,6 +559,11 @@ int32_t* WorldObjectModelIndex(WorldObject* object);
 uint32_t LayoutObjectFlagsOf(WorldObject* object);
 // The checkpoint count of the current layout, or -1 when it defines none.
 int LayoutCheckpointCount();
+// The layout object behind a world object of type 4 (none for the others),
+// and the making and freeing of its physics body.
+LayoutObject* WorldObjectAsLayoutObject(WorldObject* object);
+PhysicsObject* LayoutObjectCreateBody(LayoutObject* object);
+void LayoutObjectFreeBody(LayoutObject* object);
 // The physics body of a layout object, or none.
 class PhysicsObject;
 PhysicsObject* WorldObjectBodyOf(WorldObject* object);

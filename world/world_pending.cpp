@@ -1,5 +1,5 @@
 // Stand-ins for the object model table, layout objects, human figures and
-// crowds until their modules exist: no entries, no bodies, no
+// crowds until their modules exist: no entries, no
 // layout checkpoints, no figures.
 #include "world/world.h"
 #include "world/worldobject.h"
@@ -8,6 +8,5 @@ void FreeObjectModelEntry(ObjectModelEntry*) {}
 int32_t* LayoutObjectModelIndex(WorldObject*) { return nullptr; }
 uint32_t LayoutObjectFlagsOf(WorldObject*) { return 0; }
 int LayoutCheckpointCount() { return -1; }
-PhysicsObject* WorldObjectBodyOf(WorldObject*) { return nullptr; }
 void WorldObjectCreateFigures(WorldObject*, float) {}
 void WorldObjectRemoveFigures(WorldObject*) {}

@@ -118,7 +118,7 @@ WorldObject* CreateWorldObject(DataFile* s, int32_t version, const char** error)
     WorldObject* object = nullptr;
     switch (h.type) {
     case WOT_CAMERA:
-        object = new (std::nothrow) WorldObject10(h.x, h.y);
+        object = new (std::nothrow) TrackCameraObject(h.x, h.y);
         break;
     case WOT_POINT_LIST:
         object = CreatePointListObject(h.x, h.y);
@@ -173,14 +173,14 @@ void DestroyWorldObject(WorldObject* object) {
     delete object;
 }
 
-WorldObject10::WorldObject10(int32_t px, int32_t py) {
+TrackCameraObject::TrackCameraObject(int32_t px, int32_t py) {
     x = px;
     y = py;
 }
 
-void WorldObject10::FreeData() { cameraList.Free(); }
+void TrackCameraObject::FreeData() { cameraList.Free(); }
 
-bool WorldObject10::Read(DataFile* s, int32_t) {
+bool TrackCameraObject::Read(DataFile* s, int32_t) {
     cameraFlags = static_cast<uint32_t>(s->ReadInt());
     height = s->ReadFloat();
     heading = s->ReadFloat();
@@ -194,18 +194,18 @@ bool WorldObject10::Read(DataFile* s, int32_t) {
     return true;
 }
 
-void WorldObject10::GetPosition(FixVec* position, float* h) {
+void TrackCameraObject::GetPosition(FixVec* position, float* h) {
     *position = FixVec{x, y, 0};
     if (h) *h = heading;
 }
 
-void WorldObject10::SetPosition(const FixVec* position, float h) {
+void TrackCameraObject::SetPosition(const FixVec* position, float h) {
     x = position->x;
     y = position->y;
     heading = h;
 }
 
-void WorldObject10::ComputeBounds() {
+void TrackCameraObject::ComputeBounds() {
     boundXMin = boundXMax = x;
     boundYMin = boundYMax = y;
     radius = 0;

@@ -25,7 +25,7 @@ enum WorldObjectType : int {
     WOT_SPEED_ZONE = 7,   // SpeedZoneObject
     WOT_POINT_LIST = 8,   // PointListObject (panels)
     WOT_SHAPE_MESH = 9,   // ShapeMeshObject (lofted shape, a mesh object)
-    WOT_CAMERA = 10,      // WorldObject10, a track-side camera point
+    WOT_CAMERA = 10,      // TrackCameraObject, a track-side camera point
     WOT_WIND_MESH = 11,   // WindMeshObject
     WOT_NONE_12 = 12,     // no class: never made
     WOT_CROWD = 13,       // CrowdObject
@@ -162,9 +162,9 @@ constexpr uint32_t CAMERA_ZOOM_BY_DISTANCE = 4;
 constexpr float CAMERA_ZOOM_MIN = 0.05f;
 constexpr float CAMERA_ZOOM_MAX = 4.0f;
 
-class WorldObject10 : public WorldObject {
+class TrackCameraObject : public WorldObject {
 public:
-    WorldObject10(int32_t x, int32_t y);
+    TrackCameraObject(int32_t x, int32_t y);
 
     void FreeData() override;  // frees the camera list
     // Camera flags (i32), height, heading, pitch, zoom (clamped to

@@ -487,6 +487,18 @@ TEST(FileArgument, IsCheckedAndCopiedUnderItsPlainName) {
     EXPECT_TRUE(fs::is_empty(dir + "/data/setups"));
     EXPECT_TRUE(fs::is_empty(dir + "/data/spr"));
 
+    // Seven bytes are too short; a header of eight without a body is not.
+    std::vector<uint8_t> header = FileBytes("QXSETT", 251, 0);
+    ASSERT_EQ(header.size(), 8u);
+    testutil::WriteBytes(in + "seven.set", std::vector<uint8_t>(header.begin(), header.end() - 1));
+    EXPECT_EQ(Open(in + "seven.set"), 0);
+    EXPECT_EQ(std::string(LastShownMessage()), "Error: SET file is too short");
+    testutil::WriteBytes(in + "XRA_header.set", header);
+    EXPECT_EQ(Open(in + "XRA_header.set"), 0);
+    EXPECT_EQ(std::string(LastShownMessage()), "Copied file: data\\setups\\XRA_header.set");
+    EXPECT_EQ(testutil::ReadBytes(dir + "/data/setups/XRA_header.set"), header);
+    fs::remove(dir + "/data/setups/XRA_header.set");
+
     // A good setup lands in data/setups under its own name, whatever
     // folders the argument named.
     testutil::WriteBytes(in + "XRA_fast.set", FileBytes("QXSETT", 251, 112));

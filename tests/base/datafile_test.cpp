@@ -1,6 +1,8 @@
 #include "base/datafile.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -258,6 +260,45 @@ TEST(DataFileWrite, RefusedCreationsLeaveNothingOpen) {
         EXPECT_FALSE(f.IsOpen());
         EXPECT_EQ(std::string(LastShownMessage()), "Could not create file : " + name);
         EXPECT_FALSE(f.Close());
+    }
+}
+
+TEST(DataFileWrite, ASecondWriterOfTheSameFileIsRefused) {
+    TempDir dir;
+    const std::string name = dir.file("setup.bin");
+    for (bool safe : {false, true}) {
+        SCOPED_TRACE(safe ? "through a temporary" : "direct");
+        auto create = [&](DataFile& f, int version) {
+            return safe ? f.CreateWriteSafe(Screen(), name.c_str(), "VKRTST", version)
+                        : f.CreateWrite(Screen(), name.c_str(), "VKRTST", version);
+        };
+        DataFile first, second;
+        ASSERT_TRUE(create(first, 1));
+        first.WriteInt(0x11223344);
+        ClearShownMessages();
+        EXPECT_FALSE(create(second, 2));
+        EXPECT_EQ(std::string(LastShownMessage()), "File is being written by another program : " + name);
+        // Another program's attempt meets the same lock.
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            DataFile other;
+            _exit(create(other, 3) ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        first.WriteInt(0x55667788);
+        ASSERT_TRUE(first.Close());
+        const std::vector<uint8_t> bytes = testutil::ReadBytes(name);
+        ASSERT_EQ(bytes.size(), 16u);
+        EXPECT_EQ(bytes[7], 1);
+        EXPECT_EQ(bytes[8], 0x44);
+        EXPECT_EQ(bytes[15], 0x55);
+        // Once the first is done the file can be written again.
+        ASSERT_TRUE(create(second, 4));
+        EXPECT_TRUE(second.Close());
+        EXPECT_EQ(testutil::ReadBytes(name).size(), 8u);
     }
 }
 

@@ -121,6 +121,31 @@ TEST_F(Language, LoadsTextsAndIgnoresMalformedLines) {
     EXPECT_STREQ(Tx(TX_tx_langname), "English");
 }
 
+TEST_F(Language, FilesSavedInAnotherEncodingAreNamed) {
+    // A byte-order mark is passed over; the first id after it is read.
+    WriteLanguage("Marked", "\xEF\xBB\xBFtx_langname Markiert\n3a_cnocolon Datei :\n");
+    EXPECT_EQ(LoadLanguage("Marked", true), 1);
+    EXPECT_STREQ(Tx(TX_tx_langname), "Markiert");
+    EXPECT_EQ(ShownMessageCount(), 0);
+
+    // UTF-8 text is read, and the user is told what the file should be.
+    WriteLanguage("Utf", "3a_cnocolon M\xC3\xB6glich :\n");
+    EXPECT_EQ(LoadLanguage("Utf", true), 1);
+    EXPECT_STREQ(Tx(TX_3a_cnocolon), "M\xC3\xB6glich :");
+    EXPECT_STREQ(LastShownMessage(),
+                 "Text file saved as UTF-8 : data\\language\\Utf.txt (expected 8-bit text in code page 1252)");
+
+    // UTF-16 cannot be read at all: English stays.
+    ClearShownMessages();
+    std::string wide = "\xFF\xFE";
+    for (char c : std::string("tx_langname Breit\n")) wide += std::string(1, c) + std::string(1, '\0');
+    WriteLanguage("Wide", wide);
+    EXPECT_EQ(LoadLanguage("Wide", true), 0);
+    EXPECT_STREQ(Tx(TX_tx_langname), "English");
+    EXPECT_STREQ(LastShownMessage(),
+                 "Text file saved as UTF-16 : data\\language\\Wide.txt (expected 8-bit text in code page 1252)");
+}
+
 TEST_F(Language, TextAtTheMaximumLengthIsRefused) {
     struct Case {
         size_t length;

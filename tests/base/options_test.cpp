@@ -240,6 +240,61 @@ TEST_F(OptionsFile, ValuesAreBroughtIntoRange) {
     EXPECT_EQ(Options.g3dOptions[3], 0);
 }
 
+TEST_F(OptionsFile, EveryIntegerKeyClampsJustOutsideItsRange) {
+    struct Range {
+        const char* key;
+        long long low, high;
+    };
+    const Range ranges[] = {
+        {"Start Windowed ", 0, 1}, {"Welcome U ", 0, 1}, {"Borderless Window ", 0, 5},
+        {"Adapter Select ", 0, 7}, {"ZBD Select ", 0, 3}, {"Show FPS ", 0, 2},
+        {"Sky Res ", 0, 2}, {"Mirror Internal ", 0, 2}, {"Mirror External ", 0, 1},
+        {"Clocks Internal ", 0, 3}, {"Clocks External ", 0, 1}, {"Steer KB ", 0, 2},
+        {"Next Shot ", 1, 99999999}, {"Shot Type ", 0, 2}, {"Update Path ", 0, 2},
+        {"Replay Skins ", 0, 2}, {"FF Step Num ", 64, 256}, {"MP Speedup Opt ", 0, 1},
+        {"Auto Get Skins ", 0, 2}, {"Helmet Skins ", 0, 2}, {"Instant Look ", 0, 1},
+        {"Look Function ", 0, 4}, {"Dynamic Reflections ", 0, 12}, {"G3D_VR_MONITOR_VIEW ", 0, 2},
+        {"Test Shadows ", 0, 1}, {"Vertical Sync ", 0, 1}, {"FV Dir ", 0, 1},
+        {"View Lock ", 0, 2}, {"Master Port ", 1, 65535}, {"Auto Kick ", 0, 3},
+        {"Address Name ", 0, 1}, {"Setup Index ", -1, 3}, {"Colours Index ", -1, 14},
+        {"Lighting ", 0, 3}, {"Flip ", 0, 3}, {"Config ", 1, 15},
+        {"Race Start ", 0, 3}, {"SHOW_MODES ", 1, 3}, {"Disable Anim View ", 0, 1},
+        {"Driver Pos View ", 0, 1}, {"Show Names ", 0, 2}, {"Show Mouse ", 0, 1},
+        {"Internal Show ", 0, 2}, {"Show Map ", 0, 2}, {"Start Lights ", 0, 2},
+        {"Skill Level ", 0, 4}, {"Blob Size ", 4, 8}, {"Windowed Link ", 0, 1},
+        {"No Trees ", 0, 2}, {"No Flags ", 0, 2}, {"No Rubber ", 0, 2},
+        {"ALL SPR MPR ", 0, 2}, {"Antialiasing ", 0, 16}, {"Mirror AA ", 0, 1},
+        {"Filter AF ", 0, 16}, {"Local Skins DDS ", 0, 1}, {"Shadow Mode ", 0, 2},
+        {"Max FPS ", 20, 500}, {"Game Limit FPS ", 0, 1}, {"Min Sleep ", 0, 1},
+        {"Buffered Frames ", 0, 2}, {"Shift Debounce ", 10, 200}, {"Half Tex Res ", 0, 1},
+        {"Dedicated Host ", 0, 1}, {"AI Use Ply Setup ", 0, 1}, {"AI Use Ply Colours ", 0, 1},
+        {"SPR Auto Save ", 0, 2}, {"MPR Auto Save ", 0, 2}, {"MPR Message Block ", 0, 2},
+        {"Options ", 1, 9}, {"Ed Char Size ", 0, 4}, {"Max Conns ", 2, 48},
+        {"Modem Type ", 3, 6}, {"Packs Per Sec ", 3, 12}, {"Cars In Race ", 1, 48},
+        {"Cars Per Guest ", 0, 3}, {"Cars Per Host ", 0, 3}, {"Admin Slots ", 0, 8},
+        {"Conn To Master ", 0, 2}, {"Motrace Mode ", 0, 2}, {"Motrace Delay ", 1, 100},
+        {"Motrace ID ", 0, 65535}, {"Dialcast Mode ", 0, 2}, {"Dialcast Delay ", 1, 100},
+        {"Dialcast ID ", 0, 65535}, {"FW_J ", 100, 900}, {"FW_H ", 100, 900},
+        {"FW_S ", 100, 900}, {"FW_K ", 100, 900},
+    };
+    for (const Range& r : ranges) {
+        const OptionKey* k = nullptr;
+        for (const OptionKey& o : OptionKeyTable)
+            if (std::strcmp(o.key, r.key) == 0) k = &o;
+        ASSERT_NE(k, nullptr) << r.key;
+        for (bool above : {true, false}) {
+            const long long outside = above ? r.high + 1 : r.low - 1;
+            std::string line = r.key;
+            for (int i = 0; i < (k->kind == OPT_INTS_RANGE ? k->count : 1); i++) line += std::to_string(outside) + " ";
+            // This version's file, so that no older version's conversion applies.
+            ReadText(std::string("Version ") + ProgramVersionText + "\n" + line + "\n");
+            const long long got = k->kind == OPT_BYTE ? *static_cast<const uint8_t*>(k->target)
+                                                      : *static_cast<const int32_t*>(k->target);
+            EXPECT_EQ(got, above ? r.high : r.low) << line;
+        }
+    }
+}
+
 TEST_F(OptionsFile, TextWithoutKeysIsIgnoredAndTheLastValueWins) {
     ReadText(
         "# my settings\n"

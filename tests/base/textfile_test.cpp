@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/options.h"
+#include "shell/messages.h"
 #include "support/testutil.h"
 
 using testutil::TempDir;
@@ -259,4 +261,24 @@ TEST(TextFileReader, BlockTakesAtMost2047Characters) {
     EXPECT_EQ(block.Read(nullptr, 0), 1);
     EXPECT_EQ(std::strlen(block.text), 957u);
     TextFile::Reset();
+}
+
+TEST(TextFileReader, HelpTextsSavedAsUnicode) {
+    TempDir dir;
+    // A UTF-8 mark is passed over.
+    ASSERT_TRUE(testutil::WriteText(dir.file("marked.txt"), "\xEF\xBB\xBFHelp line\n"));
+    ClearShownMessages();
+    ASSERT_EQ(TextFile::Load(dir.file("marked.txt").c_str()), 1);
+    char line[32];
+    EXPECT_EQ(TextFile::ReadLine(line, sizeof line), 10);
+    EXPECT_STREQ(line, "Help line");
+    EXPECT_EQ(ShownMessageCount(), 0);
+    // UTF-16 is not read, and says why.
+    std::string wide = "\xFF\xFE";
+    for (char c : std::string("Help\n")) wide += std::string(1, c) + std::string(1, '\0');
+    ASSERT_TRUE(testutil::WriteBytes(dir.file("wide.txt"), std::vector<uint8_t>(wide.begin(), wide.end())));
+    EXPECT_EQ(TextFile::Load(dir.file("wide.txt").c_str()), 0);
+    EXPECT_EQ(std::string(LastShownMessage()),
+              "Text file saved as UTF-16 : " + dir.file("wide.txt") + " (expected 8-bit text in code page 1252)");
+    TextFile::Free();
 }

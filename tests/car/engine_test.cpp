@@ -433,6 +433,16 @@ TEST(EngineDescribe, TranslationsWithOtherConversionsFallBackToEnglish) {
     EXPECT_STREQ(a, "Engine : 2.8 litre Reihe 4");
     EXPECT_STREQ(b, "Moment : 226 Nm (166 lbft) bei 6863 rpm");
 
+    // A pattern that ends inside a conversion and one of a precision that
+    // would take seconds and gigabytes to format.
+    ASSERT_TRUE(testutil::WriteText("data/language/Testisch.txt",
+                                    "3a_pwrkwbhr %f%f%f%.\n"
+                                    "3a_engltfmt Engine : %.999999999f litre%s%s%s\n"));
+    ASSERT_EQ(LoadLanguage("Testisch", false), 1);
+    CarEngine::Describe(&e, a, b, c, sizeof a);
+    EXPECT_STREQ(a, "Engine : 2.8 litre inline 4");
+    EXPECT_STREQ(c, "Power : 165 kW (221 bhp) @ 6972 rpm");
+
     ResetLanguageTable();
     fs::current_path(home);
 }

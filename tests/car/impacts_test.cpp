@@ -115,9 +115,9 @@ TEST_F(ImpactTest, CarWithCarMessage) {
     high.velocity = Vec3f{0.0f, 0.0f, 4.2f};
     AddImpact(&low, &high, &kUp);
     EXPECT_EQ(ProcessImpacts(), 1);
-    ASSERT_EQ(QueuedGamePacketCount(), 1);
+    ASSERT_EQ(BundleMessageCount(), 1);
     int length = 0;
-    const uint8_t* m = QueuedGamePacket(0, &length);
+    const uint8_t* m = BundleMessage(0, &length);
     ASSERT_EQ(length, CAR_CONTACT_MESSAGE_BYTES);
     // The lower player id first; it is driven from elsewhere (bit 1).
     std::vector<uint8_t> expected = {90, 0x02, 42, 0, 0x04, 0x03, 0x02, 0x01};
@@ -156,7 +156,7 @@ TEST_F(ImpactTest, ObjectMessageAndBodiesThatSendNothing) {
     b.velocity = Vec3f{0.0f, 0.0f, 1.0f};
     AddImpact(&a, &b, &kUp);
     EXPECT_EQ(ProcessImpacts(), 3);
-    EXPECT_EQ(QueuedGamePacketCount(), 0);
+    EXPECT_EQ(BundleMessageCount(), 0);
 }
 
 TEST_F(ImpactTest, ObjectHitBlamesTheNearestLocalCar) {
@@ -172,13 +172,13 @@ TEST_F(ImpactTest, ObjectHitBlamesTheNearestLocalCar) {
     const FixVec spot = Metres(0, 0, 0);
 
     ReportObjectHit(&spot, 1.5f);
-    EXPECT_EQ(QueuedGamePacketCount(), 0) << "only while a game view exists";
+    EXPECT_EQ(BundleMessageCount(), 0) << "only while a game view exists";
 
     GameViewStandIn.exists = true;
     ReportObjectHit(&spot, 1.5f);
-    ASSERT_EQ(QueuedGamePacketCount(), 1);
+    ASSERT_EQ(BundleMessageCount(), 1);
     int length = 0;
-    const uint8_t* m = QueuedGamePacket(0, &length);
+    const uint8_t* m = BundleMessage(0, &length);
     EXPECT_EQ(std::vector<uint8_t>(m, m + length), (std::vector<uint8_t>{'2', 3, 2, 0}));
 
     // The nearest car is driven from elsewhere: nobody is blamed, not even
@@ -188,7 +188,45 @@ TEST_F(ImpactTest, ObjectHitBlamesTheNearestLocalCar) {
     CurrentRace->players[7].desc.kind = PLAYER_LOCAL;
     GameViewStandIn.mprPlayback = true;
     ReportObjectHit(&spot, 1.5f);
-    EXPECT_EQ(QueuedGamePacketCount(), 1);
+    EXPECT_EQ(BundleMessageCount(), 1);
+}
+
+TEST_F(ImpactTest, KnockedObjectIsReportedOnlyBeforeTheStartOnALayoutWithARoute) {
+    struct Case {
+        bool started;
+        uint8_t route;
+        int packets;
+    } cases[] = {{false, 1, 1}, {true, 1, 0}, {false, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "started " << c.started << ", route " << int(c.route));
+        fixture::ResetGlobals();
+        EmptyWorld.loaded = true;
+        fixture::StartRace();
+        GameViewStandIn.exists = true;
+        GameViewStandIn.raceRunning = c.started;
+        LayoutHasRoute = c.route;
+        TestCar car;
+        car.radius = 1.0f;
+        car.referencePosition = Metres(1.0f, 0, 0);
+        fixture::PutCar(0, &car, 4, PLAYER_LOCAL);
+        // A cone at rest, owned by a layout object (which the world's
+        // stand-ins only pass along), set moving by a knock.
+        PhysicsObject cone;
+        ASSERT_TRUE(BuildBox(&cone, BoxShape{.hx = 0.2f, .hy = 0.2f, .hz = 0.3f}, Metres(0, 0, 0.3f)));
+        int layoutObject = 0;
+        cone.owner = reinterpret_cast<LayoutObject*>(&layoutObject);
+        cone.awake = 0;
+        cone.velocity = Vec3f{2.0f, 0.0f, 0.0f};
+        cone.Step(0.01f, 0.0f);
+        EXPECT_EQ(cone.awake, 1);
+        ASSERT_EQ(BundleMessageCount(), c.packets);
+        if (c.packets) {
+            int length = 0;
+            const uint8_t* m = BundleMessage(0, &length);
+            EXPECT_EQ(std::vector<uint8_t>(m, m + length), (std::vector<uint8_t>{'2', 4, 2, 0}));
+        }
+        cone.owner = nullptr;
+    }
 }
 
 TEST_F(ImpactTest, TwoCarsCollideAndReportOnce) {
@@ -213,9 +251,9 @@ TEST_F(ImpactTest, TwoCarsCollideAndReportOnce) {
     ActivePhysicsList = nullptr;
     EXPECT_GT(touchingSteps, 1) << "the contact lasts several steps";
     EXPECT_EQ(reported, 1);
-    ASSERT_EQ(QueuedGamePacketCount(), 1);
+    ASSERT_EQ(BundleMessageCount(), 1);
     int length = 0;
-    const uint8_t* m = QueuedGamePacket(0, &length);
+    const uint8_t* m = BundleMessage(0, &length);
     ASSERT_EQ(length, CAR_CONTACT_MESSAGE_BYTES);
     EXPECT_EQ(m[0], MSG_CAR_CONTACT);
     EXPECT_EQ(m[8], 2) << "the lower player id first";

@@ -7,7 +7,7 @@
 #include "car/impacts.h"
 #include "car/physics.h"
 #include "car/services.h"
-#include "net/game_queue.h"
+#include "net/flow.h"
 #include "race/car_standin.h"
 #include "race/gameview_standin.h"
 #include "race/session.h"
@@ -117,7 +117,7 @@ inline void ResetGlobals() {
     EmptyWorld = EmptyWorldState{false, -9.81f, {0.0f, 0.0f, 0.0f}};
     CurrentRace = nullptr;  // the slots' cars belong to the test
     GameViewStandIn = {};
-    ClearQueuedGamePackets();
+    ClearOutgoingBundle();
 }
 
 }  // namespace fixture

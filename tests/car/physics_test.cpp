@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "physics_fixture.h"
+#include "support/testutil.h"
 
 using fixture::BoxShape;
 using fixture::BuildBox;
@@ -496,6 +497,15 @@ std::vector<std::vector<uint8_t>> RunDropScene() {
     }
     ActivePhysicsList = nullptr;
     return states;
+}
+
+// The same scene against a hash kept here: a change of floating-point flags,
+// of the order of operations or of a constant shows up as a new hash. Only
+// change the pinned value for a change of the simulation that is meant.
+TEST_F(PhysicsTest, DroppedBoxSceneMatchesItsPinnedHash) {
+    uint64_t hash = testutil::kFnvStart;
+    for (const std::vector<uint8_t>& s : RunDropScene()) hash = testutil::Fnv1a(s.data(), s.size(), hash);
+    EXPECT_EQ(hash, 0x6505241d33fdaf98ull) << std::hex << "0x" << hash;
 }
 
 TEST_F(PhysicsTest, SceneRepeatsExactly) {

@@ -9,7 +9,7 @@
 #include "car/vecops.h"
 #include "car/vehicleclass.h"
 #include "car/wheel.h"
-#include "devices/controls.h"
+#include "car/tyre_curve.h"
 
 namespace wheelfx {
 
@@ -141,8 +141,9 @@ struct QuarterCar {
         if (forceSpin) w.spinSpeed = spin;
         w.driveTorque = driveTorque;
         Vec3f forceSum{0.0f, 0.0f, 0.0f};
-        CarWheel::Step(&w, &axle, Identity(), w.hubPosition, brakeTorque, coarse ? nullptr : &steeringTorque, h,
-                       1.0f / h, kGravity, &car, &forceSum, false);
+        WheelStepInput in{Identity(), w.hubPosition, brakeTorque, h, 1.0f / h, kGravity,
+                          coarse ? WHEEL_STEP_COARSE : WHEEL_STEP_FULL, false, false, &car};
+        CarWheel::Step(&w, &axle, in, &forceSum, &steeringTorque);
         Vec3f force = Add(w.bodyForce, Vec3f{0.0f, 0.0f, mass * kGravity});
         if (!holdVelocity) velocity = Add(velocity, Scale(force, h / mass));
         Vec3f moved = Scale(velocity, h);

@@ -13,6 +13,47 @@
 
 using namespace wheelfx;
 
+TEST(TyreCurves, BuildsTheFourTyreCurves) {
+    BuildAxisCurves();
+    struct Golden {
+        int curve;
+        float step, peakSlip, s0, s15, s31, s47, s63;
+    };
+    // Values of the two Hermite segments worked out by hand at samples 0, 15,
+    // 31, 47 and 63.
+    const Golden kGolden[] = {
+        {TYRE_CURVE_LONG_FIRM, 0.0375f, 1.8f, 0.047063f, 0.7325f, 1.15f, 1.08f, 0.95f},
+        {TYRE_CURVE_LONG_LOOSE, 0.0833333f, 4.0f, 0.046051f, 0.5625f, 0.85f, 0.975f, 1.0f},
+        {TYRE_CURVE_LAT_FIRM, 0.0375f, 1.71f, 0.04678f, 0.390436f, 1.058844f, 1.24932f, 0.95f},
+        {TYRE_CURVE_LAT_LOOSE, 0.0833333f, 4.0f, 0.046068f, 0.570833f, 0.9f, 1.066667f, 1.1f},
+    };
+    for (const Golden& g : kGolden) {
+        SCOPED_TRACE(g.curve);
+        const TyreCurve& c = TyreCurves[g.curve];
+        EXPECT_NEAR(c.step, g.step, 1e-6);
+        EXPECT_NEAR(c.xe, 64 * g.step, 1e-5);
+        EXPECT_NEAR(c.peakSlip, g.peakSlip, 1e-5);
+        EXPECT_NEAR(c.samples[0], g.s0, 1e-5);
+        EXPECT_NEAR(c.samples[15], g.s15, 1e-5);
+        EXPECT_NEAR(c.samples[31], g.s31, 1e-5);
+        EXPECT_NEAR(c.samples[47], g.s47, 1e-5);
+        EXPECT_NEAR(c.samples[63], g.s63, 1e-5);
+    }
+}
+
+TEST(TyreCurves, LookupInterpolatesAndHoldsTheEnd) {
+    BuildAxisCurves();
+    const TyreCurve& c = TyreCurves[TYRE_CURVE_LONG_FIRM];
+    EXPECT_FLOAT_EQ(TyreCurveValue(c, 0.0f), 0.0f);
+    EXPECT_FLOAT_EQ(TyreCurveValue(c, c.step * 0.5f), 0.5f * c.samples[0]);
+    // Half-way between the points of samples 9 and 10 (u = 10.5).
+    EXPECT_NEAR(TyreCurveValue(c, c.step * 10.5f), 0.5f * (c.samples[9] + c.samples[10]), 1e-6);
+    // On a sample's own point (u = 32: sample 31).
+    EXPECT_NEAR(TyreCurveValue(c, c.step * 32.0f), c.samples[31], 1e-6);
+    EXPECT_FLOAT_EQ(TyreCurveValue(c, c.xe * 3.0f), c.samples[63]);
+    EXPECT_FLOAT_EQ(TyreCurveValue(c, NAN), c.samples[63]);
+}
+
 TEST(TyreCurves, GoldenValuesThroughTheWheelLookup) {
     Prepare();
     struct Case {
@@ -62,6 +103,8 @@ TEST(WheelInit, FreshWheelAndNewTyres) {
     std::memset(&w, 0x55, sizeof w);
     CarWheel::Init(&w);
     EXPECT_FLOAT_EQ(w.rotationAngle, 3.14159265f);
+    EXPECT_EQ(w.steerAngle, 0.0f);
+    EXPECT_EQ(w.surfaceIndex, 0);
     EXPECT_FLOAT_EQ(w.pressure, 14.7f * 6897.113f);
     EXPECT_EQ(w.compression, 0.0f);
     EXPECT_EQ(w.spinSpeed, 0.0f);
@@ -167,6 +210,31 @@ TEST(WheelInit, DamageResetAndBrokenSuspension) {
     EXPECT_EQ(w.lowerArmShortening + w.upperArmShortening, 0.0f);
     EXPECT_EQ(w.suspensionDamage | w.upperArmDamage | w.lowerArmDamage | w.toeDamage | w.destroyed, 0);
     EXPECT_EQ(w.basePosition.x, 0.7f);
+}
+
+TEST(WheelGeometry, AxisMatricesOfSpinAndSteer) {
+    CarWheel w;
+    std::memset(&w, 0, sizeof w);
+    w.rotationAngle = 1.0f;
+    w.axleDirection = Vec3f{1.0f, 0.0f, 0.0f};
+    w.steeringAxis = Vec3f{0.0f, 0.0f, 1.0f};
+    w.steerAngle = 0.3f;
+    Mat3f spin, steer;
+    CarWheel::GetAxisMatrix(&w, &spin, &steer);
+    // About X by pi - 1: the wheel's forward axis turns to (0, -cos 1, sin 1).
+    const Vec3f forward{0.0f, 1.0f, 0.0f}, axle{1.0f, 0.0f, 0.0f};
+    Vec3f out;
+    Mat3f::Transform(&spin, &forward, &out);
+    EXPECT_NEAR(out.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(out.y, -std::cos(1.0f), 1e-6f);
+    EXPECT_NEAR(out.z, std::sin(1.0f), 1e-6f);
+    Mat3f::Transform(&spin, &axle, &out);
+    EXPECT_NEAR(out.x, 1.0f, 1e-6f);
+    // The axle turned by the steer angle about the upright steering axis.
+    Mat3f::Transform(&steer, &axle, &out);
+    EXPECT_NEAR(out.x, std::cos(0.3f), 1e-6f);
+    EXPECT_NEAR(out.y, std::sin(0.3f), 1e-6f);
+    EXPECT_NEAR(out.z, 0.0f, 1e-6f);
 }
 
 TEST(WheelTemperatures, RemoteAndLocalAgainKeepTheTemperatures) {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "car/physics.h"
+#include "support/testutil.h"
 #include "wheel_fixture.h"
 
 using namespace wheelfx;
@@ -40,9 +41,9 @@ Vec3f StepWheel(CarWheel* w, const CarAxle& axle, const PhysicsObject* car, cons
                 float* steering = nullptr) {
     float steer = 0.0f;
     Vec3f sum = s.force;
-    CarWheel::Step(w, &axle, s.orientation, s.useHub ? s.hub : w->hubPosition, s.brake,
-                   s.full ? (steering ? steering : &steer) : nullptr, s.dt, 1.0f / s.dt, s.gravity, car, &sum,
-                   false);
+    WheelStepInput in{s.orientation, s.useHub ? s.hub : w->hubPosition, s.brake, s.dt, 1.0f / s.dt, s.gravity,
+                      s.full ? WHEEL_STEP_FULL : WHEEL_STEP_COARSE, false, false, car};
+    CarWheel::Step(w, &axle, in, &sum, steering ? steering : &steer);
     return sum;
 }
 
@@ -140,6 +141,34 @@ TEST(WheelStep, TemperaturesRiseWithSlipAndSettle) {
     // The tread wore but is not through.
     EXPECT_LT(slipping.wheel.segments[5].strips[1].depth, 0.03f * slipping.axle.tyreRadius);
     EXPECT_LT(slipping.wheel.wearBytes[1], 7);
+}
+
+TEST(WheelStep, GripFallsWithTheTreadsDistanceFromItsOptimumTemperature) {
+    Prepare();
+    // The same settled wheel with all its tread at each temperature (kelvin
+    // from the optimum); its grip factor against the one at the optimum is
+    // 0.5 / (((T - Topt) / 60)^2 + 1) + 0.5.
+    auto gripAt = [](float fromOptimum) {
+        QuarterCar q;
+        q.coarse = true;
+        q.Run(1.0f);
+        EXPECT_EQ(q.wheel.inContact, 1);
+        const float optimum = TyreTypeTable[q.axle.tyreType].optimumTemperature + 273.15f;
+        for (TyreSegment& seg : q.wheel.segments) {
+            for (int j = 0; j < TYRE_STRIPS; j++) {
+                const float now = TreadTemperature(&q.wheel, &q.axle, static_cast<int>(&seg - q.wheel.segments), j);
+                seg.strips[j].treadHeat *= (optimum + fromOptimum) / now;
+            }
+        }
+        q.SubStep(0.01f);
+        return q.wheel.gripFactor;
+    };
+    const float atOptimum = gripAt(0.0f);
+    ASSERT_GT(atOptimum, 0.0f);
+    for (float d : {30.0f, -90.0f, 150.0f}) {
+        const float x = d / 60.0f;
+        EXPECT_NEAR(gripAt(d) / atOptimum, 0.5f / (x * x + 1.0f) + 0.5f, 2e-4f) << d;
+    }
 }
 
 TEST(WheelStep, WheelInTheAirPassesOnlyTheExternalForceAndItsWeight) {
@@ -604,4 +633,41 @@ TEST(WheelStep, RepeatedRunsGiveTheSameBytes) {
     EXPECT_EQ(std::memcmp(&a.wheel, &b.wheel, sizeof a.wheel), 0);
     EXPECT_EQ(std::memcmp(&a.position, &b.position, sizeof a.position), 0);
     EXPECT_EQ(std::memcmp(&a.velocity, &b.velocity, sizeof a.velocity), 0);
+}
+
+// A quarter-car drive (uphill on asphalt, then loose ground, braking, and
+// coarse steps) against a hash kept here, over what the wheel step leaves
+// behind after every 10 ms: a change of floating-point flags, of the order
+// of operations or of a constant shows up as a new hash. Only change the
+// pinned value for a change of the simulation that is meant.
+TEST(WheelStep, QuarterCarDriveMatchesItsPinnedHash) {
+    Prepare();
+    QuarterCar q;
+    uint64_t hash = testutil::kFnvStart;
+    auto add = [&hash](const auto& v) { hash = testutil::Fnv1a(&v, sizeof v, hash); };
+    auto record = [&] {
+        const CarWheel& w = q.wheel;
+        add(q.position), add(q.velocity), add(w.bodyForce), add(w.contactPoint), add(w.deflectionVector);
+        add(w.spinSpeed), add(w.rotationAngle), add(w.compression), add(w.compressionVelocity);
+        add(w.pressure), add(w.normalForce), add(w.tyreLoad), add(w.gripFactor), add(w.combinedSlip);
+        add(w.frictionCoefficient), add(w.airHeat), add(w.rimHeat), add(w.stripLoads);
+        for (const TyreSegment& s : w.segments) add(s);
+    };
+    auto drive = [&](float seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 100.0f + 0.5f); ++i) q.Step(), record();
+    };
+    q.slope = 8.0f * kDeg;
+    q.driveTorque = 250.0f;
+    drive(2.0f);
+    q.surface = 2;
+    drive(1.0f);
+    q.driveTorque = 0.0f;
+    q.brakeTorque = 900.0f;
+    drive(1.0f);
+    q.coarse = true;
+    q.brakeTorque = 0.0f;
+    q.driveTorque = 120.0f;
+    drive(1.0f);
+    EXPECT_NE(q.position.y, 0.0f);
+    EXPECT_EQ(hash, 0x619c00db32c6009ull) << std::hex << "0x" << hash;
 }

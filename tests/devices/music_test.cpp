@@ -18,14 +18,20 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// Encodes a sine of the given frequency and amplitude (0..1) as a mono Ogg
-// Vorbis file.
-bool WriteSineOgg(const std::string& path, double hz, double amplitude, int rate, int frames) {
-    FILE* f = std::fopen(path.c_str(), "wb");
+// Encodes a sine of the given frequency and amplitude (0..1) as an Ogg
+// Vorbis file (mono unless told); with append the stream is chained behind
+// what the file holds, as a link of its own.
+bool WriteSineOgg(const std::string& path, double hz, double amplitude, int rate, int frames, int channels = 1,
+                  bool append = false) {
+    FILE* f = std::fopen(path.c_str(), append ? "ab" : "wb");
     if (!f) return false;
     vorbis_info vi;
     vorbis_info_init(&vi);
-    if (vorbis_encode_init_vbr(&vi, 1, rate, 0.5f) != 0) return false;
+    if (vorbis_encode_init_vbr(&vi, channels, rate, 0.5f) != 0) {
+        vorbis_info_clear(&vi);
+        std::fclose(f);
+        return false;
+    }
     vorbis_comment vc;
     vorbis_comment_init(&vc);
     vorbis_dsp_state vd;
@@ -33,7 +39,7 @@ bool WriteSineOgg(const std::string& path, double hz, double amplitude, int rate
     vorbis_analysis_init(&vd, &vi);
     vorbis_block_init(&vd, &vb);
     ogg_stream_state os;
-    ogg_stream_init(&os, 1234);
+    ogg_stream_init(&os, append ? 5678 : 1234);
     ogg_packet h, hc, hb;
     vorbis_analysis_headerout(&vd, &vc, &h, &hc, &hb);
     ogg_stream_packetin(&os, &h);
@@ -50,7 +56,8 @@ bool WriteSineOgg(const std::string& path, double hz, double amplitude, int rate
         int n = frames - done < 1024 ? frames - done : 1024;
         if (n > 0) {
             float** buf = vorbis_analysis_buffer(&vd, n);
-            for (int i = 0; i < n; ++i) buf[0][i] = float(amplitude * std::sin(2 * kPi * hz * (done + i) / rate));
+            for (int c = 0; c < channels; ++c)
+                for (int i = 0; i < n; ++i) buf[c][i] = float(amplitude * std::sin(2 * kPi * hz * (done + i) / rate));
             vorbis_analysis_wrote(&vd, n);
             done += n;
         } else {
@@ -135,6 +142,90 @@ TEST(OggDecoding, OtherFilesAreRefused) {
     EXPECT_EQ(s.file, nullptr);
 }
 
+// Rising zero crossings per second over frames [from, to) of a mono stream.
+double Frequency(const std::vector<int16_t>& pcm, int from, int to, int rate) {
+    int crossings = 0;
+    for (int i = from + 1; i < to; ++i) crossings += pcm[i - 1] < 0 && pcm[i] >= 0;
+    return crossings * double(rate) / (to - from);
+}
+
+TEST(OggDecoding, ChainedLinksOfAnotherRateOrLayoutPlayAtTheirRealLengthAndPitch) {
+    testutil::TempDir dir;
+    // A second at 44100 Hz, then a second at 48000 Hz in stereo: two
+    // seconds in all at the first link's rate and channel count.
+    const std::string name = dir.file("chain.ogg");
+    ASSERT_TRUE(WriteSineOgg(name, 440.0, 0.5, 44100, 44100));
+    ASSERT_TRUE(WriteSineOgg(name, 440.0, 0.5, 48000, 48000, 2, true));
+    OggStream s;
+    ASSERT_TRUE(OpenOggFile(&s, name.c_str()));
+    EXPECT_EQ(s.rate, 44100);
+    EXPECT_EQ(s.channels, 1);
+    std::vector<int16_t> pcm(100000);
+    int got = 0, n;
+    while (got + 999 <= int(pcm.size()) && (n = ReadOggSamples(&s, pcm.data() + got, 999)) > 0) got += n;
+    EXPECT_TRUE(s.ended);
+    EXPECT_NEAR(got, 88200, 2);
+    EXPECT_NEAR(Frequency(pcm, 4410, 39690, 44100), 440.0, 3.0);
+    EXPECT_NEAR(Frequency(pcm, 48510, 83790, 44100), 440.0, 3.0);
+    // Rewound, the first link plays again as it was decoded the first time.
+    std::vector<int16_t> first(pcm.begin(), pcm.begin() + 1000);
+    ASSERT_TRUE(RewindOggFile(&s));
+    ASSERT_EQ(ReadOggSamples(&s, pcm.data(), 1000), 1000);
+    EXPECT_EQ(std::vector<int16_t>(pcm.begin(), pcm.begin() + 1000), first);
+    CloseOggFile(&s);
+}
+
+TEST(OggDecoding, FormatsThatCannotPlayAreNamedAsSuch) {
+    testutil::TempDir dir;
+    // Six channels of Vorbis (a mono file whose identification header says
+    // six: the setup that follows reads the same), and an Ogg stream whose
+    // first packet is an Opus header.
+    {
+        ASSERT_TRUE(WriteSineOgg(dir.file("surround.ogg"), 440.0, 0.5, 44100, 4410));
+        std::vector<uint8_t> b = testutil::ReadBytes(dir.file("surround.ogg"));
+        ASSERT_GT(b.size(), 64u);
+        ogg_page first;
+        first.header = b.data();
+        first.header_len = 27 + b[26];
+        first.body = b.data() + first.header_len;
+        first.body_len = 30;  // the identification header, alone on its page
+        ASSERT_EQ(first.body[0], 1);
+        ASSERT_EQ(first.body[11], 1);  // one channel
+        first.body[11] = 6;
+        ogg_page_checksum_set(&first);
+        ASSERT_TRUE(testutil::WriteBytes(dir.file("surround.ogg"), b));
+    }
+    {
+        FILE* f = std::fopen(dir.file("opus.ogg").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ogg_stream_state os;
+        ogg_stream_init(&os, 77);
+        unsigned char head[19] = {'O', 'p', 'u', 's', 'H', 'e', 'a', 'd', 1, 2, 0x38, 1, 0x80, 0xBB, 0, 0, 0, 0, 0};
+        ogg_packet op{};
+        op.packet = head;
+        op.bytes = sizeof head;
+        op.b_o_s = 1;
+        ogg_stream_packetin(&os, &op);
+        ogg_page og;
+        while (ogg_stream_flush(&os, &og)) {
+            std::fwrite(og.header, 1, og.header_len, f);
+            std::fwrite(og.body, 1, og.body_len, f);
+        }
+        ogg_stream_clear(&os);
+        std::fclose(f);
+    }
+    for (const char* file : {"surround.ogg", "opus.ogg"}) {
+        OggStream s;
+        const char* why = nullptr;
+        EXPECT_FALSE(OpenOggFile(&s, dir.file(file).c_str(), &why)) << file;
+        EXPECT_STREQ(why, "Music format not supported :") << file;
+    }
+    OggStream s;
+    const char* why = nullptr;
+    EXPECT_FALSE(OpenOggFile(&s, dir.file("missing.ogg").c_str(), &why));
+    EXPECT_STREQ(why, "Could not open file :");
+}
+
 TEST_F(MusicTest, MusicBufferIsRefilledAsItPlays) {
     ASSERT_TRUE(PlayMusicFile("sine"));
     EXPECT_TRUE(MusicPlaying());
@@ -167,6 +258,9 @@ TEST_F(MusicTest, MusicBufferIsRefilledAsItPlays) {
     ClearShownMessages();
     EXPECT_FALSE(PlayMusicFile("missing"));
     EXPECT_EQ(std::string(LastShownMessage()), "Could not open file : " + dir.path() + "\\missing.ogg");
+    ASSERT_TRUE(testutil::WriteText(dir.file("words.ogg"), "not music"));
+    EXPECT_FALSE(PlayMusicFile("words"));
+    EXPECT_EQ(std::string(LastShownMessage()), "Music format not supported : " + dir.path() + "\\words.ogg");
 }
 
 TEST_F(MusicTest, RadioPlaysTheChannelsTracksInTurn) {

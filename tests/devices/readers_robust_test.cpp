@@ -92,7 +92,8 @@ TEST(ReaderRobustness, WaveFilesOfCorruptBytes) {
             ASSERT_GT(w.count, 0);
             EXPECT_LE(w.count, 1000);
             EXPECT_LE(static_cast<size_t>(w.count) * 2, bytes.size());
-            EXPECT_TRUE(w.rate == 11025 || w.rate == 22050 || w.rate == 44100);
+            EXPECT_GE(w.rate, WAVE_MIN_RATE);
+            EXPECT_LE(w.rate, WAVE_MAX_RATE);
             (void)w.samples[w.count - 1];
             FreeWaveSamples(&w);
         }

@@ -139,6 +139,45 @@ TEST_F(SoundTest, OneShotsAreMixedIntoTheBlocksUntilTheyEnd) {
     EXPECT_EQ(PendingStreamOneShots(), 0);
 }
 
+TEST_F(SoundTest, OneShotsPlayAtTheirOwnRate) {
+    // 300 samples at 22050 Hz last 600 stream samples: every second one is
+    // the wave's own, the others lie halfway between.
+    std::vector<int16_t> ramp(300);
+    for (int i = 0; i < 300; ++i) ramp[i] = int16_t(i * 20);
+    WaveSamples slow{ramp.data(), 300, 22050, 0};
+    FillPhysicsSoundStream(0);  // block 0 written before the sound was queued
+    ASSERT_TRUE(QueueStreamOneShot(&slow, 1.0f));
+    plat::AdvanceTestClock(30);
+    FillPhysicsSoundStream(2);  // blocks 1 and 2
+    EXPECT_EQ(PendingStreamOneShots(), 0);
+    const int16_t* ring = dev->BufferSamples(SoundStream.buffer, nullptr, nullptr);
+    for (int k : {0, 1, 150, 299}) EXPECT_EQ(ring[441 + 2 * k], ramp[k]) << k;
+    EXPECT_EQ(ring[441 + 3], 30);   // between 20 and 40
+    EXPECT_EQ(ring[441 + 599], ramp[299]);
+    EXPECT_EQ(ring[441 + 600], 0);
+
+    // A 1000 Hz tone of 0.1 s at 48000 Hz: 4410 stream samples, still at 1000 Hz.
+    std::vector<int16_t> tone(4800);
+    for (int i = 0; i < 4800; ++i) tone[i] = int16_t(std::lrint(8000.0 * std::sin(2 * 3.14159265358979 * 1000.0 * (i + 0.5) / 48000.0)));
+    WaveSamples fast{tone.data(), 4800, 48000, 0};
+    const int start = SoundStream.writeSample;
+    ASSERT_TRUE(QueueStreamOneShot(&fast, 1.0f));
+    plat::AdvanceTestClock(130);
+    FillPhysicsSoundStream(2);
+    EXPECT_EQ(PendingStreamOneShots(), 0);
+    int crossings = 0, last = -1;
+    for (int k = 1; k < 4410; ++k) {
+        if (ring[start + k - 1] < 0 && ring[start + k] >= 0) {
+            crossings++;
+            last = k;
+        }
+    }
+    EXPECT_EQ(crossings, 99);     // the 100th would come at the very end
+    EXPECT_NEAR(last, 4366, 2);   // 99 periods of 44.1 samples
+    EXPECT_NE(ring[start + 4405], 0);
+    EXPECT_EQ(ring[start + 4411], 0);  // within a sample of its length (the step is rounded)
+}
+
 TEST_F(SoundTest, CarSoundFollowsTheEngine) {
     CarSoundState car{};
     car.engineRpm = 3000.0f;  // 4 cylinders: 100 firings a second

@@ -45,7 +45,75 @@ std::vector<uint8_t> WaveBytes(uint16_t tag, uint16_t channels, uint32_t rate, u
     return b;
 }
 
+// A wave file in the extensible layout: format tag 0xFFFE with the real
+// format in the sub-format (a GUID of the form tag-0000-0010-8000-00AA00389B71),
+// then the samples; fmtBytes below 40 cuts the format chunk short.
+std::vector<uint8_t> ExtensibleWaveBytes(uint16_t subFormat, uint16_t channels, uint32_t rate, uint16_t bits,
+                                         const std::vector<int16_t>& samples, uint32_t fmtBytes = 40) {
+    std::vector<uint8_t> b;
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+    };
+    auto u16 = [&](uint16_t v) {
+        b.push_back(uint8_t(v));
+        b.push_back(uint8_t(v >> 8));
+    };
+    auto tag4 = [&](const char* t) {
+        for (int i = 0; i < 4; ++i) b.push_back(uint8_t(t[i]));
+    };
+    const uint32_t dataBytes = uint32_t(samples.size() * 2);
+    tag4("RIFF");
+    u32(4 + 8 + fmtBytes + 8 + dataBytes);
+    tag4("WAVE");
+    tag4("fmt ");
+    u32(fmtBytes);
+    std::vector<uint8_t> fmt;
+    std::swap(b, fmt);
+    u16(0xFFFE);
+    u16(channels);
+    u32(rate);
+    u32(rate * channels * bits / 8);
+    u16(uint16_t(channels * bits / 8));
+    u16(bits);
+    u16(22);                                  // extension size
+    u16(bits);                                // valid bits
+    u32(channels == 6 ? 0x3F : channels == 2 ? 3 : 4);  // speaker mask
+    u16(subFormat);
+    for (uint8_t x : {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}) b.push_back(x);
+    b.resize(fmtBytes);
+    std::swap(b, fmt);
+    b.insert(b.end(), fmt.begin(), fmt.end());
+    tag4("data");
+    u32(dataBytes);
+    for (int16_t v : samples) u16(uint16_t(v));
+    return b;
+}
+
 }  // namespace
+
+TEST(WaveFiles, ExtensiblePcmAndRatesUpToAndOver44100Load) {
+    testutil::TempDir dir;
+    const std::vector<int16_t> s = {5, -7, 32767, -32768, 1200};
+    struct Case {
+        std::vector<uint8_t> bytes;
+        int32_t rate;
+    } cases[] = {
+        {ExtensibleWaveBytes(1, 1, 48000, 16, s), 48000},
+        {ExtensibleWaveBytes(1, 1, 8000, 16, s), 8000},
+        {ExtensibleWaveBytes(1, 1, 96000, 16, s), 96000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        const std::string name = dir.file("ext.wav");
+        ASSERT_TRUE(testutil::WriteBytes(name, c.bytes));
+        WaveSamples w{};
+        ASSERT_EQ(LoadWaveFile(name.c_str(), 100, false, &w), nullptr);
+        EXPECT_EQ(w.rate, c.rate);
+        ASSERT_EQ(w.count, int32_t(s.size()));
+        EXPECT_EQ(std::vector<int16_t>(w.samples, w.samples + w.count), s);
+        FreeWaveSamples(&w);
+    }
+}
 
 TEST(WaveFiles, RoundTrip) {
     testutil::TempDir dir;
@@ -77,7 +145,12 @@ TEST(WaveFiles, BadFilesAreRefused) {
         {"compressed", WaveBytes(2, 1, 44100, 16, 4, 4), 100, "Not a PCM wave file"},
         {"three channels", WaveBytes(1, 3, 44100, 16, 12, 12), 100, "Wave must be mono or stereo"},
         {"8-bit", WaveBytes(1, 1, 44100, 8, 4, 4), 100, "Wave must be 16 bit"},
-        {"48000 Hz", WaveBytes(1, 1, 48000, 16, 4, 4), 100, "Sample rate not supported"},
+        {"7999 Hz", WaveBytes(1, 1, 7999, 16, 4, 4), 100, "Sample rate not supported :"},
+        {"192000 Hz", WaveBytes(1, 1, 192000, 16, 4, 4), 100, "Sample rate not supported :"},
+        {"extensible 24-bit", ExtensibleWaveBytes(1, 2, 48000, 24, {}), 100, "Wave must be 16 bit"},
+        {"extensible 5.1", ExtensibleWaveBytes(1, 6, 48000, 16, {}), 100, "Wave must be mono or stereo"},
+        {"extensible float", ExtensibleWaveBytes(3, 1, 48000, 32, {}), 100, "Not a PCM wave file"},
+        {"extensible without its extension", ExtensibleWaveBytes(1, 1, 48000, 16, {}, 18), 100, "File is corrupted :"},
         {"data chunk longer than the file", WaveBytes(1, 1, 44100, 16, 4000, 10), 10000, "File is corrupted :"},
         {"over the sample limit", WaveBytes(1, 1, 44100, 16, 202, 202), 100, "Wave file is too long"},
         {"empty file", {}, 100, "Not a PCM wave file"},

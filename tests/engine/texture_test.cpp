@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "base/debuglog.h"
 #include "engine_fixture.h"
+#include "platform/files.h"
 #include "support/testutil.h"
 
 namespace {
@@ -29,6 +31,34 @@ std::vector<uint8_t> DdsHeader(uint32_t width, uint32_t height, uint32_t mips) {
     put(28, mips);
     put(88, 32);
     return b;
+}
+
+// A DDS header with its pixel format block: a four-character code for the
+// compressed formats, else RGB flags, bit count and masks; caps 2 for cube maps.
+struct DdsPixels {
+    const char* fourCc;  // null for RGB
+    uint32_t bits, r, g, b, a;
+};
+std::vector<uint8_t> DdsFile(uint32_t width, uint32_t height, uint32_t mips, const DdsPixels& px, uint32_t caps2 = 0) {
+    std::vector<uint8_t> h = DdsHeader(width, height, mips);
+    auto put = [&](int at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) h[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    put(76, 32);
+    if (px.fourCc) {
+        put(80, 0x4);
+        std::memcpy(h.data() + 84, px.fourCc, 4);
+        put(88, 0);
+    } else {
+        put(80, 0x40 | (px.a ? 0x1 : 0));
+        put(88, px.bits);
+        put(92, px.r);
+        put(96, px.g);
+        put(100, px.b);
+        put(104, px.a);
+    }
+    put(112, caps2);
+    return h;
 }
 
 // A request made from memory, as the font and glyph caches make theirs.
@@ -118,6 +148,73 @@ TEST_F(EngineTest, FileTexturesReadOnlyTheirSize) {
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->texture->width, 32);
     EXPECT_EQ(d->texture->height, 16);
+}
+
+TEST_F(EngineTest, DdsTexturesKeepTheirFormatLevelSizesAndFaces) {
+    testutil::TempDir dir;
+    constexpr uint32_t kCube = 0x200 | 0xFC00;
+    struct Case {
+        const char* file;
+        std::vector<uint8_t> bytes;
+        uint32_t format;
+        int faces;
+        uint32_t level0, last;  // bytes of the first and the last level
+        uint32_t bytes_;        // all levels of all faces
+    } cases[] = {
+        // 64 x 32 blocks of 8 bytes, down to 1 x 1 pixels in one block.
+        {"dxt1.dds", DdsFile(256, 128, 9, {"DXT1", 0, 0, 0, 0, 0}), plat::GFX_FORMAT_DXT1, 1, 16384, 8,
+         16384 + 4096 + 1024 + 256 + 64 + 16 + 8 + 8 + 8},
+        {"dxt5.dds", DdsFile(64, 64, 1, {"DXT5", 0, 0, 0, 0, 0}), plat::GFX_FORMAT_DXT5, 1, 4096, 4096, 4096},
+        {"dxt3.dds", DdsFile(8, 8, 2, {"DXT3", 0, 0, 0, 0, 0}), plat::GFX_FORMAT_DXT3, 1, 64, 16, 80},
+        {"a1.dds", DdsFile(32, 16, 1, {nullptr, 16, 0x7C00, 0x03E0, 0x1F, 0x8000}), plat::GFX_FORMAT_A1R5G5B5, 1,
+         1024, 1024, 1024},
+        {"a4.dds", DdsFile(32, 16, 1, {nullptr, 16, 0x0F00, 0xF0, 0xF, 0xF000}), plat::GFX_FORMAT_A4R4G4B4, 1, 1024,
+         1024, 1024},
+        {"x1.dds", DdsFile(32, 16, 1, {nullptr, 16, 0x7C00, 0x03E0, 0x1F, 0}), plat::GFX_FORMAT_X1R5G5B5, 1, 1024,
+         1024, 1024},
+        {"x8.dds", DdsFile(16, 16, 1, {nullptr, 32, 0xFF0000, 0xFF00, 0xFF, 0}), plat::GFX_FORMAT_X8R8G8B8, 1,
+         1024, 1024, 1024},
+        {"cube.dds", DdsFile(64, 64, 1, {"DXT1", 0, 0, 0, 0, 0}, kCube), plat::GFX_FORMAT_DXT1, 6, 2048, 2048,
+         6 * 2048},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(testutil::WriteBytes(dir.file(c.file), c.bytes));
+        Texture* t = GetNamedTexture(dir.file(c.file).c_str(), 0);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->format, c.format);
+        EXPECT_EQ(t->faces, c.faces);
+        EXPECT_EQ(TextureLevelBytes(t, 0), c.level0);
+        EXPECT_EQ(TextureLevelBytes(t, t->levels - 1), c.last);
+        EXPECT_EQ(TextureLevelBytes(t, t->levels), 0u);
+        EXPECT_EQ(t->bytes, c.bytes_);
+        ReleaseTexture(t);
+    }
+}
+
+TEST_F(EngineTest, RefusedPicturesSayWhy) {
+    testutil::TempDir dir;
+    SetLogFileName(dir.file("deb.log").c_str());
+    struct Case {
+        const char* file;
+        std::vector<uint8_t> bytes;
+        const char* logged;
+    } cases[] = {
+        {"ati2.dds", DdsFile(64, 64, 1, {"ATI2", 0, 0, 0, 0, 0}), "Texture format not supported : "},
+        {"l8.dds", DdsFile(64, 64, 1, {nullptr, 8, 0xFF, 0, 0, 0}), "Texture format not supported : "},
+        {"halfcube.dds", DdsFile(64, 64, 1, {"DXT1", 0, 0, 0, 0, 0}, 0x200 | 0x1C00), "Texture format not supported : "},
+        {"huge.png", PngHeader(20000, 64), "Texture larger than 16384 pixels a side : "},
+        {"text.png", {'n', 'o', 't'}, "Texture is not a DDS or PNG picture : "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(testutil::WriteBytes(dir.file(c.file), c.bytes));
+        plat::RemoveFile(dir.file("deb.log").c_str());
+        EXPECT_EQ(GetNamedTexture(dir.file(c.file).c_str(), 0), nullptr);
+        const std::string log = testutil::ReadText(dir.file("deb.log"));
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    }
+    SetLogFileName(nullptr);
 }
 
 TEST_F(EngineTest, TextureMemoryAndReferences) {

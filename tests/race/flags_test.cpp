@@ -33,7 +33,7 @@ protected:
     }
     int FlagMessages() {
         int n = 0;
-        for (int i = 0; i < QueuedGamePacketCount(); ++i) n += QueuedGamePacket(i, nullptr)[0] == 70;
+        for (int i = 0; i < BundleMessageCount(); ++i) n += BundleMessage(i, nullptr)[0] == 70;
         return n;
     }
     PlayerSlot* lapped;
@@ -51,14 +51,14 @@ TEST_F(FlagTest, TheBlueFlagComesAfterFiveChecksAndGoesWhenTheCountFallsToTwo) {
         SCOPED_TRACE(c.checksWhileBehind);
         lapped->race.blueCounter = 0;
         At(leader, 4, 25.0f);
-        ClearQueuedGamePackets();
+        ClearOutgoingBundle();
         for (int k = 0; k < c.checksWhileBehind; ++k) {
             EXPECT_EQ(FlagMessages(), k < 5 ? 0 : 1) << k;
             RaceCheckBlueFlag(0);
         }
         EXPECT_EQ(FlagMessages(), 1);
-        EXPECT_EQ(QueuedGamePacket(0, nullptr)[2], 0x81);
-        EXPECT_EQ(QueuedGamePacket(0, nullptr)[3], 1) << "the leader behind";
+        EXPECT_EQ(BundleMessage(0, nullptr)[2], 0x81);
+        EXPECT_EQ(BundleMessage(0, nullptr)[3], 1) << "the leader behind";
         EXPECT_EQ(lapped->race.blueFlag, 1);
         At(leader, 10, 25.0f);  // gone by
         for (int k = 0; k < c.checksToWithdraw; ++k) {

@@ -102,7 +102,7 @@ TEST_F(GameViewKeysTest, PositionRequestTogglesAndOneShotsNeedARoadCar) {
     // Within the flood limit nothing goes.
     RealTimeMs += 500;
     Key(GV_KEY_MINUS, true);
-    EXPECT_EQ(QueuedGamePacketCount(), 1);
+    EXPECT_EQ(BundleMessageCount(), 1);
     RealTimeMs += 1;
     Key(GV_KEY_MINUS);
     EXPECT_EQ(LastMessage(), (std::vector<uint8_t>{64, 0, 0, 0}));

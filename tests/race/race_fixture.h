@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "base/services.h"
-#include "net/game_queue.h"
+#include "net/flow.h"
 #include "net/sessionstatus.h"
 #include "race/car_access.h"
 #include "race/car_standin.h"
@@ -36,7 +36,7 @@ protected:
         ResetRaceNetStandIn();
         SetMultiplayerStatus(MultiplayerStatus{});
         GameViewStandIn = {};
-        ClearQueuedGamePackets();
+        ClearOutgoingBundle();
         ClearShownMessages();
     }
     ~RaceTest() override {
@@ -61,10 +61,10 @@ protected:
     }
     // The last queued game message as bytes.
     std::vector<uint8_t> LastMessage() {
-        int n = QueuedGamePacketCount();
+        int n = BundleMessageCount();
         if (n == 0) return {};
         int length = 0;
-        const uint8_t* m = QueuedGamePacket(n - 1, &length);
+        const uint8_t* m = BundleMessage(n - 1, &length);
         return std::vector<uint8_t>(m, m + length);
     }
     bool Shown(const char* text) {

@@ -53,7 +53,7 @@ TEST_F(PitLaneTest, SpeedingInThePitLaneGivesPenaltiesBySpeedAndLap) {
         slot->race = CarRaceState{};
         slot->race.lapState = 2;
         slot->race.laps = c.laps;
-        ClearQueuedGamePackets();
+        ClearOutgoingBundle();
         At(190.0f, c.kmh);
         EXPECT_EQ(slot->race.penalty, c.penalty) << c.kmh << " " << c.laps;
         EXPECT_EQ(slot->race.pitLaneState, PIT_LANE_IN);
@@ -127,9 +127,9 @@ TEST_F(PitLaneTest, APitStopRefuelsToThePlannedFuel) {
 
 TEST_F(PitLaneTest, TheReportedPitStateGoesOutAfterItsDelay) {
     At(185.0f, 60.0f);  // the entering step counts as the first of 250
-    ClearQueuedGamePackets();
+    ClearOutgoingBundle();
     for (int s = 0; s < 248; ++s) At(186.0f, 0.0f);
-    EXPECT_EQ(QueuedGamePacketCount(), 0);
+    EXPECT_EQ(BundleMessageCount(), 0);
     At(186.0f, 0.0f);
     EXPECT_EQ(LastMessage(), (std::vector<uint8_t>{77, 7, 1, 0}));
 }

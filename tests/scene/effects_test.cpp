@@ -18,6 +18,26 @@ FixVec At(int i) {
 
 }  // namespace
 
+TEST(SkidMarks, EachEntryKeepsItsTwoEdgePoints) {
+    ClearSkidMarks();
+    int owner = 0;
+    const FixVec a = At(0), b = At(1);
+    const FixVec left{3 * 65536, -2 * 65536, 1024}, right{5 * 65536, 7 * 65536, 2048};
+    int first = AddSkidMark(&a, &b, 1.0f, -1, 7, &owner);
+    int second = AddSkidMark(&left, &right, 0.25f, first, 7, &owner);
+    const SkidMark* m = GetSkidMark(second);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->a.x, left.x);
+    EXPECT_EQ(m->a.y, left.y);
+    EXPECT_EQ(m->a.z, left.z);
+    EXPECT_EQ(m->b.x, right.x);
+    EXPECT_EQ(m->b.y, right.y);
+    EXPECT_EQ(m->b.z, right.z);
+    EXPECT_EQ(m->intensity, 0.25f);
+    EXPECT_EQ(GetSkidMark(first)->b.x, b.x);
+    ClearSkidMarks();
+}
+
 TEST(SkidMarks, StripsJoinAndTheRingWraps) {
     ClearSkidMarks();
     int ownerA = 0, ownerB = 0;
@@ -125,10 +145,10 @@ TEST(ShadowLists, HoldLowObjectsUpToTheirCapacity) {
     car.referencePosition = FixVec{0, 0, 0};
     // Camera points: their tops lie at 0 and they take shadows.
     WorldObject* objects[SHADOW_OBJECTS_PER_CAR + 2];
-    static std::vector<std::unique_ptr<WorldObject10>> storage;
+    static std::vector<std::unique_ptr<TrackCameraObject>> storage;
     storage.clear();
     for (int i = 0; i < SHADOW_OBJECTS_PER_CAR + 2; i++) {
-        storage.push_back(std::make_unique<WorldObject10>(0, 0));
+        storage.push_back(std::make_unique<TrackCameraObject>(0, 0));
         objects[i] = storage.back().get();
     }
 

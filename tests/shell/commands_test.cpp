@@ -467,31 +467,6 @@ TEST_F(Commands, KeysFromTheWindowQueueChangeTheGameView) {
     DestroyMainWindow();
 }
 
-TEST_F(Commands, TrackCodesNameASiteConfigurationAndVariant) {
-    TrackSiteInfo& site = CommandServicesStandIn.sites[3];
-    site.code[0] = 'K';
-    site.code[1] = 'Y';
-    site.configurations = 11;
-    site.reverse[0] = 1;  // configuration 1 has a reversed variant, 10 has none
-    struct Case {
-        const char* code;
-        int site, configuration, variant;
-    } cases[] = {
-        {"KY1", 3, 1, 0},  {"ky1r", 3, 1, 1}, {"KY10x", 3, 10, 2}, {"KY11", 3, 11, 0},
-        {"KY10R", -1, 0, 0}, {"KY10Y", -1, 0, 0}, {"KY12", -1, 0, 0}, {"KY0", -1, 0, 0},
-        {"KYX", -1, 0, 0},  {"KY", -1, 0, 0},    {"KY1RR", -1, 0, 0}, {"AB1", -1, 0, 0},
-        {"KY1Q", -1, 0, 0},
-    };
-    for (const Case& c : cases) {
-        int configuration = 0, variant = 0;
-        EXPECT_EQ(ParseTrackCode(c.code, &configuration, &variant), c.site) << c.code;
-        if (c.site >= 0) {
-            EXPECT_EQ(configuration, c.configuration) << c.code;
-            EXPECT_EQ(variant, c.variant) << c.code;
-        }
-    }
-}
-
 // Words of a running race: joining, AI drivers, cars, setups and sirens.
 TEST_F(Commands, RaceWordsCheckTheDriverAndTheCar) {
     auto& S = CommandServicesStandIn;

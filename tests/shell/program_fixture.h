@@ -17,9 +17,11 @@ namespace fs = std::filesystem;
 
 // Copies the default content start-up checks into folder/data.
 inline void AddRequiredContent(const std::string& folder) {
-    fs::create_directories(folder + "/data/language");
-    fs::copy_file(std::string(testutil::DataRoot()) + "/data/language/English.txt",
-                  folder + "/data/language/English.txt", fs::copy_options::overwrite_existing);
+    for (const char* file : {"data/language/English.txt", "data/abc/vkr.abc"}) {
+        fs::path to = fs::path(folder) / file;
+        fs::create_directories(to.parent_path());
+        fs::copy_file(fs::path(testutil::DataRoot()) / file, to, fs::copy_options::overwrite_existing);
+    }
 }
 
 inline bool Start(plat::Process* p, const std::string& program, const char* name,

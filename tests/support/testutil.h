@@ -30,4 +30,13 @@ std::string ReadText(const std::string& path);
 // tests that need cars, tracks or glyphs read them from there.
 inline const char* DataRoot() { return VKR_DATA_ROOT; }
 
+// 64-bit FNV-1a over bytes, continuing from hash (start with kFnvStart).
+// The determinism tests pin such hashes of whole simulated runs.
+constexpr uint64_t kFnvStart = 14695981039346656037ull;
+inline uint64_t Fnv1a(const void* bytes, size_t n, uint64_t hash = kFnvStart) {
+    const uint8_t* p = static_cast<const uint8_t*>(bytes);
+    for (size_t i = 0; i < n; ++i) hash = (hash ^ p[i]) * 1099511628211ull;
+    return hash;
+}
+
 }  // namespace testutil

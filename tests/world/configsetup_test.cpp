@@ -319,6 +319,16 @@ TEST_F(ConfigSetupTest, GridAreaAndWorldCentre) {
     EXPECT_EQ(w->cellSize[1], 10 * M);
     EXPECT_EQ(w->worldHalfSize, 1000 * M);  // the centre keeps the whole box
     EXPECT_EQ(RaceLengthByte, 1);  // a route without a closed lap is one lap
+
+    // A band that differs left and right: up +y the right-hand side is +x,
+    // so the area runs from 22 m left to 28 m right of the path.
+    TrackPath* path = tw.Path(1);
+    for (int i = 0; i < path->mainCount; i++) {
+        path->mainNodes[i].leftLimit = -2.0f;
+        path->mainNodes[i].rightLimit = 8.0f;
+    }
+    w->SetupConfiguration();
+    EXPECT_EQ(w->gridOrigin[0], -22 * M);
 }
 
 TEST_F(ConfigSetupTest, LayoutStartPositionAndRunTimeStartObjects) {
@@ -569,8 +579,8 @@ TEST_F(ConfigSetupTest, MapCircleFromAllPaths) {
 }
 
 TEST_F(ConfigSetupTest, CameraListsAndObjectCache) {
-    WorldObject10* empty = Add(new WorldObject10(0, 0));
-    WorldObject10* filmed = Add(new WorldObject10(0, 0));
+    TrackCameraObject* empty = Add(new TrackCameraObject(0, 0));
+    TrackCameraObject* filmed = Add(new TrackCameraObject(0, 0));
     filmed->cameraList.items = static_cast<int32_t*>(std::malloc(sizeof(int32_t)));
     filmed->cameraList.items[0] = 0;
     filmed->cameraList.count = 1;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "base/datafile.h"
 #include "base/services.h"
@@ -293,7 +294,7 @@ TEST_F(EnvironmentTest, LightPacketsReachTheRunTimeStartLights) {
     } lights[4] = {{149, 1, 2, 0}, {149, 0xC1, 1, ~0u}, {149, 2, 0, ~0u}, {150, 1, 4, ~0u}};
     WorldObject* objects[4];
     for (int i = 0; i < 4; i++) {
-        objects[i] = new WorldObject10(i * 65536, 0);
+        objects[i] = new TrackCameraObject(i * 65536, 0);
         objects[i]->configMask = lights[i].configMask;
         ASSERT_TRUE(world->AppendObject(objects[i]));
         LayoutObjectView view{};
@@ -345,8 +346,8 @@ TEST_F(EnvironmentTest, LightPacketsReachTheRunTimeStartLights) {
 ByteWriter& PresetBytes(ByteWriter& w, bool old, float heading, float elevation) {
     w.U8(old ? 1 : 0).U8(5).U8(1).U8(0);
     if (old) w.Zeros(12);
-    const char name[16] = "ENVTEXTURE_LONG";  // 15 characters and the terminator
-    for (char c : name) w.U8(static_cast<uint8_t>(c));
+    const char name[] = "ENVTEXTURE_LONG6";  // 16 characters, no terminator
+    for (int i = 0; i < 16; i++) w.U8(static_cast<uint8_t>(name[i]));
     if (old) w.Zeros(16);
     w.U8(10).U8(20).U8(30).U8(40).I32(-1);      // ambient colour, reserved
     w.U8(200).U8(100).U8(50).U8(0);             // sun colour
@@ -371,7 +372,7 @@ TEST_F(EnvironmentTest, PresetsReadInBothFormsWithWholeDegrees) {
         EXPECT_EQ(p.oldForm, old ? 1 : 0);
         EXPECT_EQ(p.timeOfDay, 5);
         EXPECT_EQ(p.weather, 1);
-        EXPECT_STREQ(p.environmentTexture, "ENVTEXTURE_LONG");
+        EXPECT_EQ(std::string(p.environmentTexture, sizeof p.environmentTexture), "ENVTEXTURE_LONG6");
         EXPECT_EQ(p.ambientColour.b, 30);
         EXPECT_EQ(p.sunColour.r, 200);
         EXPECT_FLOAT_EQ(p.sunIntensity, 1.5f);

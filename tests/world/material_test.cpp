@@ -195,6 +195,7 @@ TEST_F(MaterialTest, FirstLayoutStoresCountsAsWords) {
     EXPECT_EQ(t.flags, 0x29);
     EXPECT_EQ(t.relief[0], 3);
     EXPECT_EQ(t.relief[3], 1);
+    EXPECT_EQ(t.plainColour, 0xFFFFFFu);  // not stored: plain white
     EXPECT_FLOAT_EQ(t.surfaceValues[5], 2.0f);
     EXPECT_FLOAT_EQ(t.surfaceValues[6], 2.0f);
     EXPECT_EQ(m.in.s.ReadByte(), 0xEE);

@@ -129,17 +129,39 @@ TEST(Panel, ReversedAccessMirrorsThePoints) {
     EXPECT_EQ(a.z, b.z);
 }
 
+TEST(Panel, StoredHeadingsThatAreNotNumbersOrTooLargeStayDefined) {
+    TestWorld tw;
+    int i = tw.Panel(0, 0, 0, {{2, 0}, {3, 1}});
+    PointListObject* p = tw.PanelObject(i);
+    FixVec straight, got;
+    p->GetPointWorld(1, 0, &straight);
+    // Not a number: the panel is taken as unturned.
+    p->heading = std::nanf("");
+    p->GetPointWorld(1, 0, &got);
+    EXPECT_EQ(got.x, straight.x);
+    EXPECT_EQ(got.y, straight.y);
+    p->ComputeBounds();
+    // Far beyond the int range of angle units: it wraps to a whole turn's
+    // worth of units, as a small one does.
+    p->heading = 65536.0f * 65536.0f / 10430.0f;
+    p->GetPointWorld(1, 0, &got);
+    EXPECT_EQ(got.x, straight.x);
+    p->ComputeBounds();
+}
+
 TEST(Panel, BoundsSidesAndTheEmptyPanel) {
     TestWorld tw;
-    int i = tw.Panel(4, 5, 0, {{-1, 0}, {1, 0}, {1, 2}});
+    int i = tw.Panel(4, 5, 0, {{-1, 0}, {1, 0}, {1, 2}, {0, 0}});
     PointListObject* p = tw.PanelObject(i);
-    p->triangleCount = 2;
-    p->triangles = static_cast<PanelTriangle*>(std::calloc(2, sizeof(PanelTriangle)));
+    p->triangleCount = 3;
+    p->triangles = static_cast<PanelTriangle*>(std::calloc(3, sizeof(PanelTriangle)));
     p->triangles[0] = PanelTriangle{{0, 1, 2}, 0};  // counter-clockwise in (lateral, height)
     p->triangles[1] = PanelTriangle{{0, 2, 1}, 0};
+    p->triangles[2] = PanelTriangle{{1, 3, 0}, 0};  // three points on one line: no area
     p->ComputeBounds();
     EXPECT_EQ(p->triangles[0].sides, PANEL_SIDE_BACK);
     EXPECT_EQ(p->triangles[1].sides, PANEL_SIDE_FRONT);
+    EXPECT_EQ(p->triangles[2].sides, PANEL_SIDE_BACK);
     EXPECT_EQ(p->panelFlags & (PANEL_HAS_FRONT | PANEL_HAS_BACK), PANEL_HAS_FRONT | PANEL_HAS_BACK);
     EXPECT_NEAR(p->radius / 65536.0, std::sqrt(2.0), 1e-4);
     EXPECT_EQ(p->centreX, 4 * M);

@@ -139,9 +139,15 @@ public:
         world->routePath = route ? world->currentPath : nullptr;
         world->lapPath = (world->currentPath->flags & PATH_CLOSED_LAP) ? world->currentPath : nullptr;
     }
+    // The ground, entered into static cells over its whole extent (the ray
+    // queries look only into the cells).
     FlatGround* AddGround() {
         FlatGround* g = new FlatGround();
         world->AppendObject(g);
+        world->gridOrigin[0] = world->gridOrigin[1] = -30000 * M;
+        world->cellSize[0] = world->cellSize[1] = 60000 / WORLD_GRID_SIZE * M;
+        world->gridFarCorner[0] = world->gridFarCorner[1] = 30000 * M;
+        world->BuildStaticCells();
         return g;
     }
 

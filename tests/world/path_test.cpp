@@ -346,6 +346,22 @@ TEST(PathNodeOps, InterpolationRoundsPositionsAndSlotBytes) {
     EXPECT_EQ(n.slotData[3][5], 0);  // no side data this time
 }
 
+TEST(PathNodeOps, LimitsAndEdgesInterpolateAtAQuarter) {
+    PathNode a, b;
+    a.direction = b.direction = {0.0f, 1.0f, 0.0f};
+    b.y = 8 * M;
+    a.leftLimit = -2.0f, b.leftLimit = -6.0f;
+    a.rightLimit = 3.0f, b.rightLimit = 7.0f;
+    a.leftEdge = -4.0f, b.leftEdge = -12.0f;
+    a.rightEdge = 5.0f, b.rightEdge = 9.0f;
+    PathNode n(a, b, 0.25f, false);
+    EXPECT_EQ(n.y, 2 * M);
+    EXPECT_FLOAT_EQ(n.leftLimit, -3.0f);
+    EXPECT_FLOAT_EQ(n.rightLimit, 4.0f);
+    EXPECT_FLOAT_EQ(n.leftEdge, -6.0f);
+    EXPECT_FLOAT_EQ(n.rightEdge, 6.0f);
+}
+
 TEST(PathNodeOps, LateralSlotsAndClampedLateralPoints) {
     PathNode n;
     n.x = 100 * M;

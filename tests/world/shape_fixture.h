@@ -64,13 +64,16 @@ public:
 
     // A panel at (x, y) metres with its points; returns its object index.
     int Panel(float px, float py, float heading, std::initializer_list<PointSpec> pts) {
+        return Panel(px, py, heading, pts.begin(), static_cast<int>(pts.size()));
+    }
+    int Panel(float px, float py, float heading, const PointSpec* pts, int count) {
         auto* p = new PointListObject(Fix(px), Fix(py));
         p->heading = heading;
-        p->pointCount = static_cast<uint8_t>(pts.size());
-        p->points = static_cast<PanelPoint*>(std::calloc(pts.size() ? pts.size() : 1, sizeof(PanelPoint)));
-        int i = 0;
-        for (const PointSpec& s : pts) {
-            PanelPoint& q = p->points[i++];
+        p->pointCount = static_cast<uint8_t>(count);
+        p->points = static_cast<PanelPoint*>(std::calloc(count ? count : 1, sizeof(PanelPoint)));
+        for (int i = 0; i < count; i++) {
+            const PointSpec& s = pts[i];
+            PanelPoint& q = p->points[i];
             q.lateral = Fix(s.lateral);
             q.height = Fix(s.height);
             q.tag = s.tag;
@@ -88,6 +91,12 @@ public:
     ShapeMeshObject* Shape(int start, int end, std::initializer_list<SegmentSpec> segs,
                            std::initializer_list<FaceSpec> fcs, float step = 1.0f, uint8_t endDirection = 2,
                            uint16_t group = SHAPE_SOLID) {
+        return Shape(start, end, segs.begin(), static_cast<int>(segs.size()), fcs.begin(),
+                     static_cast<int>(fcs.size()), step, endDirection, group);
+    }
+    ShapeMeshObject* Shape(int start, int end, const SegmentSpec* segBegin, int segCount,
+                           const FaceSpec* faceBegin, int faceCount, float step = 1.0f,
+                           uint8_t endDirection = 2, uint16_t group = SHAPE_SOLID) {
         auto* s = new ShapeMeshObject();
         s->groupFlags = group;
         s->startProfileIndex = static_cast<uint16_t>(start);
@@ -95,21 +104,21 @@ public:
         s->startDirection = 1;
         s->endDirection = endDirection;
         s->stepLength = step;
-        s->segmentCount = static_cast<uint8_t>(segs.size());
-        s->segments = static_cast<ShapeSegment*>(std::calloc(segs.size() ? segs.size() : 1, sizeof(ShapeSegment)));
-        int i = 0;
-        for (const SegmentSpec& g : segs) {
-            ShapeSegment& q = s->segments[i++];
+        s->segmentCount = static_cast<uint8_t>(segCount);
+        s->segments = static_cast<ShapeSegment*>(std::calloc(segCount ? segCount : 1, sizeof(ShapeSegment)));
+        for (int i = 0; i < segCount; i++) {
+            const SegmentSpec& g = segBegin[i];
+            ShapeSegment& q = s->segments[i];
             q.kind = g.kind;
             q.startPoint = g.startPoint;
             q.endPoint = g.endPoint;
             q.startAngleAdjust = g.startAngleAdjust;
         }
-        s->faceCount = static_cast<uint8_t>(fcs.size());
-        s->faces = static_cast<ShapeFace*>(std::calloc(fcs.size() ? fcs.size() : 1, sizeof(ShapeFace)));
-        i = 0;
-        for (const FaceSpec& f : fcs) {
-            ShapeFace& q = s->faces[i++];
+        s->faceCount = static_cast<uint8_t>(faceCount);
+        s->faces = static_cast<ShapeFace*>(std::calloc(faceCount ? faceCount : 1, sizeof(ShapeFace)));
+        for (int i = 0; i < faceCount; i++) {
+            const FaceSpec& f = faceBegin[i];
+            ShapeFace& q = s->faces[i];
             q.material = f.material;
             q.firstSegment = f.first;
             q.secondSegment = f.second;
@@ -130,6 +139,36 @@ public:
         // End profile reversed: end index j is stored point 2 - j.
         return Shape(a, b, {{SEGMENT_CORNER, 0, 2}, {SEGMENT_STRAIGHT, 1, 1}, {SEGMENT_CORNER, 2, 0}},
                      {{0, 2, 1}, {1, 1, 0}});
+    }
+
+    // A long curved loft: 400 m from a profile of 12 points 2 m apart to one
+    // 25 m aside, turned by 0.3 rad, 2.1 m apart and shifted to one side, so
+    // that the curved segments drift across the loft; uneven heights and
+    // end angles, a kerb at each edge, every face solid.
+    ShapeMeshObject* LongLoft() {
+        constexpr int kPoints = 12;
+        PointSpec a[kPoints], b[kPoints];
+        SegmentSpec segs[kPoints];
+        FaceSpec fcs[kPoints - 1];
+        for (int i = 0; i < kPoints; i++) {
+            const bool edge = i == 0 || i == kPoints - 1;
+            const uint8_t tag = i == 0 ? POINT_TAG_LEAST : i == kPoints - 1 ? POINT_TAG_GREATEST : 0;
+            a[i] = PointSpec{-11.0f + 2.0f * static_cast<float>(i), (edge ? 0.6f : 0.0f) + 0.05f * static_cast<float>(i % 3),
+                             tag, 0.01f * static_cast<float>(i % 2), 0.15f * static_cast<float>(i % 4) - 0.2f};
+            b[i] = PointSpec{-8.0f + 2.1f * static_cast<float>(i), (edge ? 0.5f : 0.1f * static_cast<float>(i % 2)),
+                             tag, -0.02f, 0.1f * static_cast<float>(i % 3) - 0.1f};
+        }
+        int start = Panel(0, 0, 0, a, kPoints);
+        int end = Panel(25, 400, 0.3f, b, kPoints);
+        for (int i = 0; i < kPoints; i++) {
+            const bool edge = i == 0 || i == kPoints - 1;
+            // The end profile is taken reversed: end index j is stored point 11 - j.
+            segs[i] = SegmentSpec{edge ? SEGMENT_CORNER : SEGMENT_CURVED, static_cast<uint8_t>(i),
+                                  static_cast<uint8_t>(kPoints - 1 - i), 0.05f * static_cast<float>(i % 2)};
+        }
+        for (int i = 0; i + 1 < kPoints; i++)
+            fcs[i] = FaceSpec{static_cast<uint16_t>(i % 3), static_cast<uint8_t>(i + 1), static_cast<uint8_t>(i)};
+        return Shape(start, end, segs, kPoints, fcs, kPoints - 1, 2.0f);
     }
 
     World* world;

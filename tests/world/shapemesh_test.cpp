@@ -176,6 +176,48 @@ TEST(ShapeRayCast, CheckpointTagOnlyWhileTheTimingQueryMatchesTheMask) {
     }
 }
 
+TEST(ShapeRayCast, FacesPreselectedByLateralRangeGiveTheSameHits) {
+    TestWorld tw;
+    ShapeMeshObject* loft = tw.LongLoft();
+    ASSERT_TRUE(loft->groupFlags & SHAPE_HAS_SOLID);
+    // Probes straight down, rays falling while they move across by up to
+    // 6 m either way, and low rays almost level with the road, along the
+    // whole 400 m of the curved loft and beyond both edges.
+    int hits = 0, cases = 0;
+    for (int i = 0; i < 400; i++) {
+        const float y = 1.0f + static_cast<float>(i);
+        const float centre = 25.0f * y / 400.0f;
+        const float x = centre - 14.0f + 0.071f * static_cast<float>((i * 53) % 400);
+        const float across = (static_cast<float>(i % 13) - 6.0f) * 1.0f;
+        const RayHit rays[] = {
+            Ray(x, y, -0.5f, 0.0f, 0.0f, -2.5f),
+            Ray(x, y, -0.5f, across, 0.3f, -2.5f),
+            Ray(x, y, 0.2f, across * 2.0f, -0.5f, -0.6f),
+            Ray(centre, y, 0.0f, 0.02f, 0.0f, -1.0f),  // just under the movement that selects
+        };
+        for (const RayHit& r : rays) {
+            RayHit all = r, some = r;
+            ShapeLateralPreselection = false;
+            const int a = Cast(loft, &all);
+            ShapeLateralPreselection = true;
+            const int b = Cast(loft, &some);
+            ASSERT_EQ(a, b) << i;
+            cases++;
+            if (!a) continue;
+            hits++;
+            EXPECT_EQ(all.parameter, some.parameter) << i;
+            EXPECT_EQ(all.hitPoint.x, some.hitPoint.x) << i;
+            EXPECT_EQ(all.hitPoint.z, some.hitPoint.z) << i;
+            EXPECT_EQ(all.material, some.material) << i;
+            EXPECT_EQ(all.normal.x, some.normal.x) << i;
+            EXPECT_EQ(all.normal.z, some.normal.z) << i;
+        }
+    }
+    // Most rays meet the road; the others miss it beyond its edges.
+    EXPECT_GT(hits, cases / 2);
+    EXPECT_LT(hits, cases);
+}
+
 TEST(ShapeRayCast, LegacyCastHitsTheSameSurface) {
     TestWorld tw;
     ShapeMeshObject* road = tw.Road(0.5f);
@@ -384,6 +426,31 @@ TEST(ShapeLoft, SegmentAngleIsClampedTo82Point8Degrees) {
     EXPECT_EQ(straight.d, -M / 2);
 }
 
+TEST(ShapeLoft, CurvedSegmentFollowsTheDriftOfItsEnds) {
+    // The middle point lies 3 m further right at the end than at the start;
+    // both ends are 10 m wide and the loft runs 10 m straight.
+    auto lateralOf = [](float adjust) {
+        TestWorld tw;
+        int a = tw.Panel(0, 0, 0, {{-5, 0, 1}, {0, 0}, {5, 0, 2}});
+        int b = tw.Panel(0, 10, 0, {{-5, 0, 1}, {3, 0}, {5, 0, 2}});
+        ShapeMeshObject* s = tw.Shape(
+            a, b, {{SEGMENT_CORNER, 0, 2}, {SEGMENT_CURVED, 1, 1, adjust}, {SEGMENT_CORNER, 2, 0}}, {});
+        return s->segments[1].lateral;
+    };
+    // At angle 0 both end tangents are the drift f1 - f0: a straight line
+    // across the loft.
+    const FixCubic straight = lateralOf(0.0f);
+    const int64_t drift = int64_t(straight.a) + straight.b + straight.c;  // f1 - f0
+    EXPECT_NEAR(std::fabs(static_cast<double>(drift)), 0.3 * M, 1.0);
+    EXPECT_EQ(straight.c, drift);
+    EXPECT_EQ(3 * int64_t(straight.a) + 2 * straight.b + straight.c, drift);
+    EXPECT_EQ(straight.Value(M / 4), straight.d + RoundToInt32(static_cast<float>(drift) * 0.25f));
+    // An end angle adds tan(a) x the edge length over the width.
+    const FixCubic turned = lateralOf(0.3f);
+    EXPECT_NEAR(static_cast<double>(turned.c), static_cast<double>(drift) + std::tan(0.3) * M, 2.0);
+    EXPECT_EQ(int64_t(turned.a) + turned.b + turned.c, drift);
+}
+
 TEST(ShapeLoft, LongSegmentLeavingTheBandMakesItsFacesNotSolid) {
     TestWorld tw;
     // Both profiles face the same way and are taken as stored: the loft's
@@ -416,6 +483,25 @@ TEST(ShapeLoft, BuiltGeometryHasOnePartPerFace) {
     // The normals on the crown line are shared by both faces (straight segment).
     EXPECT_NEAR(g->vertices[1].normal[0], 0.0f, 1e-5f);
     EXPECT_NEAR(g->vertices[1].normal[2], 1.0f, 1e-5f);
+}
+
+TEST(ShapeLoft, AlphaFacesGoToTheDeferredListOnlyOverAnOpaqueFaceOfTheSameSegments) {
+    // Material 1 is alpha blended. The road's two faces share only the
+    // crown segment; a third, opaque face over the alpha face's own two
+    // segments covers it.
+    for (bool covered : {false, true}) {
+        SCOPED_TRACE(covered ? "covered" : "sharing one segment");
+        TestWorld tw;
+        tw.world->materials[1].alphaKind = 2;
+        int a = tw.Panel(0, 0, 0, {{-5, 0, POINT_TAG_LEAST}, {0, 0}, {5, 0, POINT_TAG_GREATEST}});
+        int b = tw.Panel(0, 20, 0, {{-5, 0, POINT_TAG_LEAST}, {0, 0}, {5, 0, POINT_TAG_GREATEST}});
+        const SegmentSpec segs[] = {{SEGMENT_CORNER, 0, 2}, {SEGMENT_STRAIGHT, 1, 1}, {SEGMENT_CORNER, 2, 0}};
+        const FaceSpec faces[] = {{0, 2, 1}, {1, 1, 0}, {2, 0, 1}};
+        ShapeMeshObject* s = tw.Shape(a, b, segs, 3, faces, covered ? 3 : 2);
+        s->SetDrawKinds();
+        EXPECT_EQ(s->drawDirect, 1);
+        EXPECT_EQ(s->drawKind, covered ? DRAW_KIND_DEFERRED1 : DRAW_KIND_ALPHA);
+    }
 }
 
 // ---- The stored form ------------------------------------------------------------

@@ -9,7 +9,7 @@
 #include "base/services.h"
 #include "path_fixture.h"
 #include "race/session.h"
-#include "screens/tracktable_standin.h"
+#include "screens/tracktable.h"
 #include "world/configsetup.h"
 #include "world/layout_standin.h"
 #include "world/path.h"
@@ -47,6 +47,7 @@ protected:
         savedRaceLength = RaceLengthByte;
         savedGraphics = GraphicsEnabled;
         GraphicsEnabled = 0;
+        std::memcpy(savedTable, TrackTable, sizeof TrackTable);
         w = tw.world;
         for (int c = 1; c <= 5; ++c) {
             pathfix::LayStraight(tw.Path(c), 4, 10.0f, 0);
@@ -60,7 +61,7 @@ protected:
         CurrentRace = nullptr;
         RaceLengthByte = savedRaceLength;
         GraphicsEnabled = savedGraphics;
-        std::memset(TrackTableStandIn, 0, sizeof TrackTableStandIn);
+        std::memcpy(TrackTable, savedTable, sizeof TrackTable);
     }
 
     MaskObject* Add(int type, uint8_t mode, uint32_t mask) {
@@ -79,6 +80,7 @@ protected:
     World* w;
     uint8_t savedRaceLength;
     int32_t savedGraphics;
+    TrackTableEntry savedTable[TRACK_TABLE_ENTRIES];
 };
 
 std::vector<int32_t> NodeYs(const TrackPath* p) {
@@ -284,9 +286,9 @@ TEST_F(VariantsTest, NamesSuffixesAndLookups) {
     // The track table's names first, within the entry's count; the
     // record's own name else.
     std::strcpy(w->trackName, "Testring");
-    std::strcpy(TrackTableStandIn[3].name, "Testring");
-    TrackTableStandIn[3].configurationCount = 1;
-    TrackTableStandIn[3].configurationNames[0] = "Grand Loop";
+    std::strcpy(TrackTable[3].name, "Testring");
+    TrackTable[3].configurationCount = 1;
+    TrackTable[3].configurationNames[0] = "Grand Loop";
     w->configuration = 1;
     EXPECT_STREQ(w->GetConfigurationName(), "Grand Loop");
     w->configuration = 2;

@@ -18,8 +18,8 @@ struct WorldTest : ::testing::Test {
         CurrentWorld = nullptr;
         std::memset(TrackCodes, 0, sizeof TrackCodes);
     }
-    WorldObject10* AddCamera(int32_t x) {
-        auto* o = new WorldObject10(x, 0);
+    TrackCameraObject* AddCamera(int32_t x) {
+        auto* o = new TrackCameraObject(x, 0);
         o->radius = x + 1;
         o->centreX = x;
         EXPECT_TRUE(world->AppendObject(o));
@@ -78,7 +78,7 @@ TEST_F(WorldTest, DeletingAnObjectMovesTheLastOneWithItsSphere) {
     world->spheres = static_cast<WorldSphere*>(std::calloc(8, sizeof(WorldSphere)));
     AddCamera(10);
     AddCamera(20);
-    WorldObject10* last = AddCamera(30);
+    TrackCameraObject* last = AddCamera(30);
     world->pick.state = 2;
 
     ASSERT_TRUE(world->DeleteObject(0, true));
@@ -104,7 +104,7 @@ TEST_F(WorldTest, DeletingAnObjectMovesTheLastOneWithItsSphere) {
 }
 
 TEST_F(WorldTest, FreeObjectsEmptiesEveryListThatPointsAtObjects) {
-    WorldObject10* o = AddCamera(5);
+    TrackCameraObject* o = AddCamera(5);
     world->highlighted[0] = o;
     world->highlightCount = 1;
     world->zoneMembers[0] = o;
@@ -122,7 +122,7 @@ TEST_F(WorldTest, FreeObjectsEmptiesEveryListThatPointsAtObjects) {
 
 TEST_F(WorldTest, ObjectListRefusesObjectsBeyondItsCapacity) {
     world->objectCount = WORLD_MAX_OBJECTS;
-    WorldObject10 extra(0, 0);
+    TrackCameraObject extra(0, 0);
     EXPECT_FALSE(world->AppendObject(&extra));
     world->objectCount = 0;
 }

@@ -85,7 +85,7 @@ TEST(WorldObjectFactory, MakesACameraWithTheHeaderValues) {
     EXPECT_EQ(p.y, 65536 * 6);
     EXPECT_EQ(p.z, 0);
     EXPECT_FLOAT_EQ(heading, 1.25f);
-    auto* camera = static_cast<WorldObject10*>(o);
+    auto* camera = static_cast<TrackCameraObject*>(o);
     EXPECT_FLOAT_EQ(camera->height, 3.5f);
     EXPECT_FLOAT_EQ(camera->pitch, -0.5f);
     EXPECT_FLOAT_EQ(camera->zoom, 2.0f);
@@ -108,7 +108,7 @@ TEST(WorldObjectFactory, CameraRecordWithDistancesAndClampedZooms) {
         Stream in(w);
         WorldObject* o = CreateWorldObject(&in.s, 250);
         ASSERT_NE(o, nullptr);
-        auto* camera = static_cast<WorldObject10*>(o);
+        auto* camera = static_cast<TrackCameraObject*>(o);
         EXPECT_FLOAT_EQ(camera->zoom, c.wantZoom);
         EXPECT_FLOAT_EQ(camera->nearZoom, c.wantNear);
         EXPECT_FLOAT_EQ(camera->farDistance, 250.0f);
@@ -145,7 +145,7 @@ TEST(WorldObject, HiddenInOpenVariantByMode) {
         {WOF_OPEN_AS_CURRENT, 0xFFFFFFFFu, false},
     };
     for (const Case& c : cases) {
-        WorldObject10 o(0, 0);
+        TrackCameraObject o(0, 0);
         o.flags = static_cast<uint8_t>(c.mode | WOF_BOUNDS_SET);
         o.configMask = c.mask;
         EXPECT_EQ(o.HiddenInOpenVariant(), c.hidden) << int(c.mode) << " " << std::hex << c.mask;
@@ -153,7 +153,7 @@ TEST(WorldObject, HiddenInOpenVariantByMode) {
 }
 
 TEST(WorldObject, CameraPointBoundsAndPosition) {
-    WorldObject10 o(100, -200);
+    TrackCameraObject o(100, -200);
     EXPECT_EQ(o.configMask, 0xFFFFFFFFu);
     EXPECT_EQ(o.flags, 0);
     o.radius = 5;

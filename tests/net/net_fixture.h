@@ -1,0 +1,104 @@
+#pragma once
+// Loopback sockets for the multiplayer tests: a listener of our own, pairs of
+// connected sockets whose one end is placed in the connection table as an
+// admitted record, and bounded waits.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "net/connections.h"
+#include "net/framing.h"
+#include "platform/clock.h"
+#include "platform/sockets.h"
+#include "shell/messages.h"
+
+namespace netfix {
+
+// Waits (about 2 s at most) until pred holds.
+template <class Pred>
+bool WaitUntil(Pred pred) {
+    for (int i = 0; i < 2000; ++i) {
+        if (pred()) return true;
+        plat::SleepMs(1);
+    }
+    return pred();
+}
+
+struct Listener {
+    plat::SocketHandle socket = plat::NO_SOCKET;
+    uint16_t port = 0;
+    Listener() {
+        plat::SocketsStart();
+        socket = plat::OpenTcpSocket();
+        plat::BindSocket(socket, plat::NetAddress{plat::IPV4_LOOPBACK, 0});
+        plat::ListenSocket(socket);
+        plat::SetNonBlocking(socket);
+        plat::NetAddress a{};
+        plat::SocketLocalAddress(socket, &a);
+        port = a.port;
+    }
+    ~Listener() { plat::CloseSocket(socket); }
+    std::string PortText() const { return std::to_string(port); }
+    // The next connection (bounded wait), non-blocking.
+    plat::SocketHandle Accept() {
+        plat::SocketHandle s = plat::NO_SOCKET;
+        WaitUntil([&] { return (s = plat::AcceptSocket(socket, nullptr)) != plat::NO_SOCKET; });
+        return s;
+    }
+};
+
+// Reads what arrives on s within a bounded wait until at least n bytes came.
+inline std::vector<uint8_t> ReadAtLeast(plat::SocketHandle s, size_t n) {
+    std::vector<uint8_t> got;
+    WaitUntil([&] {
+        uint8_t buf[4096];
+        int r = plat::ReceiveSocket(s, buf, sizeof buf);
+        if (r > 0) got.insert(got.end(), buf, buf + r);
+        return got.size() >= n;
+    });
+    return got;
+}
+
+// A connected pair: the table's end is an admitted record at a position,
+// the test holds the far end.
+struct AdmittedPeer {
+    plat::SocketHandle far = plat::NO_SOCKET;
+    int position = -1;
+    ~AdmittedPeer() { plat::CloseSocket(far); }
+};
+
+inline void Admit(Listener& l, AdmittedPeer* p, uint8_t connectionNumber) {
+    plat::SocketHandle near = plat::OpenTcpSocket();
+    ASSERT_TRUE(plat::ConnectSocket(near, plat::NetAddress{plat::IPV4_LOOPBACK, l.port}));
+    p->far = l.Accept();
+    ASSERT_NE(p->far, plat::NO_SOCKET);
+    p->position = ConnTable.admitted;
+    ConnRecord* r = &ConnTable.records[p->position];
+    ConnRecord::Clear(r);
+    r->socket = near;
+    plat::SetNonBlocking(near);
+    r->selectedEvents = CONN_EVENTS_STREAM;
+    r->sending = 1;
+    r->connectionNumber = connectionNumber;
+    ASSERT_TRUE(TcpSendBuffer::Init(&r->sendBuffer));
+    ++ConnTable.admitted;
+}
+
+// Back to no session: every record closed and cleared.
+inline void ResetNet() {
+    NetReset();
+    CloseAllConnections();
+    for (ConnRecord& r : ConnTable.records) ConnRecord::Clear(&r);
+    NewGuest = JS_NONE;
+    ClearShownMessages();
+}
+
+inline int CountMessages(const char* text) {
+    int n = 0;
+    for (int i = 0; i < ShownMessageCount(); ++i) n += std::strstr(ShownMessage(i), text) != nullptr;
+    return n;
+}
+
+}  // namespace netfix
