@@ -53,7 +53,6 @@ void SendPlayerToSpecOrPits(const char* name) {
 void LeaveMultiplayerGame() { ++S().leaveCalls; }
 void RequestJoinRace() { ++S().joinRequests; }
 void RequestAddAI() { ++S().addAIRequests; }
-void ValidateSelectedCar() {}
 bool GameFlowBusy() { return S().flowBusy; }
 
 bool DexlinkIsPrefixChar(char c) { return S().prefixChar && c == S().prefixChar; }
