@@ -161,6 +161,10 @@ public:
     uint32_t serial;
 };
 
+// The 3 x 3 inverse by cofactors over the determinant; false when the
+// matrix is singular or not finite (out untouched).
+bool InvertByCofactors(const Mat3f& a, Mat3f* out);
+
 // The flat-ground test of one probe against the plane z = 0.
 void ProbeFlatGround(RayHit* probe);
 

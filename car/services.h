@@ -299,3 +299,24 @@ void QueueGamePacket(const uint8_t* bytes, int length);
 // The car that a running lesson watches, or none.
 PhysicsObject* LessonWatchedCar();
 void LessonOnCarCollision();
+
+// ---- The car record ---------------------------------------------------------
+// Whether a multiplayer session runs (hosting or joined).
+bool CarMultiplayerActive();
+// Sends a control message to the host of the session.
+void SendControlToHost(const uint8_t* bytes, int length);
+// The race's start-light delay in whole seconds; 0 without a race.
+int32_t RaceStartLightSeconds();
+// The car's 3D objects, owned by the car: the body model of a car read from
+// "data\veh\<name>.qxe" (none when it cannot be read, the reason shown), an
+// empty object that a data stream is read into, and their release.
+Object3D* CarModelLoad(const char* name);
+Object3D* CarObjectNew();
+bool CarObjectRead(Object3D* object, DataFile* file, int32_t version);
+// Writes the object's stored form (none: an empty object); false when it
+// cannot be stored.
+bool CarObjectWrite(const Object3D* object, DataFile* file);
+void CarObjectFree(Object3D* object);
+// The car's contact points and hull from the model's lowest level of
+// detail; false (no points) when the model gives none.
+bool CarModelBuildHull(const Object3D* model, PhysicsObject* car);
