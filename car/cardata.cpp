@@ -338,7 +338,11 @@ int Car::InitFromData(DataFile* file, int32_t version, uint32_t mirror, int32_t 
     // 22-23. Model code and frame.
     r.Block(modelCode, 4);
     modelCode[3] = 0;
-    if (r.bad || !ReadFrame(file, version)) return 0;
+    if (r.bad) {
+        Refuse("model code");
+        return 0;
+    }
+    if (!ReadFrame(file, version)) return 0;
 
     // 24. Wheels.
     const int32_t count = r.Int();
@@ -433,7 +437,10 @@ Car* CreateCarFromFile(const char* carCode) {
     if (!carCode || !CarDataPath(path, sizeof path, carCode)) return nullptr;
     DataFile file;
     int32_t version = 0;
-    if (!file.OpenRead(nullptr, path, CAR_DATA_MAGIC, &version, CAR_DATA_VERSION, false)) return nullptr;
+    if (const char* error = file.OpenCheckHeader(path, CAR_DATA_MAGIC, &version, CAR_DATA_VERSION)) {
+        ShowMessage2(nullptr, error, path);
+        return nullptr;
+    }
     if (version < CAR_DATA_OLDEST_VERSION) {
         MsgErrorWithText(path);
         file.Close();

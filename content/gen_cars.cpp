@@ -88,7 +88,7 @@ const Template kTemplates[4] = {
     {2, 2, CARF_TANK_CAPACITY | CARF_FRONT_ANTI_ROLL | CARF_REAR_ANTI_ROLL | CARF_TRANSVERSE_ENGINE |
                CARF_FRONT_PASSENGER | CARF_REAR_SEATS | CARF_PIT_LIMITER,
      0, 1100.0f, 0.61f, 0.24f, 2.50f, 1.46f, 1.44f, 1.05f,
-     1500.0f, 4, ENGINE_INLINE, 0.70f, 0.40f, 1.0f, 1.0f, 6700.0f, {0.0f, 1.15f, 0.10f},
+     1500.0f, 4, ENGINE_INLINE, 0.72f, 0.45f, 1.4f, 1.0f, 6700.0f, {0.0f, 1.15f, 0.10f},
      5, {3.40f, 1.95f, 1.35f, 1.03f, 0.84f, 0, 0}, 4.40f, 3.30f,
      {0.185f, 0.178f, 0.15f, 0.111f}, {0.185f, 0.178f, 0.15f, 0.111f}, TYRE_ROAD_NORMAL, 220, 210,
      38000.0f, 30000.0f, 2200.0f, 1800.0f, 3200.0f, 2800.0f, 12000.0f, 6000.0f, 0.18f,
@@ -100,7 +100,7 @@ const Template kTemplates[4] = {
     {1, 1, CARF_TANK_CAPACITY | CARF_FRONT_ANTI_ROLL | CARF_REAR_ANTI_ROLL | CARF_FRONT_PASSENGER |
                CARF_PIT_LIMITER,
      FEATURE_ANTI_LOCK, 1320.0f, 0.50f, 0.18f, 2.55f, 1.54f, 1.56f, 1.30f,
-     3000.0f, 6, ENGINE_INLINE, 0.86f, 0.60f, 1.0f, 1.0f, 7400.0f, {0.0f, 0.95f, 0.05f},
+     3000.0f, 6, ENGINE_INLINE, 1.00f, 0.60f, 1.3f, 1.0f, 7400.0f, {0.0f, 0.95f, 0.05f},
      6, {3.50f, 2.20f, 1.55f, 1.20f, 1.00f, 0.83f, 0}, 3.60f, 3.40f,
      {0.225f, 0.216f, 0.20f, 0.101f}, {0.255f, 0.216f, 0.23f, 0.102f}, TYRE_ROAD_SUPER, 230, 230,
      60000.0f, 65000.0f, 3000.0f, 3200.0f, 4500.0f, 4800.0f, 25000.0f, 15000.0f, 0.15f,
@@ -112,7 +112,7 @@ const Template kTemplates[4] = {
     {1, 3, CARF_TANK_CAPACITY | CARF_FRONT_ANTI_ROLL | CARF_REAR_ANTI_ROLL | CARF_TRANSVERSE_ENGINE |
                CARF_FRONT_PASSENGER | CARF_REAR_SEATS | CARF_PIT_LIMITER,
      FEATURE_ANTI_LOCK, 1380.0f, 0.56f, 0.22f, 2.55f, 1.52f, 1.52f, 1.20f,
-     2000.0f, 4, ENGINE_INLINE, 0.80f, 0.52f, 1.0f, 1.2f, 7000.0f, {0.0f, 1.25f, 0.10f},
+     2000.0f, 4, ENGINE_INLINE, 0.66f, 0.50f, 1.4f, 1.2f, 7000.0f, {0.0f, 1.25f, 0.10f},
      6, {3.30f, 2.10f, 1.50f, 1.15f, 0.95f, 0.80f, 0}, 3.90f, 3.30f,
      {0.235f, 0.229f, 0.21f, 0.094f}, {0.235f, 0.229f, 0.21f, 0.094f}, TYRE_ROAD_SUPER, 240, 240,
      55000.0f, 50000.0f, 3000.0f, 2800.0f, 4400.0f, 4000.0f, 20000.0f, 14000.0f, 0.16f,
@@ -124,12 +124,12 @@ const Template kTemplates[4] = {
     // wings and an undertray for a lift area of about 2.5 m^2.
     {4, 1, CARF_TANK_CAPACITY | CARF_FRONT_ANTI_ROLL | CARF_REAR_ANTI_ROLL | CARF_PIT_LIMITER, 0,
      600.0f, 0.43f, 0.02f, 2.70f, 1.50f, 1.45f, 1.55f,
-     2000.0f, 4, ENGINE_INLINE, 0.66f, 0.78f, 1.0f, 1.0f, 9800.0f, {0.0f, -0.75f, 0.05f},
+     2000.0f, 4, ENGINE_INLINE, 0.82f, 0.78f, 1.2f, 1.0f, 9800.0f, {0.0f, -0.75f, 0.05f},
      6, {2.90f, 2.10f, 1.65f, 1.38f, 1.18f, 1.04f, 0}, 3.30f, 3.00f,
      {0.24f, 0.165f, 0.23f, 0.115f}, {0.33f, 0.165f, 0.30f, 0.165f}, TYRE_SLICK_R3, 150, 140,
      120000.0f, 110000.0f, 3500.0f, 3200.0f, 5000.0f, 4600.0f, 40000.0f, 30000.0f, 0.06f,
      1700.0f, 58, 25, 50, DIFF_CLUTCH_PACK, DIFF_OPEN,
-     0.52f, 0.0f, -0.60f, -1.25f, 0.70f, -0.95f, 0.35f, {10, 10},
+     0.52f, 0.0f, -0.60f, -1.45f, 0.70f, -0.75f, 0.35f, {10, 10},
      {0.0f, -0.10f, -0.12f}, {0.0f, 0.0f, 0.0f}, {0.0f, -0.45f, -0.05f}, 45.0f,
      0.45f, 2.60f, -1.65f, -0.22f, 0.35f, 0.60f, 0.20f, -0.30f, -0.90f},
 };
@@ -143,13 +143,13 @@ struct CarEntry {
 
 // Every catalogue car: the template it is built from and its own touch.
 const CarEntry kCars[] = {
-    {"POR", SALOON, -1, 0.96f}, {"MEL", SALOON, -1, 1.04f}, {"QPI", SALOON, -1, 0.92f},
-    {"QPS", SALOON, -1, 1.08f}, {"BNB", SALOON, -1, 1.00f}, {"SAU", SPORTS, -1, 0.90f},
-    {"VST", TURBO, -1, 0.94f},  {"ODH", SPORTS, -1, 0.82f}, {"CTU", SALOON, -1, 1.02f},
-    {"VHT", TURBO, -1, 1.00f},  {"TGT", TURBO, -1, 1.05f},  {"MEC", SALOON, -1, 1.10f},
-    {"SAC", SPORTS, -1, 0.96f}, {"PRL", TURBO, -1, 1.06f},  {"BKG", SPORTS, 5, 1.08f},
-    {"HQL", FORMULA, -1, 0.94f}, {"HLN", FORMULA, -1, 1.00f}, {"HSP", FORMULA, -1, 1.05f},
-    {"TMO", SPORTS, 5, 1.12f},  {"QPR", SALOON, -1, 1.12f},
+    {"POR", SALOON, -1, 0.98f}, {"MEL", SALOON, -1, 1.02f}, {"QPI", SALOON, -1, 0.97f},
+    {"QPS", SALOON, -1, 1.05f}, {"BNB", SALOON, -1, 1.00f}, {"SAU", SPORTS, -1, 0.92f},
+    {"VST", TURBO, -1, 0.95f},  {"ODH", SPORTS, -1, 0.88f}, {"CTU", SALOON, -1, 1.01f},
+    {"VHT", TURBO, -1, 1.00f},  {"TGT", TURBO, -1, 1.03f},  {"MEC", SALOON, -1, 1.06f},
+    {"SAC", SPORTS, -1, 0.97f}, {"PRL", TURBO, -1, 1.05f},  {"BKG", SPORTS, -1, 1.05f},
+    {"HQL", FORMULA, -1, 0.95f}, {"HLN", FORMULA, -1, 0.98f}, {"HSP", FORMULA, -1, 1.00f},
+    {"TMO", SPORTS, -1, 1.06f}, {"QPR", SALOON, -1, 1.06f},
 };
 static_assert(sizeof kCars / sizeof kCars[0] == CAR_MODEL_COUNT);
 
@@ -384,7 +384,7 @@ bool WriteOneCar(const CarEntry& entry, const Solved& solved) {
                                    static_cast<int32_t>(std::lround(nodePos[i].y * 65536.0f)),
                                    static_cast<int32_t>(std::lround(nodePos[i].z * 65536.0f))};
     }
-    const float perMetre = entry.kind == FORMULA ? 12.0f : 24.0f;
+    const float perMetre = entry.kind == FORMULA ? 12.0f : 34.0f;
     CarLinkRecord beams[5]{};
     const int16_t ends[5][2] = {{0, 1}, {2, 3}, {0, 0}, {1, 1}, {0, 2}};
     for (int i = 0; i < 5; ++i) {
