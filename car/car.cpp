@@ -28,6 +28,9 @@ constexpr int32_t kTravelReportFuel = 192 << 16;
 // Car heights of the simplified point report: the up axis's z beyond which
 // the car counts as upright or upside down (cos 45 degrees).
 constexpr float kUprightZ = 0.7071f;
+// The ground plane that stands in for the track until a world is loaded is
+// driven on as road (surface type 0).
+constexpr int kGroundPlaneSurface = 0;
 
 uint8_t TurnByte(float x, float y) {
     // 256 per turn, counted from +y towards -x.
@@ -72,6 +75,12 @@ void ClearRange(A* first, B* end) {
     std::memset(a, 0, static_cast<size_t>(reinterpret_cast<char*>(end) - a));
 }
 
+void WriteContactRecordOf(PhysicsObject* car, uint8_t* out16, uint8_t first) {
+    static_cast<Car*>(car)->WriteContactRecord(out16, first);
+}
+
+void WriteStateSummaryOf(PhysicsObject* car, uint8_t* out8) { static_cast<Car*>(car)->WriteStateSummary(out8); }
+
 }  // namespace
 
 Vec3f UnpackDentDirection(uint16_t packed) {
@@ -102,6 +111,8 @@ Car::Car() {
     lastInput = 255;
     hasDriver = 1;
     Init(1, 1, nullptr);
+    // The contact messages carry the cars' own records from now on.
+    CarWriters = CarRecordWriters{WriteContactRecordOf, WriteStateSummaryOf};
     vehicleClass = 0;
     carFlags = 0;
     mass = 1200.0f;
@@ -362,6 +373,7 @@ void Car::UpdateContactPoints() {
             w.groundValid = 0;
         } else {
             if (g.material) w.surfaceIndex = MaterialSurfaceType(g.material);
+            else if (!g.body && !WorldExists()) w.surfaceIndex = kGroundPlaneSurface;
             else w.surfaceIndex = (PhysicsVersion >= 15 && g.body) ? 7 : 13;
             if (w.surfaceIndex < 0 || w.surfaceIndex >= SURFACE_TYPE_COUNT) w.surfaceIndex = 13;
             if (w.inContact) {

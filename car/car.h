@@ -212,8 +212,20 @@ public:
     void TestAllPoints(PhysicsObject* other) override;
     void TestFlatGround() override;
     void UpdateContactPoints() override;
+    void Step(float dt, float gravity) override;
     void PreStep(float dt) override;
     void PostStep() override;
+
+    // ---- the step and its drivetrain (car/carstep.cpp)
+    void StepSteering(float h);
+    void SetSteeringDirect();
+    void UpdateWheels(float h, int simplifiedPass, float gravity);
+    void UpdateABS(float dt);
+    void CheckBrakeLock();
+    float GetDriveRatio() const;
+    int AutoShiftDecision(float engineSpeed) const;
+    int InputActivity() const;
+    void UpdateStarter();
 
     // ---- record operations (car/car.cpp)
     void UpdateMassWithFuel();
@@ -445,6 +457,27 @@ public:
     uint8_t reSimulating;   // the world step re-runs a remote car's steps
     uint8_t simplified;     // coarse stepping of a remote car
     uint8_t aidsOff;
+    // Steering and drivetrain state of the step.
+    float steerTargets[3];  // previous and new target of the step, target of the sub-step
+    float steeringTorque, steeringTorqueMean;
+    float bikeRollRate;
+    float turnRadius;
+    int32_t turnDirection;  // 0 straight, 1 left, 2 right
+    float clutchShaftSpeed[2];  // absolute, signed
+    float enginePower;
+    float absReference;
+    uint8_t absRelease[4];
+    uint8_t wheelBrakeAdd[4];
+    // Clutch hold, throttle cut, ignition cut, blip and brake limiter time left (s).
+    float shiftTimers[5];
+    uint8_t revMatchCut;
+    uint8_t lastGear;
+    uint8_t gearChanges;
+    uint8_t ignitionRequest;
+    uint8_t pitLimiterSpeed;  // km/h the pit limiter switch asks for
+    uint8_t spareStep[3];
+    int32_t stillSteps;
+    float recordAge;
 
     // ---- race control
     uint32_t beforeStart;

@@ -63,7 +63,16 @@ struct PhysicsObjectList {
     int32_t warningAllowed;
     int32_t count;
     PhysicsObject* entries[PHYSICS_LIST_CAPACITY];
+
+    // The list operations of the world step (car/worldstep.cpp).
+    void Clear();
+    void ResetToCars();
+    bool Remove(PhysicsObject* body);
+    bool Add(PhysicsObject* body);
+    bool AddIfTouching(PhysicsObject* source, PhysicsObject* candidate);
 };
+// Bodies besides the cars that the list takes.
+constexpr int PHYSICS_LIST_MAX_BODIES = 80;
 
 constexpr int PHYSICS_SUBSTEPS = 20;
 constexpr int MAX_CANDIDATE_OBJECTS = 64;  // world objects per contact step

@@ -9,11 +9,13 @@
 #include "car/car.h"
 #include "car/carcatalogue.h"
 #include "car/vehicleclass.h"
+#include "devices/controls.h"
 #include "support/testutil.h"
 
 namespace carfx {
 
 inline void Prepare() {
+    BuildAxisCurves();  // the tyre's friction curves
     InitVehicleClasses();
     InitGripTable();
 }
