@@ -227,6 +227,16 @@ public:
     int InputActivity() const;
     void UpdateStarter();
 
+    // ---- remote and standalone stepping (car/carremote.cpp)
+    // Applies a movement record made at step n and re-runs the steps since.
+    void StepRemote(const CarMovementRecord* record, int32_t n);
+    void ExtrapolateStep();
+    // Whole steps for the frame time of a garage or preview car, at most
+    // 100 ms caught up.
+    void StepStandalone(int32_t frameMs);
+    // The record a remote peer applies (what the car state packet sends).
+    void WriteMovementRecord(CarMovementRecord* record) const;
+
     // ---- record operations (car/car.cpp)
     void UpdateMassWithFuel();
     int FindPlayer();  // the race slot whose car this is, -1 when none
@@ -478,6 +488,7 @@ public:
     uint8_t spareStep[3];
     int32_t stillSteps;
     float recordAge;
+    int32_t standaloneClock[2];  // elapsed and simulated ms
 
     // ---- race control
     uint32_t beforeStart;

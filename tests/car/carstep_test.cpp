@@ -9,6 +9,8 @@
 #include "car/car_fixture.h"
 #include "car/impacts.h"
 #include "car/worldstep.h"
+#include "net/game_queue.h"
+#include "world/empty_world.h"
 #include "race/session_standin.h"
 
 namespace {
@@ -108,6 +110,161 @@ TEST(Driving, ASaloonAcceleratesThroughItsGearsBrakesAndSleeps) {
     EXPECT_EQ(car->awake, 0);
     EXPECT_LT(rest, 1000);  // the engine runs down, then 1 s at rest
     EXPECT_EQ(scene.list.count, 0);
+}
+
+// 0 to 100 km/h at full throttle with the shifts the car asks for (s).
+float ZeroToHundred(Car* car, int* topGear) {
+    Scene scene;
+    scene.list.Add(car);
+    Driver driver{car};
+    scene.Step(100);
+    driver.Start();
+    for (int steps = 1; steps <= 3000; ++steps) {
+        driver.Accelerate();
+        scene.Step();
+        if (car->gear > *topGear) *topGear = car->gear;
+        if (car->speed >= 100.0f / 3.6f) return steps * 0.01f;
+    }
+    return 99.0f;
+}
+
+TEST(Driving, EveryKindOfCarAcceleratesLikeItsKind) {
+    struct Case {
+        const char* code;
+        float low, high;  // s from 0 to 100 km/h
+        int gear;         // the highest gear index reached by then at least
+    };
+    // The formula car's first gear reaches beyond 100 km/h.
+    const Case cases[] = {{"BNB", 9.0f, 12.5f, 4}, {"SAU", 4.5f, 7.5f, 3}, {"VHT", 4.0f, 7.0f, 3}, {"HLN", 2.5f, 5.5f, 2}};
+    for (const Case& c : cases) {
+        auto car = Load(c.code);
+        ASSERT_TRUE(car);
+        int top = 0;
+        const float t = ZeroToHundred(car.get(), &top);
+        EXPECT_GE(t, c.low) << c.code;
+        EXPECT_LE(t, c.high) << c.code;
+        EXPECT_GE(top, c.gear) << c.code;
+        EXPECT_NEAR(car->orientation.m[2][2], 1.0f, 0.02f) << c.code;
+    }
+}
+
+TEST(Driving, ThePitLimiterHoldsItsBand) {
+    auto car = Load("SAC");
+    ASSERT_TRUE(car);
+    Scene scene;
+    scene.list.Add(car.get());
+    Driver driver{car.get()};
+    scene.Step(100);
+    driver.Start();
+    car->pitLimiterSpeed = 60;
+    car->inputs[INPUT_PIT_LIMITER] = 1;
+    float lowest = 1e9f, highest = 0.0f;
+    for (int steps = 0; steps < 2000; ++steps) {
+        driver.Accelerate();
+        scene.Step();
+        if (steps >= 1200) {
+            lowest = std::fmin(lowest, car->speed);
+            highest = std::fmax(highest, car->speed);
+        }
+    }
+    // The throttle fades to nothing between 52.5 and 60 km/h.
+    EXPECT_GT(lowest, 52.0f / 3.6f);
+    EXPECT_LE(highest, 60.0f / 3.6f);
+}
+
+TEST(Driving, TwoCarsThatTouchReportOneContact) {
+    auto a = Load("MEL");
+    auto b = Load("MEL");
+    ASSERT_TRUE(a && b);
+    Scene scene;
+    // Bodies meet only in a world: the empty one, a plane without objects
+    // (whose ground offers no material, so little grip).
+    EmptyWorld.loaded = true;
+    RaceStandIn.exists = true;
+    RaceStandIn.slots[0] = RaceStandInSlot{a.get(), 3, PLAYER_LOCAL};
+    RaceStandIn.slots[1] = RaceStandInSlot{b.get(), 8, PLAYER_LOCAL};
+    b->referencePosition.y = 12 << 16;
+    b->PlaceOnTrack(0.0f, 0, 0);
+    scene.list.Add(a.get());
+    scene.list.Add(b.get());
+    scene.Step(100);
+    ClearQueuedGamePackets();
+    Driver driver{a.get()};
+    driver.Start();
+    int contacts = 0;
+    for (int steps = 0; steps < 1000; ++steps) {
+        driver.Accelerate();
+        if (a->speed > 4.0f) driver.Brake();
+        scene.Step();
+        for (int i = 0; i < QueuedGamePacketCount(); ++i) {
+            int length = 0;
+            const uint8_t* p = QueuedGamePacket(i, &length);
+            if (p && p[0] == MSG_CAR_CONTACT) {
+                ++contacts;
+                EXPECT_EQ(p[8], 3);  // the lower player id first, in its contact record
+                EXPECT_EQ(p[24], 8);
+            }
+        }
+        ClearQueuedGamePackets();
+    }
+    EXPECT_EQ(contacts, 1);
+    EXPECT_GT(b->referencePosition.y, 12 << 16);  // pushed along
+    EXPECT_LT(a->referencePosition.y, b->referencePosition.y);  // not through it
+    RaceStandIn = RaceStandInState{};
+    EmptyWorld.loaded = false;
+}
+
+// A hash of every byte of the state that the step moves, of every car.
+uint64_t StateHash(const Car& c, uint64_t h) {
+    auto mix = [&](const void* p, size_t n) {
+        const uint8_t* b = static_cast<const uint8_t*>(p);
+        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    };
+    mix(&c.referencePosition, sizeof c.referencePosition);
+    mix(&c.orientation, sizeof c.orientation);
+    mix(&c.velocity, sizeof c.velocity);
+    mix(&c.angularMomentum, sizeof c.angularMomentum);
+    mix(&c.engine.engineSpeed, sizeof c.engine.engineSpeed);
+    mix(&c.fuel, sizeof c.fuel);
+    for (int i = 0; i < c.wheelCount; ++i) {
+        mix(&c.wheels[i].spinSpeed, sizeof(float));
+        mix(&c.wheels[i].compression, sizeof(float));
+        mix(c.wheels[i].segments, sizeof c.wheels[i].segments);
+    }
+    return h;
+}
+
+uint64_t ScriptedRun() {
+    const char* codes[4] = {"POR", "VHT", "HQL", "SAU"};
+    std::unique_ptr<Car> cars[4];
+    Scene scene;
+    for (int i = 0; i < 4; ++i) {
+        cars[i] = Load(codes[i]);
+        cars[i]->referencePosition.x = (i * 6) << 16;
+        cars[i]->referencePosition.y = (i % 2) << 18;
+        cars[i]->PlaceOnTrack(0.1f * i, 0, 0);
+        scene.list.Add(cars[i].get());
+        Driver{cars[i].get()}.Start();
+    }
+    uint64_t h = 1469598103934665603ull;
+    for (int step = 0; step < 600; ++step) {
+        for (int i = 0; i < 4; ++i) {
+            Car& c = *cars[i];
+            c.inputs[INPUT_THROTTLE] = static_cast<uint16_t>((step * 97 + i * 5000) % 65536);
+            c.inputs[INPUT_STEER] = static_cast<uint16_t>(32768 + 12000 * std::sin(step * 0.01f + i));
+            c.inputs[INPUT_BRAKE] = step % 200 > 170 ? 40000 : 0;
+        }
+        scene.Step();
+        for (int i = 0; i < 4; ++i) h = StateHash(*cars[i], h);
+    }
+    return h;
+}
+
+TEST(Driving, ARunOfSeveralCarsRepeatsExactly) {
+    const uint64_t first = ScriptedRun();
+    const uint64_t second = ScriptedRun();
+    EXPECT_EQ(first, second);
+    printf("state hash %016llx\n", static_cast<unsigned long long>(first));
 }
 
 }  // namespace
