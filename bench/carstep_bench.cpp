@@ -95,5 +95,10 @@ void BM_OneFullCarAmongCoarseRemoteCars(benchmark::State& state) {
 BENCHMARK(BM_CarsApart)->Arg(1)->Arg(12)->Arg(40);
 BENCHMARK(BM_CarsPacked)->Arg(12)->Arg(40);
 BENCHMARK(BM_OneFullCarAmongCoarseRemoteCars)->Arg(40);
+// Exactly 100 steps, for counting instructions under callgrind
+// (--toggle-collect=WorldPhysicsStep*), which timings on a busy machine
+// cannot give reliably.
+BENCHMARK(BM_CarsApart)->Name("BM_HundredSteps_Apart")->Arg(1)->Arg(40)->Iterations(100);
+BENCHMARK(BM_OneFullCarAmongCoarseRemoteCars)->Name("BM_HundredSteps_Coarse")->Arg(40)->Iterations(100);
 
 }  // namespace
