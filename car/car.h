@@ -227,6 +227,14 @@ public:
     int InputActivity() const;
     void UpdateStarter();
 
+    // ---- laps, splits, stops and false starts (car/carlaps.cpp)
+    void OnPathMarker(int checkpoint);
+    int CrossCheckpoint(int checkpoint);
+    void StartLapTimer();
+    int DetectStopped();
+    void SendFalseStartNotice(int slot);
+    void SendFalseStartPenalty(int slot);
+
     // ---- remote and standalone stepping (car/carremote.cpp)
     // Applies a movement record made at step n and re-runs the steps since.
     void StepRemote(const CarMovementRecord* record, int32_t n);
@@ -489,6 +497,9 @@ public:
     int32_t stillSteps;
     float recordAge;
     int32_t standaloneClock[2];  // elapsed and simulated ms
+    float fuelAtLapStart;
+    int32_t countedLaps;
+    float fuelUsedTotal;
 
     // ---- race control
     uint32_t beforeStart;

@@ -318,10 +318,12 @@ void Car::Step(float dt, float gravity) {
                 referencePosition.y = WrapAdd(referencePosition.y, RoundToInt32(0.01f * 65536.0f * velocity.y));
                 referencePosition.z = WrapAdd(referencePosition.z, RoundToInt32(0.01f * 65536.0f * velocity.z));
                 predictedPosition = referencePosition;
+                DetectStopped();
             }
             return;
         }
     }
+    DetectStopped();
 
     // 4. Clutch target with the automatic clutch's hold.
     const float idle = engine.idleSpeed;
@@ -671,6 +673,5 @@ void Car::Step(float dt, float gravity) {
         }
     }
     gForce = MulTransposed(orientation, Add(Scale(filteredForce, invMass / 9.81f), Vec3f{0.0f, 0.0f, 1.0f}));
-    stopped = speed < 0.6f ? 1 : speed >= 1.0f ? 0 : stopped;
     UpdateReferencePoint();
 }

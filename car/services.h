@@ -320,3 +320,16 @@ void CarObjectFree(Object3D* object);
 // The car's contact points and hull from the model's lowest level of
 // detail; false (no points) when the model gives none.
 bool CarModelBuildHull(const Object3D* model, PhysicsObject* car);
+
+// ---- Lap timing -------------------------------------------------------------
+// The current world's checkpoint count C (splits and the line are 2..C+1),
+// its start-light phase (0..3 counting down, 4 idle) and whether it has a
+// pit-lane speed limit zone; 0, 4 and false without a world.
+int WorldCheckpointCount();
+int WorldStartPhase();
+bool WorldHasSpeedLimitZone();
+// The race is a race (not practice or qualifying); its length in laps.
+bool RaceIsRaceNotPractice();
+int RaceLapsToRun();
+// The running training lesson's state, 0 when none runs.
+int32_t LessonRunningState();
