@@ -208,9 +208,6 @@ void Car::UpdateWheels(float h, int simplifiedPass, float gravity) {
         }
     }
 
-    const Vec3f X = Column(orientation, 0), Y = Column(orientation, 1);
-    (void)X;
-    (void)Y;
     float driveSum = 0.0f;
     const float parallel = setup ? setup->parallelSteer * 0.01f : 0.0f;
     for (int i = 0; i < wheelCount; ++i) {

@@ -10,6 +10,7 @@
 #include "car/impacts.h"
 #include "car/worldstep.h"
 #include "net/game_queue.h"
+#include "shell/messages.h"
 #include "world/empty_world.h"
 #include "race/session_standin.h"
 
@@ -265,6 +266,72 @@ TEST(Driving, ARunOfSeveralCarsRepeatsExactly) {
     const uint64_t second = ScriptedRun();
     EXPECT_EQ(first, second);
     printf("state hash %016llx\n", static_cast<unsigned long long>(first));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PhysicsList, EightyBodiesBesidesTheCarsThenAWarningOnce) {
+    ClearShownMessages();
+    PhysicsObjectList list{};
+    list.Clear();
+    list.warningAllowed = 1;
+    static PhysicsObject bodies[90];
+    for (int i = 0; i < 80; ++i) ASSERT_TRUE(list.Add(&bodies[i]));
+    EXPECT_FALSE(list.Add(&bodies[0]));  // listed already
+    EXPECT_FALSE(list.Add(&bodies[80]));
+    EXPECT_STREQ(LastShownMessage(), "Too many physics objects");
+    ClearShownMessages();
+    EXPECT_FALSE(list.Add(&bodies[81]));
+    EXPECT_STREQ(LastShownMessage(), "");
+    // A car is always taken.
+    Car car;
+    EXPECT_TRUE(list.Add(&car));
+    // Removing keeps the order of the rest.
+    EXPECT_TRUE(list.Remove(&bodies[3]));
+    EXPECT_EQ(list.entries[3], &bodies[4]);
+    EXPECT_FALSE(list.Remove(&bodies[3]));
+    list.Clear();
+    EXPECT_EQ(list.count, 0);
+}
+
+TEST(PhysicsList, ASleepingCarTouchedByAMovingOneWakesInTheSameStep) {
+    auto moving = Load("MEL");
+    auto parked = Load("MEL");
+    ASSERT_TRUE(moving && parked);
+    Scene scene;
+    EmptyWorld.loaded = true;
+    RaceStandIn.exists = true;
+    RaceStandIn.slots[0] = RaceStandInSlot{moving.get(), 1, PLAYER_LOCAL};
+    RaceStandIn.slots[1] = RaceStandInSlot{parked.get(), 2, PLAYER_LOCAL};
+    parked->referencePosition.y = 7 << 16;
+    parked->PlaceOnTrack(0.0f, 0, 0);
+    scene.list.Add(moving.get());
+    scene.list.Add(parked.get());
+    scene.Step(400);  // both, engines off and untouched, go to sleep
+    ASSERT_EQ(parked->awake, 0);
+    ASSERT_EQ(moving->awake, 0);
+    ASSERT_EQ(scene.list.count, 0);
+    // Small input changes leave it asleep.
+    parked->inputs[INPUT_STEER] = STEER_CENTRE + 2000;
+    scene.Step();
+    EXPECT_EQ(parked->awake, 0);
+    // The other car is pushed into it: it wakes first, then wakes this one.
+    moving->velocity = Vec3f{0.0f, 3.0f, 0.0f};
+    moving->speed = 3.0f;
+    int steps = 0;
+    while (!parked->awake && steps < 300) {
+        scene.Step();
+        ++steps;
+    }
+    EXPECT_EQ(parked->awake, 1);
+    EXPECT_GT(steps, 20);  // it waited for the touch
+    EXPECT_EQ(scene.list.count, 2);
+    EXPECT_EQ(scene.list.entries[0], moving.get());
+    EXPECT_EQ(scene.list.entries[1], parked.get());
+    RaceStandIn = RaceStandInState{};
+    EmptyWorld.loaded = false;
 }
 
 }  // namespace
