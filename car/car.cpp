@@ -131,6 +131,7 @@ Car::Car() {
 }
 
 Car::~Car() {
+    if (sound.registered) UnregisterCarSound(&sound);
     UnloadModel();
     std::free(savedPoints);
     for (CarAxle& a : axles) a.ResetWheelModel();

@@ -669,6 +669,11 @@ void Car::Step(float dt, float gravity) {
             orientation.m[r][2] = zr;
         }
     }
+    // What the car's sound generator plays.
+    sound.engineRpm = engine.engineSpeed * 60.0f / (2.0f * kPi);
+    sound.throttle = engine.throttle;
+    sound.cylinders = static_cast<uint8_t>(engine.cylinders < 1 ? 1 : engine.cylinders > 12 ? 12 : engine.cylinders);
+    std::memcpy(sound.firingOrder, engine.firingOrder, sizeof sound.firingOrder);
     gForce = MulTransposed(orientation, Add(Scale(filteredForce, invMass / 9.81f), Vec3f{0.0f, 0.0f, 1.0f}));
     UpdateReferencePoint();
 }

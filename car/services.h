@@ -290,6 +290,9 @@ struct CarSoundState {
     // Clears the generator state when the car is placed (inputs are kept).
     static void Init(CarSoundState* state);
 };
+// Takes a car's generator out of the sound stream (the stream keeps the
+// pointer while it is registered).
+void UnregisterCarSound(CarSoundState* state);
 
 // ---- Multiplayer ------------------------------------------------------------
 // Appends one whole game message to the outgoing bundle of the running game.
