@@ -220,6 +220,9 @@ public:
     void StepSteering(float h);
     void SetSteeringDirect();
     void UpdateWheels(float h, int simplifiedPass, float gravity);
+    // The engine's torque through the centre and axle differentials into
+    // the wheels' drive torques, and the anti-roll bars' preloads.
+    void SplitDriveTorque(float h);
     void UpdateABS(float dt);
     void CheckBrakeLock();
     float GetDriveRatio() const;

@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "base/fixmath.h"
+#include "base/language.h"
+#include "base/services.h"
 #include "car/car.h"
 #include "car/services.h"
 #include "car/vecops.h"
@@ -152,11 +154,7 @@ int Car::AutoShiftDecision(float w) const {
     return (P(w2) > P(w) && w2 < engine.maxPowerSpeed) ? 1 : 0;
 }
 
-void Car::UpdateWheels(float h, int simplifiedPass, float gravity) {
-    int driven = 0;
-    for (int i = 0; i < wheelCount; ++i) driven += wheels[i].driven ? 1 : 0;
-    const float invN = driven > 0 ? 1.0f / static_cast<float>(driven) : 0.0f;
-    steeringTorque = 0.0f;
+void Car::SplitDriveTorque(float h) {
     const float total = driveSplit[0] * engine.clutchTorque * engine.engagement;
     float A[2] = {0.0f, 0.0f};
     if (gear != 1) {
@@ -207,6 +205,14 @@ void Car::UpdateWheels(float h, int simplifiedPass, float gravity) {
             L.driveTorque = R.driveTorque = T;
         }
     }
+}
+
+void Car::UpdateWheels(float h, int simplifiedPass, float gravity) {
+    int driven = 0;
+    for (int i = 0; i < wheelCount; ++i) driven += wheels[i].driven ? 1 : 0;
+    const float invN = driven > 0 ? 1.0f / static_cast<float>(driven) : 0.0f;
+    steeringTorque = 0.0f;
+    SplitDriveTorque(h);
 
     float driveSum = 0.0f;
     const float parallel = setup ? setup->parallelSteer * 0.01f : 0.0f;
@@ -340,8 +346,16 @@ void Car::Step(float dt, float gravity) {
         handbrake = 1.0f;
     } else {
         handbrake = 0.0f;
-        if (inputs[INPUT_HANDBRAKE] && !(!stopped && !IsNotFormulaClass()))
-            handbrake = inputs[INPUT_HANDBRAKE] / 65535.0f;
+        if (inputs[INPUT_HANDBRAKE]) {
+            if (!stopped && !IsNotFormulaClass()) {
+                // A formula car has none: its local driver is told.
+                const int slot = WorldExists() && !remote ? FindPlayer() : -1;
+                if (slot >= 0 && RaceSlotPlayerKind(slot) == PLAYER_LOCAL)
+                    Msg(Tx(TX_3h_nohandbr), InterfacePalette[20]);
+            } else {
+                handbrake = inputs[INPUT_HANDBRAKE] / 65535.0f;
+            }
+        }
     }
 
     // 7. Sleep after long enough at rest.
@@ -461,7 +475,10 @@ void Car::Step(float dt, float gravity) {
         }
         const float lift = liftC * cc * q;
         const float drag = -((dragC - el.sideDrag) * cc + el.sideDrag) * q;
-        el.force = Add(Scale(u, drag), Scale(L, lift));
+        // L points down for a car moving forward; lift factors are negative
+        // for downforce (as the axle loads and the suspension ranges count
+        // them), so the lift acts against L.
+        el.force = Add(Scale(u, drag), Scale(L, -lift));
         if (el.flags & 6) {
             el.verticalPart = Scale(Z, Dot(el.force, Z));
             el.force = Sub(el.force, el.verticalPart);
