@@ -329,6 +329,11 @@ public:
     void UnpackCondition(const CarConditionRecord& record);
     void SetRaceState(const CarRaceStateRecord& record, int flag);
     int FlushTravelReport();
+    // One call of the path following while the car drives against the path:
+    // the wrong-way counter grows by 1 (neutral or a light throttle), 3 or
+    // 6; crossing 15 warns, 45 sends the host's action (3 for a computer
+    // driver) and 60 sends it to everyone.
+    void CheckWrongWay(int hostAction, bool computerDriver);
 
     // ---- identity and car data
     char code[4];            // catalogue code, the file names' key

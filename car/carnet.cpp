@@ -198,3 +198,35 @@ int Car::FlushTravelReport() {
     travelReportSent = 0;
     return sent;
 }
+
+// ---- driving the wrong way ------------------------------------------------------
+
+namespace {
+
+constexpr int kWrongWayWarn = 15, kWrongWayAct = 45, kWrongWayOut = 60;
+constexpr int kComputerDriverAction = 3;
+
+void SendWrongWay(uint8_t playerId, uint8_t action) {
+    const uint8_t packet[4] = {'D', playerId, action, 2};
+    SendControlToHost(packet, 4);
+}
+
+}  // namespace
+
+void Car::CheckWrongWay(int hostAction, bool computerDriver) {
+    const int before = wrongWayCount;
+    const uint16_t throttle = inputs[INPUT_THROTTLE];
+    const int add = (gear == 1 || throttle < 2049) ? 1 : throttle <= 16384 ? 3 : 6;
+    const int now = before + add > 255 ? 255 : before + add;
+    wrongWayCount = static_cast<uint8_t>(now);
+    const int slot = FindPlayer();
+    const uint8_t id = slot >= 0 ? RaceSlotPlayerId(slot) : 0;
+    const uint8_t action = static_cast<uint8_t>(computerDriver ? kComputerDriverAction : hostAction);
+    if (before < kWrongWayWarn && now >= kWrongWayWarn) SendWrongWay(id, 0);
+    if (before < kWrongWayAct && now >= kWrongWayAct) SendWrongWay(id, action);
+    if (before < kWrongWayOut && now >= kWrongWayOut) {
+        // The action to all; what it does to the player is the race code's.
+        const uint8_t packet[4] = {'D', id, action, 2};
+        QueueGamePacket(packet, 4);
+    }
+}

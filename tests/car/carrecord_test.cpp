@@ -196,3 +196,50 @@ TEST(CarControls, SteeringInputToAngle) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CarRecords, WrongWayWarnsOnceAtFifteen) {
+    auto car = Load("BNB");
+    ASSERT_TRUE(car);
+    ClearQueuedGamePackets();
+    car->gear = 1;
+    car->inputs[INPUT_THROTTLE] = 65535;  // in neutral the throttle does not count
+    for (int i = 0; i < 14; ++i) car->CheckWrongWay(1, false);
+    EXPECT_EQ(QueuedGamePacketCount(), 0);
+    car->CheckWrongWay(1, false);
+    ASSERT_EQ(QueuedGamePacketCount(), 1);
+    int length = 0;
+    const uint8_t* p = QueuedGamePacket(0, &length);
+    EXPECT_EQ(length, 4);
+    EXPECT_EQ(p[0], 'D');
+    EXPECT_EQ(p[2], 0);
+    for (int i = 0; i < 10; ++i) car->CheckWrongWay(1, false);
+    EXPECT_EQ(QueuedGamePacketCount(), 1);
+    // In gear with the throttle open it counts six a call: 25 + 6 x 4 = 49.
+    car->gear = 3;
+    for (int i = 0; i < 4; ++i) car->CheckWrongWay(2, true);
+    ASSERT_EQ(QueuedGamePacketCount(), 2);
+    p = QueuedGamePacket(1, &length);
+    EXPECT_EQ(p[2], 3);  // a computer driver's action
+}
+
+TEST(CarRecords, ATemperatureOneStepOffIsNotTaken) {
+    auto sender = Load("VST");
+    auto receiver = Load("VST");
+    ASSERT_TRUE(sender && receiver);
+    CarConditionRecord rec;
+    sender->PackCondition(&rec, 1);
+    const uint32_t base = (rec.wheels[0].temperatures >> 18) & 63;
+    receiver->wheels[0].tempBytes[0] = static_cast<uint8_t>(base);
+    const float heat = receiver->wheels[0].segments[5].strips[0].treadHeat;
+    rec.wheels[0].temperatures = (rec.wheels[0].temperatures & ~(63u << 18)) | ((base + 1) << 18);
+    receiver->UnpackCondition(rec);
+    EXPECT_EQ(receiver->wheels[0].segments[5].strips[0].treadHeat, heat);
+    rec.wheels[0].temperatures = (rec.wheels[0].temperatures & ~(63u << 18)) | ((base + 2) << 18);
+    receiver->UnpackCondition(rec);
+    EXPECT_GT(receiver->wheels[0].segments[5].strips[0].treadHeat, heat);
+    EXPECT_EQ(receiver->wheels[0].tempBytes[0], base + 2);
+}
+
+}  // namespace
