@@ -2,7 +2,8 @@
 // templates (a light front-drive saloon, a rear-drive sports car, a
 // turbocharged four-wheel-drive car and a single-seat formula car with
 // downforce). For each car: its car data, body object, default engine file,
-// default setup file and colour sets; and the driver's helmet object.
+// default setup file and colour sets; and the driver's helmet object and
+// the human model the drivers' figures are built from.
 //
 // The masses come out of the car's own mass model: each car is written
 // once, built from its data, and written again with its body component's
@@ -20,6 +21,7 @@
 #include "car/vehicleclass.h"
 #include "content/generators.h"
 #include "platform/files.h"
+#include "scene/human.h"
 #include "scene/object3d.h"
 #include "shell/messages.h"
 
@@ -457,6 +459,52 @@ bool WriteHelmet() {
     return ok;
 }
 
+// The drivers' figures: one skeleton of box joints of a person of 1.78 m
+// and 75 kg, a man and a woman on it.
+bool WriteHumanModel() {
+    static HumanModel model;
+    HumanModel::Free(&model);
+    model.loaded = true;
+    model.skeletonCount = 1;
+    HumanSkeleton& s = model.skeletons[0];
+    struct Joint {
+        const char* name;
+        int parent;
+        uint32_t flags;
+        Vec3f offset, half;
+        float mass;
+    };
+    const Joint joints[] = {
+        {"pelvis", -1, 0, {0.0f, 0.0f, 1.0f}, {0.12f, 0.17f, 0.10f}, 12.0f},
+        {"torso", 0, 0, {0.0f, 0.0f, 0.35f}, {0.11f, 0.18f, 0.25f}, 25.0f},
+        {"head", 1, 0, {0.0f, 0.0f, 0.37f}, {0.10f, 0.08f, 0.12f}, 5.0f},
+        {"upperarm", 1, HUMAN_JOINT_MIRRORED, {0.0f, 0.24f, 0.10f}, {0.05f, 0.05f, 0.15f}, 2.5f},
+        {"forearm", 3, HUMAN_JOINT_MIRRORED, {0.0f, 0.0f, -0.30f}, {0.04f, 0.04f, 0.14f}, 1.8f},
+        {"thigh", 0, HUMAN_JOINT_MIRRORED, {0.0f, 0.10f, -0.30f}, {0.08f, 0.08f, 0.22f}, 8.0f},
+        {"shin", 5, HUMAN_JOINT_MIRRORED, {0.0f, 0.0f, -0.45f}, {0.06f, 0.06f, 0.22f}, 4.0f},
+    };
+    const int count = static_cast<int>(sizeof joints / sizeof joints[0]);
+    s.header.jointCount = count;
+    s.header.poseCount = 1;
+    s.header.height = 1.78f;
+    for (int i = 0; i < count; ++i) {
+        HumanJoint& j = s.joints[i];
+        std::snprintf(j.name, sizeof j.name, "%s", joints[i].name);
+        j.parent = joints[i].parent;
+        j.flags = joints[i].flags;
+        j.offset = joints[i].offset;
+        j.halfSize = joints[i].half;
+        j.mass = joints[i].mass;
+    }
+    std::snprintf(s.poses[0].name, sizeof s.poses[0].name, "stand");
+    s.poses[0].flags = HUMAN_POSE_USABLE;
+    s.poses[0].weight = 1.0f;
+    model.recordCount = 2;
+    model.records[0] = HumanModelRecord{HUMAN_MODEL_CROWD | HUMAN_MODEL_DEFAULT, HUMAN_KIND_MALE, 0, 0, "man", 1.0f, 0xFF3050A0u};
+    model.records[1] = HumanModelRecord{HUMAN_MODEL_CROWD | HUMAN_MODEL_DEFAULT, HUMAN_KIND_FEMALE, 0, 0, "woman", 0.95f, 0xFFA03050u};
+    return HumanModel::Save(&model, HUMAN_MODEL_FILE);
+}
+
 }  // namespace
 
 bool WriteCarContent() {
@@ -503,7 +551,7 @@ bool WriteCarContent() {
             return false;
         }
     }
-    return WriteHelmet();
+    return WriteHelmet() && WriteHumanModel();
 }
 
 }  // namespace content

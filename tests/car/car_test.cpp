@@ -303,3 +303,51 @@ TEST(CarData, UnknownSetupAndColourIndicesFallBackToTheFirst) {
 }
 
 }  // namespace
+
+#include "base/colour.h"
+#include "scene/human.h"
+#include "scene/object3d.h"
+
+namespace {
+
+TEST(CatalogueCars, EveryGeneratedFileIsAcceptedByItsReader) {
+    carfx::Prepare();
+    carfx::InDataRoot root;
+    ASSERT_TRUE(root.ok());
+    for (int i = 0; i < CAR_MODEL_COUNT; ++i) {
+        const char* code = CarCode(i);
+        SCOPED_TRACE(code);
+        char path[128];
+        ASSERT_TRUE(DefaultEngineFilePath(path, sizeof path, code));
+        CarEngine engine;
+        CarEngine::Init(&engine);
+        EXPECT_EQ(ReadEngineFile(&engine, path, nullptr, &engine), 1);
+        CarEngine::Release(&engine);
+        ASSERT_TRUE(FormatSetupFileName(path, sizeof path, code, "Road"));
+        CarSetup setup{};
+        EXPECT_EQ(LoadSetupFile(setup, path), 1);
+        EXPECT_EQ(ValidateSetup(setup), 0);
+        for (const char* set : {"default", "blue", "silver"}) {
+            std::snprintf(path, sizeof path, "data\\colours\\%s_%s.col", code, set);
+            ColourConfig colours{};
+            EXPECT_EQ(colours.Load(path), 1) << set;
+        }
+        Object3D body;
+        Object3D::Init(&body);
+        std::snprintf(path, sizeof path, "%s.qxe", code);
+        EXPECT_EQ(LoadObjectFile(&body, 0, "data\\veh", 1, path), 1) << LastShownMessage();
+        Object3D::Free(&body);
+    }
+    EXPECT_EQ(LoadHelmetModel(), 1);
+    static HumanModel model;
+    ASSERT_EQ(HumanModel::Load(&model, nullptr), 1) << LastShownMessage();
+    EXPECT_EQ(model.recordCount, 2);
+    float mass = 0.0f;
+    const HumanSkeleton& s = model.skeletons[0];
+    for (int j = 0; j < s.header.jointCount; ++j)
+        mass += s.joints[j].mass * ((s.joints[j].flags & HUMAN_JOINT_MIRRORED) ? 2.0f : 1.0f);
+    EXPECT_NEAR(mass, 75.0f, 2.0f);
+    HumanModel::Free(&model);
+}
+
+}  // namespace
