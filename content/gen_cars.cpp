@@ -321,8 +321,15 @@ bool WriteOneCar(const CarEntry& entry, const Solved& solved) {
     NamedCarSetup setups[2]{};
     std::snprintf(setups[0].name, SETUP_NAME_LEN, "Road");
     setups[0].setup = MakeSetup(t, false);
+    // Traction control is fitted to the sports and four-wheel-drive cars and
+    // on in their setups.
+    const bool traction = t.driven == 3 || entry.kind == SPORTS;
     std::snprintf(setups[1].name, SETUP_NAME_LEN, "Track");
     setups[1].setup = MakeSetup(t, true);
+    if (traction) {
+        setups[0].setup.flags |= SETUP_TRACTION_CONTROL;
+        setups[1].setup.flags |= SETUP_TRACTION_CONTROL;
+    }
     d.setupCount = 2;
     d.setups = setups;
 
@@ -358,7 +365,7 @@ bool WriteOneCar(const CarEntry& entry, const Solved& solved) {
     d.wheelAngles[1] = 7.85f;  // 450 degrees from centre to full lock
     d.tankCapacity = t.tankLitres;
     d.shiftTimes[0] = d.shiftTimes[1] = d.shiftTimes[2] = 0.1f;
-    d.aidAvailability = t.driven == 3 || entry.kind == SPORTS ? 1 : 0;
+    d.aidAvailability = traction ? 1 : 0;
     d.lightOptions[0] = entry.kind == FORMULA ? 0 : 1;
     std::memcpy(d.shortName, entry.code, 3);
     const uint8_t wings[8] = {0, 30, 0, 0, 0, 30, 0, 0};

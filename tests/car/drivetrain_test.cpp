@@ -188,3 +188,37 @@ TEST(CarStep, StillAirGivesNoAerodynamicForce) {
 }
 
 }  // namespace
+
+namespace {
+
+// One step of a rear-drive car whose rear wheels spin 30 % faster than the
+// road: traction control cuts only from its minimum speed on.
+float TractionAfterOneStep(float speed) {
+    Held h("SAU");
+    Car& c = *h.car;
+    c.velocity = Vec3f{0.0f, speed, 0.0f};
+    c.speed = speed;
+    c.gear = c.selectedGear = 2;
+    c.engine.running = 1;
+    c.engine.throttle = 1.0f;
+    c.inputs[INPUT_THROTTLE] = 65535;
+    c.engine.engagement = c.gearRatios[2] * c.finalDrive;
+    for (int w = 0; w < c.wheelCount; ++w) {
+        CarWheel& wh = c.wheels[w];
+        wh.spinSpeed = speed / c.axles[wh.axleIndex].tyreRadius * (wh.driven ? 1.3f : 1.0f);
+    }
+    c.engine.engineSpeed = c.wheels[0].spinSpeed * c.engine.engagement;
+    h.Step();
+    return c.tractionFactor;
+}
+
+TEST(CarStep, TractionControlWaitsForItsMinimumSpeed) {
+    auto car = Load("SAU");
+    ASSERT_TRUE(car);
+    ASSERT_TRUE(car->aidAvailability & 1);
+    const float m0 = car->setup->tcMinSpeed;
+    EXPECT_EQ(TractionAfterOneStep(0.9f * m0), 1.0f);
+    EXPECT_EQ(TractionAfterOneStep(1.6f * m0), 2.0f);  // it cut in this step
+}
+
+}  // namespace
