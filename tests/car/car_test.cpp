@@ -351,3 +351,40 @@ TEST(CatalogueCars, EveryGeneratedFileIsAcceptedByItsReader) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CarData, OlderDataGetsItsLightColoursCorrected) {
+    carfx::Prepare();
+    LocalCar local;
+    std::vector<uint8_t> bytes = local.data;
+    // The generated brake and head light colours, then the version 251.
+    const uint8_t lights[8] = {180, 20, 20, 0, 250, 250, 230, 0};
+    size_t at = 0;
+    for (size_t i = 0; i + 8 <= bytes.size(); ++i)
+        if (std::memcmp(&bytes[i], lights, 8) == 0) at = i;
+    ASSERT_GT(at, 0u);
+    bytes[at] = 200, bytes[at + 1] = 100, bytes[at + 2] = 50, bytes[at + 3] = 7;
+    bytes[6] = 0, bytes[7] = 251;
+    std::unique_ptr<Car> car(local.Build(bytes));
+    ASSERT_TRUE(car) << LastShownMessage();
+    const Colour& brake = car->lightColours[0];
+    EXPECT_EQ(brake.r, 180);
+    EXPECT_EQ(brake.g, 90);
+    EXPECT_EQ(brake.b, 45);
+    EXPECT_EQ(brake.flags, 0);
+    const Colour& tail = car->lightColours[2];
+    EXPECT_EQ(tail.r, 120);
+    EXPECT_EQ(tail.g, 60);
+    EXPECT_EQ(tail.b, 30);
+    EXPECT_EQ(car->lightColours[1].r, 250);  // the head lights keep their brightness
+    EXPECT_EQ(car->lightColours[5].r, 240);
+    EXPECT_TRUE(car->featureFlags & FEATURE_LIGHTS_CORRECTED);
+    // The current version keeps what it reads.
+    bytes[7] = 252;
+    std::unique_ptr<Car> current(local.Build(bytes));
+    ASSERT_TRUE(current);
+    EXPECT_EQ(current->lightColours[0].r, 200);
+}
+
+}  // namespace
