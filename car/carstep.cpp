@@ -289,8 +289,12 @@ void Car::UpdateWheels(float h, int simplifiedPass, float gravity) {
 // ---- the step ---------------------------------------------------------------------
 
 int Car::InputActivity() const {
-    return inputs[INPUT_STEER] / 16 + inputs[INPUT_THROTTLE] / 16 + inputs[INPUT_BRAKE] / 16 +
-           inputs[INPUT_CLUTCH] / 16 + inputs[INPUT_HANDBRAKE] / 16;
+    // The pedals and the steering, and 1024 while a button is held.
+    int sum = inputs[INPUT_STEER] + inputs[INPUT_THROTTLE] + inputs[INPUT_BRAKE] + inputs[INPUT_CLUTCH] +
+              inputs[INPUT_HANDBRAKE];
+    if (inputs[INPUT_IGNITION] || inputs[10] || inputs[INPUT_PIT_LIMITER] || inputs[INPUT_TRACTION_SWITCH])
+        sum += 1024;
+    return sum;
 }
 
 void Car::UpdateStarter() {

@@ -314,7 +314,7 @@ TEST(PhysicsList, ASleepingCarTouchedByAMovingOneWakesInTheSameStep) {
     ASSERT_EQ(moving->awake, 0);
     ASSERT_EQ(scene.list.count, 0);
     // Small input changes leave it asleep.
-    parked->inputs[INPUT_STEER] = STEER_CENTRE + 2000;
+    parked->inputs[INPUT_STEER] = STEER_CENTRE + 300;
     scene.Step();
     EXPECT_EQ(parked->awake, 0);
     // The other car is pushed into it: it wakes first, then wakes this one.
