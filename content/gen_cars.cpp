@@ -371,7 +371,8 @@ bool WriteOneCar(const CarEntry& entry, const Solved& solved) {
     const uint8_t wings[8] = {0, 30, 0, 0, 0, 30, 0, 0};
     std::memcpy(d.wingRanges, wings, 8);
     d.gearCount = t.forwardGears + 2;
-    d.reverseRatio = t.reverse;
+    // The reverse gear turns the wheels the other way: a negative ratio.
+    d.reverseRatio = -t.reverse;
     std::snprintf(d.modelName, sizeof d.modelName, "%s", entry.code);
     d.lightColours[0] = Colour{180, 20, 20, 0};
     d.lightColours[1] = Colour{250, 250, 230, 0};

@@ -149,6 +149,21 @@ TEST(Driving, EveryKindOfCarAcceleratesLikeItsKind) {
     }
 }
 
+TEST(Driving, ReverseGoesBackwards) {
+    auto car = Load("CTU");
+    ASSERT_TRUE(car);
+    Scene scene;
+    scene.list.Add(car.get());
+    Driver driver{car.get()};
+    scene.Step(100);
+    driver.Start();
+    car->gear = car->selectedGear = 0;
+    car->inputs[INPUT_THROTTLE] = 30000;
+    scene.Step(300);
+    EXPECT_LT(car->velocity.y, -2.0f);
+    EXPECT_LT(car->referencePosition.y, -(1 << 16));
+}
+
 TEST(Driving, ThePitLimiterHoldsItsBand) {
     auto car = Load("SAC");
     ASSERT_TRUE(car);
