@@ -350,3 +350,34 @@ TEST(PhysicsList, ASleepingCarTouchedByAMovingOneWakesInTheSameStep) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Slipstream, ACarBehindFeelsTheWakeACarBesideDoesNot) {
+    auto ahead = Load("MEC");
+    auto behind = Load("MEC");
+    auto beside = Load("MEC");
+    ASSERT_TRUE(ahead && behind && beside);
+    const float ys[3] = {10.0f, 4.0f, 4.0f};
+    const float xs[3] = {0.0f, 0.0f, 5.0f};
+    Car* cars[3] = {ahead.get(), behind.get(), beside.get()};
+    for (int i = 0; i < 3; ++i) {
+        cars[i]->referencePosition = FixVec{static_cast<int32_t>(xs[i] * 65536), static_cast<int32_t>(ys[i] * 65536), 0};
+        cars[i]->velocity = Vec3f{0.0f, 30.0f, 0.0f};
+        cars[i]->PreStep(0.01f);
+    }
+    // The wake runs back from the car ahead: 0.24 s of its airspeed.
+    EXPECT_FLOAT_EQ(ahead->wakeDirection.y, -1.0f);
+    EXPECT_FLOAT_EQ(ahead->wakeLength, 30.0f * 0.24f + ahead->radius);
+    PhysicsObject* list[3] = {cars[0], cars[1], cars[2]};
+    ApplySlipstream(behind.get(), list, 3);
+    ApplySlipstream(beside.get(), list, 3);
+    EXPECT_GT(behind->slipstream, 0.0f);
+    EXPECT_GT(behind->aero[3].airVelocity.y, 0.0f);  // the air moves with the car ahead
+    EXPECT_EQ(beside->slipstream, 0.0f);
+    // The car ahead is not in the wake of those behind it.
+    ApplySlipstream(ahead.get(), list, 3);
+    EXPECT_EQ(ahead->slipstream, 0.0f);
+}
+
+}  // namespace
