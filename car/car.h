@@ -4,7 +4,9 @@
 // control state and a list of up to 16 dents. Built by the constructor and
 // filled from car data (car/cardata.cpp); its setup is applied by
 // car/carapply.cpp, its mass built by car/carmass.cpp, its placement, reset
-// and repair are car/carplace.cpp, its network records car/carnet.cpp.
+// and repair are car/carplace.cpp, its network records car/carnet.cpp; its
+// step and drivetrain car/carstep.cpp, its laps car/carlaps.cpp, remote and
+// standalone stepping car/carremote.cpp; the world step car/worldstep.cpp.
 //
 // Axes: the orientation's columns are the car's right (X), forward (Y) and
 // up (Z) axes in world space. Units are metres, seconds, kilograms.
@@ -545,7 +547,6 @@ public:
     CarSoundState sound;
 };
 
-// The dent list has room for 16 and keeps the deeper ones.
 // Fuel: kg per litre.
 constexpr float FUEL_DENSITY = 0.74f;
 
