@@ -132,6 +132,7 @@ Car::Car() {
 
 Car::~Car() {
     if (sound.registered) UnregisterCarSound(&sound);
+    CarModelFreeShape(savedModelShape);
     UnloadModel();
     std::free(savedPoints);
     for (CarAxle& a : axles) a.ResetWheelModel();

@@ -541,6 +541,7 @@ public:
     CarDent dents[CAR_MAX_DENTS];
     int32_t savedPointCount;
     Vec3f* savedPoints;
+    void* savedModelShape;  // the model's vertices before any dent
 
     // ---- drawing side
     Object3D* model;

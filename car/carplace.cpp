@@ -151,6 +151,8 @@ int Car::ResolvePathPosition(CarResetRecord* record, int ignoredSlot) const {
 }
 
 void Car::SaveShape() {
+    CarModelFreeShape(savedModelShape);
+    savedModelShape = model ? CarModelSaveShape(model) : nullptr;
     std::free(savedPoints);
     savedPoints = nullptr;
     savedPointCount = 0;
@@ -162,7 +164,7 @@ void Car::SaveShape() {
 }
 
 void Car::RestoreShape(int restoreModel) {
-    (void)restoreModel;  // the model's vertices are the drawing code's
+    if (restoreModel && model && savedModelShape) CarModelRestoreShape(model, savedModelShape);
     for (int i = 0; i < pointCount && i < savedPointCount; ++i) points[i].local = savedPoints[i];
     for (int i = 0; i < wheelCount; ++i) wheels[i].basePosition = wheels[i].nominalPosition;
 }
@@ -184,12 +186,20 @@ void Car::ApplyDents() {
             float f = od >= 0.0f ? 1.0f - od / reach : 1.0f;
             wheels[i].basePosition = Add(wheels[i].basePosition, Scale(D, (1.0f - o2 / R2) * f * strength));
         }
+        if (model) CarModelApplyDent(model, centre, D, R, strength);
         points[dent.point].local = Add(centre, Scale(D, strength));
     }
 }
 
 void Car::Repair(int tyreWearLevel, int repairEngine) {
     rebuildShape = 0;
+    if (model && dentCount) {
+        // The model goes back to its saved shape; a car without dents keeps
+        // its model as it is.
+        dentCount = 0;
+        RestoreShape(1);
+        ApplyDents();
+    }
     dentCount = 0;
     for (int i = 0; i < pointCount && i < savedPointCount; ++i) points[i].local = savedPoints[i];
     if (repairEngine) CarEngine::ResetDamage(&engine);

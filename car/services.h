@@ -336,3 +336,18 @@ bool RaceIsRaceNotPractice();
 int RaceLapsToRun();
 // The running training lesson's state, 0 when none runs.
 int32_t LessonRunningState();
+
+// ---- The car model's shape under dents ---------------------------------------
+// A copy of every vertex position and normal of every level of the model,
+// and of every sub-object's position (none when memory ran out); put back;
+// freed.
+void* CarModelSaveShape(const Object3D* model);
+void CarModelRestoreShape(Object3D* model, const void* shape);
+void CarModelFreeShape(void* shape);
+// Moves the model's vertices and sub-objects for one dent: those whose
+// offset o from centre has o . D < R / 3 and |o| < R move along D by
+// (1 - |o|^2 / R^2) x f x strength (f = 1 - (o . D) / (0.333 R) for
+// o . D >= 0, else 1), vertices by a further irregular factor of 0.5..1;
+// the normals of the triangles about moved vertices are rebuilt. Result: the
+// number of vertices moved.
+int CarModelApplyDent(Object3D* model, const Vec3f& centre, const Vec3f& direction, float R, float strength);

@@ -388,3 +388,55 @@ TEST(CarData, OlderDataGetsItsLightColoursCorrected) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<ObjectVertex> Vertices(const Object3D* model) {
+    std::vector<ObjectVertex> out;
+    for (int l = 0; l < model->levelCount; ++l)
+        for (int i = 0; i < model->levels[l].vertexCount; ++i) out.push_back(model->levels[l].vertices[i]);
+    return out;
+}
+
+bool SameVertices(const std::vector<ObjectVertex>& a, const std::vector<ObjectVertex>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::memcmp(&a[i].position, &b[i].position, sizeof(Vec3f)) != 0 ||
+            std::memcmp(&a[i].normal, &b[i].normal, sizeof(Vec3f)) != 0)
+            return false;
+    return true;
+}
+
+TEST(CarDamage, ADentShapesTheModelAndARepairTakesItBack) {
+    std::unique_ptr<Car> car(carfx::LoadCar("QPS"));
+    ASSERT_TRUE(car && car->model);
+    const std::vector<ObjectVertex> clean = Vertices(car->model);
+    // Nothing to repair: the model is left alone.
+    car->Repair(0, 1);
+    EXPECT_TRUE(SameVertices(Vertices(car->model), clean));
+
+    // A deep dent at a front corner, pushed back along the car.
+    int corner = 0;
+    for (int i = 0; i < car->pointCount; ++i)
+        if (car->points[i].local.y > car->points[corner].local.y) corner = i;
+    const uint16_t backwards = static_cast<uint16_t>((0x11u) << 6);  // y = -15/15
+    const float cornerY = car->points[corner].local.y;
+    ASSERT_EQ(car->AddDent(CarDent{static_cast<uint8_t>(corner), 200, backwards}), 1);
+    car->ApplyDents();
+    const std::vector<ObjectVertex> dented = Vertices(car->model);
+    int moved = 0;
+    for (size_t i = 0; i < clean.size(); ++i) {
+        if (dented[i].position.y == clean[i].position.y) continue;
+        ++moved;
+        EXPECT_LT(dented[i].position.y, clean[i].position.y);
+        const Vec3f& n = dented[i].normal;
+        EXPECT_NEAR(n.x * n.x + n.y * n.y + n.z * n.z, 1.0f, 1e-4f);
+    }
+    EXPECT_GT(moved, 0);
+    EXPECT_NEAR(car->points[corner].local.y, cornerY - 200.0f / 255.0f * 0.5f * car->wheelbase, 1e-4f);
+    car->Repair(0, 1);
+    EXPECT_TRUE(SameVertices(Vertices(car->model), clean));
+    EXPECT_EQ(car->dentCount, 0);
+}
+
+}  // namespace
