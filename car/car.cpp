@@ -525,7 +525,10 @@ float Car::SteerInputToAngle(uint16_t input) const {
 float Car::AxialComponent() const { return Dot(angularVelocity, Column(orientation, 2)); }
 
 void Car::EndSkidMarks() {
-    for (int i = 0; i < wheelCount; ++i) wheels[i].skidStrip = -2;
+    for (int i = 0; i < wheelCount; ++i) {
+        if (wheels[i].skidStrip >= 0) EndSkidMarkStrip(wheels[i].skidStrip);
+        wheels[i].skidStrip = -2;
+    }
 }
 
 void Car::MarkFinished() {

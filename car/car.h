@@ -231,6 +231,8 @@ public:
     int AutoShiftDecision(float engineSpeed) const;
     int InputActivity() const;
     void UpdateStarter();
+    // A wheel's skid mark of this step (ends its strip when there is none).
+    void LaySkidMark(CarWheel* wheel, float weight);
 
     // ---- laps, splits, stops and false starts (car/carlaps.cpp)
     void OnPathMarker(int checkpoint);

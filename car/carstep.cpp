@@ -8,6 +8,7 @@
 
 #include "base/fixmath.h"
 #include "base/language.h"
+#include "base/options.h"
 #include "base/services.h"
 #include "car/car.h"
 #include "car/services.h"
@@ -287,6 +288,55 @@ void Car::UpdateWheels(float h, int simplifiedPass, float gravity) {
 }
 
 // ---- the step ---------------------------------------------------------------------
+
+namespace {
+
+// Skid marks: a trace only above this intensity, in points this far apart
+// (m), and half as wide as the patch by its rolling direction (0.6 of 16.16).
+constexpr float kSkidMinIntensity = 0.0625f;
+constexpr float kSkidMinGap = 0.02f;
+constexpr float kSkidHalfWidthScale = 39321.6f;
+constexpr int32_t kSkidLift = 1024;  // 1/64 m above the ground
+
+void EndStrip(CarWheel* w) {
+    if (w->skidStrip >= 0) EndSkidMarkStrip(w->skidStrip);
+    w->skidStrip = -2;
+}
+
+}  // namespace
+
+void Car::LaySkidMark(CarWheel* wp, float weight) {
+    CarWheel& w = *wp;
+    const int surface = w.surfaceIndex >= 0 && w.surfaceIndex < SURFACE_TYPE_COUNT ? w.surfaceIndex : 0;
+    const float k = w.peakSlip > 0.0f ? std::min(w.skidValue / w.peakSlip - 1.2f, 1.0f) : 0.0f;
+    const float intensity = weight > 0.0f ? k * w.normalForce / weight : 0.0f;
+    if (Options.noRubber >= 2 || !(intensity > kSkidMinIntensity) ||
+        (w.groundProbe.body && w.groundProbe.body->dynamic) || w.contactLength == 0.0f || !SurfaceTable[surface].road) {
+        EndStrip(&w);
+        return;
+    }
+    FixVec P = FixAdd(referencePosition, ToFix(w.contactPoint));
+    P.z += kSkidLift;
+    if (w.skidStrip == -2) {
+        w.skidStrip = -1;
+    } else {
+        const Vec3f d = FixDeltaMetres(w.lastSkidPoint, P);
+        const float len = std::sqrt(LengthSquared(d));
+        if (kSkidMinGap < len && len < 0.01f * speed + 0.4f) {
+            const Vec3f dir = Scale(d, 1.0f / len);
+            const float c = std::fabs(Dot(dir, w.rollingDirection));
+            const float half = (c * w.contactWidth + (1.0f - c) * w.contactLength) * kSkidHalfWidthScale;
+            const Vec3f side = Scale(Cross(dir, w.groundNormal), half);
+            const FixVec sv{RoundToInt32(side.x), RoundToInt32(side.y), RoundToInt32(side.z)};
+            const FixVec a = FixAdd(P, sv), b = FixSub(P, sv);
+            const void* owner = w.groundProbe.body ? static_cast<const void*>(w.groundProbe.body->owner) : nullptr;
+            w.skidStrip = AddSkidMark(&a, &b, intensity, w.skidStrip, 0, owner);
+        } else {
+            EndStrip(&w);
+        }
+    }
+    w.lastSkidPoint = P;
+}
 
 int Car::InputActivity() const {
     // The pedals and the steering, and 1024 while a button is held.
@@ -656,13 +706,16 @@ void Car::Step(float dt, float gravity) {
     PostStep();
     if (SteppingRemoteCar) return;
 
-    // 26. Tyre temperatures.
+    // 26. Tyre temperatures and skid marks.
     if (!displayOnly) {
         wheelsFlagged = 0;
         const float cooling = std::sqrt(bodyAirspeed + 1.0f);
+        const float weight = mass * 9.81f;
         for (int i = 0; i < wheelCount; ++i) {
-            CarWheel::UpdateTemperatures(&wheels[i], &axles[wheels[i].axleIndex & 1], dt, cooling, remote != 0);
-            wheelsFlagged = static_cast<uint8_t>(wheelsFlagged + (wheels[i].destroyed ? 1 : 0));
+            CarWheel& w = wheels[i];
+            CarWheel::UpdateTemperatures(&w, &axles[w.axleIndex & 1], dt, cooling, remote != 0);
+            wheelsFlagged = static_cast<uint8_t>(wheelsFlagged + (w.destroyed ? 1 : 0));
+            LaySkidMark(&w, weight);
         }
     }
 

@@ -351,3 +351,11 @@ void CarModelFreeShape(void* shape);
 // the normals of the triangles about moved vertices are rebuilt. Result: the
 // number of vertices moved.
 int CarModelApplyDent(Object3D* model, const Vec3f& centre, const Vec3f& direction, float R, float strength);
+
+// ---- Skid marks (the scene's ring of skid-mark segments) ------------------------
+// Appends a segment joined to the strip whose last entry is strip (a strip
+// that cannot go on starts anew); result the new entry, which the wheel
+// keeps. EndSkidMarkStrip ends the strip whose last entry is index.
+int AddSkidMark(const FixVec* a, const FixVec* b, float intensity, int32_t strip, uint16_t pathNode,
+                const void* owner);
+void EndSkidMarkStrip(int32_t index);

@@ -10,6 +10,8 @@
 #include "car/impacts.h"
 #include "car/worldstep.h"
 #include "net/game_queue.h"
+#include "base/options.h"
+#include "scene/effects.h"
 #include "shell/messages.h"
 #include "world/empty_world.h"
 #include "race/session_standin.h"
@@ -378,6 +380,40 @@ TEST(Slipstream, ACarBehindFeelsTheWakeACarBesideDoesNot) {
     // The car ahead is not in the wake of those behind it.
     ApplySlipstream(ahead.get(), list, 3);
     EXPECT_EQ(ahead->slipstream, 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// Full braking from 90 km/h; the count of skid-mark segments laid.
+int SkidMarksOfAStop(int noRubber) {
+    Options.noRubber = noRubber;
+    ClearSkidMarks();
+    auto car = Load("MEL");
+    Scene scene;
+    scene.list.Add(car.get());
+    scene.Step(100);
+    car->velocity = Vec3f{0.0f, 25.0f, 0.0f};
+    for (int w = 0; w < car->wheelCount; ++w)
+        car->wheels[w].spinSpeed = 25.0f / car->axles[car->wheels[w].axleIndex].tyreRadius;
+    Driver driver{car.get()};
+    for (int i = 0; i < 300; ++i) {
+        driver.Brake();
+        scene.Step();
+    }
+    int laid = 0;
+    for (int i = 0; i < SKID_MARK_ENTRIES; ++i)
+        if (const SkidMark* m = GetSkidMark(i); m && m->serial) ++laid;
+    Options.noRubber = 1;
+    return laid;
+}
+
+TEST(Driving, LockedWheelsLeaveSkidMarksUnlessSwitchedOff) {
+    const int laid = SkidMarksOfAStop(1);
+    EXPECT_GT(laid, 20);
+    EXPECT_EQ(SkidMarksOfAStop(2), 0);
+    ClearSkidMarks();
 }
 
 }  // namespace
