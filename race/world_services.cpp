@@ -1,7 +1,7 @@
 // What the track world uses of the race session: the cars keep no list of
-// nearby objects yet, so there is nothing to forget; the cars' path locators
-// and located flags are the cars' own; the start lights and the wind read
-// the session's settings.
+// nearby objects yet, so there is nothing to forget; the race keeps the
+// cars' path locators and located flags (race/car_access.cpp); the start
+// lights and the wind read the session's settings.
 #include "world/services.h"
 
 #include "car/services.h"

@@ -85,7 +85,7 @@ TEST_F(FlagTest, NoBlueFlagForACarOfTheSameLapOrOneTooFarBack) {
 TEST_F(FlagTest, ACarStoppedOnTheRoadRaisesTheYellowFlag) {
     lapped->race.carClock = 1300;  // past the start and its 12 s
     At(lapped, 5, 0.0f);
-    lapped->car->atRest = true;
+    lapped->car->stopped = 1;
     for (int k = 0; k < 2; ++k) RaceCheckYellowFlag(0);
     Play();
     EXPECT_EQ(lapped->race.yellowFlag, 0);
@@ -94,7 +94,7 @@ TEST_F(FlagTest, ACarStoppedOnTheRoadRaisesTheYellowFlag) {
     EXPECT_EQ(lapped->race.yellowFlag, 1);
     EXPECT_EQ(LastMessage(), (std::vector<uint8_t>{70, 2, 0x82, 0}));
     // Driving on again along the road: the count falls and at 1 the flag goes.
-    lapped->car->atRest = false;
+    lapped->car->stopped = 0;
     At(lapped, 5, 20.0f);
     Mat3f::FromEuler(&lapped->car->orientation, float(2.0 * 3.14159265 * 5.5 / 16.0), 0.0f, 0.0f);
     RaceCheckYellowFlag(0);

@@ -1,7 +1,7 @@
 #pragma once
 // A race object of the test's own, made current, with the multiplayer
 // session, the game view and the message rings at their defaults; cars are
-// stand-in cars owned by the slots.
+// bare car records (no car data) owned by the slots.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,7 +13,7 @@
 #include "net/gamesession_standin.h"
 #include "net/sessionstatus.h"
 #include "race/car_access.h"
-#include "race/car_standin.h"
+#include "car/car.h"
 #include "race/gameview_standin.h"
 #include "race/net_standin.h"
 #include "race/session.h"
@@ -59,11 +59,16 @@ protected:
         s.hosting = true;
         SetMultiplayerStatus(s);
     }
-    // Adds a player with a stand-in car linked to its slot.
+    // Adds a player with a bare car record linked to its slot: a 50 litre
+    // tank holding 20, 1.8 m wide.
     PlayerSlot* AddWithCar(const char* name, uint8_t id, uint8_t kind = PLAYER_LOCAL, uint8_t connection = 0) {
         PlayerSlot* s = race->AddPlayer(Desc(name, id, kind, connection));
         if (!s) return nullptr;
         s->car = new Car;
+        std::strcpy(s->car->code, "XFG");
+        s->car->halfWidth = 0.9f;
+        s->car->fuel = 20.0f;
+        s->car->tankCapacity = 50.0f;
         CarSetSlotLinks(s->car, &s->carInfo.setup, &s->carInfo.colours);
         return s;
     }

@@ -24,7 +24,7 @@ protected:
     void At(float x, float speedKmh, bool rest = false) {
         car->referencePosition = FixVec{int32_t(x * 65536.0f), 0, 0};
         car->velocity = Vec3f{speedKmh / 3.6f, 0.0f, 0.0f};
-        car->atRest = rest;
+        car->stopped = rest ? 1 : 0;
         Step();
     }
     void Penalty(uint8_t penalty) {

@@ -2,6 +2,7 @@
 
 #include "race/racecontrol.h"
 #include "track_fixture.h"
+#include "world/pathlocator.h"
 
 using racefix::Desc;
 using racefix::RaceTest;
