@@ -12,6 +12,8 @@
 #include "race/racecontrol.h"
 #include "race/services.h"
 #include "race/track_fixture.h"
+#include "world/path.h"
+#include "world/pathlocator.h"
 
 namespace {
 
@@ -143,7 +145,14 @@ TEST_F(GamePacketTest, ASinglePlayerRaceThroughTheLocalFlowMatchesTheRaceAlone) 
     const std::vector<Snapshot> flowed = run(true);
     ASSERT_EQ(flowed.size(), alone.size());
     for (size_t s = 0; s < alone.size(); ++s) ASSERT_TRUE(flowed[s] == alone[s]) << "step " << s;
-    EXPECT_EQ(sent, aloneSent);
+    // A car choice carries the skin's texture handle, which is only
+    // meaningful in memory and new for each car made.
+    auto withoutHandles = [](std::vector<std::vector<uint8_t>> list) {
+        for (auto& m : list)
+            if (m.size() >= 12 && m[0] == 5) std::fill(m.begin() + 8, m.begin() + 12, uint8_t(0));
+        return list;
+    };
+    EXPECT_EQ(withoutHandles(sent), withoutHandles(aloneSent));
     // The race really ran: the penalty became servable, the retired car
     // stopped, the fast car finished; and the flow's handler had its say.
     EXPECT_EQ(race->players[0].race.penaltyReason, PENALTY_REASON_ADMIN);
