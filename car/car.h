@@ -233,6 +233,8 @@ public:
     void UpdateStarter();
     // A wheel's skid mark of this step (ends its strip when there is none).
     void LaySkidMark(CarWheel* wheel, float weight);
+    // Smoke from a wheel whose tread is hotter than twice its optimum.
+    void PuffTyreSmoke(int wheelIndex);
 
     // ---- laps, splits, stops and false starts (car/carlaps.cpp)
     void OnPathMarker(int checkpoint);
@@ -509,6 +511,7 @@ public:
     int32_t stillSteps;
     float recordAge;
     int32_t standaloneClock[2];  // elapsed and simulated ms
+    int32_t smokeCounters[CAR_MAX_WHEELS];
     float fuelAtLapStart;
     int32_t countedLaps;
     float fuelUsedTotal;

@@ -315,6 +315,39 @@ void EndStrip(CarWheel* w) {
 
 }  // namespace
 
+// Tyre smoke: grey, from a tread surface hotter than twice its optimum.
+constexpr Colour kTyreSmokeColour{200, 200, 200, 0};
+constexpr float kTyreSmokeScale = 6553.6f;
+constexpr int32_t kSmokeSize = 0x199A;  // 0.1 m
+
+void Car::PuffTyreSmoke(int index) {
+    CarWheel& w = wheels[index];
+    const CarAxle& ax = axles[w.axleIndex & 1];
+    const int segment = remote ? 0 : RoundToInt32(w.rotationAngle * 16.0f * 0.5f / kPi) & 15;
+    float hottest = -1e9f;
+    for (int s = 0; s < TYRE_STRIPS; ++s)
+        hottest = std::max(hottest, SurfaceTemperature(&w, &ax, segment, s) - 273.15f);
+    const int type = ax.tyreType >= 0 && ax.tyreType < TYRE_TYPE_COUNT ? ax.tyreType : 0;
+    const float lim = 2.0f * TyreTypeTable[type].optimumTemperature;
+    if (!(hottest > lim)) return;
+    Colour colour = kTyreSmokeColour;
+    colour.flags = static_cast<uint8_t>(std::min(RoundToInt32(hottest * 255.0f / lim) - 255, 128));
+    int32_t& counter = smokeCounters[index < CAR_MAX_WHEELS ? index : 0];
+    ++counter;
+    const float lod = Options.dustLod > 0.0f ? Options.dustLod : 1.0f;
+    const int n = std::max(1, RoundToInt32(4.0f / lod));
+    if (counter % n != 0) return;
+    const int32_t L = counter * RoundToInt32(2400.0f / static_cast<float>(4 * n));
+    if (counter >= 4 * n) counter = 0;
+    const float u = w.spinSpeed * ax.tyreRadius;
+    const Vec3f X = Column(orientation, 0), Y = Column(orientation, 1), Z = Column(orientation, 2);
+    const Vec3f dir = Add(Scale(X, -std::sin(w.steerAngle)), Scale(Y, std::cos(w.steerAngle)));
+    const float rise = (0.3f * speed + std::fabs(u)) * 0.04f;
+    const Vec3f pv = Add(Scale(Sub(velocity, Scale(dir, 0.5f * u)), kTyreSmokeScale), Scale(Z, rise * 65536.0f));
+    const int32_t vel[3] = {RoundToInt32(pv.x), RoundToInt32(pv.y), RoundToInt32(pv.z)};
+    AddSmokePuff(&w.groundProbe.hitPoint, vel, kSmokeSize, RoundToInt32(L * rise * 65.536f), &colour, L);
+}
+
 void Car::LaySkidMark(CarWheel* wp, float weight) {
     CarWheel& w = *wp;
     const int surface = w.surfaceIndex >= 0 && w.surfaceIndex < SURFACE_TYPE_COUNT ? w.surfaceIndex : 0;
@@ -726,6 +759,7 @@ void Car::Step(float dt, float gravity) {
             CarWheel::UpdateTemperatures(&w, &axles[w.axleIndex & 1], dt, cooling, remote != 0);
             wheelsFlagged = static_cast<uint8_t>(wheelsFlagged + (w.destroyed ? 1 : 0));
             LaySkidMark(&w, weight);
+            if (w.inContact) PuffTyreSmoke(i);
         }
     }
 

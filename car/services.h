@@ -359,3 +359,7 @@ int CarModelApplyDent(Object3D* model, const Vec3f& centre, const Vec3f& directi
 int AddSkidMark(const FixVec* a, const FixVec* b, float intensity, int32_t strip, uint16_t pathNode,
                 const void* owner);
 void EndSkidMarkStrip(int32_t index);
+// Adds a smoke puff (16.16 position, velocity in 16.16 m/s, size and growth
+// 16.16 m, the colour's flags byte its alpha, life in steps).
+void AddSmokePuff(const FixVec* position, const int32_t* velocity, int32_t size, int32_t growth,
+                  const Colour* colour, int32_t life);

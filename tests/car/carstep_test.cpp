@@ -414,3 +414,36 @@ TEST(Driving, LockedWheelsLeaveSkidMarksUnlessSwitchedOff) {
 }
 
 }  // namespace
+
+namespace {
+
+int SmokeOfASecond(bool hot) {
+    ClearSmoke();
+    auto car = Load("SAC");
+    Scene scene;
+    scene.list.Add(car.get());
+    scene.Step(50);
+    car->velocity = Vec3f{0.0f, 10.0f, 0.0f};
+    for (int w = 0; w < car->wheelCount; ++w) {
+        CarWheel& wh = car->wheels[w];
+        const CarAxle& ax = car->axles[wh.axleIndex];
+        wh.spinSpeed = 10.0f / ax.tyreRadius;
+        if (!hot) continue;
+        // Tread surfaces at 250 degrees Celsius.
+        for (TyreSegment& seg : wh.segments)
+            for (TyreStrip& st : seg.strips) st.surfaceHeat = SurfaceCapacity(&ax) * (250.0f + 273.15f);
+    }
+    for (int i = 0; i < 20; ++i) scene.Step();
+    int live = 0;
+    for (int i = 0; i < SMOKE_PUFFS; ++i)
+        if (const SmokePuff* p = GetSmokePuff(i); p && p->live) ++live;
+    return live;
+}
+
+TEST(Driving, OverheatedTyresSmoke) {
+    EXPECT_EQ(SmokeOfASecond(false), 0);
+    EXPECT_GT(SmokeOfASecond(true), 4);
+    ClearSmoke();
+}
+
+}  // namespace
