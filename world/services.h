@@ -270,3 +270,37 @@ void WorldBatcherPutBack(int slot);
 bool CameraPointerRay(Vec3f* direction);
 bool CameraPointerGroundPoint(FixVec* point);
 void CameraPose(FixVec* position, FixVec* forward, float* fieldOfView);
+
+// ---- World drawing: the engine's mesh passes and render states, the scene's
+// extras ---------------------------------------------------------------------------
+class PhysicsObject;
+// The view and projection transforms handed to the device.
+void EngineUploadTransforms();
+// The gathering kind the world recorded in a world mesh (-1 for none).
+int EngineMeshGatherKind(const Mesh* mesh);
+// The per-frame reset of a mesh's element visibility, and its draws of the
+// visible elements: opaque parts, reflection, blended parts, point lists.
+void EngineMeshResetDrawState(Mesh* mesh);
+void EngineMeshDrawOpaque(Mesh* mesh);
+void EngineMeshDrawReflection(Mesh* mesh);
+void EngineMeshDrawBlendedParts(Mesh* mesh);
+void EngineMeshDrawPointList(Mesh* mesh);
+// Render states through the engine's state cache, and the sorted-pass flag
+// (alpha kind 3 blended without alpha test while it is set).
+void EngineSetDepthWrites(bool on);
+void EngineSetAlphaTest(bool on);
+void EngineSetAlphaBlending(bool on);
+void EngineSetSortedPass(bool on);
+// Scene: the debug drawings of a car knowledge record and of the lap path's
+// nodes with the two values, then the tyre skid trails.
+void SceneDrawWorldDebugAndTrails(const void* knowledge, int a, int b);
+void SceneDrawSmoke();
+// A car model (the scene's record) of the sorted list or the frame's extra.
+void SceneDrawCarModel(void* carModel);
+// The level of detail of a posed figure at scaled distance d (16.16), -1
+// beyond its last; and the drawing of that level with the placement
+// relative to the camera. Figures drawn are counted per frame.
+int HumanPoseLevelFor(const HumanPose* pose, int32_t d);
+void SceneDrawHumanFigure(const HumanPose* pose, int level, const FixTransform* placement);
+int HumanFigureDrawCount();
+void ResetHumanFigureDrawCount();
