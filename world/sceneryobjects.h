@@ -29,6 +29,9 @@ public:
     void ComputeBounds() override;
     // (x, y) 16.16 lies inside the rotated rectangle.
     bool Contains(int32_t px, int32_t py) const;
+    // Whether a body at speed (m/s) drives above the zone's limit (km/h); a
+    // limit of 0 limits nothing.
+    bool OverLimit(float speed) const;
 
     uint32_t zoneFlags = 0;  // bit 0 path point stored; bit 1 in the second zone list
     uint8_t speedLimit = 80; // km/h
@@ -71,6 +74,15 @@ public:
     void ComputeBounds() override;
     // Every node at its rest place with the first column fixed.
     void Reset();
+    // Steps the cloth by the race steps since its last simulation and enters
+    // it in the frame draw list; nothing while cloths are off for the pass.
+    void Draw(int32_t cx, int32_t cy, int32_t cz) override;
+    // Both sides of the 4 x 3 cells through the world batch.
+    void DrawPass2() override;
+    // k steps of 10 ms (k cut to 4): springs, normals, wind, gravity.
+    void Simulate(int k);
+    // The low byte of the race step counter that Draw compares with.
+    static uint8_t StepByte();
 
     int32_t clothFlags = 0;
     float topHeight = 0.0f;

@@ -304,3 +304,7 @@ int HumanPoseLevelFor(const HumanPose* pose, int32_t d);
 void SceneDrawHumanFigure(const HumanPose* pose, int level, const FixTransform* placement);
 int HumanFigureDrawCount();
 void ResetHumanFigureDrawCount();
+
+// ---- Race session: the step counter that cloths and wind-turned models
+// follow (0 without a race object) -------------------------------------------------
+uint32_t RaceStepCounter(const RaceSession* race);

@@ -598,3 +598,8 @@ void WorldObjectRemoveFigures(WorldObject* object);
 // bits 0-1 nonzero, in record order): its placement and pose number 1..3;
 // false past the last.
 bool LayoutStartMarshal(int n, FixTransform* placement, int* pose);
+
+// The speed-limit flags of a body at (x, y) (16.16) moving at speed (m/s).
+constexpr uint32_t SPEED_ZONE_INSIDE = 1;     // inside a speed-limit zone
+constexpr uint32_t SPEED_ZONE_OVER_LIMIT = 2; // and faster than its limit
+uint32_t SpeedZoneFlags(const World* world, int32_t x, int32_t y, float speed, int* limitKmh);
