@@ -6,6 +6,7 @@
 
 #include "base/datafile.h"
 #include "base/fixmath.h"
+#include "world/windmesh.h"
 #include "world/world.h"
 
 namespace {
@@ -269,6 +270,7 @@ void CrowdObject::ComputeBounds() {
 WindMeshObject::WindMeshObject(int32_t px, int32_t py) {
     x = px;
     y = py;
+    seed = NextSecondSharedRandom() & 63;
 }
 
 bool WindMeshObject::Read(DataFile* s, int32_t) {
@@ -295,10 +297,3 @@ bool WindMeshObject::Read(DataFile* s, int32_t) {
 void WindMeshObject::GetPosition(FixVec* p, float* h) { GetPositionOnly(p, h); }
 void WindMeshObject::SetPosition(const FixVec* p, float) { SetPositionOnly(p); }
 
-void WindMeshObject::ComputeBounds() {
-    PointBounds(this);
-    centreX = x;
-    centreY = y;
-    centreZ = Fix(baseHeight);
-    flags |= WOF_BOUNDS_SET;
-}

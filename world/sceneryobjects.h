@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "base/types.h"
+#include "world/drawing.h"
 #include "world/worldobject.h"
 
 struct HumanPose;
@@ -158,9 +159,50 @@ public:
     HumanPose* figures = nullptr;  // made at session start
 };
 
-class WindMeshObject : public WorldObject {
+// The limits the tree grows within: the leaf count is cut to a power of two
+// of at most 1024 (at least 1), the spread to 0..11 (half the sphere's
+// columns), and a second branch is drawn again at most this many times to
+// move it away from its sibling.
+constexpr int32_t TREE_MAX_LEAVES = 1024;
+constexpr int32_t TREE_MAX_NODES = 2 * TREE_MAX_LEAVES - 1;
+constexpr int32_t TREE_MAX_SPREAD = 11;
+constexpr int TREE_SIBLING_TRIES = 16;
+
+// One node of a grown tree: where its branch ends and its place on the wind
+// sphere; the last level carries the leaf clumps.
+struct TreeNode {
+    FixVec end;      // 16.16, world
+    uint8_t ring;    // 0..15
+    uint8_t column;  // 0..23
+    uint8_t level;
+    uint8_t hasLeaf;
+    FixVec leafCentre;
+    int32_t leafExtent;  // 16.16
+    FixVec leafDirection;  // 65536 = 1.0
+};
+
+struct TreeShape {
+    int32_t nodeCount;
+    int32_t leafCount;
+    int32_t levels;
+    TreeNode nodes[TREE_MAX_NODES];
+};
+
+class WindMeshObject : public WorldObject, public SortedDrawer {
 public:
     WindMeshObject(int32_t x, int32_t y);
+    // Enters the sorted list (leaves) and the frame draw list (trunk and
+    // branches); nothing while trees are off for the pass.
+    void Draw(int32_t cx, int32_t cy, int32_t cz) override;
+    void DrawPass2() override;
+    void DrawSorted() override;
+    // Grows the tree from its seed with the wind sphere's current directions.
+    void Grow(TreeShape* shape) const;
+    // Measure 0 sets the bounding-sphere centre, 1 the radius.
+    void GrowTree(int measure);
+    // The leaf count and spread the growth uses (clamped).
+    int32_t EffectiveLeafCount() const;
+    int32_t EffectiveSpread() const;
     // Leaf texture, leaf ring (i32), trunk height, trunk radius, branch
     // factor (f32), spread, seed, leaf count (i32), leaf size, leaf height,
     // base height (f32), a dropped i32, tree flags (i32), trunk colour and
