@@ -6,6 +6,7 @@
 
 #include "base/datafile.h"
 #include "base/fixmath.h"
+#include "world/services.h"
 #include "world/windmesh.h"
 #include "world/world.h"
 
@@ -163,7 +164,7 @@ ModelObject::ModelObject(int32_t px, int32_t py) {
 }
 
 void ModelObject::FreeData() {
-    // The node tree is made by the drawing, which frees it with its own code.
+    SceneFreeModelTree(nodeTree);
     nodeTree = nullptr;
 }
 
@@ -183,6 +184,21 @@ void ModelObject::ComputeBounds() {
     centreX = centreY = centreZ = 0;
     radius = 0;
     position = FixVec{x, y, Fix(height)};
+    FixVec localCentre{0, 0, 0};
+    int32_t localRadius = 0;
+    if (SceneModelBounds(modelIndex, &localCentre, &localRadius)) {
+        FixTransform at{};
+        FixMat::Set(&at.m, 65536, 0, 0, 0, 65536, 0, 0, 0, 65536);
+        rotation = at.m;
+        at.t = position;
+        FixVec c;
+        FixTransform::Apply(&at, &localCentre, &c);
+        centreX = c.x;
+        centreY = c.y;
+        centreZ = c.z;
+        radius = localRadius;
+        rotorAngle = NextSecondSharedRandom();
+    }
     flags |= WOF_BOUNDS_SET;
 }
 

@@ -104,8 +104,18 @@ public:
     void GetPosition(FixVec* position, float* heading) override;
     void SetPosition(const FixVec* position, float heading) override;
     int GetType() override { return WOT_MODEL; }
-    // Bounds the point; without a loaded model the sphere is empty.
+    // Bounds the point; without a loaded model the sphere is empty. With one
+    // the rotor starts at a random angle.
     void ComputeBounds() override;
+    // Makes the node tree on first use, turns the rotor by the wind for the
+    // race steps since the last draw (at most 4) and enters the frame draw
+    // list.
+    void Draw(int32_t cx, int32_t cy, int32_t cz) override;
+    // The tree turned into the wind, relative to the camera.
+    void DrawPass2() override;
+    // The rotor angle after the race steps from lastByte to nowByte (at most
+    // 4 counted) in wind of that strength (m/s).
+    static uint16_t TurnRotor(uint16_t angle, uint8_t lastByte, uint8_t nowByte, float windStrength);
 
     int32_t modelIndex = -1;
     ObjectNode* nodeTree = nullptr;
@@ -128,6 +138,16 @@ public:
     int GetType() override { return WOT_HUMAN_FIGURE; }
     // The point (x, y), radius 2 m, centre at the figure's height.
     void ComputeBounds() override;
+    void FreeData() override;
+    // Session start: the default figure in a usable pose variant (drawn from
+    // the shared random value, at most FIGURE_VARIANT_TRIES draws).
+    void CreateFigure();
+    void FreeFigure();
+    // The level of detail by distance, then the frame draw list.
+    void Draw(int32_t cx, int32_t cy, int32_t cz) override;
+    void DrawPass2() override;
+
+    FixTransform placement{};  // of the figure, world
 
     int32_t storedValue = 0;
     float heading = 0.0f;
@@ -135,6 +155,16 @@ public:
     HumanPose* figure = nullptr;  // made at session start
     uint8_t chosenLevel = 0;
     uint8_t spare[3] = {0, 0, 0};
+};
+
+constexpr int FIGURE_VARIANT_TRIES = 64;   // draws for a usable pose variant
+constexpr int CROWD_MODEL_TRIES = 64;      // draws for a crowd figure model
+constexpr int32_t CROWD_MAX_SLOTS = 1024;  // figures of one line (819 m)
+constexpr float CROWD_SLOT_LENGTH = 0.8f;  // m of line per figure
+
+struct CrowdFigure {
+    HumanPose* pose;        // owned
+    FixTransform placement; // world; the matrix carries the figure's scale
 };
 
 class CrowdObject : public WorldObject {
@@ -148,6 +178,14 @@ public:
     int GetType() override { return WOT_CROWD; }
     // The point (x, y); the sphere around the line of figures.
     void ComputeBounds() override;
+    void FreeData() override;
+    // Session start: one slot per 0.8 m of the line (at most
+    // CROWD_MAX_SLOTS), each filled with the fill fraction's chance.
+    void Populate(float fill);
+    void FreeFigures();
+    void Draw(int32_t cx, int32_t cy, int32_t cz) override;
+    // Every figure that passes the view test, at its level of detail.
+    void DrawPass2() override;
 
     int32_t storedValue = 0;
     int32_t poseGroup = 0;
@@ -156,7 +194,7 @@ public:
     float startHeight = 0.0f, endHeight = 0.0f;
     float startPose = 0.5f, endPose = 0.5f;
     int32_t figureCount = 0;
-    HumanPose* figures = nullptr;  // made at session start
+    CrowdFigure* figures = nullptr;  // figureCount, made at session start
 };
 
 // The limits the tree grows within: the leaf count is cut to a power of two

@@ -308,3 +308,34 @@ void ResetHumanFigureDrawCount();
 // ---- Race session: the step counter that cloths and wind-turned models
 // follow (0 without a race object) -------------------------------------------------
 uint32_t RaceStepCounter(const RaceSession* race);
+
+// ---- Scene: the models of wind-turned objects and the human figures ----------
+struct ObjectNode;
+// A node tree of the object model table's 3D object (source kind 0) for a
+// model object, none without one; freeing it; its local bounds; the
+// rotation of its spinning part (the first child) by a 16-bit angle; and
+// drawing it under a placement relative to the camera.
+ObjectNode* SceneCreateModelTree(int32_t modelIndex);
+void SceneFreeModelTree(ObjectNode* tree);
+bool SceneModelBounds(int32_t modelIndex, FixVec* localCentre, int32_t* radius);
+bool SceneSetRotor(ObjectNode* tree, uint16_t angle);
+void SceneDrawModelTree(ObjectNode* tree, const FixTransform* placement);
+
+// A pose variant of a figure's skeleton: flags bit 0 usable, bit 2 blends
+// its two poses by the pose value; the group mask (bit n: usable for crowds
+// of pose group n); the value range [minimum, maximum), none when equal.
+struct FigureVariant {
+    uint32_t flags;
+    uint32_t groupMask;
+    float minimum, maximum;
+};
+// The default driver model record (-1 none); the crowd model list (records
+// whose flags byte and base scale are given); the variants of a record's
+// skeleton; and a pose set up for a record from a variant (-1: the
+// skeleton's default joints) with a blend value. False when it cannot be.
+int HumanDefaultRecord();
+int HumanCrowdModelCount();
+int HumanCrowdModelRecord(int index, uint8_t* flags, float* baseScale);
+int HumanVariantCount(int record);
+bool HumanVariantOf(int record, int variant, FigureVariant* out);
+bool HumanPoseFromVariant(HumanPose* pose, int record, int variant, float blend);
