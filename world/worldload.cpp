@@ -533,6 +533,7 @@ bool World::LoadStep() {
         return false;
     case 12:
         BuildStaticCells();
+        BuildSphereTable();
         SetLoadStatus(Tx(TX_3a_prgpthin));
         loadState = 13;
         return false;
