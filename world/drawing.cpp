@@ -13,6 +13,7 @@
 #include "base/services.h"
 #include "base/view.h"
 #include "world/meshobject.h"
+#include "world/path.h"
 #include "world/services.h"
 #include "world/world.h"
 #include "world/worldobject.h"
@@ -343,5 +344,20 @@ bool World::AimCameraObject(const int32_t target[3], int32_t cameraIndex, float*
         const double z = 65536.0 / length * c->zoom * 15.0;
         *zoom = static_cast<float>(z < 6.0 ? z : 6.0);
     }
+    return true;
+}
+
+bool World::DrawTrackMap(int, int) {
+    if (!currentPath) {
+        SceneDrawNamedTrackMap(trackName, configuration);
+        return true;
+    }
+    if (configuration <= 0 || currentPath->mainCount <= 0) return false;
+    if (routePath && currentPath == routePath && lapPath == routePath) {
+        SceneDrawRouteMap(routePath);
+        return true;
+    }
+    if (GetRouteStatus() == ROUTE_CUSTOM) return false;
+    SceneDrawNamedTrackMap(trackName, configuration);
     return true;
 }

@@ -339,3 +339,8 @@ int HumanCrowdModelRecord(int index, uint8_t* flags, float* baseScale);
 int HumanVariantCount(int record);
 bool HumanVariantOf(int record, int variant, FigureVariant* out);
 bool HumanPoseFromVariant(HumanPose* pose, int record, int variant, float blend);
+// Scene: the small track map, by the track's name and configuration or
+// drawn from a route's path.
+struct TrackPath;
+void SceneDrawNamedTrackMap(const char* trackName, int32_t configuration);
+void SceneDrawRouteMap(const TrackPath* path);

@@ -437,6 +437,12 @@ struct World {
     void Draw(int pass, int a, int b, const void* knowledge);
     // The layout's start marshals in the world's three poses.
     void DrawStartMarshals();
+    // The small track map (a, b: the map drawing's values): without a
+    // current path the track's named map; with one nothing while it has no
+    // nodes or no configuration is set, the route's map for a closed-lap
+    // route, nothing when the layout defines its own route, else the named
+    // map of the configuration. Result: whether a map was drawn.
+    bool DrawTrackMap(int a, int b);
     // Points the current camera from camera object cameraIndex at the
     // target (16.16) and gives its zoom; false when the index is no camera.
     bool AimCameraObject(const int32_t target[3], int32_t cameraIndex, float* zoom);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -12,10 +13,12 @@
 #include "engine/device.h"
 #include "engine/mesh.h"
 #include "engine/states.h"
+#include "scene/render.h"
 #include "shape_fixture.h"
 #include "shell/messages.h"
 #include "world/drawing.h"
 #include "world/meshobject.h"
+#include "world/path.h"
 
 using namespace shapefix;
 
@@ -281,6 +284,38 @@ TEST_F(DrawingTest, CameraObjectsAimZoomAndLeaveAViewStraightAboveUnchanged) {
         EXPECT_NEAR(zoom, c.want, 1e-3) << c.x;
     }
     EXPECT_FALSE(tw.world->AimCameraObject(target, 5, &zoom));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DrawingTest, TrackMapByPathAndRoute) {
+    World* w = tw.world;
+    std::snprintf(w->trackName, sizeof w->trackName, "velkorring");
+    TrackPath lap;
+    lap.mainCount = 0;
+    ResetSceneDrawCounts();
+    EXPECT_TRUE(w->DrawTrackMap(0, 0));  // no current path: the named map
+    EXPECT_EQ(SceneDraws.trackMaps, 1);
+    w->currentPath = &lap;
+    w->configuration = 1;
+    EXPECT_FALSE(w->DrawTrackMap(0, 0));  // a path without nodes
+    PathNode nodes[3] = {};
+    lap.mainNodes = nodes;
+    lap.mainCount = 3;
+    w->configuration = 0;
+    EXPECT_FALSE(w->DrawTrackMap(0, 0));  // no configuration set
+    w->configuration = 1;
+    w->lapPath = w->routePath = &lap;
+    EXPECT_TRUE(w->DrawTrackMap(0, 0));  // a closed-lap route: drawn from the route
+    EXPECT_EQ(SceneDraws.routeMaps, 1);
+    w->routePath = nullptr;
+    EXPECT_TRUE(w->DrawTrackMap(0, 0));
+    EXPECT_EQ(SceneDraws.trackMaps, 2);
+    w->currentPath = w->lapPath = nullptr;
+    lap.mainNodes = nullptr;
+    lap.mainCount = 0;
 }
 
 }  // namespace
