@@ -192,9 +192,9 @@ void World::Draw(int pass, int a, int b, const void* knowledge) {
         if (frameDrawList[i]) frameDrawList[i]->DrawPass2();
     DrawStartMarshals();
 
-    const int32_t meshes_ = meshCount < WORLD_MAX_MESHES ? meshCount : WORLD_MAX_MESHES;
+    const int32_t meshTotal = meshCount < WORLD_MAX_MESHES ? meshCount : WORLD_MAX_MESHES;
     const bool reflections = Options.dynamicReflections != 0;
-    for (int32_t i = 0; i < meshes_; i++) {
+    for (int32_t i = 0; i < meshTotal; i++) {
         if (!meshes[i]) continue;
         if (EngineMeshGatherKind(meshes[i]) == MESH_KIND_POINT_LIST) {
             EngineMeshDrawPointList(meshes[i]);
@@ -212,7 +212,7 @@ void World::Draw(int pass, int a, int b, const void* knowledge) {
     }
 
     EngineSetDepthWrites(true);
-    for (int32_t i = 0; i < meshes_; i++) {
+    for (int32_t i = 0; i < meshTotal; i++) {
         const int kind = meshes[i] ? EngineMeshGatherKind(meshes[i]) : -1;
         if (kind == 3 || kind == 7) EngineMeshDrawBlendedParts(meshes[i]);
     }
@@ -221,7 +221,7 @@ void World::Draw(int pass, int a, int b, const void* knowledge) {
         if (e.object) e.object->DrawLod(e.level, 1);
     }
     EngineSetDepthWrites(false);
-    for (int32_t i = 0; i < meshes_; i++) {
+    for (int32_t i = 0; i < meshTotal; i++) {
         const int kind = meshes[i] ? EngineMeshGatherKind(meshes[i]) : -1;
         if (kind == 2 || kind == 6) EngineMeshDrawBlendedParts(meshes[i]);
     }
