@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/fixmath.h"
+#include "content/gen_scenery.h"
 #include "content/generators.h"
 #include "platform/files.h"
 #include "screens/tracktable.h"
@@ -525,6 +526,10 @@ bool BuildWorld(World* w) {
     zone->halfLength = static_cast<float>((kPitEnd - kPitStart) / 2.0 - kPitRamp / 2.0);
     zone->halfWidth = static_cast<float>(kPitLane / 2.0);
     w->AppendObject(zone);
+
+    static const Centre* placeOn;
+    placeOn = &c;
+    if (!AddTrackScenery(w, [](double s, double l) { const Pose p = placeOn->At(s); return TrackPlace{p.x + l * std::sin(p.heading), p.y - l * std::cos(p.heading), p.heading}; }, kFinish, c.length, M_KERB)) return false;
 
     // Two track-side cameras.
     for (double s : {kFinish + 40.0, kFinish + c.length / 2.0}) {

@@ -44,6 +44,7 @@ void RaceSetSingleLap() {
 RaceSession* CurrentRaceSession() { return CurrentRace; }
 int RaceStartCountdownSeconds(const RaceSession* race) { return race ? race->startSeconds : 0; }
 int RaceWindSetting(const RaceSession* race) { return race ? race->wind : 0; }
+uint32_t RaceStepCounter(const RaceSession* race) { return race ? race->stepCounter : 0; }
 int RaceLapCount(const RaceSession* race) { return race ? race->LapCount() : 0; }
 int RaceSessionKind(const RaceSession* race) { return race ? RaceStateWord() : 0; }
 void RacePrepareCarsForStart(RaceSession* race) {
