@@ -12,7 +12,7 @@
 #include "net/sessionstatus.h"
 #include "race/car_access.h"
 #include "car/car.h"
-#include "race/gameview_standin.h"
+#include "race/gameview.h"
 #include "race/net_standin.h"
 #include "race/session.h"
 #include "shell/messages.h"
@@ -35,7 +35,7 @@ protected:
         CurrentRace = race.get();
         ResetRaceNetStandIn();
         SetMultiplayerStatus(MultiplayerStatus{});
-        GameViewStandIn = {};
+        GameViewFlags = {};
         ClearOutgoingBundle();
         ClearShownMessages();
     }
@@ -44,7 +44,7 @@ protected:
         CurrentRace = nullptr;
         SetMultiplayerStatus(MultiplayerStatus{});
         ResetRaceNetStandIn();
-        GameViewStandIn = {};
+        GameViewFlags = {};
     }
     void Multiplayer() {
         MultiplayerStatus s{};
