@@ -10,6 +10,7 @@
 #include "race/gameview.h"
 #include "race/services.h"
 #include "race/session.h"
+#include "world/collision.h"
 #include "world/pathlocator.h"
 #include "world/world.h"
 
@@ -80,13 +81,20 @@ bool PlaceCarOnGrid(int slotIndex, int gridIndex, bool pitStart) {
     }
     if (!p.valid) return false;
     car->ResetRaceState();
+    // The car stands on the ground found below its place (the place's own
+    // height when there is none).
+    RayHit ground{};
+    if (CurrentWorld && GroundHitBelow(p.x, p.y, &ground)) p.z = ground.hitPoint.z;
     CarPlaceOnTrack(car, FixVec{p.x, p.y, p.z}, p.heading);
-    car->ignition = 1;
-    car->engine.running = 1;
+    // The grid place is where the jump-start check measures from.
+    slot.race.startX = p.x;
+    slot.race.startY = p.y;
     const FixVec at{p.x, p.y, p.z};
     CarLocator(car)->Locate(at, false);
     const int percent = slot.desc.racePlan[RACE_PLAN_START_FUEL];
     if (percent > 0 && percent <= 100) CarSetFuel(car, CarRefuelTarget(car, percent));
+    // The engine runs at idle on the grid.
+    if (car->fuel > 0.0f) CarEngine::StartAtIdle(&car->engine);
     return true;
 }
 
