@@ -28,8 +28,6 @@ namespace {
 
 // Control time counts up to this (ms).
 constexpr int32_t kControlTimeMax = 2000;
-// The race order is recomputed every this many steps.
-constexpr uint32_t kOrderInterval = 128;
 // The head turn's spring and damping (per second) and the step it moves by.
 constexpr float kHeadSpring = 500.0f, kHeadDamping = 40.0f, kHeadStep = 0.01f;
 
@@ -184,13 +182,9 @@ int GameView::SimStep(int mode, int remaining) {
 
 void GameView::CountStep() {
     ++stepsSinceStart;
-    if (!CurrentRace) return;
-    // The race step moves on with the cars' race duties of the step; the
-    // race order follows every 128 steps.
-    const uint32_t before = CurrentRace->stepCounter;
-    CurrentRace->Step();
-    if (CurrentRace->stepCounter == before) ++CurrentRace->stepCounter;
-    if (CurrentRace->stepCounter % kOrderInterval == 0) CurrentRace->OrderPositions();
+    // The race step moves on with the cars' race duties of the step and the
+    // race order.
+    if (CurrentRace) CurrentRace->Step();
 }
 
 void GameView::UpdateHeadLook(float) {
@@ -228,5 +222,6 @@ void ClearPause() {
 
 void SetGamePaused(bool paused) {
     if (!CurrentGameView || (GamePaused != 0) == paused) return;
-    if (RaceStateWord() == 0 || !IsLiveMultiplayerHost() || GameViewFlags.mprPlayback) TogglePause();
+    const bool singlePlayer = !IsLiveMultiplayerHost() && OwnConnectionId() == 0;
+    if (singlePlayer || GameViewFlags.mprPlayback) TogglePause();
 }

@@ -202,6 +202,61 @@ TEST_F(GameViewTest, ControllerSteeringSpreadsOverTheFrameAndPedalsHaveADeadZone
     EXPECT_EQ(car->inputs[INPUT_THROTTLE], 32768);
 }
 
+// Holds or releases a control function's key.
+void Press(int function, bool held) {
+    Controls.buttons[function].button = -1;
+    Controls.buttons[function].key = static_cast<int16_t>(100 + function);
+    KeyState[100 + function] = held ? 0x80 : 0;
+}
+
+TEST_F(GameViewTest, KeyboardSteeringKeyPedalsAndEdgeControls) {
+    AddPlayer("me", 1, 0);
+    GameView* v = Create();
+    ASSERT_NE(v, nullptr);
+    Car* car = v->ownCar;
+    ASSERT_NE(car, nullptr);
+    SteeringInputMode = 0;
+    for (int f = 0; f <= 18; ++f) Press(f, false);
+    Frame(0);  // the frame lets the keys drive the car
+    EXPECT_EQ(v->keysAllowed, 1);
+    Press(0, true);  // Steer Left
+    v->ReadPlayerControls(1);
+    EXPECT_NEAR(v->keyboardSteer, 0.02f, 1e-6f) << "2 rad/s for one step";
+    EXPECT_LT(car->inputs[INPUT_STEER], 32768) << "left is below the centre";
+    Press(1, true);  // both keys: the angle stays
+    v->ReadPlayerControls(1);
+    EXPECT_NEAR(v->keyboardSteer, 0.02f, 1e-6f);
+    Press(0, false);
+    Press(1, false);
+    v->ReadPlayerControls(1);
+    EXPECT_NEAR(v->keyboardSteer, 0.0f, 1e-6f) << "back to the centre, not past it";
+    EXPECT_EQ(car->inputs[INPUT_STEER], 32768);
+
+    Press(8, true);  // Clutch: full at once
+    Press(4, true);  // Accelerate: rises by a twentieth a step
+    v->ReadPlayerControls(1);
+    EXPECT_EQ(car->inputs[INPUT_CLUTCH], 65535);
+    EXPECT_EQ(car->inputs[INPUT_THROTTLE], 3277);
+    Press(8, false);
+    v->ReadPlayerControls(1);
+    EXPECT_EQ(car->inputs[INPUT_CLUTCH], 62258) << "released, it falls at the key rate";
+
+    // An ignition held since the start does nothing; a new press acts once.
+    v->StartRace(false, 0, 0);
+    car = v->ownCar;
+    Press(18, true);
+    v->ReadPlayerControls(1);
+    EXPECT_EQ(car->inputs[INPUT_IGNITION], 0);
+    Press(18, false);
+    v->ReadPlayerControls(1);
+    Press(18, true);
+    v->ReadPlayerControls(1);
+    EXPECT_EQ(car->inputs[INPUT_IGNITION], 1);
+    v->ReadPlayerControls(1);
+    EXPECT_EQ(car->inputs[INPUT_IGNITION], 0);
+    for (int f = 0; f <= 18; ++f) Press(f, false);
+}
+
 TEST(GameControls, SpreadingAndTheSteerCurve) {
     EXPECT_EQ(SpreadInput(100, 500, 0), 500) << "no steps left counts as one";
     EXPECT_EQ(SpreadInput(0, 65535, 1), 65535);
