@@ -23,6 +23,7 @@ uint32_t StepClockBaseMs = 0;
 int32_t SteeringInputMode = 0;
 uint32_t FrameTimeHistory[FRAME_TIME_HISTORY] = {};
 float AverageFrameRate = 0.0f;
+int32_t ViewMode = 2;
 
 namespace {
 
@@ -224,4 +225,56 @@ void SetGamePaused(bool paused) {
     if (!CurrentGameView || (GamePaused != 0) == paused) return;
     const bool singlePlayer = !IsLiveMultiplayerHost() && OwnConnectionId() == 0;
     if (singlePlayer || GameViewFlags.mprPlayback) TogglePause();
+}
+
+namespace {
+
+constexpr float kPiF = 3.14159265f;
+
+// A value below the range takes the lower bound, one at or above the upper
+// bound takes the upper bound.
+float ClampCamera(float v, float low, float high) {
+    if (!(v >= low)) return low;
+    return v >= high ? high : v;
+}
+
+}  // namespace
+
+void GameView::SetCameraPosition(float x, float y, float z, float heading, float pitch, float roll, float time) {
+    GameView* v = CurrentGameView;
+    if (!v || ViewMode < 3) return;
+    v->cameraExternal = 1;
+    const float values[6] = {x, y, z, ClampCamera(heading, -kPiF, kPiF), ClampCamera(pitch, -kPiF / 2, kPiF / 2),
+                             ClampCamera(roll, -kPiF / 2, kPiF / 2)};
+    for (int i = 0; i < 6; ++i) {
+        v->camera[i] = values[i];
+        if (time == 0.0f) CubicRamp::Set(&v->cameraRamps[i], values[i], 0.0f);
+        else CubicRamp::Plan(&v->cameraRamps[i], values[i], 0.0f, time);
+    }
+}
+
+void GameView::GetCameraPosition(float out[6]) {
+    const GameView* v = CurrentGameView;
+    for (int i = 0; i < 6; ++i) out[i] = (v && ViewMode >= 3) ? v->camera[i] : 0.0f;
+}
+
+void GameView::StopCameraRamps() {
+    GameView* v = CurrentGameView;
+    if (!v || ViewMode < 3) return;
+    v->cameraExternal = 0;
+    for (int i = 0; i < 6; ++i) {
+        v->camera[i] = 0.0f;
+        CubicRamp::Set(&v->cameraRamps[i], 0.0f, 0.0f);
+    }
+}
+
+bool GameView::IsCameraSetExternally() { return CurrentGameView && ViewMode >= 3 && CurrentGameView->cameraExternal; }
+
+int SteeringForceInterval(int d) {
+    if (d < 0) d = -d;
+    if (d < 3) return 16;
+    if (d < 6) return 8;
+    if (d < 12) return 4;
+    if (d < 24) return 2;
+    return 1;
 }

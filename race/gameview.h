@@ -9,6 +9,7 @@
 // CurrentGameView is null.
 #include <cstdint>
 
+#include "base/floatmath.h"
 #include "car/physics.h"
 
 class Car;
@@ -81,6 +82,9 @@ struct GameView {
     int32_t lookDirection, previousLookDirection;
     float headTarget, headAngle, headRate;
     int32_t startStep;        // race step of the last race start
+    int32_t cameraExternal;   // placed by SetCameraPosition
+    float camera[6];          // x, y, z, heading, pitch, roll of the free camera
+    CubicRamp cameraRamps[6];
 
     // ---- creation and leaving
     // Creates the one game view (CurrentGameView) over the owner screen;
@@ -110,7 +114,18 @@ struct GameView {
 
     // ---- accessors
     bool IsLocalCar(const Car* car) const { return car && car == ownCar; }
+    // The free camera (only while ViewMode >= 3): heading clamped to
+    // -pi..pi, pitch and roll to -pi/2..pi/2; time 0 sets the ramps at once.
+    static void SetCameraPosition(float x, float y, float z, float heading, float pitch, float roll, float time);
+    static void GetCameraPosition(float out[6]);
+    static void StopCameraRamps();
+    static bool IsCameraSetExternally();
 };
+
+// 0..2 external views, 3 cockpit, 4 custom.
+extern int32_t ViewMode;
+// Frames between steering force updates for a level change of d steps.
+int SteeringForceInterval(int d);
 
 extern GameView* CurrentGameView;
 

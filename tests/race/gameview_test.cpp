@@ -257,6 +257,40 @@ TEST_F(GameViewTest, KeyboardSteeringKeyPedalsAndEdgeControls) {
     for (int f = 0; f <= 18; ++f) Press(f, false);
 }
 
+TEST_F(GameViewTest, TheFreeCameraIsClampedAndOnlyPlacedInTheDriversViews) {
+    AddPlayer("me", 1, 0);
+    ASSERT_NE(Create(), nullptr);
+    float c[6];
+    ViewMode = 2;
+    GameView::SetCameraPosition(1, 2, 3, 0.5f, 0, 0, 0);
+    EXPECT_FALSE(GameView::IsCameraSetExternally()) << "an external view keeps its own camera";
+    GameView::GetCameraPosition(c);
+    EXPECT_EQ(c[0], 0.0f);
+    ViewMode = 3;
+    const float pi = 3.14159265f;
+    struct Case {
+        float heading, pitch, expectHeading, expectPitch;
+    } cases[] = {{pi, 0.2f, pi, 0.2f}, {4.0f, 2.0f, pi, pi / 2}, {-4.0f, -2.0f, -pi, -pi / 2}, {NAN, 0, -pi, 0}};
+    for (const Case& k : cases) {
+        GameView::SetCameraPosition(1, 2, 3, k.heading, k.pitch, 0, 0);
+        GameView::GetCameraPosition(c);
+        EXPECT_FLOAT_EQ(c[3], k.expectHeading) << k.heading;
+        EXPECT_FLOAT_EQ(c[4], k.expectPitch) << k.pitch;
+        EXPECT_FLOAT_EQ(CurrentGameView->cameraRamps[3].position, k.expectHeading);
+    }
+    EXPECT_TRUE(GameView::IsCameraSetExternally());
+    GameView::StopCameraRamps();
+    EXPECT_FALSE(GameView::IsCameraSetExternally());
+    GameView::GetCameraPosition(c);
+    EXPECT_EQ(c[2], 0.0f);
+    ViewMode = 2;
+}
+
+TEST(SteeringForce, SmallChangesAreSentSeldomLargeOnesEveryFrame) {
+    const int cases[][2] = {{2, 16}, {-2, 16}, {3, 8}, {6, 4}, {12, 2}, {23, 2}, {24, 1}, {30, 1}};
+    for (const auto& c : cases) EXPECT_EQ(SteeringForceInterval(c[0]), c[1]) << c[0];
+}
+
 TEST(GameControls, SpreadingAndTheSteerCurve) {
     EXPECT_EQ(SpreadInput(100, 500, 0), 500) << "no steps left counts as one";
     EXPECT_EQ(SpreadInput(0, 65535, 1), 65535);
