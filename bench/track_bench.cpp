@@ -9,7 +9,7 @@
 #include "base/fixmath.h"
 #include "base/services.h"
 #include "car/physics.h"
-#include "race/gameview_standin.h"
+#include "race/gameview.h"
 #include "world/collision.h"
 #include "world/path.h"
 #include "world/world.h"
@@ -49,7 +49,7 @@ void RunOverTheRoad(benchmark::State& state, Query query) {
         state.SkipWithError("data/wld/velkorring.wld did not load (run from the build folder)");
         return;
     }
-    GameViewStandIn.exists = true;
+    GameViewFlags.exists = true;
     const TrackPath* path = w->currentPath;
     int i = 0;
     for (auto _ : state) {
@@ -61,7 +61,7 @@ void RunOverTheRoad(benchmark::State& state, Query query) {
         i += 7;
     }
     state.SetItemsProcessed(state.iterations());
-    GameViewStandIn.exists = false;
+    GameViewFlags.exists = false;
 }
 
 void BM_GroundSurfaceBelow(benchmark::State& state) {

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "race/car_access.h"
-#include "race/gameview_standin.h"
+#include "race/gameview.h"
 #include "race/session.h"
 
 GameSessionState GameSession;
@@ -54,7 +54,7 @@ void SendHostText(int, int number) {
 bool LayoutRecordToPlacement(const uint8_t*, int32_t*, float*) { return false; }
 void DeletePlayerCar(PlayerSlot* slot) {
     if (!slot || !slot->car) return;
-    if (GameViewStandIn.viewedCar == slot->car) GameViewStandIn.viewedCar = nullptr;
+    if (GameViewFlags.viewedCar == slot->car) GameViewFlags.viewedCar = nullptr;
     CarDestroy(slot->car);
     slot->car = nullptr;
 }

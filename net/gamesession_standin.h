@@ -9,11 +9,11 @@
 #include <cstdint>
 
 #include "net/session_standin.h"
+#include "race/gameview.h"
 
-// Game modes: no race (the setup screen is in charge), a live race, a replay.
+// Game modes: no race (the setup screen is in charge), a live race
+// (GAME_LIVE), a replay (GAME_REPLAY) as the game view numbers them.
 constexpr uint8_t GAME_SETUP = 1;
-constexpr uint8_t GAME_LIVE = 2;
-constexpr uint8_t GAME_REPLAY = 3;
 
 // The replay format of a live session.
 constexpr uint8_t REPLAY_FORMAT_LIVE = 20;

@@ -90,6 +90,11 @@ void CarDestroy(Car* car) {
 void CarPlaceOnTrack(Car* car, const FixVec& position, float heading) {
     car->SetPosition(position);
     car->PlaceOnTrack(heading, 0, 0);
+    // The car hangs its wheels' height above the place, not above z = 0.
+    FixVec hung = position;
+    hung.z += car->referencePosition.z;
+    car->SetPosition(hung);
+    car->UpdateReferencePoint();
 }
 
 // The path keeps no speeds of its own: every moving car is faster than its

@@ -8,7 +8,7 @@
 #include "base/colour.h"
 #include "base/services.h"
 #include "race/car_access.h"
-#include "race/gameview_standin.h"
+#include "race/gameview.h"
 #include "race/progress.h"
 #include "race/services.h"
 #include "race/session.h"
@@ -136,7 +136,7 @@ void RaceFollowPath(int slotIndex) {
     bool moved = false;
     if (forwardSpeed <= 0.0f) {
         if (a < 0.0f) {
-            if (!GameViewStandIn.raceRunning && CurrentRace->hotLapTiming) {
+            if (!GameViewFlags.raceRunning && CurrentRace->hotLapTiming) {
                 if (++st.wrongWayCount == WRONG_WAY_STEPS) CurrentRace->InvalidateHotLap(HOT_LAP_WRONG_WAY);
             }
             if (i > 0) {

@@ -11,7 +11,7 @@
 #include "base/language.h"
 #include "base/services.h"
 #include "race/car_access.h"
-#include "race/gameview_standin.h"
+#include "race/gameview.h"
 #include "race/progress.h"
 #include "race/racecontrol.h"
 #include "race/services.h"

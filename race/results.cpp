@@ -10,7 +10,7 @@
 #include "base/text.h"
 #include "car/carcatalogue.h"
 #include "race/car_access.h"
-#include "race/gameview_standin.h"
+#include "race/gameview.h"
 #include "race/services.h"
 #include "race/session.h"
 #include "world/services.h"
@@ -207,7 +207,7 @@ void RaceResult::Fill(RaceResult* result, const PlayerSlot* slot, uint32_t total
 
 void RaceSession::AddFinish(int slotIndex, uint32_t raceTime, uint16_t lapsDone) {
     if (resultCount >= RACE_MAX_RESULTS || slotIndex < 0 || slotIndex >= playerCount) return;
-    GameViewStandIn.raceRunning = false;
+    GameViewFlags.raceRunning = false;
     PlayerSlot& slot = players[slotIndex];
     if (!slot.car) return;
     CarRaceState& st = slot.race;
@@ -342,7 +342,7 @@ void RaceSession::FinishNotice(int slotIndex, int position, bool firstTime) {
     } else if (position == 1) {
         std::snprintf(line, sizeof line, TxFormat(TX_3a_x_wonrac), NameToDisplay(name));
         Msg(line, WinnerColour());
-        GameViewStandIn.noWinnerYet = false;
+        GameViewFlags.noWinnerYet = false;
     } else if (firstTime) {
         // "%s^8 finished" followed by the position text.
         std::snprintf(line, sizeof line, TxFormat(TX_3a_x_finish), NameToDisplay(name));

@@ -77,3 +77,28 @@ void ToggleSound();
 bool RestartSound();
 void StopMusic(int rewind);
 void ClearMessageLines();
+
+// ---- The game view's frame --------------------------------------------------
+// The program clocks of the main loop (milliseconds; the factor scales game
+// time).
+extern uint32_t ProgramTimeMs;
+extern int32_t ScaledFrameTimeMs;
+extern uint32_t FrameTimeMs;
+extern float SimSpeedFactor;
+// One step of the local packet flow of a single-player game: moves the
+// local network time on, closes the step with the queued messages and plays
+// it into the game packet handler; ProcessedSteps grows by one.
+void PlayLocalNetworkStep();
+// Stops the 100 Hz sound stream.
+void StopSoundStream();
+// The controls of the input back-end: a control function held (keys count
+// when allowed), and the axis values (steer -1..1; throttle, brake, clutch,
+// handbrake 0..1).
+bool IsControlPressed(int function, bool keysAllowed);
+void ReadControlAxes(float* steer, float pedals[4]);
+class Car;
+// Later parts of the game view: the single-player replay of each step, the
+// camera of each frame and the on-screen display drawn last.
+void ReplayRecordStep();
+void UpdateGameCamera(Car* viewedCar);
+void DrawGameDisplay(Car* viewedCar, Car* ownCar);

@@ -11,7 +11,7 @@
 #include "car/carcatalogue.h"
 #include "car/vehicleclass.h"
 #include "devices/controls.h"
-#include "race/gameview_standin.h"
+#include "race/gameview.h"
 #include "race/session.h"
 #include "support/testutil.h"
 
@@ -60,7 +60,7 @@ public:
     ~RaceSlots() {
         for (PlayerSlot& p : race_->players) p.car = nullptr;
         if (CurrentRace == race_.get()) CurrentRace = nullptr;
-        GameViewStandIn.raceRunning = false;
+        GameViewFlags.raceRunning = false;
     }
     RaceSlots(const RaceSlots&) = delete;
     RaceSlots& operator=(const RaceSlots&) = delete;

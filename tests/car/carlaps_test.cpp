@@ -120,7 +120,7 @@ TEST(CarLaps, AFalseStartIsCaught) {
         ASSERT_TRUE(s.car);
         Car& c = *s.car;
         LayoutHasRoute = k.route ? 1 : 0;
-        GameViewStandIn.raceRunning = k.started;
+        GameViewFlags.raceRunning = k.started;
         s.race->laps = k.laps;
         s.world.startPhase = k.phase;
         c.warmUp = 100;

@@ -174,7 +174,7 @@ TEST_F(ImpactTest, ObjectHitBlamesTheNearestLocalCar) {
     ReportObjectHit(&spot, 1.5f);
     EXPECT_EQ(BundleMessageCount(), 0) << "only while a game view exists";
 
-    GameViewStandIn.exists = true;
+    GameViewFlags.exists = true;
     ReportObjectHit(&spot, 1.5f);
     ASSERT_EQ(BundleMessageCount(), 1);
     int length = 0;
@@ -186,7 +186,7 @@ TEST_F(ImpactTest, ObjectHitBlamesTheNearestLocalCar) {
     CurrentRace->players[7].desc.kind = 1;
     ReportObjectHit(&spot, 1.5f);
     CurrentRace->players[7].desc.kind = PLAYER_LOCAL;
-    GameViewStandIn.mprPlayback = true;
+    GameViewFlags.mprPlayback = true;
     ReportObjectHit(&spot, 1.5f);
     EXPECT_EQ(BundleMessageCount(), 1);
 }
@@ -202,8 +202,8 @@ TEST_F(ImpactTest, KnockedObjectIsReportedOnlyBeforeTheStartOnALayoutWithARoute)
         fixture::ResetGlobals();
         EmptyWorld.loaded = true;
         fixture::StartRace();
-        GameViewStandIn.exists = true;
-        GameViewStandIn.raceRunning = c.started;
+        GameViewFlags.exists = true;
+        GameViewFlags.raceRunning = c.started;
         LayoutHasRoute = c.route;
         TestCar car;
         car.radius = 1.0f;

@@ -9,7 +9,7 @@
 #include "car/services.h"
 #include "net/flow.h"
 #include "car/car.h"
-#include "race/gameview_standin.h"
+#include "race/gameview.h"
 #include "race/session.h"
 #include "world/empty_world.h"
 
@@ -134,7 +134,7 @@ inline void ResetGlobals() {
     CarWriters = CarRecordWriters{nullptr, nullptr};
     EmptyWorld = EmptyWorldState{false, -9.81f, {0.0f, 0.0f, 0.0f}};
     CurrentRace = nullptr;  // the slots' cars belong to the test
-    GameViewStandIn = {};
+    GameViewFlags = {};
     ClearOutgoingBundle();
 }
 

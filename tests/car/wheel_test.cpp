@@ -7,7 +7,7 @@
 
 #include "car/physics.h"
 #include "car/wheel.h"
-#include "race/gameview_standin.h"
+#include "race/gameview.h"
 #include "race/session.h"
 #include "wheel_fixture.h"
 
@@ -133,7 +133,7 @@ TEST(WheelInit, FreshWheelAndNewTyres) {
         SCOPED_TRACE(testing::Message() << "type " << c.tyreType << " warmers " << c.warmers << " version " << c.version);
         static RaceSession race;
         CurrentRace = c.race ? race.Reset() : nullptr;
-        GameViewStandIn.tyreWarmers = c.warmers;
+        GameViewFlags.tyreWarmers = c.warmers;
         PhysicsVersion = c.version;
         CarAxle a;
     FillAxle(&a, c.tyreType);
@@ -159,7 +159,7 @@ TEST(WheelInit, FreshWheelAndNewTyres) {
         EXPECT_EQ(t.dirtByte, 0);
     }
     CurrentRace = nullptr;
-    GameViewStandIn = {};
+    GameViewFlags = {};
     PhysicsVersion = 19;
 }
 

@@ -9,6 +9,7 @@
 #include "net/gamepackets.h"
 #include "net/gamesession_standin.h"
 #include "net/packetcheck.h"
+#include "race/gameview.h"
 #include "race/racecontrol.h"
 #include "race/services.h"
 #include "race/track_fixture.h"
@@ -597,12 +598,12 @@ TEST_F(GamePacketTest, PittingTakesTheCarAwayAndSwapSideWaitsForIt) {
     ThreeConnections();
     GameSession.gameMode = GAME_LIVE;
     PlayerSlot* one = &race->players[1];
-    GameViewStandIn.viewedCar = one->car;
+    GameViewFlags.viewedCar = one->car;
     EXPECT_EQ(Handle(1, {MP_SWAP_SIDE, 1, 0, 0}), 0);
     EXPECT_EQ(one->desc.flags & 1, 0) << "not while the car is on the track";
     EXPECT_EQ(Handle(1, {MP_PITS, 0, 0, 0}), 0);
     EXPECT_EQ(one->car, nullptr);
-    EXPECT_EQ(GameViewStandIn.viewedCar, nullptr);
+    EXPECT_EQ(GameViewFlags.viewedCar, nullptr);
     EXPECT_NE(one->desc.flags & 0x100, 0);
     EXPECT_TRUE(Shown("one^8 pitted"));
     EXPECT_EQ(GameCalls.lastMasterReport, 17);

@@ -14,7 +14,7 @@
 #include "net/sessionstatus.h"
 #include "race/car_access.h"
 #include "car/car.h"
-#include "race/gameview_standin.h"
+#include "race/gameview.h"
 #include "race/net_standin.h"
 #include "race/session.h"
 #include "shell/messages.h"
@@ -37,7 +37,7 @@ protected:
         CurrentRace = race.get();
         ResetRaceNetStandIn();
         SetMultiplayerStatus(MultiplayerStatus{});
-        GameViewStandIn = {};
+        GameViewFlags = {};
         ResetSessionStandIn();
         ResetGameSession();
         GameSession.gameMode = GAME_LIVE;
@@ -50,7 +50,7 @@ protected:
         CurrentRace = nullptr;
         SetMultiplayerStatus(MultiplayerStatus{});
         ResetRaceNetStandIn();
-        GameViewStandIn = {};
+        GameViewFlags = {};
         ResetGameSession();
         PacketFlow::Free();
     }

@@ -92,7 +92,7 @@ TEST_F(RaceTest, TheWinnerFinishesEveryCarThatCrossedTheLineAfterHim) {
     EXPECT_STREQ(race->results[1].name, "later");
     EXPECT_EQ(race->results[1].totalTime, 5010u);
     EXPECT_EQ(race->players[2].race.finished, 0);
-    EXPECT_FALSE(GameViewStandIn.raceRunning);
+    EXPECT_FALSE(GameViewFlags.raceRunning);
     // Still racing cars keep a result provisional; one with fewer laps does not.
     race->players[2].race.laps = 3;
     race->ConfirmResults();

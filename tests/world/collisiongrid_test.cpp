@@ -8,7 +8,7 @@
 
 #include "car/physics.h"
 #include "path_fixture.h"
-#include "race/gameview_standin.h"
+#include "race/gameview.h"
 #include "world/collision.h"
 #include "world/layoutbody_standin.h"
 #include "world/world.h"
@@ -48,14 +48,14 @@ public:
         world->cellSize[0] = world->cellSize[1] = 10 * M;
         world->gridFarCorner[0] = world->gridFarCorner[1] = 160 * M;
         LayoutBodyStandIn.count = 0;
-        GameViewStandIn.exists = true;
+        GameViewFlags.exists = true;
         PhysicsVersion = 19;
     }
     ~GridWorld() {
         world->ResetRunTimeState();
         delete world;
         LayoutBodyStandIn.count = 0;
-        GameViewStandIn.exists = false;
+        GameViewFlags.exists = false;
         PhysicsVersion = 19;
     }
     // A static slab, entered into the static cells.
@@ -208,7 +208,7 @@ TEST(CollisionGrid, GroundBelowFindsTheBridgeOrTheRoadByHeightAndFixedBodiesOnly
     EXPECT_EQ(GroundSurfaceBelow(35 * M, 35 * M, 2 * M, false), 0);
     EXPECT_EQ(GroundSurfaceBelow(25 * M, 25 * M, 2 * M, true), 0);
 
-    GameViewStandIn.exists = false;  // no in-game view: no answer
+    GameViewFlags.exists = false;  // no in-game view: no answer
     EXPECT_EQ(GroundSurfaceBelow(x, y, 8 * M, false), 0);
 }
 

@@ -15,7 +15,7 @@
 #include "car/services.h"
 #include "engine/texture.h"
 #include "net/sessionstatus.h"
-#include "race/gameview_standin.h"
+#include "race/gameview.h"
 #include "race/net_standin.h"
 #include "race/session.h"
 #include "support/bytewriter.h"

@@ -1,0 +1,280 @@
+// The game view record, its creation and leaving, the frame that turns the
+// game clock into 10 ms steps, the step itself and the pause.
+#include "race/gameview.h"
+
+#include <cfenv>
+#include <cstring>
+#include <new>
+
+#include "car/car.h"
+#include "car/services.h"
+#include "car/worldstep.h"
+#include "race/car_access.h"
+#include "race/services.h"
+#include "race/session.h"
+#include "world/pathlocator.h"
+#include "world/world.h"
+
+GameViewFlagsState GameViewFlags = {};
+GameView* CurrentGameView = nullptr;
+int32_t GameMode = 0;
+int32_t GamePaused = 0;
+uint32_t StepClockBaseMs = 0;
+int32_t SteeringInputMode = 0;
+uint32_t FrameTimeHistory[FRAME_TIME_HISTORY] = {};
+float AverageFrameRate = 0.0f;
+int32_t ViewMode = 2;
+
+namespace {
+
+// Control time counts up to this (ms).
+constexpr int32_t kControlTimeMax = 2000;
+// The head turn's spring and damping (per second) and the step it moves by.
+constexpr float kHeadSpring = 500.0f, kHeadDamping = 40.0f, kHeadStep = 0.01f;
+
+void PublishFlags(GameView* view) {
+    GameViewFlags.exists = view != nullptr;
+    GameViewFlags.viewedCar = view ? view->viewedCar : nullptr;
+}
+
+// The cars of the race as the session's physics list, in slot order.
+void FillPhysicsList(GameView* view) {
+    view->physics.count = 0;
+    if (!CurrentRace) return;
+    for (int i = 0; i < CurrentRace->playerCount; ++i) {
+        if (Car* car = CurrentRace->players[i].car) view->physics.Add(CarBody(car));
+    }
+}
+
+}  // namespace
+
+GameView* GameView::Create(void* owner, int kind, int start) {
+    if (CurrentGameView) return CurrentGameView;
+    GameView* view = new (std::nothrow) GameView;
+    if (!view) return nullptr;
+    std::memset(static_cast<void*>(view), 0, sizeof *view);
+    view->owner = owner;
+    SetActivePhysicsList(&view->physics);
+    view->alive = 1;
+    std::memset(FrameTimeHistory, 0, sizeof FrameTimeHistory);
+    AverageFrameRate = 0.0f;
+    CurrentGameView = view;
+    view->replayViewer = kind == GAME_VIEW_REPLAY_VIEWER ? 1 : 0;
+    view->CreateCars(start);
+    PublishFlags(view);
+    return view;
+}
+
+void GameView::CreateCars(int start) {
+    if (!CurrentRace) return;
+    const uint32_t began = ProgramTimeMs;
+    for (int i = 0; i < CurrentRace->playerCount; ++i) {
+        PlayerSlot& slot = CurrentRace->players[i];
+        if (!slot.car) CreatePlayerCar(&slot);
+    }
+    // Time spent building the cars is not owed to the simulation.
+    StepClockBaseMs += ProgramTimeMs - began;
+    StartRace(GameMode == GAME_REPLAY, start, 0);
+}
+
+void GameView::RequestLeave() {
+    if (!CurrentGameView) return;
+    GameMode = GAME_LEAVING;
+    CurrentGameView->alive = 0;
+}
+
+void GameView::Leave() {
+    ClearPause();
+    SimSpeedFactor = 1.0f;
+    if (CurrentRace) {
+        for (int i = 0; i < CurrentRace->playerCount; ++i)
+            if (Car* car = CurrentRace->players[i].car) CarLocator(car)->Reset();
+    }
+    CurrentGameView = nullptr;
+    if (CurrentRace) CurrentRace->FreePlayerObjects();
+    ownCar = viewedCar = nullptr;
+    physics.count = 0;
+    SetActivePhysicsList(nullptr);
+    PublishFlags(nullptr);
+    GameViewFlags.raceRunning = false;
+}
+
+void GameView::Frame() {
+    // 1. Leave checks.
+    if (!viewedCar) viewedCar = ownCar;
+    if (!alive) {
+        Leave();
+        delete this;
+        return;
+    }
+    // 2. Control time.
+    controlTime += ScaledFrameTimeMs;
+    if (controlTime > kControlTimeMax) controlTime = kControlTimeMax;
+    if (!ownCar || GamePaused || replayPlayback) {
+        controlTime = 0;
+        wheelOverLock = 0.0f;
+    }
+    // 3. Frame rate.
+    std::memmove(FrameTimeHistory, FrameTimeHistory + 1, sizeof FrameTimeHistory - sizeof FrameTimeHistory[0]);
+    FrameTimeHistory[FRAME_TIME_HISTORY - 1] = FrameTimeMs;
+    uint32_t sum = 0;
+    for (uint32_t t : FrameTimeHistory) sum += t;
+    AverageFrameRate = sum ? static_cast<float>(FRAME_TIME_HISTORY) / (static_cast<float>(sum) * 0.001f) : 0.0f;
+    // 4. Sound only at normal speed.
+    if (GamePaused || SimSpeedFactor != 1.0f) StopSoundStream();
+    keysAllowed = 1;
+
+    // 13. The single-player simulation: every step of the local packet flow
+    // that the clock asks for, and a simulation step after each unless
+    // paused.
+    const uint32_t target = ProgramTimeMs > StepClockBaseMs ? (ProgramTimeMs - StepClockBaseMs) / 10 : 0;
+    bool first = true;
+    uint32_t stopAt = target;
+    while (ProcessedSteps() < stopAt) {
+        PlayLocalNetworkStep();
+        if (!CurrentGameView) return;
+        PlaySessionAction(this);
+        if (GamePaused) {
+            UpdateHeadLook(0.01f);
+            continue;
+        }
+        const uint32_t left = stopAt - ProcessedSteps() + 1;
+        int mode, remaining;
+        if (left >= 2) {
+            mode = 0;
+            remaining = static_cast<int>(left);
+        } else {
+            remaining = 1;
+            mode = first ? 2 : 1;
+        }
+        first = false;
+        if (SimStep(mode, remaining)) stopAt = ProcessedSteps();
+    }
+    // 18. Leaving found during the steps.
+    if (!alive) {
+        Leave();
+        delete this;
+        return;
+    }
+    PublishFlags(this);
+    UpdateGameCamera(viewedCar);
+    DrawGameDisplay(viewedCar, ownCar);
+}
+
+int GameView::SimStep(int mode, int remaining) {
+    if (GameMode == GAME_LEAVING) return 1;
+    std::feclearexcept(FE_ALL_EXCEPT);
+    std::fesetround(FE_TONEAREST);
+    // 3. Computer drivers steer through the race's own step.
+    if (ownCar) ReadPlayerControls(remaining);
+    if (queuedCarRequest && ownCar) queuedCarRequest = 0;
+    if (CurrentWorld) CurrentWorld->Step();
+    int result = 0;
+    ReplayRecordStep();
+    if (!alive) {
+        if (CurrentRace) ++CurrentRace->stepCounter;
+        return 1;
+    }
+    WorldPhysicsStep(&physics, mode);
+    UpdateHeadLook(0.01f);
+    CountStep();
+    return result;
+}
+
+void GameView::CountStep() {
+    ++stepsSinceStart;
+    // The race step moves on with the cars' race duties of the step and the
+    // race order.
+    if (CurrentRace) CurrentRace->Step();
+}
+
+void GameView::UpdateHeadLook(float) {
+    float target = 0.0f;
+    if (viewedCar && lookDirection < 5) {
+        switch (lookDirection) {
+            case 1: target = headTarget < 0.0f ? -3.14159265f : 3.14159265f; break;
+            case 2: target = 3.14159265f / 2.0f; break;
+            case 3: target = -3.14159265f / 2.0f; break;
+            default: target = 0.0f; break;
+        }
+    }
+    headTarget = target;
+    if (lookDirection == 4 || previousLookDirection == 4) {
+        headRate = 0.0f;
+        headAngle = target;
+    } else {
+        headRate += ((target - headAngle) * kHeadSpring - headRate * kHeadDamping) * kHeadStep;
+        headAngle += headRate * kHeadStep;
+    }
+    previousLookDirection = lookDirection;
+}
+
+void GameView::QueueCarRequest(int value) {
+    GameView* v = CurrentGameView;
+    if (!v || v->replayPlayback || !v->ownCar) return;
+    v->queuedCarRequest = value;
+}
+
+void TogglePause() { GamePaused = 1 - GamePaused; }
+
+void ClearPause() {
+    if (GamePaused) TogglePause();
+}
+
+void SetGamePaused(bool paused) {
+    if (!CurrentGameView || (GamePaused != 0) == paused) return;
+    const bool singlePlayer = !IsLiveMultiplayerHost() && OwnConnectionId() == 0;
+    if (singlePlayer || GameViewFlags.mprPlayback) TogglePause();
+}
+
+namespace {
+
+constexpr float kPiF = 3.14159265f;
+
+// A value below the range takes the lower bound, one at or above the upper
+// bound takes the upper bound.
+float ClampCamera(float v, float low, float high) {
+    if (!(v >= low)) return low;
+    return v >= high ? high : v;
+}
+
+}  // namespace
+
+void GameView::SetCameraPosition(float x, float y, float z, float heading, float pitch, float roll, float time) {
+    GameView* v = CurrentGameView;
+    if (!v || ViewMode < 3) return;
+    v->cameraExternal = 1;
+    const float values[6] = {x, y, z, ClampCamera(heading, -kPiF, kPiF), ClampCamera(pitch, -kPiF / 2, kPiF / 2),
+                             ClampCamera(roll, -kPiF / 2, kPiF / 2)};
+    for (int i = 0; i < 6; ++i) {
+        v->camera[i] = values[i];
+        if (time == 0.0f) CubicRamp::Set(&v->cameraRamps[i], values[i], 0.0f);
+        else CubicRamp::Plan(&v->cameraRamps[i], values[i], 0.0f, time);
+    }
+}
+
+void GameView::GetCameraPosition(float out[6]) {
+    const GameView* v = CurrentGameView;
+    for (int i = 0; i < 6; ++i) out[i] = (v && ViewMode >= 3) ? v->camera[i] : 0.0f;
+}
+
+void GameView::StopCameraRamps() {
+    GameView* v = CurrentGameView;
+    if (!v || ViewMode < 3) return;
+    v->cameraExternal = 0;
+    for (int i = 0; i < 6; ++i) {
+        v->camera[i] = 0.0f;
+        CubicRamp::Set(&v->cameraRamps[i], 0.0f, 0.0f);
+    }
+}
+
+bool GameView::IsCameraSetExternally() { return CurrentGameView && ViewMode >= 3 && CurrentGameView->cameraExternal; }
+
+int SteeringForceInterval(int d) {
+    if (d < 0) d = -d;
+    if (d < 3) return 16;
+    if (d < 6) return 8;
+    if (d < 12) return 4;
+    if (d < 24) return 2;
+    return 1;
+}

@@ -1,0 +1,172 @@
+#pragma once
+// The game view: the in-game object while a session runs. It owns the
+// session's physics list, knows the own car (driven from this computer) and
+// the viewed car, and runs every frame the simulation steps of the game
+// clock (race/gameview.cpp), the player's controls (race/gamecontrols.cpp),
+// the cars' creation, grid places and the race start (race/gamecars.cpp) and
+// the session actions chosen by vote (race/gameactions.cpp). The creating
+// mode's screen owns it and calls GameView::Frame once per frame until
+// CurrentGameView is null.
+#include <cstdint>
+
+#include "base/floatmath.h"
+#include "car/physics.h"
+
+class Car;
+struct PlayerSlot;
+
+// ---- What the rest of the program reads of the game view --------------------
+// Kept by the game view (exists and the viewed car follow it); the race sets
+// the race flags.
+struct GameViewFlagsState {
+    bool exists;
+    Car* viewedCar;
+    bool mprPlayback;      // a multiplayer replay plays back
+    bool tyreWarmers;      // the race being set up has tyre warmers
+    bool raceRunning;      // set by the race start, cleared by the first finish
+    bool noWinnerYet;      // cleared when the winner is confirmed
+};
+extern GameViewFlagsState GameViewFlags;
+
+// How often the start lights prepared every car for the start.
+extern int32_t RaceStartsPrepared;
+
+// ---- Program-wide game state --------------------------------------------------
+constexpr int32_t GAME_LEAVING = 1;  // no race runs (tests ask for "above 1")
+constexpr int32_t GAME_LIVE = 2;     // cars are driven
+constexpr int32_t GAME_REPLAY = 3;   // single-player replay playback
+extern int32_t GameMode;
+extern int32_t GamePaused;           // 0 or 1
+// The program-clock time (ms) at which simulation step 0 is due.
+extern uint32_t StepClockBaseMs;
+// 0 keyboard or mouse, 1 controller.
+extern int32_t SteeringInputMode;
+
+constexpr int FRAME_TIME_HISTORY = 18;
+extern uint32_t FrameTimeHistory[FRAME_TIME_HISTORY];  // newest last
+extern float AverageFrameRate;                         // frames per second, 0 without history
+
+// Kinds of view.
+constexpr int GAME_VIEW_NORMAL = 0;
+constexpr int GAME_VIEW_REPLAY_VIEWER = 2;
+
+// Session actions (votes and the host's choice).
+constexpr int SESSION_ACTION_END = 1;
+constexpr int SESSION_ACTION_RACE = 2;
+constexpr int SESSION_ACTION_QUALIFY = 3;
+
+// Indices of the key-driven pedal values.
+constexpr int PEDAL_THROTTLE = 0, PEDAL_BRAKE = 1, PEDAL_CLUTCH = 2, PEDAL_HANDBRAKE = 3;
+
+struct GameView {
+    void* owner;              // the creating mode's screen
+    int32_t alive;            // 0 asks the next frame to leave
+    PhysicsObjectList physics;
+    Car* ownCar;
+    Car* viewedCar;
+    int32_t replayViewer;
+    int32_t leaveAtReplayEnd;
+    int32_t keysAllowed;
+    int32_t controlTime;      // ms, 0..2000
+    float keyboardSteer;      // rad
+    float filteredSteer;      // the smoothed steering axis
+    float keyboardPedals[4];  // 0..1
+    float wheelOverLock;      // degrees beyond the car's steering range
+    uint8_t replayPlayback;
+    uint8_t startHold;
+    uint8_t oneShotA, oneShotB;
+    uint8_t edges[4];         // held: Reset Car, Speed Limiter, Traction Control, Ignition
+    int32_t shiftTimers[2];   // ms left: up, down
+    int32_t queuedCarRequest;
+    int32_t stepsSinceStart;
+    int32_t lookDirection, previousLookDirection;
+    float headTarget, headAngle, headRate;
+    int32_t startStep;        // race step of the last race start
+    int32_t cameraExternal;   // placed by SetCameraPosition
+    float camera[6];          // x, y, z, heading, pitch, roll of the free camera
+    CubicRamp cameraRamps[6];
+
+    // ---- creation and leaving
+    // Creates the one game view (CurrentGameView) over the owner screen;
+    // kind 0 or 2 (replay viewer); start 1 from single-player setup.
+    static GameView* Create(void* owner, int kind, int start);
+    void CreateCars(int start);
+    // Puts every car on its grid place and starts the lights (replay: the
+    // recorded controls drive the cars).
+    void StartRace(bool replay, int start, int lag);
+    // Sets GameMode 1, the race state word 0 and clears alive.
+    static void RequestLeave();
+    void EndNow() { alive = 0; }
+    void Leave();
+
+    // ---- frame and step
+    void Frame();
+    // One 10 ms step; 1 when the frame must stop stepping.
+    int SimStep(int mode, int remaining);
+    void CountStep();
+    void UpdateHeadLook(float time);
+    static void QueueCarRequest(int value);
+
+    // ---- controls (race/gamecontrols.cpp)
+    void ReadPlayerControls(int remaining);
+    uint16_t SteeringInput(int remaining, uint16_t previous);
+    uint16_t PedalInput(int pedal, int remaining, uint16_t previous);
+
+    // ---- accessors
+    bool IsLocalCar(const Car* car) const { return car && car == ownCar; }
+    // The free camera (only while ViewMode >= 3): heading clamped to
+    // -pi..pi, pitch and roll to -pi/2..pi/2; time 0 sets the ramps at once.
+    static void SetCameraPosition(float x, float y, float z, float heading, float pitch, float roll, float time);
+    static void GetCameraPosition(float out[6]);
+    static void StopCameraRamps();
+    static bool IsCameraSetExternally();
+};
+
+// 0..2 external views, 3 cockpit, 4 custom.
+extern int32_t ViewMode;
+// Frames between steering force updates for a level change of d steps.
+int SteeringForceInterval(int d);
+
+extern GameView* CurrentGameView;
+
+void TogglePause();
+void ClearPause();
+// In single player toggles to the wanted state; in multiplayer only during
+// multiplayer replay playback.
+void SetGamePaused(bool paused);
+
+// ---- controls ---------------------------------------------------------------
+// k x^3 + (1 - k) x.
+float SteerCurve(float x, float k);
+// An axis-driven value spread over the steps left in the frame:
+// (previous x (remaining - 1) + value) / remaining, in integers.
+uint16_t SpreadInput(uint16_t previous, int value, int remaining);
+// A pedal axis 0..1 with its 5 % dead zone at each end (the clutch is full
+// at 65 % travel).
+float PedalFromAxis(float axis, bool clutch);
+
+// ---- cars and the race start (race/gamecars.cpp) ------------------------------
+// Builds the slot's car from its car choice (the catalogue car data); false
+// when it cannot be built.
+bool CreatePlayerCar(PlayerSlot* slot);
+// Puts the slot's car on grid place index (0 the first), or on a pit place
+// for a pit start; false when the track has no such place.
+bool PlaceCarOnGrid(int slotIndex, int gridIndex, bool pitStart);
+// The start-light delay in seconds for a player count.
+int StartLightSeconds(int players);
+
+// ---- session actions (race/gameactions.cpp) -----------------------------------
+// The vote or host choice of the session, played after every network step.
+struct SessionActionState {
+    int32_t pending;      // the action taken, 0 none
+    int32_t countdown;    // steps left before it runs
+    int32_t hostChoice;   // chosen by the host, 0 none
+    uint8_t votes[64];    // per connection: the action it votes for, 0 none
+    uint8_t hasPlayer[64];  // the connection has a player in the race
+    int32_t connections;
+};
+extern SessionActionState SessionAction;
+// The highest action with at least (voters + 1) / 2 votes, 0 none (no
+// voters: none).
+int CountVotes(const SessionActionState& state);
+void PlaySessionAction(GameView* view);

@@ -1,0 +1,349 @@
+// The game view: its frame under a test clock, the step, pause, the time
+// scale, controls, the race start and the session votes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "car/car.h"
+#include "car/car_fixture.h"
+#include "car/carcatalogue.h"
+#include "devices/controls.h"
+#include "net/flow.h"
+#include "net/session_standin.h"
+#include "race/gameview.h"
+#include "race/net_standin.h"
+#include "race/services.h"
+#include "race/session.h"
+#include "shell/mainloop.h"
+
+namespace {
+
+// A race of its own with the players given (car models by catalogue
+// index), the clocks at 0 and no flow played yet.
+class GameViewTest : public ::testing::Test {
+protected:
+    GameViewTest() : race(new RaceSession) {
+        carfx::Prepare();
+        race->Reset();
+        CurrentRace = race.get();
+        ResetRaceNetStandIn();
+        ResetSessionStandIn();
+        PacketFlow::Reset();
+        ClearOutgoingBundle();
+        NetTime = 0;
+        ProgramTimeMs = 0;
+        StepClockBaseMs = 0;
+        SimSpeedFactor = 1.0f;
+        GamePaused = 0;
+        SteeringInputMode = 1;
+        ControllerList.steer = 0.0f;
+        ControllerList.throttle = ControllerList.brake = ControllerList.clutch = ControllerList.handbrake = 0.0f;
+        SessionAction = SessionActionState{};
+    }
+    ~GameViewTest() override {
+        if (CurrentGameView) {
+            GameView::RequestLeave();
+            CurrentGameView->Frame();
+        }
+        race->FreePlayerObjects();
+        CurrentRace = nullptr;
+        GameMode = 0;
+        GamePaused = 0;
+        SimSpeedFactor = 1.0f;
+        SteeringInputMode = 0;
+        ResetRaceNetStandIn();
+    }
+    void AddPlayer(const char* name, uint8_t id, int model, uint8_t kind = PLAYER_LOCAL) {
+        PlayerDesc d{};
+        std::strncpy(d.name, name, sizeof d.name - 1);
+        d.playerId = id;
+        d.kind = kind;
+        PlayerSlot* s = race->AddPlayer(d);
+        ASSERT_NE(s, nullptr);
+        std::strncpy(s->carInfo.carName, CarName(model), sizeof s->carInfo.carName - 1);
+    }
+    GameView* Create() {
+        carfx::InDataRoot root;  // the car data
+        GameMode = GAME_LIVE;
+        return GameView::Create(nullptr, GAME_VIEW_NORMAL, 1);
+    }
+    // One frame of ms real milliseconds, scaled as the main loop scales it.
+    void Frame(uint32_t ms = 20) {
+        FrameTimeMs = ms;
+        ScaledFrameTimeMs = static_cast<int32_t>(std::lrint(static_cast<float>(ms) * SimSpeedFactor));
+        ProgramTimeMs += static_cast<uint32_t>(ScaledFrameTimeMs);
+        if (CurrentGameView) CurrentGameView->Frame();
+    }
+
+    std::unique_ptr<RaceSession> race;
+};
+
+TEST_F(GameViewTest, CreationMakesTheCarsAndViewsTheFirstLocalHuman) {
+    AddPlayer("ai", 2, 1, PLAYER_LOCAL_AI);
+    AddPlayer("me", 1, 0, PLAYER_LOCAL);
+    AddPlayer("you", 3, 2, PLAYER_LOCAL);
+    GameView* v = Create();
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(CurrentGameView, v);
+    ASSERT_NE(race->players[0].car, nullptr);
+    ASSERT_NE(race->players[1].car, nullptr);
+    EXPECT_EQ(v->ownCar, race->players[1].car) << "the first local human, not the AI before it";
+    EXPECT_EQ(v->viewedCar, race->players[1].car);
+    EXPECT_FALSE(v->IsLocalCar(race->players[2].car));
+    EXPECT_EQ(v->physics.count, 3);
+    EXPECT_TRUE(GameViewFlags.exists);
+    EXPECT_TRUE(GameViewFlags.raceRunning);
+    // The car took its own setup into the slot's choice, and uses the slot's.
+    EXPECT_EQ(race->players[1].car->setup, &race->players[1].carInfo.setup);
+    EXPECT_GT(race->players[1].carInfo.setup.maxSteeringLock, 0);
+
+    GameView::RequestLeave();
+    EXPECT_EQ(GameMode, GAME_LEAVING);
+    v->Frame();
+    EXPECT_EQ(CurrentGameView, nullptr);
+    EXPECT_FALSE(GameViewFlags.exists);
+    EXPECT_EQ(race->players[1].car, nullptr) << "leaving frees the players' cars";
+    EXPECT_NE(CurrentRace, nullptr) << "a live session keeps its race for the owner";
+}
+
+TEST_F(GameViewTest, AnUnknownCarLeavesItsSlotWithoutACar) {
+    AddPlayer("me", 1, 0);
+    std::strcpy(race->players[0].carInfo.carName, "No Such Car");
+    GameView* v = Create();
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(race->players[0].car, nullptr);
+    EXPECT_EQ(v->ownCar, nullptr);
+}
+
+TEST_F(GameViewTest, TheClockGivesWholeStepsAndTheTimeScaleDoublesThem) {
+    AddPlayer("me", 1, 0);
+    ASSERT_NE(Create(), nullptr);
+    const uint32_t start = race->stepCounter;
+    for (int i = 0; i < 10; ++i) Frame(25);  // 250 ms: 25 steps
+    EXPECT_EQ(race->stepCounter - start, 25u);
+    EXPECT_EQ(ProcessedSteps(), 25u);
+    SimSpeedFactor = 2.0f;
+    for (int i = 0; i < 10; ++i) Frame(25);
+    EXPECT_EQ(race->stepCounter - start, 75u) << "twice the steps per frame";
+    Frame(3);  // 6 ms scaled: no whole step yet
+    EXPECT_EQ(race->stepCounter - start, 75u);
+    Frame(2);
+    EXPECT_EQ(race->stepCounter - start, 76u);
+}
+
+TEST_F(GameViewTest, APausedGamePlaysTheFlowButNotTheRace) {
+    AddPlayer("me", 1, 0);
+    GameView* v = Create();
+    ASSERT_NE(v, nullptr);
+    Frame(100);
+    const uint32_t steps = race->stepCounter;
+    TogglePause();
+    const float head = v->headAngle;
+    Frame(100);
+    EXPECT_EQ(race->stepCounter, steps) << "the race does not move while paused";
+    EXPECT_EQ(ProcessedSteps(), 20u) << "the local flow goes on";
+    EXPECT_EQ(v->headAngle, head);
+    ClearPause();
+    EXPECT_EQ(GamePaused, 0);
+    ClearPause();
+    EXPECT_EQ(GamePaused, 0) << "clearing twice does not pause again";
+    Frame(100);
+    EXPECT_EQ(race->stepCounter, steps + 10);
+}
+
+TEST_F(GameViewTest, ALeavingViewCountsStepsButMovesNothing) {
+    AddPlayer("me", 1, 0);
+    GameView* v = Create();
+    ASSERT_NE(v, nullptr);
+    Car* car = v->ownCar;
+    ASSERT_NE(car, nullptr);
+    const FixVec at = car->referencePosition;
+    v->alive = 0;
+    GameMode = GAME_LIVE;
+    const uint32_t steps = race->stepCounter;
+    EXPECT_EQ(v->SimStep(0, 3), 1);
+    EXPECT_EQ(race->stepCounter, steps + 1);
+    EXPECT_EQ(car->referencePosition.z, at.z);
+    GameMode = GAME_LEAVING;
+    EXPECT_EQ(v->SimStep(0, 3), 1);
+    EXPECT_EQ(race->stepCounter, steps + 1) << "a leaving game runs no step at all";
+}
+
+TEST_F(GameViewTest, ControllerSteeringSpreadsOverTheFrameAndPedalsHaveADeadZone) {
+    AddPlayer("me", 1, 0);
+    GameView* v = Create();
+    ASSERT_NE(v, nullptr);
+    Car* car = v->ownCar;
+    ASSERT_NE(car, nullptr);
+    car->inputs[INPUT_STEER] = 32768;
+    ControllerList.steer = 1.0f;  // full right: 65535
+    const int seen[4] = {32768 + (65535 - 32768) / 4, 0, 0, 65535};
+    uint16_t values[4];
+    for (int remaining = 4, i = 0; remaining >= 1; --remaining, ++i) {
+        v->ReadPlayerControls(remaining);
+        values[i] = car->inputs[INPUT_STEER];
+    }
+    EXPECT_EQ(values[0], seen[0]) << "a quarter of the way at the first of four steps";
+    EXPECT_EQ(values[1], (values[0] * 2 + 65535) / 3) << "a third of the rest";
+    EXPECT_EQ(values[2], (values[1] + 65535) / 2) << "half of the rest";
+    EXPECT_EQ(values[3], seen[3]);
+
+    struct Case {
+        float axis;
+        bool clutch;
+        float value;
+    } cases[] = {{0.04f, false, 0.0f}, {0.5f, false, 0.5f}, {0.96f, false, 1.0f},
+                 {0.35f, true, 0.5f},  {0.65f, true, 1.0f}, {-1.0f, true, 0.0f}};
+    for (const Case& c : cases) EXPECT_NEAR(PedalFromAxis(c.axis, c.clutch), c.value, 1e-5f) << c.axis;
+    ControllerList.throttle = 0.5f;
+    car->inputs[INPUT_THROTTLE] = 0;
+    v->ReadPlayerControls(1);
+    EXPECT_EQ(car->inputs[INPUT_THROTTLE], 32768);
+}
+
+// Holds or releases a control function's key.
+void Press(int function, bool held) {
+    Controls.buttons[function].button = -1;
+    Controls.buttons[function].key = static_cast<int16_t>(100 + function);
+    KeyState[100 + function] = held ? 0x80 : 0;
+}
+
+TEST_F(GameViewTest, KeyboardSteeringKeyPedalsAndEdgeControls) {
+    AddPlayer("me", 1, 0);
+    GameView* v = Create();
+    ASSERT_NE(v, nullptr);
+    Car* car = v->ownCar;
+    ASSERT_NE(car, nullptr);
+    SteeringInputMode = 0;
+    for (int f = 0; f <= 18; ++f) Press(f, false);
+    Frame(0);  // the frame lets the keys drive the car
+    EXPECT_EQ(v->keysAllowed, 1);
+    Press(0, true);  // Steer Left
+    v->ReadPlayerControls(1);
+    EXPECT_NEAR(v->keyboardSteer, 0.02f, 1e-6f) << "2 rad/s for one step";
+    EXPECT_LT(car->inputs[INPUT_STEER], 32768) << "left is below the centre";
+    Press(1, true);  // both keys: the angle stays
+    v->ReadPlayerControls(1);
+    EXPECT_NEAR(v->keyboardSteer, 0.02f, 1e-6f);
+    Press(0, false);
+    Press(1, false);
+    v->ReadPlayerControls(1);
+    EXPECT_NEAR(v->keyboardSteer, 0.0f, 1e-6f) << "back to the centre, not past it";
+    EXPECT_EQ(car->inputs[INPUT_STEER], 32768);
+
+    Press(8, true);  // Clutch: full at once
+    Press(4, true);  // Accelerate: rises by a twentieth a step
+    v->ReadPlayerControls(1);
+    EXPECT_EQ(car->inputs[INPUT_CLUTCH], 65535);
+    EXPECT_EQ(car->inputs[INPUT_THROTTLE], 3277);
+    Press(8, false);
+    v->ReadPlayerControls(1);
+    EXPECT_EQ(car->inputs[INPUT_CLUTCH], 62258) << "released, it falls at the key rate";
+
+    // An ignition held since the start does nothing; a new press acts once.
+    v->StartRace(false, 0, 0);
+    car = v->ownCar;
+    Press(18, true);
+    v->ReadPlayerControls(1);
+    EXPECT_EQ(car->inputs[INPUT_IGNITION], 0);
+    Press(18, false);
+    v->ReadPlayerControls(1);
+    Press(18, true);
+    v->ReadPlayerControls(1);
+    EXPECT_EQ(car->inputs[INPUT_IGNITION], 1);
+    v->ReadPlayerControls(1);
+    EXPECT_EQ(car->inputs[INPUT_IGNITION], 0);
+    for (int f = 0; f <= 18; ++f) Press(f, false);
+}
+
+TEST_F(GameViewTest, TheFreeCameraIsClampedAndOnlyPlacedInTheDriversViews) {
+    AddPlayer("me", 1, 0);
+    ASSERT_NE(Create(), nullptr);
+    float c[6];
+    ViewMode = 2;
+    GameView::SetCameraPosition(1, 2, 3, 0.5f, 0, 0, 0);
+    EXPECT_FALSE(GameView::IsCameraSetExternally()) << "an external view keeps its own camera";
+    GameView::GetCameraPosition(c);
+    EXPECT_EQ(c[0], 0.0f);
+    ViewMode = 3;
+    const float pi = 3.14159265f;
+    struct Case {
+        float heading, pitch, expectHeading, expectPitch;
+    } cases[] = {{pi, 0.2f, pi, 0.2f}, {4.0f, 2.0f, pi, pi / 2}, {-4.0f, -2.0f, -pi, -pi / 2}, {NAN, 0, -pi, 0}};
+    for (const Case& k : cases) {
+        GameView::SetCameraPosition(1, 2, 3, k.heading, k.pitch, 0, 0);
+        GameView::GetCameraPosition(c);
+        EXPECT_FLOAT_EQ(c[3], k.expectHeading) << k.heading;
+        EXPECT_FLOAT_EQ(c[4], k.expectPitch) << k.pitch;
+        EXPECT_FLOAT_EQ(CurrentGameView->cameraRamps[3].position, k.expectHeading);
+    }
+    EXPECT_TRUE(GameView::IsCameraSetExternally());
+    GameView::StopCameraRamps();
+    EXPECT_FALSE(GameView::IsCameraSetExternally());
+    GameView::GetCameraPosition(c);
+    EXPECT_EQ(c[2], 0.0f);
+    ViewMode = 2;
+}
+
+TEST(SteeringForce, SmallChangesAreSentSeldomLargeOnesEveryFrame) {
+    const int cases[][2] = {{2, 16}, {-2, 16}, {3, 8}, {6, 4}, {12, 2}, {23, 2}, {24, 1}, {30, 1}};
+    for (const auto& c : cases) EXPECT_EQ(SteeringForceInterval(c[0]), c[1]) << c[0];
+}
+
+TEST(GameControls, SpreadingAndTheSteerCurve) {
+    EXPECT_EQ(SpreadInput(100, 500, 0), 500) << "no steps left counts as one";
+    EXPECT_EQ(SpreadInput(0, 65535, 1), 65535);
+    EXPECT_FLOAT_EQ(SteerCurve(0.5f, 0.0f), 0.5f);
+    EXPECT_FLOAT_EQ(SteerCurve(0.5f, 1.0f), 0.125f);
+    EXPECT_FLOAT_EQ(SteerCurve(-1.0f, 0.3f), -1.0f);
+}
+
+TEST(SessionVotes, AHalfOfTheVotersDecidesAndNoVotersDecideNothing) {
+    SessionActionState s{};
+    EXPECT_EQ(CountVotes(s), 0) << "no connections";
+    s.connections = 3;
+    EXPECT_EQ(CountVotes(s), 0) << "connections without players do not vote";
+    s.hasPlayer[0] = s.hasPlayer[1] = s.hasPlayer[2] = 1;
+    s.votes[0] = SESSION_ACTION_END;
+    EXPECT_EQ(CountVotes(s), 0) << "1 of 3 is not enough";
+    s.votes[1] = SESSION_ACTION_RACE;
+    s.votes[2] = SESSION_ACTION_END;
+    EXPECT_EQ(CountVotes(s), SESSION_ACTION_END);
+    s.votes[0] = SESSION_ACTION_QUALIFY;
+    s.votes[1] = SESSION_ACTION_QUALIFY;
+    EXPECT_EQ(CountVotes(s), SESSION_ACTION_QUALIFY) << "the highest action with enough votes";
+    s.connections = -5;
+    EXPECT_EQ(CountVotes(s), 0);
+    s.connections = 1000;
+    EXPECT_EQ(CountVotes(s), SESSION_ACTION_QUALIFY) << "beyond the table is not read";
+}
+
+TEST_F(GameViewTest, AVotedEndLeavesAfterItsCountdown) {
+    AddPlayer("me", 1, 0);
+    ASSERT_NE(Create(), nullptr);
+    SessionAction.connections = 1;
+    SessionAction.hasPlayer[0] = 1;
+    SessionAction.votes[0] = SESSION_ACTION_END;
+    Frame(10);  // one step: the action is taken
+    EXPECT_EQ(SessionAction.pending, SESSION_ACTION_END);
+    for (int i = 0; i < 99 && CurrentGameView; ++i) Frame(10);
+    EXPECT_NE(CurrentGameView, nullptr);
+    Frame(10);
+    Frame(10);
+    EXPECT_EQ(CurrentGameView, nullptr) << "100 steps later the view has left";
+    EXPECT_EQ(GameMode, GAME_LEAVING);
+}
+
+TEST_F(GameViewTest, StartLightSecondsByPlayerCountAndSession) {
+    race->laps = 3;
+    EXPECT_EQ(StartLightSeconds(7), 11);
+    EXPECT_EQ(StartLightSeconds(1), 8);
+    RaceNetStandIn.liveHost = true;
+    EXPECT_EQ(StartLightSeconds(7), 15);
+    RaceNetStandIn.liveHost = false;
+    race->laps = 0;
+    EXPECT_EQ(StartLightSeconds(7), 3) << "practice";
+}
+
+}  // namespace
