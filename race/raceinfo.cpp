@@ -80,8 +80,11 @@ void MakeMprResult(MprResultRecord* out, const RaceResult& r) {
     std::memset(out, 0, sizeof *out);
     char plain[33] = {};
     StripColours(plain, r.name, 32, 0);
-    SafeCopy(out->name, plain, sizeof out->name);
-    SafeCopy(out->nameTail, plain + 24, sizeof out->nameTail);
+    // The two fields together hold the whole name: the first 24 bytes are
+    // copied without a terminator of their own, so no character is lost.
+    std::memcpy(out->name, plain, sizeof out->name);
+    std::memcpy(out->nameTail, plain + 24, sizeof out->nameTail);
+    out->nameTail[7] = 0;
     std::memcpy(out->carCode, r.carCode, 4);
     SafeCopy(out->userName, r.userName, sizeof out->userName);
     out->laps = r.laps;

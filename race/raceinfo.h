@@ -118,8 +118,8 @@ constexpr uint8_t MPR_FORMAT_OLDEST = 14;
 constexpr int MPR_RESULTS = 40;
 
 struct MprResultRecord {
-    char name[24];
-    char nameTail[8];
+    char name[24];            // the name's first 24 bytes, not terminated when full
+    char nameTail[8];         // its bytes 24..30, terminated
     char carCode[4];
     char userName[24];
     uint16_t laps;
