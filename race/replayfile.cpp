@@ -30,7 +30,7 @@ uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 const uint32_t kSetupKeySalt[4] = {0x564B5253u, 0x50523139u, 0x9E3779B9u, 0x7F4A7C15u};
 
 // An unknown packet type is shown and skipped once per reader.
-const char* UnknownSprType() { return Tx(TX_3u_unkspr); }
+const char* UnknownSprType() { return Tx(TX_3u_unksprpt); }
 
 }  // namespace
 
@@ -278,7 +278,7 @@ int SprReader::ReadStep(uint32_t step, ReplayStep* out) {
         }
         if (!ok) {
             out->count = 0;
-            return Fail(Tx(TX_3u_refused));
+            return Fail(Tx(TX_3u_rplrefus));
         }
         ++out->count;
     }
@@ -429,7 +429,7 @@ const char* MprReader::Open(const char* path) {
         p.kind = p.bytes[0];
         p.arg = 0;
         p.length = uint16_t(length);
-        if (CheckReplayPacket(REPLAY_PATH_MPR_JOIN, p.bytes, length, 0) != 0) { bad = Tx(TX_3u_refused); break; }
+        if (CheckReplayPacket(REPLAY_PATH_MPR_JOIN, p.bytes, length, 0) != 0) { bad = Tx(TX_3u_rplrefus); break; }
         ++joinCount;
         ended = p.bytes[0] == 19;  // the session state closes the join state
     }
@@ -484,7 +484,7 @@ int MprReader::ReadStep(uint32_t time, ReplayStep* out) {
         }
         if (kind != MPR_MESSAGE_LIST && kind != MPR_CONTROL && kind != MPR_POSITION) {
             out->count = 0;
-            return Fail(Tx(TX_3u_unkmpr));
+            return Fail(Tx(TX_3u_unkmprpk));
         }
         if (out->count >= REPLAY_STEP_PACKETS || conn >= MPR_CONNECTIONS) {
             out->count = 0;
@@ -517,7 +517,7 @@ int MprReader::ReadStep(uint32_t time, ReplayStep* out) {
                 i += 1 + n;
             }
         }
-        if (!ok) { out->count = 0; return Fail(Tx(TX_3u_refused)); }
+        if (!ok) { out->count = 0; return Fail(Tx(TX_3u_rplrefus)); }
         ++out->count;
     }
 }

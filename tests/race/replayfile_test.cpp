@@ -232,12 +232,12 @@ TEST_F(SprFileTest, CorruptedReplaysAreRefusedCleanly) {
         {"cut inside a packet", [=](auto& b) { b.resize(text + 10); }, true, TX_3h_unexpend},
         {"no end packet", [](auto& b) { b.resize(b.size() - 4); }, true, TX_3h_unexpend},
         {"controls of a slot beyond the players", [=](auto& b) { b[firstPacket + 3] = 3; }, true, TX_3a_corruptf},
-        {"control index 18", [=](auto& b) { b[firstPacket + 4 + 4 + 1] = 18; }, true, TX_3u_refused},
+        {"control index 18", [=](auto& b) { b[firstPacket + 4 + 4 + 1] = 18; }, true, TX_3u_rplrefus},
         {"control count 19", [=](auto& b) { b[firstPacket + 4] = 19; }, true, TX_3a_corruptf},
-        {"text that changes the track", [=](auto& b) { b[text + 4] = MP_TRACK_CHANGE; }, true, TX_3u_refused},
-        {"text of a wrong own size", [=](auto& b) { b[text + 5] = 12; }, true, TX_3u_refused},
-        {"game packet of a wrong size", [=](auto& b) { b[game + 3] = 3; }, true, TX_3u_refused},
-        {"game packet of an unknown type", [=](auto& b) { b[game + 4] = 200; }, true, TX_3u_refused},
+        {"text that changes the track", [=](auto& b) { b[text + 4] = MP_TRACK_CHANGE; }, true, TX_3u_rplrefus},
+        {"text of a wrong own size", [=](auto& b) { b[text + 5] = 12; }, true, TX_3u_rplrefus},
+        {"game packet of a wrong size", [=](auto& b) { b[game + 3] = 3; }, true, TX_3u_rplrefus},
+        {"game packet of an unknown type", [=](auto& b) { b[game + 4] = 200; }, true, TX_3u_rplrefus},
         {"sync with an argument", [=](auto& b) { b[controls2 + 8 + 3] = 1; }, true, TX_3a_corruptf},
     };
     for (const Case& c : cases) {
@@ -273,7 +273,7 @@ TEST_F(SprFileTest, UnknownPacketTypeIsSkippedWithANotice) {
     std::vector<StepLog> log;
     EXPECT_EQ(ReadAll(r, start, end, &log), REPLAY_ENDED);
     EXPECT_EQ(log.size(), 6u);
-    EXPECT_STREQ(r.noticeText, Tx(TX_3u_unkspr));
+    EXPECT_STREQ(r.noticeText, Tx(TX_3u_unksprpt));
 }
 
 // ---- Multiplayer replays -------------------------------------------------------------
@@ -406,16 +406,16 @@ TEST_F(MprFileTest, CorruptedReplaysAreRefusedCleanly) {
         {"later format", [](auto& b) { b[8] = 21; }, false, TX_3a_vidlater},
         {"result count 41", [](auto& b) { b[75] = 41; }, false, TX_3a_filenohc},
         {"join packet of 3 bytes", [=](auto& b) { b[joinAt] = 3; }, false, TX_3a_corruptf},
-        {"join packet of a wrong size", [=](auto& b) { b[joinAt + 1] = MP_PITS; }, false, TX_3u_refused},
+        {"join packet of a wrong size", [=](auto& b) { b[joinAt + 1] = MP_PITS; }, false, TX_3u_rplrefus},
         {"join state without the session state", [=](auto& b) { b.resize(joinAt + 1 + 56 + 30); }, false,
          TX_3h_unexpend},
-        {"message overrunning its list", [=](auto& b) { b[stream + 6] = 9; }, true, TX_3u_refused},
-        {"message of a wrong size", [=](auto& b) { b[stream + 6] = 3; }, true, TX_3u_refused},
+        {"message overrunning its list", [=](auto& b) { b[stream + 6] = 9; }, true, TX_3u_rplrefus},
+        {"message of a wrong size", [=](auto& b) { b[stream + 6] = 3; }, true, TX_3u_rplrefus},
         {"list length 0", [=](auto& b) { b[stream + 4] = 0; }, true, TX_3a_corruptf},
         {"connection 48", [=](auto& b) { b[stream + 3] = 48; }, true, TX_3a_corruptf},
         {"control packet a replay may not play", [=](auto& b) { b[control + 6] = MP_SKIN_OFFER; }, true,
-         TX_3u_refused},
-        {"unknown kind", [=](auto& b) { b[control + 2] = 240; }, true, TX_3u_unkmpr},
+         TX_3u_rplrefus},
+        {"unknown kind", [=](auto& b) { b[control + 2] = 240; }, true, TX_3u_unkmprpk},
         {"cut inside the position", [](auto& b) { b.resize(b.size() - 4 - 30); }, true, TX_3h_unexpend},
     };
     for (const Case& c : cases) {
