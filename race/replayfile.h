@@ -86,6 +86,11 @@ struct SprRecorder {
     uint32_t startStep = 0;
     int playerCount = 0;
 
+    SprRecorder() = default;
+    SprRecorder(const SprRecorder&) = delete;
+    SprRecorder& operator=(const SprRecorder&) = delete;
+    // A recording not ended is given up: the target stays as it was.
+    ~SprRecorder() { Abandon(); }
     // Creates path (through a temporary that replaces it when End
     // succeeds) and writes the header, a zero summary, the race block with
     // zero random and check values and the players in the mode that keeps
@@ -124,6 +129,10 @@ struct SprReader {
     const char* errorText = nullptr;
     const char* noticeText = nullptr;  // an unknown packet type was skipped
 
+    SprReader() = default;
+    SprReader(const SprReader&) = delete;
+    SprReader& operator=(const SprReader&) = delete;
+    ~SprReader() { Close(); }
     // Opens and validates the header, summary, race block and layout
     // block. Result: null, or the error text (the reader is closed).
     const char* Open(const char* path);
@@ -161,6 +170,10 @@ struct MprRecorder {
     uint32_t startTime = 0;
     uint32_t lastTime = 0;
 
+    MprRecorder() = default;
+    MprRecorder(const MprRecorder&) = delete;
+    MprRecorder& operator=(const MprRecorder&) = delete;
+    ~MprRecorder() { Abandon(); }
     // Creates path through a temporary and writes the header and the race
     // information block with empty results.
     bool Begin(const char* path, const MprHeader& header, const MprRaceInfo& info);
@@ -192,6 +205,9 @@ struct MprReader {
     uint32_t startTime = 0;
     const char* errorText = nullptr;
 
+    MprReader() = default;
+    MprReader(const MprReader&) = delete;
+    MprReader& operator=(const MprReader&) = delete;
     ~MprReader() { Close(); }
     const char* Open(const char* path);
     void Close();
