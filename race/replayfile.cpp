@@ -1,11 +1,14 @@
 // Single-player and multiplayer replay files: recorders and readers.
 #include "race/replayfile.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "base/checksum.h"
 #include "base/language.h"
+#include "base/text.h"
+#include "platform/files.h"
 #include "race/services.h"
 #include "race/session.h"
 
@@ -520,4 +523,73 @@ int MprReader::ReadStep(uint32_t time, ReplayStep* out) {
         if (!ok) { out->count = 0; return Fail(Tx(TX_3u_rplrefus)); }
         ++out->count;
     }
+}
+
+// ---- Names and saving --------------------------------------------------------------
+
+void MakeSprBaseName(char* out, int size, const char* base, const char* trackCode, const char* carCode,
+                     uint32_t bestHotLap, const char* finishText) {
+    char name[25] = {};
+    if (base) StripColours(name, base, 24, 0);
+    name[24] = 0;
+    int n = name[0] ? std::snprintf(out, size_t(size), "%s_%s", name, trackCode)
+                    : std::snprintf(out, size_t(size), "%s", trackCode);
+    auto append = [&](const char* text) {
+        if (n >= 0 && n < size) n += std::snprintf(out + n, size_t(size - n), "_%s", text);
+    };
+    if (carCode && carCode[0]) append(carCode);
+    if (bestHotLap) {
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "%u%02u%02u", bestHotLap / 6000, (bestHotLap % 6000) / 100,
+                      bestHotLap % 100);
+        append(digits);
+    } else if (finishText && finishText[0]) {
+        append(finishText);
+    }
+}
+
+void MakeMprBaseName(char* out, int size, const char* trackCode, int raceState, int qualifyingMinutes,
+                     int laps, int hours, int players, int results) {
+    if (raceState == 2) {
+        std::snprintf(out, size_t(size), "%s_qual_%dM_%dR_%dQ", trackCode, qualifyingMinutes, players, results);
+    } else if (raceState == 1 && laps > 0) {
+        std::snprintf(out, size_t(size), "%s_race_%dL_%dR_%dF", trackCode, laps, players, results);
+    } else if (raceState == 1) {
+        std::snprintf(out, size_t(size), "%s_race_%dH_%dR_%dF", trackCode, hours, players, results);
+    } else {
+        std::snprintf(out, size_t(size), "%s_%dR", trackCode, players);
+    }
+}
+
+const char* SaveReplayAs(const char* tempPath, const char* folder, const char* name, const char* ext,
+                         bool overwrite, char* saved) {
+    saved[0] = 0;
+    char clean[256];
+    std::snprintf(clean, sizeof clean, "%s", name ? name : "");
+    for (char* c = clean; *c; ++c) {
+        if (FileCharToEscape(*c)) *c = '_';
+    }
+    char candidate[300];
+    char path[600];
+    for (int k = 1;; ++k) {
+        if (k == 1) std::snprintf(candidate, sizeof candidate, "%s", clean);
+        else std::snprintf(candidate, sizeof candidate, "%s_%d", clean, k);
+        const size_t len = std::strlen(candidate);
+        if (len < 1 || len > size_t(REPLAY_NAME_MAX)) return Tx(TX_3a_namelong);
+        std::snprintf(path, sizeof path, "%s/%s%s", folder, candidate, ext);
+        if (!FileExists(path)) break;
+        if (overwrite) {
+            plat::RemoveFile(path);
+            break;
+        }
+    }
+    if (!FileExists(tempPath)) return Tx(TX_3a_notfound);
+    errno = 0;
+    if (!plat::RenameReplace(tempPath, path)) {
+        if (errno == EACCES || errno == EPERM) return Tx(TX_3a_accesden);
+        if (errno == EINVAL) return Tx(TX_3a_invalchr);
+        return Tx(TX_3a_unknowne);
+    }
+    std::snprintf(saved, REPLAY_NAME_MAX + 1, "%s", candidate);
+    return nullptr;
 }

@@ -221,3 +221,28 @@ private:
     uint32_t firstPacket = 0;
     int Fail(const char* text);
 };
+
+// ---- Names and saving --------------------------------------------------------------
+constexpr int REPLAY_NAME_MAX = 64;
+
+// The automatic single-player name: base (a hot-lap name or the player's
+// name, colour codes removed, at most 24 characters; none: the track code
+// alone), "_" and the track code, "_" and the car code when given, then "_"
+// and the best hot lap as minutes, two-digit seconds and two-digit
+// hundredths (1:05.07 gives 10507) when there is one, else "_" and the
+// finish text when given.
+void MakeSprBaseName(char* out, int size, const char* base, const char* trackCode, const char* carCode,
+                     uint32_t bestHotLap, const char* finishText);
+// The automatic multiplayer name of a session: raceState 2 qualifying,
+// 1 a race (by laps, or by hours when laps is 0), else a plain one.
+void MakeMprBaseName(char* out, int size, const char* trackCode, int raceState, int qualifyingMinutes,
+                     int laps, int hours, int players, int results);
+// Renames the finished recording tempPath to <folder>/<name><ext>, trying
+// the name, then "<name>_2", "<name>_3", ... until no such file exists;
+// with overwrite the first candidate's file is removed instead. The ten
+// file-name characters in name become "_". Result null with the saved name
+// in saved (REPLAY_NAME_MAX + 1 bytes), or the reason: "Name is too long"
+// (a candidate outside 1..64 characters), "Not found", "Access denied",
+// "Invalid characters" or "Unknown error".
+const char* SaveReplayAs(const char* tempPath, const char* folder, const char* name, const char* ext,
+                         bool overwrite, char* saved);

@@ -439,4 +439,54 @@ TEST_F(MprFileTest, CorruptedReplaysAreRefusedCleanly) {
     }
 }
 
+// ---- Names and saving ----------------------------------------------------------------
+
+TEST(ReplayNames, AutomaticNames) {
+    char out[128];
+    MakeSprBaseName(out, sizeof out, "^1Ann ^7Lee", "KR2R", "VGT", 6507, "WINNER");
+    EXPECT_STREQ(out, "Ann Lee_KR2R_VGT_10507");
+    MakeSprBaseName(out, sizeof out, "A name of more than twenty-four letters", "KR2R", "", 0, "3rd");
+    EXPECT_STREQ(out, "A name of more than twen_KR2R_3rd");
+    MakeSprBaseName(out, sizeof out, "", "KR1", nullptr, 0, nullptr);
+    EXPECT_STREQ(out, "KR1");
+    struct { int state, qual, laps, hours; const char* want; } mpr[] = {
+        {1, 0, 3, 0, "KR1_race_3L_8R_5F"},
+        {1, 0, 0, 2, "KR1_race_2H_8R_5F"},
+        {2, 12, 0, 0, "KR1_qual_12M_8R_5Q"},
+        {0, 0, 0, 0, "KR1_8R"},
+    };
+    for (auto c : mpr) {
+        MakeMprBaseName(out, sizeof out, "KR1", c.state, c.qual, c.laps, c.hours, 8, 5);
+        EXPECT_STREQ(out, c.want);
+    }
+}
+
+TEST(ReplayNames, SavingKeepsEarlierReplaysAndRefusesLongNames) {
+    testutil::TempDir dir;
+    const std::string temp = dir.file("temp_spr.spr");
+    char saved[REPLAY_NAME_MAX + 1];
+    for (const char* want : {"lap_1", "lap_1_2", "lap_1_3"}) {
+        ASSERT_TRUE(testutil::WriteText(temp, want));
+        ASSERT_EQ(SaveReplayAs(temp.c_str(), dir.path().c_str(), "lap_1", ".spr", false, saved), nullptr);
+        EXPECT_STREQ(saved, want);
+        EXPECT_EQ(testutil::ReadText(dir.file(std::string(want) + ".spr")), want);
+    }
+    // With overwrite the first name is taken again.
+    ASSERT_TRUE(testutil::WriteText(temp, "new"));
+    ASSERT_EQ(SaveReplayAs(temp.c_str(), dir.path().c_str(), "lap_1", ".spr", true, saved), nullptr);
+    EXPECT_EQ(testutil::ReadText(dir.file("lap_1.spr")), "new");
+    EXPECT_EQ(testutil::ReadText(dir.file("lap_1_2.spr")), "lap_1_2");
+    // File-name characters are replaced, not followed.
+    ASSERT_TRUE(testutil::WriteText(temp, "x"));
+    ASSERT_EQ(SaveReplayAs(temp.c_str(), dir.path().c_str(), "../up", ".spr", false, saved), nullptr);
+    EXPECT_STREQ(saved, ".._up");
+    ASSERT_TRUE(testutil::WriteText(temp, "x"));
+    EXPECT_STREQ(SaveReplayAs(temp.c_str(), dir.path().c_str(), std::string(65, 'n').c_str(), ".spr", false,
+                              saved),
+                 Tx(TX_3a_namelong));
+    ASSERT_EQ(SaveReplayAs(temp.c_str(), dir.path().c_str(), std::string(64, 'n').c_str(), ".spr", false, saved),
+              nullptr);
+    EXPECT_STREQ(SaveReplayAs(temp.c_str(), dir.path().c_str(), "gone", ".spr", false, saved), Tx(TX_3a_notfound));
+}
+
 }  // namespace
