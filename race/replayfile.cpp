@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/checksum.h"
+#include "base/debuglog.h"
 #include "base/language.h"
 #include "base/text.h"
 #include "platform/files.h"
@@ -228,7 +229,9 @@ int SprReader::ReadStep(uint32_t step, ReplayStep* out) {
         const uint8_t type = h[2], arg = h[3];
         if (type == SPR_END) {
             SeekRead(file, at);  // the end stays pending
-            if (s == 0 || s == want) return out->count ? REPLAY_STEP_READ : REPLAY_ENDED;
+            // Ends with this step's packets (played first), or at once when
+            // the end's step has passed.
+            if (s == 0 || int16_t(uint16_t(s - want)) <= 0) return REPLAY_ENDED;
             return REPLAY_STEP_READ;
         }
         if (s != want) {
@@ -478,7 +481,7 @@ int MprReader::ReadStep(uint32_t time, ReplayStep* out) {
         const uint8_t kind = h[2], conn = h[3];
         if (kind == MPR_END) {
             SeekRead(file, at);
-            if (t == 0 || t == want) return out->count ? REPLAY_STEP_READ : REPLAY_ENDED;
+            if (t == 0 || int16_t(uint16_t(t - want)) <= 0) return REPLAY_ENDED;
             return REPLAY_STEP_READ;
         }
         if (t != want) {
@@ -592,4 +595,100 @@ const char* SaveReplayAs(const char* tempPath, const char* folder, const char* n
     }
     std::snprintf(saved, REPLAY_NAME_MAX + 1, "%s", candidate);
     return nullptr;
+}
+
+// ---- Multiplayer recording stashes ---------------------------------------------------
+
+void MprStash::Reset(MprRecorder* to, uint32_t startTime) {
+    recorder = to;
+    active = false;
+    lastWritten = int64_t(startTime) - 1;
+    gameCount = positionCount = 0;
+    outOfSpace = false;
+    lastNotice = nullptr;
+}
+
+void MprStash::Notice(const char* text) {
+    lastNotice = text;
+    Log(text);
+}
+
+void MprStash::Stash(uint32_t time, uint8_t kind, uint8_t conn, const uint8_t* bytes, int length) {
+    if (length < 1 || length > 256) return;
+    // A time already written out (none come so from the packet flow) is
+    // played at the next time rather than lost.
+    if (int16_t(uint16_t(time) - uint16_t(lastWritten)) <= 0) time = uint32_t(lastWritten + 1);
+    if (gameCount >= MPR_GAME_STASH) {
+        Notice("Warning : GamePStash is full");
+        while (gameCount >= MPR_GAME_STASH) FlushNextTime();
+    }
+    MprStashEntry& e = game[gameCount++];
+    e.time = uint16_t(time);
+    e.kind = kind;
+    e.connection = conn;
+    e.length = uint32_t(length);
+    std::memcpy(e.bytes, bytes, size_t(length));
+}
+
+void MprStash::StashMessageList(uint32_t time, uint8_t conn, const uint8_t* bytes, int length) {
+    active = true;
+    Stash(time, MPR_MESSAGE_LIST, conn, bytes, length);
+}
+
+void MprStash::StashGamePacket(uint32_t time, uint8_t conn, const uint8_t* bytes, int length) {
+    if (active) Stash(time, MPR_CONTROL, conn, bytes, length);
+}
+
+void MprStash::StashPosPacket(uint32_t time, uint8_t conn, const uint8_t bytes[MPR_POSITION_BYTES]) {
+    if (!active) return;
+    if (int16_t(uint16_t(time) - uint16_t(lastWritten)) <= 0) {
+        Notice("Pos packet too late for MPR");
+        return;
+    }
+    if (positionCount >= MPR_POSITION_STASH) {
+        if (!outOfSpace) Notice("MP Replay : Out of stash space");
+        outOfSpace = true;
+        return;
+    }
+    MprPositionEntry& e = positions[positionCount++];
+    e.time = uint16_t(time);
+    e.kind = MPR_POSITION;
+    e.connection = conn;
+    std::memcpy(e.bytes, bytes, MPR_POSITION_BYTES);
+    if (outOfSpace && positionCount < MPR_POSITION_RECOVERED) {
+        Notice("MP Replay : Stash space recovered");
+        outOfSpace = false;
+    }
+}
+
+void MprStash::FlushNextTime() {
+    const uint32_t full = uint32_t(lastWritten + 1);
+    const uint16_t t = uint16_t(full);
+    int kept = 0;
+    for (int i = 0; i < gameCount; ++i) {
+        const MprStashEntry& e = game[i];
+        if (e.time != t) {
+            game[kept++] = e;
+            continue;
+        }
+        if (!recorder) continue;
+        if (e.kind == MPR_MESSAGE_LIST) recorder->WriteMessageList(full, e.connection, e.bytes, int(e.length));
+        else recorder->WriteControl(full, e.connection, e.bytes, int(e.length));
+    }
+    gameCount = kept;
+    for (int i = 0; i < positionCount;) {
+        if (positions[i].time != t) {
+            ++i;
+            continue;
+        }
+        if (recorder) recorder->WritePosition(full, positions[i].connection, positions[i].bytes);
+        positions[i] = positions[--positionCount];  // the last entry moves into its place
+    }
+    lastWritten = full;
+}
+
+void MprStash::FlushAll() {
+    // Bounded: every call writes one time, and a stashed time is at most
+    // 65535 times ahead.
+    for (int guard = 0; (gameCount || positionCount) && guard < 65536; ++guard) FlushNextTime();
 }

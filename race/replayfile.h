@@ -75,7 +75,7 @@ void SprSetupKey(uint32_t randomValue, uint32_t checkValue, uint32_t key[4]);
 
 enum ReplayRead : int {
     REPLAY_STEP_READ = 0,   // the step's packets are in the step record (maybe none)
-    REPLAY_ENDED = 1,       // the end packet was reached
+    REPLAY_ENDED = 1,       // the end packet was reached: play the step's packets, then stop
     REPLAY_BAD = 2,         // corrupted or truncated: error() says why; nothing handed out
 };
 
@@ -246,3 +246,56 @@ void MakeMprBaseName(char* out, int size, const char* trackCode, int raceState, 
 // "Invalid characters" or "Unknown error".
 const char* SaveReplayAs(const char* tempPath, const char* folder, const char* name, const char* ext,
                          bool overwrite, char* saved);
+
+// ---- Multiplayer recording stashes ---------------------------------------------------
+// Packets are stashed while they are played and written out one time at a
+// time, in the order they came within a time; positions of a time follow
+// its game packets.
+constexpr int MPR_GAME_STASH = 96;
+constexpr int MPR_POSITION_STASH = 480;
+// Fewer stashed positions than this after an overflow re-arm the notice.
+constexpr int MPR_POSITION_RECOVERED = 64;
+
+struct MprStashEntry {
+    uint16_t time;
+    uint8_t kind;             // MPR_MESSAGE_LIST or MPR_CONTROL
+    uint8_t connection;
+    uint32_t length;
+    uint8_t bytes[256];
+};
+static_assert(sizeof(MprStashEntry) == 264);
+
+struct MprPositionEntry {
+    uint16_t time;
+    uint8_t kind;             // MPR_POSITION
+    uint8_t connection;
+    uint8_t bytes[MPR_POSITION_BYTES];
+};
+static_assert(sizeof(MprPositionEntry) == 72);
+
+struct MprStash {
+    MprRecorder* recorder = nullptr;  // where flushed times go
+    bool active = false;              // a message list was stashed
+    int64_t lastWritten = -1;         // the last time written out (start time - 1 at first)
+    int gameCount = 0;
+    int positionCount = 0;
+    bool outOfSpace = false;          // the out-of-space notice was shown
+    const char* lastNotice = nullptr; // the last debug notice (also logged)
+    MprStashEntry game[MPR_GAME_STASH];
+    MprPositionEntry positions[MPR_POSITION_STASH];
+
+    // Empty, inactive, nothing written yet: the first time written is startTime.
+    void Reset(MprRecorder* to, uint32_t startTime);
+    // A message list (makes the stash active) or a control packet (only
+    // while active) of 1..256 bytes.
+    void StashMessageList(uint32_t time, uint8_t connection, const uint8_t* bytes, int length);
+    void StashGamePacket(uint32_t time, uint8_t connection, const uint8_t* bytes, int length);
+    void StashPosPacket(uint32_t time, uint8_t connection, const uint8_t bytes[MPR_POSITION_BYTES]);
+    // Writes every entry of the next time and removes it.
+    void FlushNextTime();
+    void FlushAll();
+
+private:
+    void Stash(uint32_t time, uint8_t kind, uint8_t connection, const uint8_t* bytes, int length);
+    void Notice(const char* text);
+};

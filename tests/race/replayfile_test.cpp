@@ -489,4 +489,79 @@ TEST(ReplayNames, SavingKeepsEarlierReplaysAndRefusesLongNames) {
     EXPECT_STREQ(SaveReplayAs(temp.c_str(), dir.path().c_str(), "gone", ".spr", false, saved), Tx(TX_3a_notfound));
 }
 
+// ---- Multiplayer recording stashes ---------------------------------------------------
+
+TEST_F(MprFileTest, StashWritesOneTimeAtATimeAndMakesRoomWhenFull) {
+    MprRecorder rec;
+    ASSERT_TRUE(rec.Begin(path.c_str(), header, *info));
+    const auto state = Sized(MP_SESSION_STATE, 6);
+    rec.WriteJoinPacket(state.data(), int(state.size()));
+    rec.StartStream(1000);
+    auto stash = std::make_unique<MprStash>();
+    stash->Reset(&rec, 1000);
+    stash->StashPosPacket(1001, 4, position);  // not active yet: ignored
+    EXPECT_EQ(stash->positionCount, 0);
+    auto list = [](int i) {
+        std::vector<uint8_t> l{4, MP_PITS, uint8_t(i), uint8_t(i >> 8), 0};
+        return l;
+    };
+    int n = 0;
+    for (uint32_t t = 1000; t <= 1002; ++t) {
+        for (int k = 0; k < 32; ++k, ++n) stash->StashMessageList(t, 1, list(n).data(), 5);
+    }
+    EXPECT_EQ(stash->lastNotice, nullptr);
+    EXPECT_EQ(stash->gameCount, MPR_GAME_STASH);
+    // The 97th entry writes out the earliest time first.
+    stash->StashMessageList(1003, 1, list(n++).data(), 5);
+    EXPECT_STREQ(stash->lastNotice, "Warning : GamePStash is full");
+    EXPECT_EQ(stash->lastWritten, 1000);
+    EXPECT_EQ(stash->gameCount, 65);
+    stash->StashPosPacket(1000, 4, position);
+    EXPECT_STREQ(stash->lastNotice, "Pos packet too late for MPR");
+    EXPECT_EQ(stash->positionCount, 0);
+    stash->StashPosPacket(1002, 4, position);
+    const auto text = TextPacket("late");
+    stash->StashGamePacket(1002, 0, text.data(), int(text.size()));
+    stash->FlushAll();
+    EXPECT_EQ(stash->gameCount + stash->positionCount, 0);
+    ASSERT_TRUE(rec.End(1003, *info));
+
+    MprReader r;
+    ASSERT_EQ(r.Open(path.c_str()), nullptr);
+    std::vector<StepLog> log;
+    ASSERT_EQ(ReadAll(r, 1000, 1010, &log), REPLAY_ENDED);
+    ASSERT_EQ(log.size(), 99u);
+    for (int i = 0; i < 96; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(log[i].step, 1000u + uint32_t(i / 32));
+        EXPECT_EQ(log[i].packet.kind, MPR_MESSAGE_LIST);
+        EXPECT_EQ(log[i].packet.bytes[2], uint8_t(i));  // in the order stashed
+    }
+    EXPECT_EQ(log[96].packet.kind, MPR_CONTROL);  // the game packets of a time, then its positions
+    EXPECT_EQ(log[97].packet.kind, MPR_POSITION);
+    EXPECT_EQ(log[97].step, 1002u);
+    EXPECT_EQ(log[98].step, 1003u);
+}
+
+TEST(MprStashTest, PositionOverflowIsShownOnceUntilSpaceIsBack) {
+    auto stash = std::make_unique<MprStash>();
+    stash->Reset(nullptr, 500);
+    const uint8_t list[5] = {4, MP_PITS, 0, 0, 0};
+    stash->StashMessageList(500, 0, list, 5);
+    uint8_t pos[MPR_POSITION_BYTES] = {};
+    for (int i = 0; i < MPR_POSITION_STASH; ++i) stash->StashPosPacket(510, uint8_t(i % 40), pos);
+    EXPECT_EQ(stash->lastNotice, nullptr);
+    stash->StashPosPacket(510, 1, pos);
+    EXPECT_STREQ(stash->lastNotice, "MP Replay : Out of stash space");
+    stash->lastNotice = nullptr;
+    stash->StashPosPacket(510, 2, pos);
+    EXPECT_EQ(stash->lastNotice, nullptr);  // once only
+    EXPECT_EQ(stash->positionCount, MPR_POSITION_STASH);
+    stash->FlushAll();
+    EXPECT_EQ(stash->positionCount, 0);
+    stash->StashPosPacket(511, 1, pos);
+    EXPECT_STREQ(stash->lastNotice, "MP Replay : Stash space recovered");
+    EXPECT_FALSE(stash->outOfSpace);
+}
+
 }  // namespace
