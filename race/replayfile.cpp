@@ -38,6 +38,18 @@ const char* UnknownSprType() { return Tx(TX_3u_unksprpt); }
 
 }  // namespace
 
+int DiffRecordedControls(const uint16_t now[CAR_CONTROL_VALUES], uint8_t recorded[2 * CAR_CONTROL_VALUES],
+                         ControlChange out[CAR_CONTROL_VALUES]) {
+    int n = 0;
+    for (int i = 0; i < CAR_CONTROL_VALUES; ++i) {
+        if (Le16(recorded + 2 * i) == now[i]) continue;
+        recorded[2 * i] = uint8_t(now[i] & 0xFF);
+        recorded[2 * i + 1] = uint8_t(now[i] >> 8);
+        out[n++] = {uint8_t(i), now[i]};
+    }
+    return n;
+}
+
 int SprControlChanges(const ReplayPacket& p, ControlChange out[CAR_CONTROL_VALUES]) {
     const int n = p.length / 4;
     for (int i = 0; i < n && i < CAR_CONTROL_VALUES; ++i) {

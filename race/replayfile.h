@@ -65,6 +65,13 @@ struct ControlChange {
     uint16_t value;
 };
 
+// The changes of a slot's 18 control values against its last recorded ones
+// (PlayerSlot::recordedControls: 18 u16, little-endian), which take the new
+// values. Result: the count of changes (0: nothing to write this step).
+int DiffRecordedControls(const uint16_t now[CAR_CONTROL_VALUES], uint8_t recorded[2 * CAR_CONTROL_VALUES],
+                         ControlChange out[CAR_CONTROL_VALUES]);
+// A check value goes into a single-player replay on every 256th step.
+inline bool IsReplaySyncStep(uint32_t step) { return (step & 0xFF) == 0; }
 // The changes of a controls packet; result their count.
 int SprControlChanges(const ReplayPacket& p, ControlChange out[CAR_CONTROL_VALUES]);
 // The check value of a sync packet.

@@ -135,6 +135,26 @@ TEST(RaceInfo, VersionTextAndTimeRecord) {
     EXPECT_EQ(NextReplayRandom(&x), 65532);  // 5 x 65535 + 1 mod 65536
 }
 
+TEST_F(SprFileTest, OnlyChangedControlsAreRecorded) {
+    PlayerSlot& slot = race->players[0];
+    slot.ResetForStart();
+    uint16_t now[CAR_CONTROL_VALUES] = {};
+    now[0] = 32768;  // steering centred and the fifteenth value 255, as at the start
+    now[14] = 255;
+    ControlChange c[CAR_CONTROL_VALUES];
+    EXPECT_EQ(DiffRecordedControls(now, slot.recordedControls, c), 0);
+    now[0] = 30000;
+    now[17] = 7;
+    ASSERT_EQ(DiffRecordedControls(now, slot.recordedControls, c), 2);
+    EXPECT_EQ(c[0].index, 0);
+    EXPECT_EQ(c[0].value, 30000);
+    EXPECT_EQ(c[1].index, 17);
+    EXPECT_EQ(c[1].value, 7);
+    EXPECT_EQ(DiffRecordedControls(now, slot.recordedControls, c), 0);  // taken in
+    EXPECT_TRUE(IsReplaySyncStep(512));
+    EXPECT_FALSE(IsReplaySyncStep(513));
+}
+
 TEST_F(SprFileTest, WrittenReplayReadsBackEveryValue) {
     Record();
     SprReader r;
