@@ -102,3 +102,17 @@ class Car;
 void ReplayRecordStep();
 void UpdateGameCamera(Car* viewedCar);
 void DrawGameDisplay(Car* viewedCar, Car* ownCar);
+
+// ---- Replays -------------------------------------------------------------------
+// The ways a packet read from a replay file would be played.
+enum ReplayPacketPath : int {
+    REPLAY_PATH_SPR_TEXT = 0,     // a single-player text, to the control packet handler
+    REPLAY_PATH_SPR_GAME = 1,     // a single-player recorded game packet
+    REPLAY_PATH_MPR_MESSAGE = 2,  // one game message of a multiplayer message list
+    REPLAY_PATH_MPR_CONTROL = 3,  // a multiplayer control packet
+    REPLAY_PATH_MPR_JOIN = 4,     // a packet of a multiplayer replay's join state
+};
+// 0 when the packet may be played from a replay on that path, by the packet
+// check table and the rule of what a replay may do (defined by the network
+// code). connectionId is the recorded sender (0 the host).
+int CheckReplayPacket(int path, const uint8_t* bytes, int length, int connectionId);
