@@ -4,28 +4,6 @@
 
 LayoutStandInState LayoutStandIn = {};
 
-bool LayoutObjectViewOf(WorldObject* object, LayoutObjectView* out) {
-    if (!object) return false;
-    const int32_t count = LayoutStandIn.count < LAYOUT_STANDIN_OBJECTS ? LayoutStandIn.count
-                                                                       : LAYOUT_STANDIN_OBJECTS;
-    for (int32_t i = 0; i < count; i++) {
-        if (LayoutStandIn.entries[i].object != object) continue;
-        *out = LayoutStandIn.entries[i].view;
-        return true;
-    }
-    return false;
-}
-
-WorldObject* FindStartObject(int32_t number, int32_t modelIndex) {
-    const int32_t count = LayoutStandIn.count < LAYOUT_STANDIN_OBJECTS ? LayoutStandIn.count
-                                                                       : LAYOUT_STANDIN_OBJECTS;
-    for (int32_t i = 0; i < count; i++) {
-        const LayoutStandInEntry& e = LayoutStandIn.entries[i];
-        if (e.view.modelIndex == modelIndex && e.view.number == number) return e.object;
-    }
-    return nullptr;
-}
-
 bool LayoutHasStartPosition() { return LayoutStandIn.hasStart; }
 
 void LayoutStartPosition(FixVec* position, float* heading) {

@@ -1,12 +1,8 @@
-// Stand-ins for the object model table, layout objects, human figures and
-// crowds until their modules exist: no entries, no
-// layout checkpoints, no figures.
+// Stand-ins for the layout route, human figures and crowds until their
+// modules exist: no layout checkpoints, no figures.
 #include "world/world.h"
 #include "world/worldobject.h"
 
-void FreeObjectModelEntry(ObjectModelEntry*) {}
-int32_t* LayoutObjectModelIndex(WorldObject*) { return nullptr; }
-uint32_t LayoutObjectFlagsOf(WorldObject*) { return 0; }
 int LayoutCheckpointCount() { return -1; }
 void WorldObjectCreateFigures(WorldObject*, float) {}
 void WorldObjectRemoveFigures(WorldObject*) {}

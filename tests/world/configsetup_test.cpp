@@ -12,6 +12,7 @@
 #include "race/car_standin.h"
 #include "race/session.h"
 #include "world/configsetup.h"
+#include "layout_fixture.h"
 #include "world/layout_standin.h"
 #include "world/pathlocator.h"
 #include "world/sceneryobjects.h"
@@ -86,10 +87,8 @@ protected:
         return object;
     }
     // A layout object at (x, y) metres with the given view.
-    PointObject* AddLayout(float px, float py, LayoutObjectView view, uint8_t r = 0) {
-        PointObject* o = Add(new PointObject(WOT_LAYOUT, px, py, r));
-        LayoutStandIn.entries[LayoutStandIn.count++] = LayoutStandInEntry{o, view};
-        return o;
+    LayoutObject* AddLayout(float px, float py, LayoutObjectView view, uint8_t r = 0) {
+        return layoutfix::FromView(w, px, py, view, r);
     }
     SpeedZoneObject* AddZone(float px, float py, uint8_t limit, float halfWidth, uint32_t zoneFlags = 0) {
         SpeedZoneObject* z = Add(new SpeedZoneObject(int32_t(px * M), int32_t(py * M)));
@@ -120,7 +119,7 @@ TEST_F(ConfigSetupTest, PositionsComeFromGridsAndLayoutObjectsOfTheCurrentConfig
     AddLayout(50, 50, PositionView(49, 0, 0.0f, 0.0f));    // no such position
     AddLayout(60, 60, PositionView(0, 0, 0.0f, 0.0f));
     AddLayout(70, 70, LayoutObjectView{0, 3, 0, 0.0f, 0.0f, false});  // not a position object
-    PointObject* other = AddLayout(80, 80, PositionView(7, 0, 0.0f, 0.0f));
+    LayoutObject* other = AddLayout(80, 80, PositionView(7, 0, 0.0f, 0.0f));
     other->configMask = 1u << 2;  // only in configuration 2
     CurveObject* grid = Add(new CurveObject(0, 0));
     grid->columns = 2;
@@ -270,10 +269,10 @@ TEST_F(ConfigSetupTest, ZoneMembersAreOrderedAheadOfTheFirstStartPosition) {
     AddZone(0, 0, 60, 50);
     AddZone(0, 0, 60, 50)->halfLength = 50;
     LayoutObjectView keep{0, 0, 7, 0.0f, 0.0f, true};
-    PointObject* near = AddLayout(0, -10, keep);
-    PointObject* far = AddLayout(10, 40, keep);
-    PointObject* middle = AddLayout(-5, 20, keep);
-    AddLayout(0, 30, LayoutObjectView{0, 0, 7, 0.0f, 0.0f, false});  // model not kept
+    LayoutObject* near = AddLayout(0, -10, keep);
+    LayoutObject* far = AddLayout(10, 40, keep);
+    LayoutObject* middle = AddLayout(-5, 20, keep);
+    AddLayout(0, 30, LayoutObjectView{0, 0, 8, 0.0f, 0.0f, false});  // model not kept
     AddLayout(0, 300, keep);                                            // outside the zones
     // Without start position 1 every key is 0: each object goes before the
     // ones already listed.
@@ -340,6 +339,7 @@ TEST_F(ConfigSetupTest, LayoutStartPositionAndRunTimeStartObjects) {
     // Without a layout start: the world's positions, or a run-time start
     // object of that number (dropped from just above its height).
     AddLayout(11, 12, LayoutObjectView{LAYOUT_FIXED_HEADING, 5, MODEL_START_POSITION, 2.0f, 1.0f, false});
+    w->runTimeObjectCount = 1;
     w->GetStartPosition(&out, 3, 0, 0);
     EXPECT_EQ(out.x, 7 * M);
     w->GetStartPosition(&out, 4, 0, 0);

@@ -11,6 +11,7 @@
 #include "race/session.h"
 #include "screens/tracktable.h"
 #include "world/configsetup.h"
+#include "layout_fixture.h"
 #include "world/layout_standin.h"
 #include "world/path.h"
 #include "world/services.h"
@@ -69,10 +70,9 @@ protected:
         w->AppendObject(o);
         return o;
     }
-    MaskObject* AddLayout(uint32_t objectFlags, bool keep, uint32_t mask) {
-        MaskObject* o = Add(WOT_LAYOUT, 0, mask);
-        LayoutStandIn.entries[LayoutStandIn.count++] =
-            LayoutStandInEntry{o, LayoutObjectView{objectFlags, 0, -1, 0.0f, 0.0f, keep}};
+    WorldObject* AddLayout(uint32_t objectFlags, bool keep, uint32_t mask) {
+        LayoutObject* o = layoutfix::FromView(w, 0, 0, LayoutObjectView{objectFlags, 0, -1, 0.0f, 0.0f, keep});
+        o->configMask = mask;
         return o;
     }
 
@@ -203,7 +203,7 @@ TEST_F(VariantsTest, ReversalRequestWithoutReversalDataIsDropped) {
 TEST_F(VariantsTest, OpenVariantRewritesTheOpenBitsByObjectKind) {
     struct Case {
         const char* what;
-        MaskObject* object;
+        WorldObject* object;
         bool visibleInTwo;   // open "X" with configuration 2 chosen
         bool visibleInThree; // open "X" with configuration 3 chosen
     };
