@@ -296,3 +296,11 @@ const char* ModelObjectBuildHull(const Object3D* object, PhysicsObject* body, fl
 // level is empty.
 LitMeshObject* ModelObjectBuildLevel(const Object3D* object, const FixTransform* placement,
                                      const FixMat* rotation, int level);
+
+// ---- Layout packets and the route -------------------------------------------------
+// Multiplayer networking: queues a layout packet into the packet flow.
+void QueueLayoutPacket(const uint8_t* packet, int length);
+// Race session: the layout has its own start position (qualifying and the
+// wrong-way check are switched off); the results are cleared with the layout.
+void RaceLayoutStartSet();
+void RaceClearLayoutResults();

@@ -1,8 +1,7 @@
-// Stand-ins for the layout route, human figures and crowds until their
-// modules exist: no layout checkpoints, no figures.
+// Stand-ins for human figures and crowds until their modules exist: no
+// figures.
 #include "world/world.h"
 #include "world/worldobject.h"
 
-int LayoutCheckpointCount() { return -1; }
 void WorldObjectCreateFigures(WorldObject*, float) {}
 void WorldObjectRemoveFigures(WorldObject*) {}

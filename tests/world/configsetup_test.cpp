@@ -13,7 +13,7 @@
 #include "race/session.h"
 #include "world/configsetup.h"
 #include "layout_fixture.h"
-#include "world/layout_standin.h"
+#include "world/layout.h"
 #include "world/pathlocator.h"
 #include "world/sceneryobjects.h"
 #include "world/services.h"
@@ -67,7 +67,8 @@ private:
 class ConfigSetupTest : public ::testing::Test {
 protected:
     ConfigSetupTest() : tw(2) {
-        LayoutStandIn = {};
+        LayoutRoute = {};
+        LayoutHasRoute = 0;
         CurrentRace = nullptr;
         PlacementOverride = 0;
         PhysicsVersion = 19;
@@ -75,7 +76,8 @@ protected:
         w = tw.world;
     }
     ~ConfigSetupTest() override {
-        LayoutStandIn = {};
+        LayoutRoute = {};
+        LayoutHasRoute = 0;
         CurrentRace = nullptr;
         PlacementOverride = 0;
         RaceLengthByte = savedRaceLength;
@@ -233,7 +235,7 @@ TEST_F(ConfigSetupTest, ZoneQueries) {
 
     // A layout that switches the zones off hides them from the race code,
     // but not from the world camera's second zones.
-    LayoutStandIn.zonesOff = true;
+    LayoutRoute.zonesOff = 1;
     EXPECT_FALSE(w->HasSpeedLimitZone());
     EXPECT_EQ(w->FindSpeedLimitZone(0, 0), nullptr);
     EXPECT_EQ(w->FindSecondZone(100 * M, 4 * M), b);
@@ -352,9 +354,9 @@ TEST_F(ConfigSetupTest, LayoutStartPositionAndRunTimeStartObjects) {
     // A layout start position: slot 0 starts there, keeping the caller's
     // fixed-heading and reserved bytes; slot 3 starts on the pit position,
     // slot 5 (no pit position) on the start position.
-    LayoutStandIn.hasStart = true;
-    LayoutStandIn.start = FixVec{20 * M, 30 * M, M};
-    LayoutStandIn.startHeading = -1.0f;
+    LayoutHasRoute = 1;
+    LayoutRoute.start = FixVec{20 * M, 30 * M, M};
+    LayoutRoute.startHeading = -1.0f;
     out = StartPosition{0, 1, 0, 9, 0, 0, 0, 0.0f};
     w->GetStartPosition(&out, 0, 0, 0);
     EXPECT_EQ(out.valid, 1);

@@ -12,7 +12,6 @@
 #include "screens/tracktable.h"
 #include "world/configsetup.h"
 #include "layout_fixture.h"
-#include "world/layout_standin.h"
 #include "world/path.h"
 #include "world/services.h"
 #include "world/world.h"
@@ -43,7 +42,6 @@ constexpr uint32_t OnlyIn(int c) { return (1u << c) | CONFIG_MASK_OPEN_BITS; }
 class VariantsTest : public ::testing::Test {
 protected:
     VariantsTest() : tw(5) {
-        LayoutStandIn = {};
         CurrentRace = nullptr;
         savedRaceLength = RaceLengthByte;
         savedGraphics = GraphicsEnabled;
@@ -58,7 +56,6 @@ protected:
         }
     }
     ~VariantsTest() override {
-        LayoutStandIn = {};
         CurrentRace = nullptr;
         RaceLengthByte = savedRaceLength;
         GraphicsEnabled = savedGraphics;

@@ -1,0 +1,531 @@
+// Layout records, run-time layout objects, the special table and the route.
+#include "world/layout.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "base/colour.h"
+#include "base/fixmath.h"
+#include "base/services.h"
+#include "car/physics.h"
+#include "car/services.h"
+#include "world/collision.h"
+#include "world/configsetup.h"
+#include "world/layoutobject.h"
+#include "world/services.h"
+#include "world/world.h"
+
+SpecialLayoutTable SpecialLayout = {};
+LayoutRouteData LayoutRoute = {};
+const LayoutObjectsPacket* PendingLayoutPacket = nullptr;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr float kAngleTo16 = 10430.0f;  // radians to the 16-bit angle, cut toward zero
+constexpr int32_t kProbeFloor = -20 * 65536;      // ground probes end 20 m below zero
+constexpr int32_t kProbeAbove = 2 * 65536;        // and start 2 m above the wanted height
+constexpr int32_t kProbeRetry = 4 * 65536;        // a second probe reaches 4 m further
+
+const Colour& Blue() { return InterfacePalette[14]; }
+const Colour& ErrorColour() { return InterfacePalette[11]; }
+const Colour& InfoColour() { return InterfacePalette[20]; }
+
+const char* const kKindNames[6] = {"object", "start position", "finish line", "1st checkpoint",
+                                   "2nd checkpoint", "3rd checkpoint"};
+
+bool IsPending(const LayoutRecord& key) {
+    const LayoutObjectsPacket* p = PendingLayoutPacket;
+    if (!p) return false;
+    for (int i = 0; i < p->count && i < LAYOUT_PACKET_RECORDS; i++)
+        if (p->records[i].SameKey(key)) return true;
+    return false;
+}
+
+int32_t FirstRunTime(const World* w) { return w->objectCount - w->runTimeObjectCount; }
+
+LayoutObject* RunTimeAt(const World* w, int32_t i) { return AsLayoutObject(w->objects[i]); }
+
+int16_t Ordinal(const LayoutRecord& r) { return r.heading; }
+
+// The circle of a special record in 1/16 m: centre and radius.
+int32_t RadiusSixteenths(const LayoutRecord& r) { return ((r.flags >> 2) & 31) * 16; }
+
+}  // namespace
+
+// ---- Records ------------------------------------------------------------------------
+
+bool LayoutRecord::KeepsHeight() const { return IsAdjustable() || (flags & LAYOUT_KEEPS_HEIGHT); }
+
+namespace {
+struct OptionField {
+    uint8_t mask, shift, defaultValue;
+};
+const OptionField kOptionFields[9] = {
+    {0, 0, 0}, {0x03, 0, 1}, {0x0C, 2, 1}, {0x03, 0, 0}, {0x0C, 2, 0},
+    {0xF0, 4, 3}, {0xF0, 4, 0}, {0x03, 0, 0}, {0xF0, 4, 15},
+};
+const uint8_t kOptionsByIndex[8][3] = {{1, 2, 6}, {1, 2, 5}, {7, 2, 5}, {3, 4, 5},
+                                       {7, 2, 6}, {7, 2, 5}, {7, 4, 6}, {7, 2, 8}};
+}  // namespace
+
+bool LayoutRecord::HasOption(int code) const {
+    if (!IsAdjustable()) return false;
+    for (uint8_t c : kOptionsByIndex[index - LAYOUT_FIRST_ADJUSTABLE])
+        if (c == code) return true;
+    return false;
+}
+
+void LayoutRecord::SetDefaultOptions() {
+    if (!IsAdjustable()) return;
+    for (uint8_t c : kOptionsByIndex[index - LAYOUT_FIRST_ADJUSTABLE])
+        flags = uint8_t(flags | (kOptionFields[c].defaultValue << kOptionFields[c].shift));
+}
+
+int LayoutRecord::ControlKind(int* halfWidth) const {
+    if (index != LAYOUT_CONTROL) return 0;
+    const int w = (flags >> 2) & 31;
+    if (halfWidth) *halfWidth = w;
+    return w == 0 ? 1 : 2 + (flags & 3);
+}
+
+int LayoutRecord::ToPlacement(FixVec* position, float* outHeight, float* outHeading, float* pitch,
+                              float* roll) const {
+    *position = FixVec{int32_t(x) * 4096, int32_t(y) * 4096, int32_t(height) << 14};
+    *outHeight = float(position->z) / 65536.0f;
+    *outHeading = float(heading * 2.0 * kPi / 256.0 - kPi);
+    *pitch = *roll = 0.0f;
+    if (DedicatedMode < 2 && !KeepsHeight()) {
+        const FixVec end{position->x, position->y, kProbeFloor};
+        // The segment runs from end - ray, 2 m above the record, down to end.
+        FixVec ray{0, 0, kProbeFloor - kProbeAbove - position->z};
+        RayHit hit{};
+        if (!WorldRayCast(&end, &ray, &hit)) {
+            ray.z -= kProbeRetry;
+            hit = RayHit{};
+            if (!WorldRayCast(&end, &ray, &hit)) return 0;
+        }
+        position->z = hit.hitPoint.z;
+        *outHeight = float(position->z) / 65536.0f;
+        const float a = -*outHeading;
+        *pitch = std::asin(-(hit.normal.x * std::sin(a) + hit.normal.y * std::cos(a)));
+        *roll = std::asin(hit.normal.x * std::cos(a) - hit.normal.y * std::sin(a));
+        return 1;
+    }
+    if (HasOption(6)) {
+        const int v = (flags & 0xF0) >> 4;
+        if (v != 0) *pitch = float(v * kPi * (1.0 / 30.0));
+    }
+    return 1;
+}
+
+LayoutRecord LayoutObjectToRecord(const LayoutObject* o) {
+    LayoutRecord r{};
+    r.x = int16_t(o->x >> 12);
+    r.y = int16_t(o->y >> 12);
+    r.height = o->modelFlags;
+    r.index = LayoutObjectControlKind(o) ? 0 : uint8_t(o->modelIndex);
+    return r;
+}
+
+LayoutRecord LayoutObjectToRecordWithHeading(const LayoutObject* o) {
+    LayoutRecord r = LayoutObjectToRecord(o);
+    r.flags = o->modelVariant;
+    const long h = std::lrint((kPi + o->heading) * 256.0 / (2.0 * kPi));
+    r.heading = uint8_t(h & 0xFF);
+    return r;
+}
+
+int LayoutObjectControlKind(const LayoutObject* o) {
+    if (o->objectFlags & LOF_START) return 1;
+    if (o->objectFlags & LOF_CHECKPOINT) return 2 + o->number;
+    return 0;
+}
+
+bool LayoutRecord::Exists() const {
+    if (index < LAYOUT_FIRST_UNUSED) return FindRunTimeLayoutObject(*this) >= 0;
+    if (index >= LAYOUT_CHECKPOINT_LINE) return FindSpecialLayoutRecord(*this) >= 0;
+    return false;
+}
+
+int32_t FindRunTimeLayoutObject(const LayoutRecord& record) {
+    const World* w = CurrentWorld;
+    if (!w) return -1;
+    LayoutRecord key = record;
+    key.flags = key.heading = 0;
+    for (int32_t i = FirstRunTime(w); i < w->objectCount; i++) {
+        LayoutObject* o = RunTimeAt(w, i);
+        if (!o) continue;
+        const LayoutRecord r = LayoutObjectToRecord(o);
+        if (r.SameKey(key) && !IsPending(r)) return i;
+    }
+    return -1;
+}
+
+int32_t FindSpecialLayoutRecord(const LayoutRecord& record) {
+    for (int32_t i = 0; i < SpecialLayout.count; i++)
+        if (SpecialLayout.records[i].SameKey(record)) return i;
+    return -1;
+}
+
+void ReportLayoutError(const LayoutObjectsPacket* p, const char* reason) {
+    if (!p) return;
+    char text[128];
+    const bool move = p->count == 254;
+    std::snprintf(text, sizeof text, "%s %s", move ? "Can't move :" : "Can't add :", reason);
+    Msg(text, p->count >= 254 ? ErrorColour() : Blue());
+}
+
+namespace {
+
+bool LayoutObjectIntersects(LayoutObject* fresh) {
+    World* w = CurrentWorld;
+    if (!fresh->CreateBody()) return false;
+    bool hit = false;
+    const uint32_t mask = w->ConfigMask();
+    for (int32_t i = 0; i < w->objectCount && !hit; i++) {
+        LayoutObject* o = AsLayoutObject(w->objects[i]);
+        if (!o || o == fresh || !(o->configMask & mask)) continue;
+        const ObjectModelEntry* e = o->Model();
+        if (!e || e->physicsKind != MODEL_PHYSICS_MOVABLE || (o->modelVariant & LAYOUT_KEEPS_HEIGHT)) continue;
+        if (i >= FirstRunTime(w) && IsPending(LayoutObjectToRecord(o))) continue;
+        PhysicsObject* moved = nullptr;
+        if (o->hidden) {  // moved off its placement: test a body at the placement
+            moved = o->body;
+            o->body = nullptr;
+        }
+        const bool temporary = !o->body;
+        if (temporary && !o->CreateBody()) {
+            o->body = moved;
+            continue;
+        }
+        const int32_t sum = fresh->radius + o->radius;
+        const int32_t d = IntLength3D(fresh->centreX - o->centreX, fresh->centreY - o->centreY,
+                                      fresh->centreZ - o->centreZ);
+        if (d < sum && fresh->body->PointsInside(o->body) && o->body->PointsInside(fresh->body)) hit = true;
+        if (temporary) o->FreeBody();
+        if (moved) o->body = moved;
+    }
+    fresh->FreeBody();
+    return hit;
+}
+
+void Destroy(LayoutObject* o) { DestroyWorldObject(o); }
+
+}  // namespace
+
+int AddLayoutObject(const LayoutRecord& record, LayoutObjectsPacket* p, bool* startAdded, bool* routeChanged) {
+    World* w = CurrentWorld;
+    if (!w) return 0;
+    if (record.index >= LAYOUT_FIRST_UNUSED)
+        return record.index >= LAYOUT_CHECKPOINT_LINE ? AddSpecialLayoutObject(record, p) : 0;
+    if (record.index >= w->modelCount) return 0;
+    const bool check = p && p->count >= LAYOUT_PACKET_RECORDS;
+    if (!check && w->runTimeObjectCount >= LAYOUT_MAX_OBJECTS) return 0;
+    if (FindRunTimeLayoutObject(record) >= 0) {
+        ReportLayoutError(p, "matching object");
+        return 0;
+    }
+    FixVec pos;
+    float h, heading, pitch, roll;
+    const int placed = record.ToPlacement(&pos, &h, &heading, &pitch, &roll);
+    const ObjectModelEntry* entry = record.index > 0 && w->models ? w->models[record.index] : nullptr;
+    if (record.index > 0 && !(entry && entry->present)) return 0;
+    auto* o = new (std::nothrow) LayoutObject(pos.x, pos.y);
+    if (!o) return 0;
+    o->heading = heading;
+    o->pitch = pitch;
+    o->roll = roll;
+    o->height = h;
+    bool refused = false;
+    if (record.index == LAYOUT_CONTROL) {
+        o->modelIndex = -1;
+        o->number = record.flags & 3;
+        o->width = (record.flags >> 2) & 31;
+        if (o->width > 0) {
+            o->objectFlags |= LOF_CHECKPOINT;
+        } else {
+            o->objectFlags |= LOF_START;
+            if (startAdded) *startAdded = true;
+        }
+        const int kind = LayoutObjectControlKind(o);
+        for (int32_t i = FirstRunTime(w); i < w->objectCount; i++) {
+            LayoutObject* other = RunTimeAt(w, i);
+            if (!other || LayoutObjectControlKind(other) != kind || IsPending(LayoutObjectToRecord(other))) continue;
+            if (p) {
+                char text[96];
+                std::snprintf(text, sizeof text, "A %s has already been created", kKindNames[kind]);
+                Msg(text, p->count < LAYOUT_PACKET_RECORDS ? Blue() : ErrorColour());
+            }
+            Destroy(o);
+            return 0;
+        }
+        if (routeChanged) *routeChanged = true;
+    } else {
+        o->modelIndex = record.index;
+        o->objectFlags |= LOF_LAYOUT;
+        if (record.index == LAYOUT_START_LIGHTS) o->objectFlags |= LOF_START_LIGHTS;
+        if ((record.index == LAYOUT_START_POSITION_OBJECT || record.index == LAYOUT_PIT_POSITION_OBJECT) &&
+            (record.flags & 63) < WORLD_MAX_STARTS) {
+            o->objectFlags |= LOF_POSITION;
+            o->number = uint8_t((record.flags & 63) + 1);
+        }
+        if (record.index == LAYOUT_ZONES_OFF && routeChanged) *routeChanged = true;
+    }
+    o->modelVariant = record.flags;
+    o->modelFlags = record.height;
+    o->ComputeBounds();
+    if (p && record.index != LAYOUT_CONTROL) {
+        if (!placed) {
+            ReportLayoutError(p, "invalid position");
+            refused = true;
+        } else if (entry && entry->physicsKind == MODEL_PHYSICS_MOVABLE && !record.KeepsHeight() &&
+                   LayoutObjectIntersects(o)) {
+            ReportLayoutError(p, "intersecting object");
+            refused = true;
+        }
+    }
+    if (check) {
+        Destroy(o);
+        return refused ? 0 : 1;
+    }
+    if (refused) p->records[p->count++] = LayoutObjectToRecordWithHeading(o);
+    o->objectIndex = uint16_t(w->objectCount);
+    if (!w->AppendObject(o)) {
+        Destroy(o);
+        return 0;
+    }
+    w->runTimeObjectCount++;
+    if (GameViewExists() && o->CreateBody() && !w->GridInsert(o)) o->FreeBody();
+    return refused ? 0 : 1;
+}
+
+int AddSpecialLayoutObject(const LayoutRecord& record, LayoutObjectsPacket* p) {
+    const bool check = p && p->count >= LAYOUT_PACKET_RECORDS;
+    if (SpecialLayout.count >= LAYOUT_MAX_SPECIAL && !check) return 0;
+    if (FindSpecialLayoutRecord(record) >= 0) {
+        ReportLayoutError(p, "matching object");
+        return 0;
+    }
+    if (record.index != LAYOUT_CHECKPOINT_LINE) {
+        for (int32_t i = 0; i < SpecialLayout.count; i++) {
+            const LayoutRecord& r = SpecialLayout.records[i];
+            if (r.index == LAYOUT_CHECKPOINT_LINE || IsPending(r)) continue;
+            const int32_t d = IntLength2D(int32_t(record.x) - r.x, int32_t(record.y) - r.y);
+            if (d < RadiusSixteenths(record) + RadiusSixteenths(r)) {
+                ReportLayoutError(p, "intersecting object");
+                return 0;
+            }
+        }
+    }
+    FixVec pos;
+    float h, heading, pitch, roll;
+    const int placed = record.ToPlacement(&pos, &h, &heading, &pitch, &roll);
+    bool refused = false;
+    if (p) {
+        if (!placed) {
+            ReportLayoutError(p, "invalid position");
+            if (p->count < LAYOUT_PACKET_RECORDS) p->records[p->count++] = record;
+            refused = true;
+        } else if (check) {
+            return 1;
+        }
+    }
+    if (check || SpecialLayout.count >= LAYOUT_MAX_SPECIAL) return 0;
+    const int32_t at = SpecialLayout.count;
+    FixMat m;
+    if (record.index == LAYOUT_CHECKPOINT_LINE || record.index == LAYOUT_RESTRICTED)
+        FixMat::RotationZ(&m, uint32_t(int32_t(heading * kAngleTo16)));
+    else
+        FixMat::SetScale(&m, 65536);
+    FixTransform::Set(&SpecialLayout.placements[at], &m, &pos);
+    if (record.index == LAYOUT_ROUTE_CHECKER) {
+        bool taken = false;
+        for (int32_t i = 0; i < at; i++)
+            if (SpecialLayout.records[i].index == LAYOUT_ROUTE_CHECKER && Ordinal(SpecialLayout.records[i]) == record.heading)
+                taken = true;
+        if (taken)
+            for (int32_t i = 0; i < at; i++) {
+                LayoutRecord& r = SpecialLayout.records[i];
+                if (r.index == LAYOUT_ROUTE_CHECKER && r.heading >= record.heading) r.heading++;
+            }
+    }
+    SpecialLayout.records[at] = record;
+    SpecialLayout.count++;
+    return refused ? 0 : placed;
+}
+
+void RemoveLayoutObject(const LayoutRecord& record, bool* routeChanged) {
+    World* w = CurrentWorld;
+    if (!w) return;
+    if (record.index < LAYOUT_FIRST_UNUSED && record.index < w->modelCount) {
+        const int32_t at = FindRunTimeLayoutObject(record);
+        if (at < 0) return;
+        LayoutObject* o = RunTimeAt(w, at);
+        if (o && o->body) {
+            if (PhysicsObjectList* list = ActivePhysicsList) {
+                int32_t k = 0;
+                for (int32_t j = 0; j < list->count; j++)
+                    if (list->entries[j] != o->body) list->entries[k++] = list->entries[j];
+                list->count = k;
+            }
+            w->RemoveMovedObject(o);
+            w->GridRemove(o);
+        }
+        w->DeleteObject(at, true);
+        w->runTimeObjectCount--;
+        if (record.index == LAYOUT_CONTROL || record.index == LAYOUT_ZONES_OFF) {
+            if (routeChanged) *routeChanged = true;
+        }
+        return;
+    }
+    if (record.index >= LAYOUT_CHECKPOINT_LINE) {
+        const int32_t at = FindSpecialLayoutRecord(record);
+        if (at < 0) return;
+        const uint8_t ordinal = SpecialLayout.records[at].heading;
+        for (int32_t i = at; i + 1 < SpecialLayout.count; i++) {
+            SpecialLayout.records[i] = SpecialLayout.records[i + 1];
+            SpecialLayout.placements[i] = SpecialLayout.placements[i + 1];
+        }
+        SpecialLayout.count--;
+        if (record.index == LAYOUT_ROUTE_CHECKER)
+            for (int32_t i = 0; i < SpecialLayout.count; i++) {
+                LayoutRecord& r = SpecialLayout.records[i];
+                if (r.index == LAYOUT_ROUTE_CHECKER && r.heading > ordinal) r.heading--;
+            }
+    }
+}
+
+void ClearSpecialLayout() { SpecialLayout.count = 0; }
+
+// ---- The route ----------------------------------------------------------------------
+
+void AnalyseLayoutRoute() {
+    LayoutRouteData& r = LayoutRoute;
+    r = LayoutRouteData{};
+    LayoutHasRoute = 0;
+    const World* w = CurrentWorld;
+    if (!w) return;
+    for (int32_t i = FirstRunTime(w); i < w->objectCount; i++) {
+        const LayoutObject* o = RunTimeAt(w, i);
+        if (!o) continue;
+        const int kind = LayoutObjectControlKind(o);
+        if (kind == 0) {
+            if (o->modelIndex == LAYOUT_ZONES_OFF) r.zonesOff = 1;
+        } else if (kind == 1) {
+            r.start = FixVec{o->x, o->y, int32_t(std::nearbyint(double(o->height) * 65536.0))};
+            r.startHeading = o->heading;
+            LayoutHasRoute = 1;
+            RaceLayoutStartSet();
+        } else {
+            const int slot = kind - 2;
+            LayoutTimingLine& t = r.lines[slot];
+            const double hd = o->heading;
+            t.x = o->x;
+            t.y = o->y;
+            t.z = int32_t(std::nearbyint(double(o->height) * 65536.0));
+            t.forward[0] = -int32_t(std::nearbyint(std::sin(hd) * 65536.0));
+            t.forward[1] = int32_t(std::nearbyint(std::cos(hd) * 65536.0));
+            t.line[0] = int32_t(std::nearbyint(std::cos(hd) * 65536.0));
+            t.line[1] = int32_t(std::nearbyint(std::sin(hd) * 65536.0));
+            t.halfWidth = int32_t(o->width) << 16;
+            if (slot + 1 > r.lineCount) r.lineCount = slot + 1;
+        }
+    }
+    const auto used = [&](int slot) { return r.lines[slot].halfWidth != 0; };
+    if (r.lineCount == 0) {
+        if (w->checkpointCount == 0) {
+            std::snprintf(r.message, sizeof r.message, "No checkpoints - laps will not be timed");
+            r.status = 1;
+        }
+        return;
+    }
+    if (!used(0)) {
+        std::snprintf(r.message, sizeof r.message, "No finish line - laps will not be timed");
+        r.status = 2;
+        r.lineCount = 0;
+        return;
+    }
+    if (r.lineCount == 1) {
+        std::snprintf(r.message, sizeof r.message, "Finish line but no checkpoints");
+        r.status = 2;
+        r.lineCount = 0;
+        return;
+    }
+    for (int s = 1; s < r.lineCount; s++) {
+        if (used(s)) continue;
+        std::snprintf(r.message, sizeof r.message, "Checkpoint %d not found", s);
+        r.status = 2;
+        r.lineCount = 0;
+        return;
+    }
+    r.status = 1;
+    if (r.lineCount == 2)
+        std::snprintf(r.message, sizeof r.message, "Route with 1 checkpoint");
+    else
+        std::snprintf(r.message, sizeof r.message, "Route with %d checkpoints", r.lineCount - 1);
+}
+
+void ShowLayoutRouteMessage() {
+    if (LayoutRoute.status == 0) return;
+    Msg(LayoutRoute.message, LayoutRoute.status == 2 ? ErrorColour() : InfoColour());
+}
+
+int LayoutCheckpointCount() { return LayoutRoute.lineCount > 0 ? LayoutRoute.lineCount - 1 : -1; }
+bool LayoutHasStartPosition() { return LayoutHasRoute != 0; }
+void LayoutStartPosition(FixVec* position, float* heading) {
+    *position = LayoutRoute.start;
+    *heading = LayoutRoute.startHeading;
+}
+bool LayoutZonesOff() { return LayoutRoute.zonesOff != 0; }
+
+int CountLayoutObjectsOfModel(int32_t model) {
+    const World* w = CurrentWorld;
+    int n = 0;
+    if (!w) return 0;
+    for (int32_t i = FirstRunTime(w); i < w->objectCount; i++) {
+        const LayoutObject* o = RunTimeAt(w, i);
+        if (o && o->modelIndex == model) n++;
+    }
+    return n;
+}
+
+int CountSpecialLayoutObjects(int index) {
+    int n = 0;
+    for (int32_t i = 0; i < SpecialLayout.count; i++)
+        if (SpecialLayout.records[i].index == index) n++;
+    return n;
+}
+
+bool IsNearZonesOffObject(int32_t px, int32_t py) {
+    const World* w = CurrentWorld;
+    if (!w) return false;
+    for (int32_t i = FirstRunTime(w); i < w->objectCount; i++) {
+        const LayoutObject* o = RunTimeAt(w, i);
+        if (!o || o->modelIndex != LAYOUT_ZONES_OFF) continue;
+        const double dx = double(o->x - px) / 65536.0, dy = double(o->y - py) / 65536.0;
+        if (dx * dx + dy * dy < 6.25) return true;
+    }
+    return false;
+}
+
+void SortLayoutPacket(LayoutObjectsPacket* p) {
+    // Stable insertion sort by index, ordinals within 253 and 255.
+    const int n = p->count < LAYOUT_PACKET_RECORDS ? p->count : LAYOUT_PACKET_RECORDS;
+    auto before = [](const LayoutRecord& a, const LayoutRecord& b) {
+        if (a.index != b.index) return a.index < b.index;
+        if (a.index == LAYOUT_CIRCLE || a.index == LAYOUT_ROUTE_CHECKER) return a.heading < b.heading;
+        return false;
+    };
+    for (int i = 1; i < n; i++) {
+        const LayoutRecord r = p->records[i];
+        int j = i;
+        while (j > 0 && before(r, p->records[j - 1])) {
+            p->records[j] = p->records[j - 1];
+            j--;
+        }
+        p->records[j] = r;
+    }
+}

@@ -1,0 +1,286 @@
+// Layout files and layout packets.
+#include <cstdio>
+#include <cstring>
+
+#include "base/colour.h"
+#include "base/datafile.h"
+#include "base/services.h"
+#include "car/services.h"
+#include "world/layout.h"
+#include "world/layoutobject.h"
+#include "world/services.h"
+#include "world/world.h"
+
+LayoutFileState LayoutFile = {};
+
+namespace {
+
+constexpr int32_t kMaxRecords = LAYOUT_MAX_OBJECTS + LAYOUT_MAX_SPECIAL;
+// The old-flags correction: revisions below 7 stored heights above 127 and
+// the keep-height bit in other ways.
+constexpr uint8_t kOldFlagsRevision = 7;
+
+void CorrectOldFlags(LayoutRecord* r) {
+    if (r->height > 127) r->height = 0;
+    if (r->flags & LAYOUT_KEEPS_HEIGHT) {
+        if (r->index == 0) r->flags &= uint8_t(~LAYOUT_KEEPS_HEIGHT);
+        else if (r->index > 254) {
+            r->flags &= uint8_t(~LAYOUT_KEEPS_HEIGHT);
+            r->index = 254;
+        }
+    }
+}
+
+LayoutRecord ReadRecord(DataFile* s) {
+    LayoutRecord r;
+    r.x = int16_t(s->ReadShort());
+    r.y = int16_t(s->ReadShort());
+    r.height = uint8_t(s->ReadByte());
+    r.flags = uint8_t(s->ReadByte());
+    r.index = uint8_t(s->ReadByte());
+    r.heading = uint8_t(s->ReadByte());
+    return r;
+}
+
+void WriteRecord(DataFile* s, const LayoutRecord& r) {
+    s->WriteShort(r.x);
+    s->WriteShort(r.y);
+    s->WriteByte(r.height);
+    s->WriteByte(r.flags);
+    s->WriteByte(r.index);
+    s->WriteByte(r.heading);
+}
+
+// Whether a record names something this world can hold: an object model of
+// its table that is present, a control object or a special record.
+bool RecordInRange(const LayoutRecord& r) {
+    if (r.index >= LAYOUT_CHECKPOINT_LINE || r.index == LAYOUT_CONTROL) return true;
+    if (r.index >= LAYOUT_FIRST_UNUSED) return false;
+    const World* w = CurrentWorld;
+    return w && w->models && r.index < w->modelCount && w->models[r.index] && w->models[r.index]->present;
+}
+
+void QueuePacket(const LayoutObjectsPacket& p) {
+    QueueLayoutPacket(reinterpret_cast<const uint8_t*>(&p), 4 + 8 * p.count);
+}
+
+}  // namespace
+
+int32_t CountLayoutRecords() {
+    const World* w = CurrentWorld;
+    return w ? w->runTimeObjectCount + SpecialLayout.count : 0;
+}
+
+int32_t FillLayoutRecords(LayoutRecord* out, int32_t capacity, bool grouped) {
+    const World* w = CurrentWorld;
+    if (!w) return 0;
+    const int32_t first = w->objectCount - w->runTimeObjectCount;
+    int32_t n = 0;
+    static uint8_t written[WORLD_MAX_OBJECTS];
+    std::memset(written, 0, sizeof written);
+    auto put = [&](int32_t i) {
+        if (n >= capacity) return;
+        const LayoutObject* o = AsLayoutObject(w->objects[i]);
+        if (!o) return;
+        out[n++] = LayoutObjectToRecordWithHeading(o);
+        written[i] = 1;
+    };
+    if (grouped) {
+        for (int32_t m = 0; m < OBJECT_MODEL_CATALOGUE && m < w->modelCount; m++) {
+            if (!w->models || !w->models[m] || !w->models[m]->present) continue;
+            for (int32_t i = first; i < w->objectCount; i++) {
+                const LayoutObject* o = AsLayoutObject(w->objects[i]);
+                if (o && o->modelIndex == m && !LayoutObjectControlKind(o)) put(i);
+            }
+        }
+    }
+    for (int32_t i = first; i < w->objectCount; i++)
+        if (!written[i]) put(i);
+    for (int32_t i = 0; i < SpecialLayout.count && n < capacity; i++) out[n++] = SpecialLayout.records[i];
+    return n;
+}
+
+bool WriteLayout(DataFile* s, bool grouped, uint8_t raceLength) {
+    static LayoutRecord records[kMaxRecords];
+    const int32_t n = FillLayoutRecords(records, kMaxRecords, grouped);
+    s->WriteShort(n);
+    s->WriteByte(raceLength);
+    s->WriteByte(LAYOUT_REVISION);
+    for (int32_t i = 0; i < n; i++) WriteRecord(s, records[i]);
+    return !s->WriteFailed();
+}
+
+bool SaveLayoutFile(const char* path, uint8_t raceLength) {
+    DataFile s;
+    if (!s.CreateWriteSafe(nullptr, path, LAYOUT_FILE_MAGIC, LAYOUT_FILE_VERSION)) return false;
+    if (!WriteLayout(&s, true, raceLength)) {
+        s.Abandon();
+        return false;
+    }
+    return s.Close();
+}
+
+bool CreateEmptyLayout(const char* path) {
+    DataFile s;
+    if (!s.CreateWriteSafe(nullptr, path, LAYOUT_FILE_MAGIC, LAYOUT_FILE_VERSION)) return false;
+    s.WriteShort(0);
+    s.WriteByte(1);
+    s.WriteByte(LAYOUT_REVISION);
+    return s.Close();
+}
+
+bool ReadLayoutFileRecords(const char* path, LayoutRecord* records, int32_t* count, uint8_t* raceLength,
+                           const char** error) {
+    *count = 0;
+    DataFile s;
+    int32_t version = 0;
+    const char* e = s.OpenCheckHeader(path, LAYOUT_FILE_MAGIC, &version, LAYOUT_FILE_VERSION);
+    if (e) {
+        if (error) *error = e;
+        return false;
+    }
+    auto refuse = [&](const char* why) {
+        if (error) *error = why;
+        s.Close();
+        return false;
+    };
+    if (version < LAYOUT_OLDEST_VERSION) return refuse("Layout file too old");
+    if (!s.Holds(4, 1)) return refuse("Layout file cut short");
+    const int32_t n = s.ReadShort();
+    const uint8_t length = uint8_t(s.ReadByte());
+    const int revision = s.ReadByte();
+    if (revision > LAYOUT_REVISION) return refuse("Layout file of an unknown revision");
+    if (n < 0 || n > kMaxRecords || !s.Holds(n, 8)) return refuse("Layout object count out of range");
+    for (int32_t i = 0; i < n; i++) {
+        LayoutRecord r = ReadRecord(&s);
+        if (revision < kOldFlagsRevision) CorrectOldFlags(&r);
+        if (!RecordInRange(r)) return refuse("Layout object of an unknown model");
+        records[i] = r;
+    }
+    s.Close();
+    *count = n;
+    if (raceLength) *raceLength = length < 1 ? 1 : length;
+    return true;
+}
+
+void QueueLayoutClear() {
+    const uint8_t packet[4] = {LAYOUT_PACKET_TYPE, 0, 0, LAYOUT_CLEAR};
+    QueueLayoutPacket(packet, 4);
+}
+
+bool LoadLayout(const char* path, const char** error) {
+    if (!CurrentWorld) return false;
+    int32_t n = 0;
+    uint8_t length = 1;
+    if (!ReadLayoutFileRecords(path, LayoutFile.records, &n, &length, error)) {
+        LayoutFile.count = LayoutFile.sent = 0;
+        return false;
+    }
+    LayoutFile.keepName = 1;
+    QueueLayoutClear();
+    LayoutFile.count = n;
+    LayoutFile.sent = 0;
+    LayoutFile.raceLength = length;
+    if (n > 0) SendLayoutChunk();
+    return true;
+}
+
+void SendLayoutChunk() {
+    const int32_t left = LayoutFile.count - LayoutFile.sent;
+    if (left <= 0) return;
+    LayoutObjectsPacket p{LAYOUT_PACKET_TYPE, 0, 0, LAYOUT_ADD_FROM_FILE, {}};
+    p.count = uint8_t(left < LAYOUT_PACKET_RECORDS ? left : LAYOUT_PACKET_RECORDS);
+    std::memcpy(p.records, LayoutFile.records + LayoutFile.sent, sizeof(LayoutRecord) * p.count);
+    LayoutFile.sent += p.count;
+    if (LayoutFile.sent >= LayoutFile.count) {
+        p.flags |= LAYOUT_PACKET_LAST;
+        LayoutFile.count = LayoutFile.sent = 0;
+    }
+    QueuePacket(p);
+}
+
+void AbortLayoutTransfer(const char* text) {
+    MsgWarnBeep(text);
+    LayoutFile.count = LayoutFile.sent = 0;
+    QueueLayoutClear();
+}
+
+bool OnLayoutPacket(const uint8_t* bytes, int length, bool sentHere) {
+    World* w = CurrentWorld;
+    if (!w || length < 4 || bytes[0] != LAYOUT_PACKET_TYPE) return false;
+    LayoutObjectsPacket p{};
+    const int n = bytes[1];
+    if (n > LAYOUT_PACKET_RECORDS || length != 4 + 8 * n) return false;
+    std::memcpy(&p, bytes, size_t(length));
+    if (p.action > 8) return true;  // ignored
+    // Records of models this world does not have refuse the packet whole,
+    // before anything changes.
+    if (p.action == LAYOUT_ADD_FROM_FILE || p.action == LAYOUT_ADD_CHECKED)
+        for (int i = 0; i < n; i++)
+            if (!RecordInRange(p.records[i])) return false;
+    bool route = false;
+    PendingLayoutPacket = nullptr;
+    switch (p.action) {
+    case LAYOUT_ADD_FROM_FILE: {
+        bool start = false;
+        for (int i = 0; i < n; i++) AddLayoutObject(p.records[i], nullptr, &start, &route);
+        if (route) AnalyseLayoutRoute();
+        if (p.flags & LAYOUT_PACKET_LAST) {
+            if (LayoutFile.count > LayoutFile.sent) {
+                AbortLayoutTransfer("Unexpected end of file");
+            } else {
+                if (w->CountLayoutModels(nullptr) > 0) w->layoutMeshesPending = 1;
+                if (sentHere) ShowLayoutRouteMessage();
+            }
+        } else if (sentHere) {
+            SendLayoutChunk();
+        }
+        break;
+    }
+    case LAYOUT_ADD_CHECKED: {
+        SortLayoutPacket(&p);
+        PendingLayoutPacket = &p;
+        LayoutObjectsPacket refusals{LAYOUT_PACKET_TYPE, 0, 0, LAYOUT_REMOVE, {}};
+        const bool withChecks = sentHere && !(p.flags & LAYOUT_PACKET_NO_CHECKS);
+        bool start = false;
+        for (int i = 0; i < n; i++) AddLayoutObject(p.records[i], withChecks ? &refusals : nullptr, &start, &route);
+        PendingLayoutPacket = nullptr;
+        if (refusals.count > 0) {
+            PlayUISound(3);
+            QueuePacket(refusals);
+        }
+        if (route) {
+            AnalyseLayoutRoute();
+            if (sentHere && !(p.flags & LAYOUT_PACKET_QUIET)) ShowLayoutRouteMessage();
+        }
+        if ((p.flags & LAYOUT_PACKET_LAST) && w->CountLayoutModels(nullptr) > 0) w->layoutMeshesPending = 1;
+        break;
+    }
+    case LAYOUT_REMOVE:
+        for (int i = 0; i < n; i++) RemoveLayoutObject(p.records[i], &route);
+        if (route) AnalyseLayoutRoute();
+        break;
+    case LAYOUT_CLEAR: {
+        if (LayoutFile.count > LayoutFile.sent && !sentHere) AbortLayoutTransfer("Unexpected clear command");
+        char name[sizeof LayoutFile.name];
+        std::memcpy(name, LayoutFile.name, sizeof name);
+        const uint8_t named = LayoutFile.named;
+        w->RemoveLayoutObjects();
+        ClearSpecialLayout();
+        LayoutFile.name[0] = 0;
+        LayoutFile.named = 0;
+        if (LayoutFile.keepName) {
+            std::memcpy(LayoutFile.name, name, sizeof name);
+            LayoutFile.named = named;
+            LayoutFile.keepName = 0;
+        }
+        AnalyseLayoutRoute();
+        RaceClearLayoutResults();
+        if (GameViewExists()) w->BuildDynamicGrid();
+        break;
+    }
+    default:
+        break;  // 4 to 8 change nothing in the layout
+    }
+    return true;
+}
