@@ -11,6 +11,7 @@
 #include "base/services.h"
 #include "car/physics.h"
 #include "layout_fixture.h"
+#include "track_fixture.h"
 #include "net/flow.h"
 #include "race/gameview_standin.h"
 #include "support/bytewriter.h"
@@ -18,6 +19,8 @@
 #include "world/empty_world.h"
 #include "world/layout.h"
 #include "world/layoutobject.h"
+#include "world/services.h"
+#include "world/collision.h"
 #include "world/world.h"
 
 namespace {
@@ -456,6 +459,55 @@ TEST_F(LayoutTest, ConesGetMovableBodiesAndABoxPushesOne) {
     bool route = false;
     RemoveLayoutObject(Rec(0, 0, 30), &route);
     EXPECT_EQ(CountLayoutObjectsOfModel(30), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LayoutOnTheDefaultTrack, CatalogueModelsLoadAndACheckedConeStandsOnTheRoad) {
+    trackfix::LoadedTrack t("velkorring", "VE", 1);
+    ASSERT_TRUE(t.opened);
+    World* w = t.world;
+    ASSERT_GE(w->modelCount, OBJECT_MODEL_CATALOGUE);
+    const ObjectModelEntry* cone = w->models[20];
+    ASSERT_TRUE(cone && cone->present);
+    EXPECT_STREQ(ModelObjectName(cone->GetObject3D()), "cone red");
+    EXPECT_EQ(cone->physicsKind, MODEL_PHYSICS_MOVABLE);
+    EXPECT_FLOAT_EQ(cone->stiffness, 6000.0f);
+    EXPECT_EQ(w->models[96]->physicsKind, MODEL_PHYSICS_FIXED);
+    EXPECT_EQ(w->models[1]->modelFlags & MODEL_FLAT, MODEL_FLAT);
+    EXPECT_FALSE(w->models[0]->present) << "index 0 is the control object";
+
+    // A cone on start position 1 at about the road's height, checked as
+    // this program's own addition: it finds the road and gets a body that
+    // can be knocked over.
+    const StartPosition& s = w->startPositions[0];
+    ASSERT_TRUE(s.valid);
+    RayHit road{};
+    ASSERT_TRUE(GroundHitBelow(s.x, s.y, &road));
+    LayoutObjectsPacket p{LAYOUT_PACKET_TYPE, 1, 0, LAYOUT_ADD_CHECKED, {}};
+    p.records[0] = LayoutRecord{int16_t(s.x >> 12), int16_t(s.y >> 12), uint8_t(road.hitPoint.z >> 14), 0, 20, 128};
+    ClearOutgoingBundle();
+    ASSERT_TRUE(OnLayoutPacket(reinterpret_cast<uint8_t*>(&p), 12, true));
+    EXPECT_EQ(BundleMessageCount(), 0) << "nothing refused";
+    ASSERT_EQ(w->runTimeObjectCount, 1);
+    auto* o = AsLayoutObject(w->objects[w->objectCount - 1]);
+    ASSERT_NE(o, nullptr);
+    EXPECT_NEAR(o->height, road.hitPoint.z / 65536.0f, 0.01f);
+    ASSERT_TRUE(o->CreateBody());
+    EXPECT_EQ(o->body->dynamic, 1);
+    EXPECT_GT(o->body->mass, 0.0f);
+    EXPECT_NEAR(o->heightMax - o->heightMin, 0.5 * 65536, 0.05 * 65536);
+    // A second cone right on top of it intersects the first.
+    ClearOutgoingBundle();
+    p.records[0].x = int16_t(p.records[0].x + 1);
+    ASSERT_TRUE(OnLayoutPacket(reinterpret_cast<uint8_t*>(&p), 12, true));
+    EXPECT_EQ(BundleMessageCount(), 1) << "the intersecting cone comes back for removal";
+    ClearOutgoingBundle();
+    const uint8_t clear[4] = {LAYOUT_PACKET_TYPE, 0, 0, LAYOUT_CLEAR};
+    ASSERT_TRUE(OnLayoutPacket(clear, 4, false));
+    EXPECT_EQ(w->runTimeObjectCount, 0);
 }
 
 }  // namespace
