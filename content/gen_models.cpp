@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "scene/object3d.h"
 #include "world/layoutobject.h"
+#include "world/world.h"
 
 namespace content {
 namespace {
@@ -191,6 +192,22 @@ bool WriteModelContent() {
     if (!f.Close() || !ok) {
         std::fprintf(stderr, "models: writing %s failed\n", OBJECT_MODEL_FILE);
         return false;
+    }
+    return true;
+}
+
+bool PlaceModels(World* w, const PlacedModel* places, int count) {
+    for (int i = 0; i < count; i++) {
+        const PlacedModel& p = places[i];
+        auto* o = new LayoutObject(int32_t(std::lrint(p.x * 65536.0)), int32_t(std::lrint(p.y * 65536.0)));
+        o->modelIndex = p.model;
+        o->height = float(p.z);
+        o->heading = float(p.heading);
+        o->cellRadius = 0;
+        if (!w->AppendObject(o)) {
+            DestroyWorldObject(o);
+            return false;
+        }
     }
     return true;
 }

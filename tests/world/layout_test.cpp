@@ -479,6 +479,20 @@ TEST(LayoutOnTheDefaultTrack, CatalogueModelsLoadAndACheckedConeStandsOnTheRoad)
     EXPECT_EQ(w->models[1]->modelFlags & MODEL_FLAT, MODEL_FLAT);
     EXPECT_FALSE(w->models[0]->present) << "index 0 is the control object";
 
+    // The track's own cones at the pit exit get movable bodies with the
+    // session's grid.
+    w->BuildDynamicGrid();
+    int trackCones = 0;
+    for (int32_t i = 0; i < w->objectCount; i++) {
+        LayoutObject* o = AsLayoutObject(w->objects[i]);
+        if (!o || o->modelIndex != 20) continue;
+        trackCones++;
+        ASSERT_NE(o->body, nullptr);
+        EXPECT_EQ(o->body->dynamic, 1);
+    }
+    EXPECT_EQ(trackCones, 6);
+    w->ResetRunTimeState();
+
     // A cone on start position 1 at about the road's height, checked as
     // this program's own addition: it finds the road and gets a body that
     // can be knocked over.
