@@ -14,6 +14,7 @@
 #include "world/collision.h"
 #include "world/configsetup.h"
 #include "world/layoutobject.h"
+#include "world/meshobject.h"
 #include "world/services.h"
 #include "world/world.h"
 
@@ -528,4 +529,97 @@ void SortLayoutPacket(LayoutObjectsPacket* p) {
         }
         p->records[j] = r;
     }
+}
+
+// ---- Options of the adjustable objects ------------------------------------------
+
+namespace {
+
+constexpr float kOptionNear = 640.0f / 65536.0f;  // about 1 cm: vertices at the origin stay
+constexpr float kLowVertex = 0.125f;              // the height above which a vertex is raised
+const float kSizeSteps[4] = {-1.0f, 0.0f, 2.0f, 6.0f};  // m, width and length values 0..3
+
+struct Shift {
+    int axis;  // 0 x, 1 y
+    float d;
+};
+void ShiftOut(Vec3f* p, void* c) {
+    const Shift& s = *static_cast<Shift*>(c);
+    float& v = s.axis == 0 ? p->x : p->y;
+    if (v > 0.0f) v += s.d;
+}
+void ShiftIn(Vec3f* p, void* c) {
+    const Shift& s = *static_cast<Shift*>(c);
+    float& v = s.axis == 0 ? p->x : p->y;
+    if (v < 0.0f) v -= s.d;
+}
+void StretchEnd(Vec3f* p, void* c) {
+    if (p->x > kOptionNear && p->y < kOptionNear) p->x += 2.0f * *static_cast<float*>(c);
+}
+struct Raise {
+    bool byY;
+    float dz;
+};
+void RaiseVertex(Vec3f* p, void* c) {
+    const Raise& r = *static_cast<Raise*>(c);
+    if (r.byY ? p->y > 0.0f : p->z > kLowVertex) p->z += r.dz;
+}
+struct Bend {
+    float a, length;
+};
+void BendVertex(Vec3f* p, void* c) {
+    const Bend& b = *static_cast<Bend*>(c);
+    if (p->y <= kOptionNear) return;
+    p->x = std::cos(b.a) * b.length;
+    p->y = std::sin(b.a) * b.length;
+}
+
+}  // namespace
+
+bool ApplyLayoutOptions(Object3D* object, int model, int options, bool undo) {
+    if (!object || model < LAYOUT_FIRST_ADJUSTABLE || model > LAYOUT_LAST_ADJUSTABLE) return false;
+    bool vertexEffect = false;
+    const float sign = undo ? -1.0f : 1.0f;
+    for (uint8_t code : kOptionsByIndex[model - LAYOUT_FIRST_ADJUSTABLE]) {
+        const OptionField& f = kOptionFields[code];
+        int v = (options & f.mask) >> f.shift;
+        if (code != 7 && code != 8 && v == f.defaultValue) continue;
+        switch (code) {
+        case 1:
+        case 2:
+        case 3:
+        case 4: {
+            Shift s{(code == 1 || code == 3) ? 0 : 1, sign * (code <= 2 ? kSizeSteps[v] : float(v) / 8.0f)};
+            if (code == 2 && model == LAYOUT_LAST_ADJUSTABLE) {
+                ModelObjectEachVertex(object, StretchEnd, &s.d);
+            } else {
+                ModelObjectEachVertex(object, ShiftOut, &s);
+                ModelObjectEachVertex(object, ShiftIn, &s);
+            }
+            vertexEffect = true;
+            break;
+        }
+        case 5: {
+            Raise r{model == 173 || model == 177, sign * float(v - 3) / 4.0f};
+            ModelObjectEachVertex(object, RaiseVertex, &r);
+            vertexEffect = true;
+            break;
+        }
+        case 7: {
+            static const Colour colours[4] = {{120, 120, 120, 0}, {120, 30, 30, 0}, {30, 60, 120, 0}, {120, 90, 30, 0}};
+            if (!undo) ModelSetPartColours(object, colours[v]);
+            break;
+        }
+        case 8: {
+            if (undo) v = 15;
+            Bend b{float(kPi / 32.0 * (v + 1)), 2.0f * float(1 << ((options & 0x0C) >> 2))};
+            ModelObjectEachVertex(object, BendVertex, &b);
+            vertexEffect = true;
+            break;
+        }
+        default:
+            break;  // 6: the pitch of the placement
+        }
+    }
+    return vertexEffect;
 }

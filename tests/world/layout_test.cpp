@@ -14,6 +14,7 @@
 #include "track_fixture.h"
 #include "net/flow.h"
 #include "race/gameview_standin.h"
+#include "scene/object3d.h"
 #include "support/bytewriter.h"
 #include "support/testutil.h"
 #include "world/empty_world.h"
@@ -522,6 +523,56 @@ TEST(LayoutOnTheDefaultTrack, CatalogueModelsLoadAndACheckedConeStandsOnTheRoad)
     const uint8_t clear[4] = {LAYOUT_PACKET_TYPE, 0, 0, LAYOUT_CLEAR};
     ASSERT_TRUE(OnLayoutPacket(clear, 4, false));
     EXPECT_EQ(w->runTimeObjectCount, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LayoutOptions, AdjustableShapesWidenRaiseAndBendAndUndo) {
+    auto make = [](Object3D* o) {
+        Object3D::Init(o);
+        o->levelCount = 1;
+        o->levels = new ObjectLevel[1]();
+        o->levels[0].vertexCount = 4;
+        o->levels[0].vertices = new ObjectVertex[4]();
+        const Vec3f p[4] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0.5f}, {0, -1, 0.2f}};
+        for (int i = 0; i < 4; i++) o->levels[0].vertices[i].position = p[i];
+    };
+    auto at = [](Object3D* o, int i) { return o->levels[0].vertices[i].position; };
+    Object3D o;
+
+    // 172, width value 2: +2 m on both sides; undone exactly.
+    make(&o);
+    EXPECT_TRUE(ApplyLayoutOptions(&o, 172, 0x02 | 0x04, false));
+    EXPECT_FLOAT_EQ(at(&o, 0).x, 3.0f);
+    EXPECT_FLOAT_EQ(at(&o, 1).x, -3.0f);
+    EXPECT_FLOAT_EQ(at(&o, 2).y, 1.0f) << "the length stays at its default";
+    ApplyLayoutOptions(&o, 172, 0x02 | 0x04, true);
+    EXPECT_FLOAT_EQ(at(&o, 0).x, 1.0f);
+    EXPECT_FLOAT_EQ(at(&o, 1).x, -1.0f);
+    Object3D::Free(&o);
+
+    // 173, height value 7: vertices with y above 0 rise 1 m.
+    make(&o);
+    EXPECT_TRUE(ApplyLayoutOptions(&o, 173, 0x01 | 0x04 | 0x70, false));
+    EXPECT_FLOAT_EQ(at(&o, 2).z, 1.5f);
+    EXPECT_FLOAT_EQ(at(&o, 3).z, 0.2f);
+    // All defaults: no vertex effect.
+    EXPECT_FALSE(ApplyLayoutOptions(&o, 173, 0x01 | 0x04 | 0x30, false));
+    Object3D::Free(&o);
+
+    // 179, angle value 7 of a 4 m piece: the far end turns to pi/4; undoing
+    // straightens it to (0, L).
+    make(&o);
+    EXPECT_TRUE(ApplyLayoutOptions(&o, 179, 0x04 | 0x70, false));
+    EXPECT_NEAR(at(&o, 2).x, 4.0f * std::cos(kPi / 4), 1e-5);
+    EXPECT_NEAR(at(&o, 2).y, 4.0f * std::sin(kPi / 4), 1e-5);
+    ApplyLayoutOptions(&o, 179, 0x04 | 0x70, true);
+    EXPECT_NEAR(at(&o, 2).x, 0.0f, 1e-5);
+    EXPECT_NEAR(at(&o, 2).y, 4.0f, 1e-5);
+    Object3D::Free(&o);
+    EXPECT_FALSE(ApplyLayoutOptions(&o, 30, 0xFF, false)) << "not an adjustable model";
 }
 
 }  // namespace
