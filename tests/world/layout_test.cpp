@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "base/datafile.h"
 #include "base/services.h"
 #include "car/physics.h"
 #include "layout_fixture.h"
@@ -573,6 +575,120 @@ TEST(LayoutOptions, AdjustableShapesWidenRaiseAndBendAndUndo) {
     EXPECT_NEAR(at(&o, 2).y, 4.0f, 1e-5);
     Object3D::Free(&o);
     EXPECT_FALSE(ApplyLayoutOptions(&o, 30, 0xFF, false)) << "not an adjustable model";
+}
+
+}  // namespace
+
+namespace {
+
+class StoredModelTest : public ::testing::Test {
+protected:
+    StoredModelTest() {
+        world = new World();
+        CurrentWorld = world;
+        layoutfix::EnsureModelTable(world);
+    }
+    ~StoredModelTest() override {
+        delete world;
+        CurrentWorld = nullptr;
+    }
+    World* world;
+};
+
+TEST_F(StoredModelTest, WorldFileModelsFollowTheirNameRulesAndRefuseBadScales) {
+    testutil::TempDir dir;
+    const std::string path = dir.file("model.bin");
+    auto write = [&](const char* name, float scale, uint8_t physicsKind) {
+        Object3D o;
+        Object3D::Init(&o);
+        std::snprintf(o.name, sizeof o.name, "%s", name);
+        o.levelCount = 1;
+        o.levels = new ObjectLevel[1]();
+        o.levels[0].vertexCount = 3;
+        o.levels[0].vertices = new ObjectVertex[3]();
+        o.levels[0].vertices[1].position = Vec3f{1, 0, 0.3f};
+        o.levels[0].vertices[2].position = Vec3f{0, 1, 0.6f};
+        o.levels[0].triangleCount = 1;
+        o.levels[0].triangles = new ObjectTriangle[1]{{{0, 1, 2}, OBJECT3D_NO_PART}};
+        DataFile f;
+        ASSERT_TRUE(f.CreateWrite(nullptr, path.c_str(), "VKRTST", 251));
+        f.WriteByte(MODEL_SOURCE_OBJECT3D);
+        f.WriteByte(7);
+        f.WriteByte(MODEL_EXTRA_FLOATS);
+        f.WriteByte(9);
+        for (float v : {scale, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f}) f.WriteFloat(v);
+        for (int v : {2, int(physicsKind), 1, 1}) f.WriteByte(v);
+        ASSERT_TRUE(Object3D::Write(&o, &f));
+        ASSERT_TRUE(f.Close());
+        Object3D::Free(&o);
+    };
+    auto read = [&](ObjectModelEntry* e) {
+        DataFile f;
+        int32_t version = 0;
+        EXPECT_TRUE(f.OpenRead(nullptr, path.c_str(), "VKRTST", &version, 251, false));
+        const bool ok = ObjectModelEntry::Read(e, &f, version);
+        f.Close();
+        return ok;
+    };
+    ObjectModelEntry* e = layoutfix::ModelEntry(world, 192, false);
+
+    write("Chalk line", 2.0f, MODEL_PHYSICS_FIXED);
+    ASSERT_TRUE(read(e));
+    EXPECT_EQ(e->modelFlags & MODEL_FLAT, MODEL_FLAT);
+    EXPECT_FLOAT_EQ(e->scale, 2.0f);
+    EXPECT_FLOAT_EQ(e->stiffness, 20000.0f) << "not movable: the fixed values";
+    EXPECT_FLOAT_EQ(e->density, 20.0f);
+    EXPECT_EQ(e->byte3, 9);
+    EXPECT_EQ(e->keep, 1);
+    const Object3D* o = e->GetObject3D();
+    ASSERT_NE(o, nullptr);
+    for (int i = 0; i < 3; i++) EXPECT_FLOAT_EQ(o->levels[0].vertices[i].position.z, 640.0f / 65536.0f);
+
+    write("cone pointer", 1.0f, MODEL_PHYSICS_MOVABLE);
+    ASSERT_TRUE(read(e));
+    EXPECT_STREQ(e->GetObject3D()->name, "cone red ptr");
+    EXPECT_FLOAT_EQ(e->stiffness, 1.0f) << "movable: its own values";
+    EXPECT_FLOAT_EQ(e->density, 4.0f);
+    EXPECT_EQ(e->byte3, 0);
+    EXPECT_EQ(e->modelFlags & MODEL_FLAT, 0);
+
+    for (float bad : {0.0f, -1.0f, std::nanf("")}) {
+        write("cone", bad, MODEL_PHYSICS_MOVABLE);
+        EXPECT_FALSE(read(e)) << bad;
+        EXPECT_STREQ(e->GetObject3D()->name, "cone red ptr") << "the entry as it was";
+    }
+}
+
+TEST_F(StoredModelTest, StoredLayoutObjectsReadTheirPlacementAndRefuseUnknownModels) {
+    auto stored = [](int model) {
+        testutil::ByteWriter w(251, "VKRTST");
+        w.U8(WOT_LAYOUT).U8(0).U8(0).U8(0).I32(5 * 65536).I32(-3 * 65536);
+        w.F32(1.25f).F32(0.1f).F32(-0.2f).F32(2.5f).I16(0x10).U8(0x83).U8(0).I16(model).U8(7).U8(4);
+        return w.bytes;
+    };
+    const auto good = stored(150);
+    DataFile s;
+    int32_t version = 0;
+    ASSERT_TRUE(s.OpenMemory(good.data(), uint32_t(good.size()), &version));
+    const char* error = nullptr;
+    WorldObject* object = CreateWorldObject(&s, 251, &error);
+    ASSERT_NE(object, nullptr) << error;
+    LayoutObject* o = AsLayoutObject(object);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->x, 5 * 65536);
+    EXPECT_FLOAT_EQ(o->heading, 1.25f);
+    EXPECT_FLOAT_EQ(o->height, 2.5f);
+    EXPECT_EQ(o->modelIndex, 150);
+    EXPECT_EQ(o->modelVariant, 0x83);
+    EXPECT_EQ(o->number, 7);
+    EXPECT_EQ(o->width, 4);
+    DestroyWorldObject(object);
+
+    for (int bad : {192, -2}) {
+        const auto bytes = stored(bad);
+        ASSERT_TRUE(s.OpenMemory(bytes.data(), uint32_t(bytes.size()), &version));
+        EXPECT_EQ(CreateWorldObject(&s, 251, &error), nullptr) << bad;
+    }
 }
 
 }  // namespace
