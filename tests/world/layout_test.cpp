@@ -630,7 +630,7 @@ TEST_F(StoredModelTest, WorldFileModelsFollowTheirNameRulesAndRefuseBadScales) {
         f.Close();
         return ok;
     };
-    ObjectModelEntry* e = layoutfix::ModelEntry(world, 192, false);
+    ObjectModelEntry* e = layoutfix::ModelEntry(world, 191, false);
 
     write("Chalk line", 2.0f, MODEL_PHYSICS_FIXED);
     ASSERT_TRUE(read(e));
