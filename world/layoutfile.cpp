@@ -60,6 +60,21 @@ bool RecordInRange(const LayoutRecord& r) {
     return w && w->models && r.index < w->modelCount && w->models[r.index] && w->models[r.index]->present;
 }
 
+// The layout name of a file path: its base name without ".lyt". A name
+// ending in the underscore is the unnamed layout of its track.
+void SetNameFromPath(const char* path) {
+    const char* base = std::strrchr(path, '/');
+    const char* back = std::strrchr(path, '\\');
+    if (back && (!base || back > base)) base = back;
+    base = base ? base + 1 : path;
+    std::snprintf(LayoutFile.name, sizeof LayoutFile.name, "%s", base);
+    char* dot = std::strrchr(LayoutFile.name, '.');
+    if (dot) *dot = 0;
+    const size_t n = std::strlen(LayoutFile.name);
+    LayoutFile.named = n > 0 && LayoutFile.name[n - 1] != '_';
+    if (!LayoutFile.named) LayoutFile.name[0] = 0;
+}
+
 void QueuePacket(const LayoutObjectsPacket& p) {
     QueueLayoutPacket(reinterpret_cast<const uint8_t*>(&p), 4 + 8 * p.count);
 }
@@ -117,7 +132,9 @@ bool SaveLayoutFile(const char* path, uint8_t raceLength) {
         s.Abandon();
         return false;
     }
-    return s.Close();
+    if (!s.Close()) return false;
+    SetNameFromPath(path);
+    return true;
 }
 
 bool CreateEmptyLayout(const char* path) {
@@ -178,6 +195,7 @@ bool LoadLayout(const char* path, const char** error) {
     }
     LayoutFile.keepName = 1;
     QueueLayoutClear();
+    SetNameFromPath(path);
     LayoutFile.count = n;
     LayoutFile.sent = 0;
     LayoutFile.raceLength = length;

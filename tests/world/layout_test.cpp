@@ -294,6 +294,8 @@ TEST_F(LayoutTest, SavedLayoutLoadsBackWithTheSameObjectsAndRoute) {
     EXPECT_EQ(LayoutRoute.lineCount, route.lineCount);
     EXPECT_EQ(std::memcmp(LayoutRoute.lines, route.lines, sizeof route.lines), 0);
     EXPECT_EQ(LayoutFile.raceLength, 5);
+    EXPECT_STREQ(LayoutFile.name, "AS1_test");
+    EXPECT_EQ(LayoutFile.named, 1);
 }
 
 TEST_F(LayoutTest, AFileOf31ObjectsGoesOutAsPacketsOf30And1) {
