@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 
 #include "base/colour.h"
@@ -622,4 +623,49 @@ bool ApplyLayoutOptions(Object3D* object, int model, int options, bool undo) {
         }
     }
     return vertexEffect;
+}
+
+// ---- Editor preparation of packets ------------------------------------------------
+
+void NumberLayoutOrdinals(LayoutObjectsPacket* p) {
+    const int n = p->count < LAYOUT_PACKET_RECORDS ? p->count : LAYOUT_PACKET_RECORDS;
+    for (uint8_t index : {LAYOUT_CIRCLE, LAYOUT_ROUTE_CHECKER}) {
+        int next = CountSpecialLayoutObjects(index);
+        for (int i = 0; i < n; i++)
+            if (p->records[i].index == index) p->records[i].heading = uint8_t(next++);
+    }
+}
+
+bool NumberStartObjects(LayoutObjectsPacket* p) {
+    const int n = p->count < LAYOUT_PACKET_RECORDS ? p->count : LAYOUT_PACKET_RECORDS;
+    for (uint8_t index : {LAYOUT_START_POSITION_OBJECT, LAYOUT_PIT_POSITION_OBJECT}) {
+        int next = CountLayoutObjectsOfModel(index);
+        for (int i = 0; i < n; i++) {
+            LayoutRecord& r = p->records[i];
+            if (r.index != index) continue;
+            if (next >= 40) {
+                Msg("Too many start positions", ErrorColour());
+                return false;
+            }
+            r.flags = uint8_t((r.flags & 0xC0) | next++);
+        }
+    }
+    return true;
+}
+
+int CountStartPositions(bool stopAtStart, int* count) {
+    *count = 1;
+    const World* w = CurrentWorld;
+    if (!w) return 0;
+    bool taken[41] = {};
+    int world = w->startCount < 1 ? 1 : w->startCount > 40 ? 40 : w->startCount;
+    for (int i = 1; i <= world; i++) taken[i] = true;
+    for (int32_t i = FirstRunTime(w); i < w->objectCount; i++) {
+        const LayoutObject* o = RunTimeAt(w, i);
+        if (!o) continue;
+        if (stopAtStart && LayoutObjectControlKind(o) == 1) return 1;
+        if (o->modelIndex == LAYOUT_START_POSITION_OBJECT && o->number >= 1 && o->number <= 40) taken[o->number] = true;
+    }
+    for (int s = 2; s <= 40 && taken[s]; s++) (*count)++;
+    return 0;
 }

@@ -146,6 +146,16 @@ int CountLayoutObjectsOfModel(int32_t model);
 int CountSpecialLayoutObjects(int index);
 bool IsNearZonesOffObject(int32_t x, int32_t y);
 void SortLayoutPacket(LayoutObjectsPacket* packet);
+// The editor's preparation of a packet: the packet's 253 and then its 255
+// records take consecutive ordinals after the table's; its start and then
+// its pit position objects consecutive numbers after the layout's (false,
+// "Too many start positions", at 40).
+void NumberLayoutOrdinals(LayoutObjectsPacket* packet);
+bool NumberStartObjects(LayoutObjectsPacket* packet);
+// *count: 1 + the start slots taken (the world's, then the layout's start
+// objects) from slot 2 on without a gap; with stopAtStart, 1 at once when
+// the layout has its own start position.
+int CountStartPositions(bool stopAtStart, int* count);
 
 // ---- Layout files and packets -------------------------------------------------------
 
@@ -184,6 +194,11 @@ bool CreateEmptyLayout(const char* path);
 // revision corrections applied.
 bool ReadLayoutFileRecords(const char* path, LayoutRecord* records, int32_t* count, uint8_t* raceLength,
                            const char** error);
+// The same from a stream behind its header (a replay's or a lesson's copy
+// of a layout): checked whole, then with mode 1 every record added, with
+// mode 2 only the records of object models (1..191), with other modes none;
+// the race length byte into *raceLength when given.
+bool ReadLayoutRecords(DataFile* s, int32_t version, uint8_t* raceLength, int mode, const char** error);
 // Reads a file for the transfer: a clear packet is queued and the records
 // go out in packets of at most 30 (SendLayoutChunk). False (nothing queued)
 // when the file is refused.

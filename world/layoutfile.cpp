@@ -146,6 +146,32 @@ bool CreateEmptyLayout(const char* path) {
     return s.Close();
 }
 
+bool ReadLayoutBody(DataFile* s, int32_t version, LayoutRecord* records, int32_t* count, uint8_t* raceLength,
+                    const char** error) {
+    *count = 0;
+    auto refuse = [&](const char* why) {
+        if (error) *error = why;
+        return false;
+    };
+    if (version < LAYOUT_OLDEST_VERSION) return refuse("Layout file too old");
+    if (version > LAYOUT_FILE_VERSION) return refuse("Layout file of a later version");
+    if (!s->Holds(4, 1)) return refuse("Layout file cut short");
+    const int32_t n = s->ReadShort();
+    const uint8_t length = uint8_t(s->ReadByte());
+    const int revision = s->ReadByte();
+    if (revision > LAYOUT_REVISION) return refuse("Layout file of an unknown revision");
+    if (n < 0 || n > kMaxRecords || !s->Holds(n, 8)) return refuse("Layout object count out of range");
+    for (int32_t i = 0; i < n; i++) {
+        LayoutRecord r = ReadRecord(s);
+        if (revision < kOldFlagsRevision) CorrectOldFlags(&r);
+        if (!RecordInRange(r)) return refuse("Layout object of an unknown model");
+        records[i] = r;
+    }
+    *count = n;
+    if (raceLength) *raceLength = length < 1 ? 1 : length;
+    return true;
+}
+
 bool ReadLayoutFileRecords(const char* path, LayoutRecord* records, int32_t* count, uint8_t* raceLength,
                            const char** error) {
     *count = 0;
@@ -156,27 +182,22 @@ bool ReadLayoutFileRecords(const char* path, LayoutRecord* records, int32_t* cou
         if (error) *error = e;
         return false;
     }
-    auto refuse = [&](const char* why) {
-        if (error) *error = why;
-        s.Close();
-        return false;
-    };
-    if (version < LAYOUT_OLDEST_VERSION) return refuse("Layout file too old");
-    if (!s.Holds(4, 1)) return refuse("Layout file cut short");
-    const int32_t n = s.ReadShort();
-    const uint8_t length = uint8_t(s.ReadByte());
-    const int revision = s.ReadByte();
-    if (revision > LAYOUT_REVISION) return refuse("Layout file of an unknown revision");
-    if (n < 0 || n > kMaxRecords || !s.Holds(n, 8)) return refuse("Layout object count out of range");
-    for (int32_t i = 0; i < n; i++) {
-        LayoutRecord r = ReadRecord(&s);
-        if (revision < kOldFlagsRevision) CorrectOldFlags(&r);
-        if (!RecordInRange(r)) return refuse("Layout object of an unknown model");
-        records[i] = r;
-    }
+    const bool ok = ReadLayoutBody(&s, version, records, count, raceLength, error);
     s.Close();
-    *count = n;
-    if (raceLength) *raceLength = length < 1 ? 1 : length;
+    return ok;
+}
+
+bool ReadLayoutRecords(DataFile* s, int32_t version, uint8_t* raceLength, int mode, const char** error) {
+    static LayoutRecord records[kMaxRecords];
+    int32_t n = 0;
+    if (!ReadLayoutBody(s, version, records, &n, raceLength, error)) return false;
+    if (mode != 1 && mode != 2) return true;
+    bool start = false, route = false;
+    for (int32_t i = 0; i < n; i++) {
+        if (mode == 2 && (records[i].index < 1 || records[i].index >= LAYOUT_FIRST_UNUSED)) continue;
+        AddLayoutObject(records[i], nullptr, &start, &route);
+    }
+    AnalyseLayoutRoute();
     return true;
 }
 

@@ -694,3 +694,46 @@ TEST_F(StoredModelTest, StoredLayoutObjectsReadTheirPlacementAndRefuseUnknownMod
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LayoutTest, EditorPacketsAreNumberedSortedAndStreamsReadByMode) {
+    ASSERT_EQ(Add(Rec(0, 0, 255, 4 | LAYOUT_KEEPS_HEIGHT, 0)), 1);
+    ASSERT_EQ(Add(Rec(0, 0, LAYOUT_START_POSITION_OBJECT, LAYOUT_KEEPS_HEIGHT | 0)), 1);
+    LayoutObjectsPacket p{LAYOUT_PACKET_TYPE, 4, 0, LAYOUT_ADD_CHECKED, {}};
+    p.records[0] = Rec(500, 0, 255, 4, 9);
+    p.records[1] = Rec(100, 0, LAYOUT_START_POSITION_OBJECT, 0xC0 | 33);
+    p.records[2] = Rec(900, 0, 255, 4, 9);
+    p.records[3] = Rec(200, 0, 30);
+    NumberLayoutOrdinals(&p);
+    EXPECT_EQ(p.records[0].heading, 1);
+    EXPECT_EQ(p.records[2].heading, 2);
+    ASSERT_TRUE(NumberStartObjects(&p));
+    EXPECT_EQ(p.records[1].flags, 0xC0 | 1) << "the next number, bits 6-7 kept";
+    SortLayoutPacket(&p);
+    EXPECT_EQ(p.records[0].index, 30);
+    EXPECT_EQ(p.records[1].index, LAYOUT_START_POSITION_OBJECT);
+    EXPECT_EQ(p.records[2].x, 500);
+    EXPECT_EQ(p.records[3].x, 900);
+
+    // A stream read with mode 2 adds only the model objects.
+    testutil::TempDir dir;
+    const std::string path = dir.file("AS1_mixed.lyt");
+    ASSERT_EQ(Add(Control(64, 8, 0)), 1);
+    ASSERT_EQ(Add(Rec(32, 0, 30, LAYOUT_KEEPS_HEIGHT)), 1);
+    ASSERT_TRUE(SaveLayoutFile(path.c_str(), 3));
+    world->RemoveLayoutObjects();
+    ClearSpecialLayout();
+    DataFile s;
+    int32_t version = 0;
+    ASSERT_TRUE(s.OpenRead(nullptr, path.c_str(), LAYOUT_FILE_MAGIC, &version, LAYOUT_FILE_VERSION, false));
+    uint8_t length = 0;
+    ASSERT_TRUE(ReadLayoutRecords(&s, version, &length, 2, nullptr));
+    s.Close();
+    EXPECT_EQ(length, 3);
+    EXPECT_EQ(world->runTimeObjectCount, 2);  // the cone and the start object
+    EXPECT_EQ(SpecialLayout.count, 0);
+    EXPECT_EQ(LayoutRoute.lineCount, 0);
+}
+
+}  // namespace
