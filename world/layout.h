@@ -170,6 +170,7 @@ struct LayoutFileState {
     uint8_t named;
     uint8_t keepName;
     uint8_t raceLength;  // of the open file, at least 1
+    uint8_t transferring;  // the host sends a file: packet 23 follows its last packet
     int32_t count;       // records of the file being sent
     int32_t sent;
     LayoutRecord records[LAYOUT_MAX_OBJECTS + LAYOUT_MAX_SPECIAL];
@@ -203,6 +204,11 @@ bool ReadLayoutRecords(DataFile* s, int32_t version, uint8_t* raceLength, int mo
 // go out in packets of at most 30 (SendLayoutChunk). False (nothing queued)
 // when the file is refused.
 bool LoadLayout(const char* path, const char** error);
+// The host's load: as LoadLayout; when the last packet has been played (at
+// once for an empty file) game packet 23 {23, 0, 0, 0} tells the guests that
+// the transfer is complete. An added start position sends {28, 0, race
+// length, 0}.
+bool LoadLayoutOnHost(const char* path, const char** error);
 void SendLayoutChunk();
 void QueueLayoutClear();
 void AbortLayoutTransfer(const char* text);

@@ -16,6 +16,8 @@ LayoutFileState LayoutFile = {};
 namespace {
 
 constexpr int32_t kMaxRecords = LAYOUT_MAX_OBJECTS + LAYOUT_MAX_SPECIAL;
+// Game packet 23: the host's layout transfer is complete.
+constexpr uint8_t kTransferComplete[4] = {23, 0, 0, 0};
 // The old-flags correction: revisions below 7 stored heights above 127 and
 // the keep-height bit in other ways.
 constexpr uint8_t kOldFlagsRevision = 7;
@@ -224,6 +226,18 @@ bool LoadLayout(const char* path, const char** error) {
     return true;
 }
 
+bool LoadLayoutOnHost(const char* path, const char** error) {
+    if (!CurrentWorld) return false;
+    LayoutFile.transferring = 0;
+    if (!LoadLayout(path, error)) return false;
+    if (LayoutFile.count > 0) {
+        LayoutFile.transferring = 1;
+    } else {
+        QueueLayoutPacket(kTransferComplete, 4);
+    }
+    return true;
+}
+
 void SendLayoutChunk() {
     const int32_t left = LayoutFile.count - LayoutFile.sent;
     if (left <= 0) return;
@@ -241,6 +255,7 @@ void SendLayoutChunk() {
 void AbortLayoutTransfer(const char* text) {
     MsgWarnBeep(text);
     LayoutFile.count = LayoutFile.sent = 0;
+    LayoutFile.transferring = 0;
     QueueLayoutClear();
 }
 
@@ -263,6 +278,11 @@ bool OnLayoutPacket(const uint8_t* bytes, int length, bool sentHere) {
     case LAYOUT_ADD_FROM_FILE: {
         bool start = false;
         for (int i = 0; i < n; i++) AddLayoutObject(p.records[i], nullptr, &start, &route);
+        if (start && sentHere) {
+            // The race length of the file goes to every peer with the start.
+            const uint8_t length[4] = {28, 0, LayoutFile.raceLength, 0};
+            QueueLayoutPacket(length, 4);
+        }
         if (route) AnalyseLayoutRoute();
         if (p.flags & LAYOUT_PACKET_LAST) {
             if (LayoutFile.count > LayoutFile.sent) {
@@ -273,6 +293,10 @@ bool OnLayoutPacket(const uint8_t* bytes, int length, bool sentHere) {
             }
         } else if (sentHere) {
             SendLayoutChunk();
+        }
+        if (sentHere && LayoutFile.transferring && LayoutFile.count == LayoutFile.sent) {
+            LayoutFile.transferring = 0;
+            QueueLayoutPacket(kTransferComplete, 4);
         }
         break;
     }

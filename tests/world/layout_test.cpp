@@ -84,7 +84,7 @@ protected:
         std::vector<std::vector<uint8_t>> played;
         for (auto queued = TakeQueued(); !queued.empty(); queued = TakeQueued())
             for (const auto& p : queued) {
-                EXPECT_TRUE(OnLayoutPacket(p.data(), int(p.size()), true));
+                if (p[0] == LAYOUT_PACKET_TYPE) EXPECT_TRUE(OnLayoutPacket(p.data(), int(p.size()), true));
                 played.push_back(p);
             }
         return played;
@@ -264,16 +264,17 @@ TEST_F(LayoutTest, SavedLayoutLoadsBackWithTheSameObjectsAndRoute) {
     ASSERT_EQ(Add(Control(320, 6, 1, 3)), 1);
     ASSERT_EQ(Add(Rec(48, 48, 30, LAYOUT_KEEPS_HEIGHT, 77)), 1);
     ASSERT_EQ(Add(Rec(900, 900, 255, 8 | LAYOUT_KEEPS_HEIGHT, 0)), 1);
+    ASSERT_EQ(Add(Control(640, 0, 0)), 1);  // the layout's start position
     AnalyseLayoutRoute();
     const LayoutRouteData route = LayoutRoute;
     const std::vector<LayoutRecord> before = Records();
-    ASSERT_EQ(before.size(), 6u);
+    ASSERT_EQ(before.size(), 7u);
     // Grouped by model, control objects after them, special records last.
     EXPECT_EQ(before[0].index, 30);
     EXPECT_EQ(before[1].index, 30);
     EXPECT_EQ(before[2].index, 50);
     EXPECT_EQ(before[3].index, 0);
-    EXPECT_EQ(before[5].index, 255);
+    EXPECT_EQ(before[6].index, 255);
     ASSERT_TRUE(SaveLayoutFile(path.c_str(), 5));
 
     // A clear from another program empties the layout; loading the file
@@ -285,9 +286,10 @@ TEST_F(LayoutTest, SavedLayoutLoadsBackWithTheSameObjectsAndRoute) {
     const char* error = nullptr;
     ASSERT_TRUE(LoadLayout(path.c_str(), &error)) << error;
     const auto played = PlayOwnPackets();
-    ASSERT_EQ(played.size(), 2u);  // the clear, then one packet of 6
+    ASSERT_EQ(played.size(), 3u);  // the clear, one packet of 7, the race length with the start
     EXPECT_EQ(played[0][3], LAYOUT_CLEAR);
-    EXPECT_EQ(played[1][1], 6);
+    EXPECT_EQ(played[1][1], 7);
+    EXPECT_EQ(played[2], (std::vector<uint8_t>{28, 0, 5, 0}));
     const std::vector<LayoutRecord> after = Records();
     ASSERT_EQ(after.size(), before.size());
     for (size_t i = 0; i < after.size(); i++) EXPECT_TRUE(SameRecord(after[i], before[i])) << i;
@@ -305,12 +307,15 @@ TEST_F(LayoutTest, AFileOf31ObjectsGoesOutAsPacketsOf30And1) {
     ASSERT_TRUE(SaveLayoutFile(path.c_str(), 1));
     const uint8_t clear[4] = {LAYOUT_PACKET_TYPE, 0, 0, LAYOUT_CLEAR};
     ASSERT_TRUE(OnLayoutPacket(clear, 4, false));
-    ASSERT_TRUE(LoadLayout(path.c_str(), nullptr));
+    ASSERT_TRUE(LoadLayoutOnHost(path.c_str(), nullptr));
     // (The clear and the first packet do not fit one bundle: the clear has
     // been sent on its own already.)
     std::vector<std::vector<uint8_t>> adds;
-    for (const auto& p : PlayOwnPackets())
-        if (p[3] == LAYOUT_ADD_FROM_FILE) adds.push_back(p);
+    const auto played = PlayOwnPackets();
+    ASSERT_FALSE(played.empty());
+    EXPECT_EQ(played.back(), (std::vector<uint8_t>{23, 0, 0, 0})) << "the transfer ends after the last packet";
+    for (const auto& p : played)
+        if (p[0] == LAYOUT_PACKET_TYPE && p[3] == LAYOUT_ADD_FROM_FILE) adds.push_back(p);
     ASSERT_EQ(adds.size(), 2u);
     EXPECT_EQ(adds[0][1], 30);
     EXPECT_EQ(adds[0][2] & LAYOUT_PACKET_LAST, 0);
@@ -318,11 +323,14 @@ TEST_F(LayoutTest, AFileOf31ObjectsGoesOutAsPacketsOf30And1) {
     EXPECT_EQ(adds[1][2] & LAYOUT_PACKET_LAST, LAYOUT_PACKET_LAST);
     EXPECT_EQ(world->runTimeObjectCount, 31);
 
-    // An empty file sends the clear alone.
+    // An empty file on the host sends the clear and the end of the
+    // transfer (packet 23), nothing else.
     ASSERT_TRUE(CreateEmptyLayout(path.c_str()));
-    ASSERT_TRUE(LoadLayout(path.c_str(), nullptr));
-    EXPECT_EQ(PlayOwnPackets().size(), 1u);
-    EXPECT_EQ(world->runTimeObjectCount, 0);
+    ASSERT_TRUE(LoadLayoutOnHost(path.c_str(), nullptr));
+    auto queued = TakeQueued();
+    ASSERT_EQ(queued.size(), 2u);
+    EXPECT_EQ(queued[0], (std::vector<uint8_t>{LAYOUT_PACKET_TYPE, 0, 0, LAYOUT_CLEAR}));
+    EXPECT_EQ(queued[1], (std::vector<uint8_t>{23, 0, 0, 0}));
 }
 
 TEST_F(LayoutTest, BadFilesAreRefusedWholeAndTheLayoutStays) {
