@@ -177,6 +177,18 @@ struct LayoutFileState {
 };
 extern LayoutFileState LayoutFile;
 
+// The folder below data that holds layout files ("layout" unless the
+// command line names another), and a layout's file name
+// data/<folder>/<track code>_<name>.lyt (the unnamed layout: no name).
+extern char LayoutFolder[32];
+void LayoutFilePath(char* out, int size, const char* trackCode, const char* name);
+// Clears the layout (a clear packet) and writes the track's unnamed empty
+// layout file.
+bool NewEmptyLayout(const char* trackCode);
+// A lesson's layout data/training/<name>.lyt, every record added at once;
+// false (the current name cleared) when it cannot be read.
+bool LoadTrainingLayout(const char* name);
+
 // Objects, then special records.
 int32_t CountLayoutRecords();
 // Fills at most capacity records; grouped: by model 0..191, then the rest,

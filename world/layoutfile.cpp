@@ -6,6 +6,7 @@
 #include "base/datafile.h"
 #include "base/services.h"
 #include "car/services.h"
+#include "platform/files.h"
 #include "world/layout.h"
 #include "world/layoutobject.h"
 #include "world/services.h"
@@ -345,5 +346,43 @@ bool OnLayoutPacket(const uint8_t* bytes, int length, bool sentHere) {
     default:
         break;  // 4 to 8 change nothing in the layout
     }
+    return true;
+}
+
+char LayoutFolder[32] = "layout";
+
+void LayoutFilePath(char* out, int size, const char* trackCode, const char* name) {
+    std::snprintf(out, size_t(size), "data/%s/%s_%s.lyt", LayoutFolder, trackCode, name ? name : "");
+}
+
+bool NewEmptyLayout(const char* trackCode) {
+    LayoutFile.keepName = 1;
+    QueueLayoutClear();
+    LayoutFile.name[0] = 0;
+    LayoutFile.named = 0;
+    char folder[64];
+    std::snprintf(folder, sizeof folder, "data/%s", LayoutFolder);
+    plat::MakeDirectory("data");
+    plat::MakeDirectory(folder);
+    char path[160];
+    LayoutFilePath(path, sizeof path, trackCode, "");
+    return CreateEmptyLayout(path);
+}
+
+bool LoadTrainingLayout(const char* name) {
+    char path[160];
+    std::snprintf(path, sizeof path, "data/training/%s.lyt", name);
+    DataFile s;
+    int32_t version = 0;
+    if (s.OpenCheckHeader(path, LAYOUT_FILE_MAGIC, &version, LAYOUT_FILE_VERSION) ||
+        !ReadLayoutRecords(&s, version, &LayoutFile.raceLength, 1, nullptr)) {
+        s.Close();
+        LayoutFile.name[0] = 0;
+        LayoutFile.named = 0;
+        return false;
+    }
+    s.Close();
+    std::snprintf(LayoutFile.name, sizeof LayoutFile.name, "%s", name);
+    LayoutFile.named = 1;
     return true;
 }

@@ -745,3 +745,27 @@ TEST_F(LayoutTest, EditorPacketsAreNumberedSortedAndStreamsReadByMode) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LayoutTest, NewEmptyLayoutAndLessonLayouts) {
+    ASSERT_EQ(Add(Rec(16, 16, 30, LAYOUT_KEEPS_HEIGHT)), 1);
+    ASSERT_TRUE(NewEmptyLayout("VE1"));
+    char path[160];
+    LayoutFilePath(path, sizeof path, "VE1", "");
+    EXPECT_STREQ(path, "data/layout/VE1_.lyt");
+    LayoutRecord records[4];
+    int32_t n = -1;
+    uint8_t length = 0;
+    ASSERT_TRUE(ReadLayoutFileRecords(path, records, &n, &length, nullptr));
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(length, 1);
+    PlayOwnPackets();
+    EXPECT_EQ(world->runTimeObjectCount, 0);
+
+    std::strcpy(LayoutFile.name, "old");
+    EXPECT_FALSE(LoadTrainingLayout("no such lesson"));
+    EXPECT_STREQ(LayoutFile.name, "");
+}
+
+}  // namespace
