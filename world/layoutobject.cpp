@@ -326,13 +326,12 @@ void LayoutObject::ComputeBounds() {
         return;
     }
     if (Object3D* o = e->GetObject3D()) {
-        bool special = false, adjustable = false;
+        // The adjustable pieces are measured with their options applied.
         const World* w = CurrentWorld;
         const bool options = modelIndex >= 172 && modelIndex <= 179 && w && (w->worldFlags & WORLDF_COLOURS_AND_STARTS);
-        if (options) adjustable = ApplyLayoutOptions(o, modelIndex, modelVariant, false);
+        if (options) ApplyLayoutOptions(o, modelIndex, modelVariant, false);
         ModelObjectBounds(o, &local, &r);
         if (options) ApplyLayoutOptions(o, modelIndex, modelVariant, true);
-        (void)special;
         r = RoundFix(double(r) * e->scale);
         float distances[8] = {};
         int n = ModelObjectLevels(o, distances);
@@ -443,11 +442,9 @@ bool LayoutObject::CreateBody() {
     const char* result = nullptr;
     if (Object3D* o = e->GetObject3D()) {
         const bool options = modelIndex >= 172 && modelIndex <= 179;
-        bool adjustable = false;
-        if (options) adjustable = ApplyLayoutOptions(o, modelIndex, modelVariant, false);
+        if (options) ApplyLayoutOptions(o, modelIndex, modelVariant, false);
         result = ModelObjectBuildHull(o, b, e->scale);
         if (options) ApplyLayoutOptions(o, modelIndex, modelVariant, true);
-        (void)adjustable;
     } else if (LatheShape* l = e->GetLathe()) {
         result = l->BuildHull(b, e->scale);
     }
