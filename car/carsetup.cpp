@@ -412,7 +412,7 @@ int LoadSetupFile(CarSetup& setup, const char* fileName) {
         ShowMessage2(nullptr, Tx(TX_3g_filetoos), name);
         return 0;
     case BodyResult::UnknownLayout:
-        MsgErrorWithText(name);
+        // A layout newer than this program: refused without a message.
         return 0;
     }
     return 0;

@@ -190,7 +190,6 @@ int CarEngine::Read(CarEngine* e, DataFile* file, int32_t streamVersion, CarEngi
         r.Float(&p.widthFactor, ENGINE_DEFAULT_WIDTH_FACTOR);
         r.Float(&p.torqueLimit, 0.0f);
         r.Float(&p.maxSpeed, e->maxSpeed);
-        p.flags |= ENGINE_HAS_WIDTH_SPEED;
     } else if (stored & ENGINE_HAS_WIDTH_SPEED) {
         r.Float(&p.widthFactor, ENGINE_DEFAULT_WIDTH_FACTOR);
         r.Float(&p.maxSpeed, e->maxSpeed);

@@ -149,8 +149,6 @@ void PhysicsObject::UpdateBounds() {
     }
 }
 
-namespace {
-
 // The inverse by cofactors over the determinant; false when the matrix is
 // singular (or not finite), leaving out untouched.
 bool InvertByCofactors(const Mat3f& a, Mat3f* out) {
@@ -174,6 +172,8 @@ bool InvertByCofactors(const Mat3f& a, Mat3f* out) {
     *out = r;
     return true;
 }
+
+namespace {
 
 inline float Coord(const Vec3f& v, int i) { return i == 0 ? v.x : (i == 1 ? v.y : v.z); }
 

@@ -63,7 +63,16 @@ struct PhysicsObjectList {
     int32_t warningAllowed;
     int32_t count;
     PhysicsObject* entries[PHYSICS_LIST_CAPACITY];
+
+    // The list operations of the world step (car/worldstep.cpp).
+    void Clear();
+    void ResetToCars();
+    bool Remove(PhysicsObject* body);
+    bool Add(PhysicsObject* body);
+    bool AddIfTouching(PhysicsObject* source, PhysicsObject* candidate);
 };
+// Bodies besides the cars that the list takes.
+constexpr int PHYSICS_LIST_MAX_BODIES = 80;
 
 constexpr int PHYSICS_SUBSTEPS = 20;
 constexpr int MAX_CANDIDATE_OBJECTS = 64;  // world objects per contact step
@@ -164,6 +173,10 @@ public:
     // address, so a run repeats exactly.
     uint32_t serial;
 };
+
+// The 3 x 3 inverse by cofactors over the determinant; false when the
+// matrix is singular or not finite (out untouched).
+bool InvertByCofactors(const Mat3f& a, Mat3f* out);
 
 // The flat-ground test of one probe against the plane z = 0.
 void ProbeFlatGround(RayHit* probe);

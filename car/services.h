@@ -290,6 +290,9 @@ struct CarSoundState {
     // Clears the generator state when the car is placed (inputs are kept).
     static void Init(CarSoundState* state);
 };
+// Takes a car's generator out of the sound stream (the stream keeps the
+// pointer while it is registered).
+void UnregisterCarSound(CarSoundState* state);
 
 // ---- Multiplayer ------------------------------------------------------------
 // Appends one whole game message to the outgoing bundle of the running game.
@@ -299,3 +302,64 @@ void QueueGamePacket(const uint8_t* bytes, int length);
 // The car that a running lesson watches, or none.
 PhysicsObject* LessonWatchedCar();
 void LessonOnCarCollision();
+
+// ---- The car record ---------------------------------------------------------
+// Whether a multiplayer session runs (hosting or joined).
+bool CarMultiplayerActive();
+// Sends a control message to the host of the session.
+void SendControlToHost(const uint8_t* bytes, int length);
+// The race's start-light delay in whole seconds; 0 without a race.
+int32_t RaceStartLightSeconds();
+// The car's 3D objects, owned by the car: the body model of a car read from
+// "data\veh\<name>.qxe" (none when it cannot be read, the reason shown), an
+// empty object that a data stream is read into, and their release.
+Object3D* CarModelLoad(const char* name);
+Object3D* CarObjectNew();
+bool CarObjectRead(Object3D* object, DataFile* file, int32_t version);
+// Writes the object's stored form (none: an empty object); false when it
+// cannot be stored.
+bool CarObjectWrite(const Object3D* object, DataFile* file);
+void CarObjectFree(Object3D* object);
+// The car's contact points and hull from the model's lowest level of
+// detail; false (no points) when the model gives none.
+bool CarModelBuildHull(const Object3D* model, PhysicsObject* car);
+
+// ---- Lap timing -------------------------------------------------------------
+// The current world's checkpoint count C (splits and the line are 2..C+1),
+// its start-light phase (0..3 counting down, 4 idle) and whether it has a
+// pit-lane speed limit zone; 0, 4 and false without a world.
+int WorldCheckpointCount();
+int WorldStartPhase();
+bool WorldHasSpeedLimitZone();
+// The race is a race (not practice or qualifying); its length in laps.
+bool RaceIsRaceNotPractice();
+int RaceLapsToRun();
+// The running training lesson's state, 0 when none runs.
+int32_t LessonRunningState();
+
+// ---- The car model's shape under dents ---------------------------------------
+// A copy of every vertex position and normal of every level of the model,
+// and of every sub-object's position (none when memory ran out); put back;
+// freed.
+void* CarModelSaveShape(const Object3D* model);
+void CarModelRestoreShape(Object3D* model, const void* shape);
+void CarModelFreeShape(void* shape);
+// Moves the model's vertices and sub-objects for one dent: those whose
+// offset o from centre has o . D < R / 3 and |o| < R move along D by
+// (1 - |o|^2 / R^2) x f x strength (f = 1 - (o . D) / (0.333 R) for
+// o . D >= 0, else 1), vertices by a further irregular factor of 0.5..1;
+// the normals of the triangles about moved vertices are rebuilt. Result: the
+// number of vertices moved.
+int CarModelApplyDent(Object3D* model, const Vec3f& centre, const Vec3f& direction, float R, float strength);
+
+// ---- Skid marks (the scene's ring of skid-mark segments) ------------------------
+// Appends a segment joined to the strip whose last entry is strip (a strip
+// that cannot go on starts anew); result the new entry, which the wheel
+// keeps. EndSkidMarkStrip ends the strip whose last entry is index.
+int AddSkidMark(const FixVec* a, const FixVec* b, float intensity, int32_t strip, uint16_t pathNode,
+                const void* owner);
+void EndSkidMarkStrip(int32_t index);
+// Adds a smoke puff (16.16 position, velocity in 16.16 m/s, size and growth
+// 16.16 m, the colour's flags byte its alpha, life in steps).
+void AddSmokePuff(const FixVec* position, const int32_t* velocity, int32_t size, int32_t growth,
+                  const Colour* colour, int32_t life);

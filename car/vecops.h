@@ -23,11 +23,12 @@ inline Vec3f Cross(const Vec3f& a, const Vec3f& b) {
 }
 inline float LengthSquared(const Vec3f& a) { return Dot(a, a); }
 
-// m.v
+// m.v, in the order of Mat3f::Transform (written out here so that the
+// step's many products are inlined; the result is the same bit for bit).
 inline Vec3f Mul(const Mat3f& m, const Vec3f& v) {
-    Vec3f out;
-    Mat3f::Transform(&m, &v, &out);
-    return out;
+    return Vec3f{m.m[0][0] * v.x + m.m[0][1] * v.y + m.m[0][2] * v.z,
+                 m.m[1][0] * v.x + m.m[1][1] * v.y + m.m[1][2] * v.z,
+                 m.m[2][0] * v.x + m.m[2][1] * v.y + m.m[2][2] * v.z};
 }
 // transpose(m).v
 inline Vec3f MulTransposed(const Mat3f& m, const Vec3f& v) {

@@ -1,8 +1,565 @@
-// Default cars content. Nothing of this kind is written yet.
+// Default cars content: every car of the catalogue from one of four
+// templates (a light front-drive saloon, a rear-drive sports car, a
+// turbocharged four-wheel-drive car and a single-seat formula car with
+// downforce). For each car: its car data, body object, default engine file,
+// default setup file and colour sets; and the driver's helmet object and
+// the human model the drivers' figures are built from.
+//
+// The masses come out of the car's own mass model: each car is written
+// once, built from its data, and written again with its body component's
+// mass and place solved so that the car has its template's mass and
+// centre of mass (both are linear in that component).
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+#include "base/colour.h"
+#include "car/car.h"
+#include "car/cardata.h"
+#include "car/carcatalogue.h"
+#include "car/vehicleclass.h"
 #include "content/generators.h"
+#include "platform/files.h"
+#include "scene/human.h"
+#include "scene/object3d.h"
+#include "shell/messages.h"
 
 namespace content {
 
-bool WriteCarContent() { return true; }
+namespace {
+
+constexpr float kPi = 3.14159265f;
+constexpr float kRpm = 2.0f * kPi / 60.0f;  // rad/s per rpm
+constexpr float kHalfAirDensity = 0.5f * 1.205f;
+
+enum TemplateKind { SALOON, SPORTS, TURBO, FORMULA };
+
+struct Tyre {
+    float width, rimRadius, rimWidth, sidewall;  // m
+};
+inline float TyreRadius(const Tyre& t) { return t.rimRadius + t.sidewall; }
+
+struct Template {
+    int32_t vehicleClass;
+    uint8_t driven;          // 1 rear, 2 front, 3 both
+    uint32_t flags;
+    uint32_t features;
+    // Mass with driver (kg), front weight share, centre of mass height
+    // above the car origin (the hub height) in m.
+    float mass, frontShare, comHeight;
+    float wheelbase, frontTrack, rearTrack;
+    float frontAxleY;        // the rear axle is frontAxleY - wheelbase
+    // Engine.
+    float displacement;
+    int32_t cylinders, layout;
+    float torqueFactor, peakSpeedFactor, widthFactor, maxBoost, revLimitRpm;
+    Vec3f enginePosition;
+    // Gears: forward ratios, the final drive and reverse.
+    int forwardGears;
+    float ratios[7];
+    float finalDrive, reverse;
+    Tyre front, rear;
+    uint8_t tyreType;
+    uint16_t pressureFront, pressureRear;  // kPa
+    float springFront, springRear;         // N/m
+    float bumpFront, bumpRear, reboundFront, reboundRear;  // N s/m
+    float antiRollFront, antiRollRear;     // N/m
+    float travel;
+    float brakeTorque;                     // N m, setup's maximum
+    uint8_t brakeBalance;                  // percent front
+    uint8_t steerLock;                     // degrees
+    uint8_t frontSplit;
+    uint8_t diffRear, diffFront;
+    // Aerodynamics: drag areas and lift areas (m^2) of the body, and the
+    // wings' base factors for the formula car.
+    float bodyCdA, bodyClA, undertrayClA;
+    float rearWingLift, rearWingDrag, frontWingLift, frontWingDrag;
+    uint8_t wingAngles[2];
+    // Seats, tank.
+    Vec3f seat, rearSeat, tank;
+    float tankLitres;
+    // Body outline: half width, front and rear ends, floor, waist and
+    // roof heights, the roof's half width and ends.
+    float bodyHalfWidth, bodyFront, bodyRear, floorZ, waistZ, roofZ, roofHalfWidth, roofFront, roofRear;
+};
+
+// Figures of road-test tables for each kind of car.
+const Template kTemplates[4] = {
+    // Light front-drive saloon: 1.5 l four, 80 kW, 1100 kg.
+    {2, 2, CARF_TANK_CAPACITY | CARF_FRONT_ANTI_ROLL | CARF_REAR_ANTI_ROLL | CARF_TRANSVERSE_ENGINE |
+               CARF_FRONT_PASSENGER | CARF_REAR_SEATS | CARF_PIT_LIMITER,
+     0, 1100.0f, 0.61f, 0.24f, 2.50f, 1.46f, 1.44f, 1.05f,
+     1500.0f, 4, ENGINE_INLINE, 0.72f, 0.45f, 1.4f, 1.0f, 6700.0f, {0.0f, 1.15f, 0.10f},
+     5, {3.40f, 1.95f, 1.35f, 1.03f, 0.84f, 0, 0}, 4.40f, 3.30f,
+     {0.185f, 0.178f, 0.15f, 0.111f}, {0.185f, 0.178f, 0.15f, 0.111f}, TYRE_ROAD_NORMAL, 220, 210,
+     38000.0f, 30000.0f, 2200.0f, 1800.0f, 3200.0f, 2800.0f, 12000.0f, 6000.0f, 0.18f,
+     900.0f, 70, 32, 50, DIFF_OPEN, DIFF_OPEN,
+     0.66f, 0.04f, 0.0f, 0, 0, 0, 0, {0, 0},
+     {-0.37f, -0.25f, -0.02f}, {0.0f, -1.05f, 0.02f}, {0.0f, -1.15f, -0.08f}, 45.0f,
+     0.83f, 2.05f, -1.95f, -0.14f, 0.55f, 1.15f, 0.70f, 0.45f, -1.30f},
+    // Rear-drive sports car: 3.0 l six, 210 kW, 1320 kg.
+    {1, 1, CARF_TANK_CAPACITY | CARF_FRONT_ANTI_ROLL | CARF_REAR_ANTI_ROLL | CARF_FRONT_PASSENGER |
+               CARF_PIT_LIMITER,
+     FEATURE_ANTI_LOCK, 1320.0f, 0.50f, 0.18f, 2.55f, 1.54f, 1.56f, 1.30f,
+     3000.0f, 6, ENGINE_INLINE, 1.00f, 0.60f, 1.3f, 1.0f, 7400.0f, {0.0f, 0.95f, 0.05f},
+     6, {3.50f, 2.20f, 1.55f, 1.20f, 1.00f, 0.83f, 0}, 3.60f, 3.40f,
+     {0.225f, 0.216f, 0.20f, 0.101f}, {0.255f, 0.216f, 0.23f, 0.102f}, TYRE_ROAD_SUPER, 230, 230,
+     60000.0f, 65000.0f, 3000.0f, 3200.0f, 4500.0f, 4800.0f, 25000.0f, 15000.0f, 0.15f,
+     1400.0f, 62, 30, 50, DIFF_CLUTCH_PACK, DIFF_OPEN,
+     0.63f, 0.05f, -0.04f, 0, 0, 0, 0, {0, 0},
+     {-0.36f, -0.45f, -0.05f}, {0.0f, 0.0f, 0.0f}, {0.0f, -1.45f, -0.05f}, 65.0f,
+     0.90f, 2.25f, -2.05f, -0.16f, 0.40f, 0.95f, 0.70f, 0.10f, -1.10f},
+    // Turbocharged four-wheel drive: 2.0 l four at 1.2 bar, 220 kW, 1380 kg.
+    {1, 3, CARF_TANK_CAPACITY | CARF_FRONT_ANTI_ROLL | CARF_REAR_ANTI_ROLL | CARF_TRANSVERSE_ENGINE |
+               CARF_FRONT_PASSENGER | CARF_REAR_SEATS | CARF_PIT_LIMITER,
+     FEATURE_ANTI_LOCK, 1380.0f, 0.56f, 0.22f, 2.55f, 1.52f, 1.52f, 1.20f,
+     2000.0f, 4, ENGINE_INLINE, 0.66f, 0.50f, 1.4f, 1.2f, 7000.0f, {0.0f, 1.25f, 0.10f},
+     6, {3.30f, 2.10f, 1.50f, 1.15f, 0.95f, 0.80f, 0}, 3.90f, 3.30f,
+     {0.235f, 0.229f, 0.21f, 0.094f}, {0.235f, 0.229f, 0.21f, 0.094f}, TYRE_ROAD_SUPER, 240, 240,
+     55000.0f, 50000.0f, 3000.0f, 2800.0f, 4400.0f, 4000.0f, 20000.0f, 14000.0f, 0.16f,
+     1500.0f, 60, 30, 45, DIFF_VISCOUS, DIFF_OPEN,
+     0.70f, -0.05f, -0.10f, 0, 0, 0, 0, {0, 0},
+     {-0.38f, -0.30f, -0.02f}, {0.0f, -1.05f, 0.02f}, {0.0f, -1.10f, -0.08f}, 55.0f,
+     0.89f, 2.20f, -2.15f, -0.15f, 0.50f, 1.12f, 0.70f, 0.40f, -1.45f},
+    // Single-seat formula car: 2.0 l four at 9800 rpm, 175 kW, 600 kg,
+    // wings and an undertray for a lift area of about 2.5 m^2.
+    {4, 1, CARF_TANK_CAPACITY | CARF_FRONT_ANTI_ROLL | CARF_REAR_ANTI_ROLL | CARF_PIT_LIMITER, 0,
+     600.0f, 0.43f, 0.02f, 2.70f, 1.50f, 1.45f, 1.55f,
+     2000.0f, 4, ENGINE_INLINE, 0.82f, 0.78f, 1.2f, 1.0f, 9800.0f, {0.0f, -0.75f, 0.05f},
+     6, {2.90f, 2.10f, 1.65f, 1.38f, 1.18f, 1.04f, 0}, 3.30f, 3.00f,
+     {0.24f, 0.165f, 0.23f, 0.115f}, {0.33f, 0.165f, 0.30f, 0.165f}, TYRE_SLICK_R3, 150, 140,
+     120000.0f, 110000.0f, 3500.0f, 3200.0f, 5000.0f, 4600.0f, 40000.0f, 30000.0f, 0.06f,
+     1700.0f, 58, 25, 50, DIFF_CLUTCH_PACK, DIFF_OPEN,
+     0.52f, 0.0f, -0.60f, -1.45f, 0.70f, -0.75f, 0.35f, {10, 10},
+     {0.0f, -0.10f, -0.12f}, {0.0f, 0.0f, 0.0f}, {0.0f, -0.45f, -0.05f}, 45.0f,
+     0.45f, 2.60f, -1.65f, -0.22f, 0.35f, 0.60f, 0.20f, -0.30f, -0.90f},
+};
+
+struct CarEntry {
+    const char* code;
+    TemplateKind kind;
+    int32_t vehicleClass;  // -1: the template's
+    float power;           // scale of the template's torque
+};
+
+// Every catalogue car: the template it is built from and its own touch.
+const CarEntry kCars[] = {
+    {"POR", SALOON, -1, 0.98f}, {"MEL", SALOON, -1, 1.02f}, {"QPI", SALOON, -1, 0.97f},
+    {"QPS", SALOON, -1, 1.05f}, {"BNB", SALOON, -1, 1.00f}, {"SAU", SPORTS, -1, 0.92f},
+    {"VST", TURBO, -1, 0.95f},  {"ODH", SPORTS, -1, 0.88f}, {"CTU", SALOON, -1, 1.01f},
+    {"VHT", TURBO, -1, 1.00f},  {"TGT", TURBO, -1, 1.03f},  {"MEC", SALOON, -1, 1.06f},
+    {"SAC", SPORTS, -1, 0.97f}, {"PRL", TURBO, -1, 1.05f},  {"BKG", SPORTS, -1, 1.05f},
+    {"HQL", FORMULA, -1, 0.95f}, {"HLN", FORMULA, -1, 0.98f}, {"HSP", FORMULA, -1, 1.00f},
+    {"TMO", SPORTS, -1, 1.06f}, {"QPR", SALOON, -1, 1.06f},
+};
+static_assert(sizeof kCars / sizeof kCars[0] == CAR_MODEL_COUNT);
+
+uint16_t RatioWord(float ratio) {
+    float w = (ratio - 0.5f) * 65534.0f / 7.0f;
+    if (w < 0.0f) w = 0.0f;
+    if (w > 65534.0f) w = 65534.0f;
+    return static_cast<uint16_t>(std::lround(w));
+}
+
+CarSetupAxle SetupAxle(const Template& t, bool front, float rideHeight) {
+    CarSetupAxle a{};
+    a.rideHeightReduction = rideHeight;
+    a.springStiffness = front ? t.springFront : t.springRear;
+    a.bumpDamping = front ? t.bumpFront : t.bumpRear;
+    a.reboundDamping = front ? t.reboundFront : t.reboundRear;
+    a.antiRollStiffness = front ? t.antiRollFront : t.antiRollRear;
+    a.toeIn = 9;
+    a.caster = 0;
+    a.tyreType = t.tyreType;
+    a.tyreWarmerTemperature = 60;
+    a.camberLeft = a.camberRight = front ? 40 : 43;
+    a.diffPreload = 0;
+    a.diffType = front ? t.diffFront : t.diffRear;
+    a.viscousTorque = 8;
+    a.lockingPower = 40;
+    a.lockingCoast = 20;
+    a.pressureLeft = a.pressureRight = front ? t.pressureFront : t.pressureRear;
+    return a;
+}
+
+CarSetup MakeSetup(const Template& t, bool track) {
+    CarSetup s{};
+    s.flags = SETUP_CURRENT_LAYOUT | SETUP_SYMMETRIC | (t.features & FEATURE_ANTI_LOCK ? SETUP_ANTI_LOCK : 0);
+    s.addedMassPosition = 50;
+    s.maxBrakeTorque = t.brakeTorque;
+    s.rearWingAngle = t.wingAngles[0];
+    s.frontWingAngle = t.wingAngles[1];
+    s.maxSteeringLock = t.steerLock;
+    s.parallelSteer = 50;
+    s.brakeBalance = t.brakeBalance;
+    s.centreDiffType = t.driven == 3 ? 1 : 0;
+    s.centreViscousTorque = 8;
+    s.frontTorqueSplit = t.frontSplit;
+    for (int g = 0; g < SETUP_GEAR_COUNT; ++g)
+        s.gearRatios[g] = RatioWord(g < t.forwardGears ? t.ratios[g] : t.ratios[t.forwardGears - 1]);
+    s.finalDrive = RatioWord(t.finalDrive);
+    s.configuration = 0;
+    s.tcSlip = 100;
+    s.tcMinSpeed = 8;
+    const float lower = track ? 0.02f : 0.0f;
+    s.rear = SetupAxle(t, false, lower);
+    s.front = SetupAxle(t, true, lower);
+    if (track) {
+        s.rear.springStiffness *= 1.2f;
+        s.front.springStiffness *= 1.2f;
+    }
+    return s;
+}
+
+CarDataAxle DataAxle(const Tyre& tyre, float travel) {
+    CarDataAxle a{};
+    a.tyreWidth = tyre.width;
+    a.rimRadius = tyre.rimRadius;
+    a.rimWidth = tyre.rimWidth;
+    a.sidewallHeight = tyre.sidewall;
+    a.styleBytes[0] = 5;
+    a.styleBytes[1] = 1;
+    a.styleBytes[2] = 4;
+    a.spokeWidth = 0.03f;
+    a.dishDepth = 0.02f;
+    a.suspensionType = SUSPENSION_SLIDER;
+    a.travel = travel;
+    a.caster = 0.0f;
+    a.inclination = 0.0f;
+    a.hubOffset = 0.0f;
+    // An alloy rim of 7 to 11 kg by its size.
+    a.rimMass = 4.0f + 30.0f * tyre.rimRadius * tyre.rimWidth / 0.178f / 0.15f * 0.15f;
+    return a;
+}
+
+// The body: three rings of four corners (floor, waist, roof), closed at the
+// bottom and the top. Triangles wind counter-clockwise seen from outside.
+struct BodyShape {
+    ObjectVertex vertices[12];
+    ObjectTriangle triangles[20];
+    ObjectLevel level;
+    ObjectMaterial material;
+    ObjectPart part;
+    Object3D object;
+};
+
+void BuildBody(BodyShape* b, const char* name, float hw, float front, float rear, float floorZ, float waistZ,
+               float roofZ, float roofHw, float roofFront, float roofRear) {
+    std::memset(b, 0, sizeof *b);
+    const float ring[3][5] = {{hw, front, rear, floorZ, 0}, {hw, front, rear, waistZ, 0},
+                              {roofHw, roofFront, roofRear, roofZ, 0}};
+    for (int r = 0; r < 3; ++r) {
+        const float w = ring[r][0], f = ring[r][1], bk = ring[r][2], z = ring[r][3];
+        const Vec3f c[4] = {{-w, bk, z}, {w, bk, z}, {w, f, z}, {-w, f, z}};
+        for (int k = 0; k < 4; ++k) b->vertices[r * 4 + k].position = c[k];
+    }
+    int t = 0;
+    auto tri = [&](int a, int c, int d) {
+        b->triangles[t].corner[0] = static_cast<uint16_t>(a);
+        b->triangles[t].corner[1] = static_cast<uint16_t>(c);
+        b->triangles[t].corner[2] = static_cast<uint16_t>(d);
+        b->triangles[t].part = 0;
+        ++t;
+    };
+    tri(0, 2, 1);
+    tri(0, 3, 2);
+    for (int r = 0; r < 2; ++r)
+        for (int k = 0; k < 4; ++k) {
+            const int a = r * 4 + k, bb = r * 4 + (k + 1) % 4, c = (r + 1) * 4 + (k + 1) % 4, d = (r + 1) * 4 + k;
+            tri(a, bb, c);
+            tri(a, c, d);
+        }
+    tri(8, 9, 10);
+    tri(8, 10, 11);
+    b->level.switchDistance = 1000.0f;
+    b->level.vertexCount = 12;
+    b->level.vertices = b->vertices;
+    b->level.triangleCount = t;
+    b->level.triangles = b->triangles;
+    std::snprintf(b->material.name, sizeof b->material.name, "body");
+    std::snprintf(b->material.texture, sizeof b->material.texture, "%s", name);
+    b->material.colour = Colour{160, 160, 160, 0};
+    std::snprintf(b->part.name, sizeof b->part.name, "body");
+    b->part.material = 0;
+    b->part.colour = 0xFFFFFFFFu;
+    std::snprintf(b->object.name, sizeof b->object.name, "%s", name);
+    b->object.materialCount = 1;
+    b->object.materials = &b->material;
+    b->object.partCount = 1;
+    b->object.parts = &b->part;
+    b->object.levelCount = 1;
+    b->object.levels = &b->level;
+}
+
+struct Solved {
+    float componentMass;
+    Vec3f componentPosition;
+};
+
+bool WriteOneCar(const CarEntry& entry, const Solved& solved) {
+    const Template& t = kTemplates[entry.kind];
+    const int index = FindCarByCode(entry.code);
+    CarDataContent d{};
+    d.carFlags = t.flags;
+    d.featureFlags = t.features;
+    d.vehicleClass = entry.vehicleClass >= 0 ? entry.vehicleClass : t.vehicleClass;
+    d.gearboxType = CarCatalogue.category[index];
+    d.drivenAxles = t.driven;
+
+    CarEngine::Init(&d.engine);
+    d.engine.flags = t.maxBoost > 1.0f ? ENGINE_TURBO : 0;
+    d.engine.displacement = t.displacement;
+    d.engine.cylinders = t.cylinders;
+    d.engine.layout = t.layout;
+    d.engine.maxBoost = t.maxBoost;
+    d.engine.torqueFactor = t.torqueFactor * entry.power;
+    d.engine.widthFactor = t.widthFactor;
+    d.engine.peakSpeedFactor = t.peakSpeedFactor;
+    d.engine.maxSpeed = t.revLimitRpm * kRpm;
+
+    NamedCarSetup setups[2]{};
+    std::snprintf(setups[0].name, SETUP_NAME_LEN, "Road");
+    setups[0].setup = MakeSetup(t, false);
+    // Traction control is fitted to the sports and four-wheel-drive cars and
+    // on in their setups.
+    const bool traction = t.driven == 3 || entry.kind == SPORTS;
+    std::snprintf(setups[1].name, SETUP_NAME_LEN, "Track");
+    setups[1].setup = MakeSetup(t, true);
+    if (traction) {
+        setups[0].setup.flags |= SETUP_TRACTION_CONTROL;
+        setups[1].setup.flags |= SETUP_TRACTION_CONTROL;
+    }
+    d.setupCount = 2;
+    d.setups = setups;
+
+    // Colour sets: the first names the default skin.
+    ColourConfig colours[3]{};
+    const uint8_t paint[3][3] = {{150, 30, 25}, {25, 60, 140}, {150, 150, 150}};
+    const char* names[3] = {"default", "blue", "silver"};
+    for (int c = 0; c < 3; ++c) {
+        std::snprintf(colours[c].name, sizeof colours[c].name, "%s", names[c]);
+        for (int k = 0; k < 4; ++k) {
+            const int shade = 10 * k;
+            colours[c].first[k] = Colour{static_cast<uint8_t>(paint[c][0] > shade + 10 ? paint[c][0] - shade : 10),
+                                         static_cast<uint8_t>(paint[c][1] > shade + 10 ? paint[c][1] - shade : 10),
+                                         static_cast<uint8_t>(paint[c][2] > shade + 10 ? paint[c][2] - shade : 10), 0};
+            colours[c].second[k] = Colour{20, 20, 20, 0};
+        }
+    }
+    d.colourCount = 3;
+    d.colours = colours;
+    CarConfiguration configs[2]{};
+    std::snprintf(configs[0].name, CAR_CONFIG_NAME_LEN, "STANDARD");
+    std::snprintf(configs[1].name, CAR_CONFIG_NAME_LEN, "%s", CAR_ROOFLESS_CONFIGURATION);
+    d.configurationCount = entry.kind == SALOON || entry.kind == TURBO ? 1 : 2;
+    d.configurations = configs;
+
+    d.enginePosition = t.enginePosition;
+    d.seatPosition = t.seat;
+    d.rearSeatPosition = t.rearSeat;
+    d.tankPosition = t.tank;
+    d.componentPosition = solved.componentPosition;
+    d.componentMass = solved.componentMass;
+    d.spareWheelPosition = Vec3f{0.0f, -1.7f, -0.05f};
+    d.wheelAngles[1] = 7.85f;  // 450 degrees from centre to full lock
+    d.tankCapacity = t.tankLitres;
+    d.shiftTimes[0] = d.shiftTimes[1] = d.shiftTimes[2] = 0.1f;
+    d.aidAvailability = traction ? 1 : 0;
+    d.lightOptions[0] = entry.kind == FORMULA ? 0 : 1;
+    std::memcpy(d.shortName, entry.code, 3);
+    const uint8_t wings[8] = {0, 30, 0, 0, 0, 30, 0, 0};
+    std::memcpy(d.wingRanges, wings, 8);
+    d.gearCount = t.forwardGears + 2;
+    // The reverse gear turns the wheels the other way: a negative ratio.
+    d.reverseRatio = -t.reverse;
+    std::snprintf(d.modelName, sizeof d.modelName, "%s", entry.code);
+    d.lightColours[0] = Colour{180, 20, 20, 0};
+    d.lightColours[1] = Colour{250, 250, 230, 0};
+    d.lightColours[2] = Colour{120, 13, 13, 0};
+    d.lightColours[3] = d.lightColours[4] = Colour{180, 110, 0, 0};
+    d.lightColours[5] = Colour{240, 40, 20, 0};
+    d.lightColours[6] = Colour{250, 250, 200, 0};
+    d.lightColours[7] = Colour{180, 180, 180, 0};
+    std::memcpy(d.modelCode, entry.code, 3);
+
+    // The chassis frame: sills and roof rails, mirrored, and cross beams.
+    const float hw = t.bodyHalfWidth * 0.9f;
+    const float zLow = t.floorZ + 0.05f, zHigh = entry.kind == FORMULA ? t.waistZ : t.roofZ - 0.05f;
+    CarPointRecord nodes[4]{};
+    const Vec3f nodePos[4] = {{hw, t.bodyFront - 0.3f, zLow}, {hw, t.bodyRear + 0.3f, zLow},
+                              {t.roofHalfWidth, t.roofFront, zHigh}, {t.roofHalfWidth, t.roofRear, zHigh}};
+    for (int i = 0; i < 4; ++i) {
+        nodes[i].position = FixVec{static_cast<int32_t>(std::lround(nodePos[i].x * 65536.0f)),
+                                   static_cast<int32_t>(std::lround(nodePos[i].y * 65536.0f)),
+                                   static_cast<int32_t>(std::lround(nodePos[i].z * 65536.0f))};
+    }
+    const float perMetre = entry.kind == FORMULA ? 12.0f : 34.0f;
+    CarLinkRecord beams[5]{};
+    const int16_t ends[5][2] = {{0, 1}, {2, 3}, {0, 0}, {1, 1}, {0, 2}};
+    for (int i = 0; i < 5; ++i) {
+        beams[i].node[0] = ends[i][0];
+        beams[i].node[1] = ends[i][1];
+        beams[i].massPerMetre = i < 2 ? perMetre : perMetre * 0.5f;
+    }
+    d.frameNodeCount = 4;
+    d.frameNodes = nodes;
+    d.frameBeamCount = 5;
+    d.frameBeams = beams;
+
+    const float rearY = t.frontAxleY - t.wheelbase;
+    const Vec3f wheels[4] = {{-0.5f * t.rearTrack, rearY, 0.0f}, {0.5f * t.rearTrack, rearY, 0.0f},
+                             {-0.5f * t.frontTrack, t.frontAxleY, 0.0f}, {0.5f * t.frontTrack, t.frontAxleY, 0.0f}};
+    d.wheelCount = 4;
+    d.wheelPositions = wheels;
+    d.axles[0] = DataAxle(t.rear, t.travel);
+    d.axles[1] = DataAxle(t.front, t.travel);
+    d.wheelModelOptions[0] = 2;
+
+    // Aerodynamic factors: force = factor x speed squared.
+    float aero[4][3] = {{t.rearWingLift, t.rearWingDrag, 0.0f},
+                        {t.frontWingLift, t.frontWingDrag, 0.0f},
+                        {kHalfAirDensity * t.undertrayClA, kHalfAirDensity * 0.02f, 0.0f},
+                        {kHalfAirDensity * t.bodyClA, kHalfAirDensity * t.bodyCdA, kHalfAirDensity * t.bodyCdA * 2.0f}};
+    if (aero[3][0] == 0.0f) aero[3][0] = 0.001f;  // the body element stays active
+    std::memcpy(d.aero, aero, sizeof aero);
+    CarSpecialPoint points[4]{};
+    int pc = 0;
+    if (t.rearWingLift != 0.0f) points[pc++] = CarSpecialPoint{6, {0, 0, 0}, {0.0f, t.bodyRear + 0.15f, t.waistZ + 0.45f}};
+    if (t.frontWingLift != 0.0f) points[pc++] = CarSpecialPoint{7, {0, 0, 0}, {0.0f, t.bodyFront - 0.1f, t.floorZ + 0.05f}};
+    if (t.undertrayClA != 0.0f) points[pc++] = CarSpecialPoint{8, {0, 0, 0}, {0.0f, 0.0f, t.floorZ}};
+    points[pc++] = CarSpecialPoint{9, {0, 0, 0}, {0.0f, 0.05f, 0.5f * (t.floorZ + t.roofZ)}};
+    d.specialPointCount = pc;
+    d.specialPoints = points;
+
+    char path[64];
+    std::snprintf(path, sizeof path, "data\\veh\\%s.veh", entry.code);
+    if (!WriteCarData(d, path)) return false;
+
+    BodyShape* body = new BodyShape;
+    BuildBody(body, entry.code, t.bodyHalfWidth, t.bodyFront, t.bodyRear, t.floorZ, t.waistZ, t.roofZ,
+              t.roofHalfWidth, t.roofFront, t.roofRear);
+    std::snprintf(path, sizeof path, "data\\veh\\%s.qxe", entry.code);
+    bool ok = SaveObjectFile(&body->object, path);
+    delete body;
+    if (!ok) return false;
+
+    // The engine file with the engine's sound description.
+    char engine[64];
+    if (!DefaultEngineFilePath(engine, sizeof engine, entry.code)) return false;
+    if (!WriteEngineFile(&d.engine, engine, nullptr)) return false;
+    // The default setup and colour sets as the garage saves them.
+    char file[200];
+    FormatSetupFileName(file, sizeof file, entry.code, "Road");
+    if (!SaveSetupFile(setups[0].setup, file)) return false;
+    for (const ColourConfig& c : colours) {
+        std::snprintf(file, sizeof file, "data\\colours\\%s_%s.col", entry.code, c.name);
+        if (!c.Save(file)) return false;
+    }
+    return true;
+}
+
+bool WriteHelmet() {
+    BodyShape* b = new BodyShape;
+    BuildBody(b, "helmet", 0.13f, 0.15f, -0.14f, -0.12f, 0.05f, 0.16f, 0.08f, 0.08f, -0.1f);
+    bool ok = SaveObjectFile(&b->object, "data\\hmn\\helmet.qxe");
+    delete b;
+    return ok;
+}
+
+// The drivers' figures: one skeleton of box joints of a person of 1.78 m
+// and 75 kg, a man and a woman on it.
+bool WriteHumanModel() {
+    static HumanModel model;
+    HumanModel::Free(&model);
+    model.loaded = true;
+    model.skeletonCount = 1;
+    HumanSkeleton& s = model.skeletons[0];
+    struct Joint {
+        const char* name;
+        int parent;
+        uint32_t flags;
+        Vec3f offset, half;
+        float mass;
+    };
+    const Joint joints[] = {
+        {"pelvis", -1, 0, {0.0f, 0.0f, 1.0f}, {0.12f, 0.17f, 0.10f}, 12.0f},
+        {"torso", 0, 0, {0.0f, 0.0f, 0.35f}, {0.11f, 0.18f, 0.25f}, 25.0f},
+        {"head", 1, 0, {0.0f, 0.0f, 0.37f}, {0.10f, 0.08f, 0.12f}, 5.0f},
+        {"upperarm", 1, HUMAN_JOINT_MIRRORED, {0.0f, 0.24f, 0.10f}, {0.05f, 0.05f, 0.15f}, 2.5f},
+        {"forearm", 3, HUMAN_JOINT_MIRRORED, {0.0f, 0.0f, -0.30f}, {0.04f, 0.04f, 0.14f}, 1.8f},
+        {"thigh", 0, HUMAN_JOINT_MIRRORED, {0.0f, 0.10f, -0.30f}, {0.08f, 0.08f, 0.22f}, 8.0f},
+        {"shin", 5, HUMAN_JOINT_MIRRORED, {0.0f, 0.0f, -0.45f}, {0.06f, 0.06f, 0.22f}, 4.0f},
+    };
+    const int count = static_cast<int>(sizeof joints / sizeof joints[0]);
+    s.header.jointCount = count;
+    s.header.poseCount = 1;
+    s.header.height = 1.78f;
+    for (int i = 0; i < count; ++i) {
+        HumanJoint& j = s.joints[i];
+        std::snprintf(j.name, sizeof j.name, "%s", joints[i].name);
+        j.parent = joints[i].parent;
+        j.flags = joints[i].flags;
+        j.offset = joints[i].offset;
+        j.halfSize = joints[i].half;
+        j.mass = joints[i].mass;
+    }
+    std::snprintf(s.poses[0].name, sizeof s.poses[0].name, "stand");
+    s.poses[0].flags = HUMAN_POSE_USABLE;
+    s.poses[0].weight = 1.0f;
+    model.recordCount = 2;
+    model.records[0] = HumanModelRecord{HUMAN_MODEL_CROWD | HUMAN_MODEL_DEFAULT, HUMAN_KIND_MALE, 0, 0, "man", 1.0f, 0xFF3050A0u};
+    model.records[1] = HumanModelRecord{HUMAN_MODEL_CROWD | HUMAN_MODEL_DEFAULT, HUMAN_KIND_FEMALE, 0, 0, "woman", 0.95f, 0xFFA03050u};
+    return HumanModel::Save(&model, HUMAN_MODEL_FILE);
+}
+
+}  // namespace
+
+bool WriteCarContent() {
+    for (const char* dir : {"data/veh", "data/engine", "data/setups", "data/colours", "data/hmn"})
+        if (!plat::MakeDirectory(dir)) {
+            std::fprintf(stderr, "cars: cannot create %s\n", dir);
+            return false;
+        }
+    InitVehicleClasses();
+    InitGripTable();
+    for (const CarEntry& entry : kCars) {
+        const Template& t = kTemplates[entry.kind];
+        // A first guess, then the component solved from the mass model.
+        Solved guess{0.5f * t.mass, Vec3f{0.0f, 0.0f, t.comHeight}};
+        if (!WriteOneCar(entry, guess)) {
+            std::fprintf(stderr, "cars: cannot write %s\n", entry.code);
+            return false;
+        }
+        Car* car = CreateCarFromFile(entry.code);
+        if (!car) {
+            std::fprintf(stderr, "cars: %s does not read back: %s\n", entry.code, LastShownMessage());
+            return false;
+        }
+        const float m1 = car->emptyMass;
+        const Vec3f c1 = car->emptyCentre;
+        delete car;
+        const float otherMass = m1 - guess.componentMass;
+        const Vec3f otherMoments{m1 * c1.x - guess.componentMass * guess.componentPosition.x,
+                                 m1 * c1.y - guess.componentMass * guess.componentPosition.y,
+                                 m1 * c1.z - guess.componentMass * guess.componentPosition.z};
+        const float rearY = t.frontAxleY - t.wheelbase;
+        const Vec3f target{0.0f, rearY + t.frontShare * t.wheelbase, t.comHeight};
+        Solved solved;
+        solved.componentMass = t.mass - otherMass;
+        if (!(solved.componentMass > 20.0f)) {
+            std::fprintf(stderr, "cars: %s is too heavy without its body\n", entry.code);
+            return false;
+        }
+        solved.componentPosition = Vec3f{(t.mass * target.x - otherMoments.x) / solved.componentMass,
+                                         (t.mass * target.y - otherMoments.y) / solved.componentMass,
+                                         (t.mass * target.z - otherMoments.z) / solved.componentMass};
+        if (!WriteOneCar(entry, solved)) {
+            std::fprintf(stderr, "cars: cannot write %s\n", entry.code);
+            return false;
+        }
+    }
+    return WriteHelmet() && WriteHumanModel();
+}
 
 }  // namespace content

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/fixmath.h"
+#include "content/gen_scenery.h"
 #include "content/generators.h"
 #include "platform/files.h"
 #include "screens/tracktable.h"
@@ -534,6 +535,9 @@ bool BuildWorld(World* w) {
         cones.push_back({20, p.x + l * std::sin(p.heading), p.y - l * std::cos(p.heading), SectionAt(c, s).height[4], p.heading});
     }
     if (!PlaceModels(w, cones.data(), int(cones.size()))) return false;
+    static const Centre* placeOn;
+    placeOn = &c;
+    if (!AddTrackScenery(w, [](double s, double l) { const Pose p = placeOn->At(s); return TrackPlace{p.x + l * std::sin(p.heading), p.y - l * std::cos(p.heading), p.heading}; }, kFinish, c.length, M_KERB)) return false;
 
     // Two track-side cameras.
     for (double s : {kFinish + 40.0, kFinish + c.length / 2.0}) {

@@ -4,3 +4,4 @@
 
 PhysicsObject* LessonWatchedCar() { return nullptr; }
 void LessonOnCarCollision() {}
+int32_t LessonRunningState() { return 0; }

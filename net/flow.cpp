@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "net/connections.h"
 #include "net/framing.h"
+#include "net/gamepackets.h"
 #include "net/packetcheck.h"
 #include "platform/bytes.h"
 #include "platform/clock.h"
@@ -365,9 +366,16 @@ void PlayFlowStep() {
     uint8_t list[256];
     uint8_t b = PacketFlow::ReadByte();
     while (b == FLOW_RELAYED) {
-        const int index = IndexOfUcid(PacketFlow::ReadByte());
+        const uint8_t ucid = PacketFlow::ReadByte();
+        const int index = IndexOfUcid(ucid);
         const int n = PacketFlow::ReadByte();
         for (int i = 0; i < n; ++i) list[i] = PacketFlow::ReadByte();
+        // A guest that is no longer in the table is not the host: its
+        // messages are dropped rather than played with the host's rights.
+        if (index == 0 && ucid != 0) {
+            b = PacketFlow::ReadByte();
+            continue;
+        }
         if (Session.mprRecording) MprWriteFlowEntry(Session.processedSteps, index, n, list);
         ProcessMessageList(&Session.connections[index], index, n, list);
         b = PacketFlow::ReadByte();

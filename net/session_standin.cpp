@@ -23,11 +23,6 @@ void ResetSessionStandIn() {
     Session.connectionCount = 1;
 }
 
-int OnGamePacket(ConnInfo* sender, int index, const uint8_t* packet, int length) {
-    if (CheckGamePacket(packet, index, length)) return 1;
-    return Session.onGamePacket ? Session.onGamePacket(sender, index, packet, length) : 0;
-}
-
 void OnControlPacket(const uint8_t* packet, int connection, int length) {
     if (Session.onControlPacket) Session.onControlPacket(packet, connection, length);
 }

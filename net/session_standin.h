@@ -57,9 +57,8 @@ extern SessionStandInState Session;
 // Every field back to no session (hooks kept).
 void ResetSessionStandIn();
 
-// The game packet handler: 0 accepted, 1 refused. Plain: the packet check
-// with the sender index as "from a guest".
-int OnGamePacket(ConnInfo* sender, int index, const uint8_t* packet, int length);
+// The game packet handler (net/gamepackets.h) calls onGamePacket, when set,
+// in place of its own handling once a packet passed its check.
 // Plain: nothing.
 void OnControlPacket(const uint8_t* packet, int connection, int length);
 void OnNewUserFrame(int connection, int length, const uint8_t* payload);

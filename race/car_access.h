@@ -19,9 +19,12 @@ FixVec CarPosition(const Car* car);
 Vec3f CarVelocity(const Car* car);
 // The unit forward axis of the car.
 Vec3f CarForward(const Car* car);
-// The car's place on the track path, and its located flag.
+// The car's place on the track path, and its located flag (the race keeps
+// both for every car it asks about; CarDestroy drops them).
 PathLocator* CarLocator(Car* car);
 void CarSetLocatedFlag(Car* car);
+void CarClearLocatedFlag(Car* car);
+bool CarLocatedFlag(const Car* car);
 // Simulated on this computer.
 bool CarIsLocal(const Car* car);
 // Standing still (set by the car step).
@@ -50,6 +53,8 @@ void CarPlaceOnTrack(Car* car, const FixVec& position, float heading);
 // The car's reference speed at its place on the path (m/s): the speed its
 // driver is expected to hold there.
 float CarPathReferenceSpeed(const Car* car);
-// The default setup and colour set of a car model (three-letter code).
-void LoadDefaultSetup(CarSetup* setup, const char* carCode);
-void LoadDefaultColours(ColourConfig* colours, const char* carCode);
+// The player's chosen setup and colour set of a car model (three-letter
+// code); 1 when the chosen one could not be read (zeros instead). Defined
+// with the car record.
+int LoadDefaultSetup(CarSetup* setup, const char* carCode);
+int LoadDefaultColours(ColourConfig* colours, const char* carCode);

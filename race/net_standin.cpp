@@ -1,8 +1,7 @@
 // The multiplayer session, its packet flow and the layout queries of the
 // race over a plain record, until the multiplayer code and the layout
-// modules are built (net/ and world/ replace this file). The packet flow
-// plays every game message straight back on this side at once, which keeps
-// the step order of a single computer.
+// modules are built (net/ and world/ replace this file). Game messages go
+// through the packet flow of net/.
 #include "race/net_standin.h"
 
 #include <cstring>
@@ -53,12 +52,6 @@ bool ConnUserInfo(uint8_t connectionId, uint32_t* number, char* name24) {
 }
 bool IsSessionActionIdle() { return !RaceNetStandIn.actionPending; }
 uint32_t ProcessedSteps() { return RaceNetStandIn.processedSteps; }
-
-void SendGameMessage(const uint8_t* bytes, int length) {
-    QueueGamePacket(bytes, length);
-    ++RaceNetStandIn.messagesPlayed;
-    RaceOnGameMessage(bytes, length);
-}
 
 bool LayoutHasFinishLine() { return RaceNetStandIn.layoutFinishLine; }
 

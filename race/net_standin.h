@@ -24,7 +24,6 @@ struct RaceNetStandInState {
     uint8_t releasedIds[64];
     int32_t releasedCount;
     int32_t skinRequests;
-    int32_t messagesPlayed;
     // A connection's user (number 0: unknown connection).
     uint32_t userNumber[256];
     char userName[256][24];

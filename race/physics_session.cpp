@@ -30,3 +30,6 @@ PhysicsObject* GameViewViewedCar() {
 }
 bool MprPlaybackActive() { return GameViewStandIn.mprPlayback; }
 bool RaceTyreWarmersOn() { return CurrentRace && GameViewStandIn.tyreWarmers; }
+int32_t RaceStartLightSeconds() { return CurrentRace ? CurrentRace->startSeconds : 0; }
+bool RaceIsRaceNotPractice() { return CurrentRace && CurrentRace->IsRace(); }
+int RaceLapsToRun() { return CurrentRace ? CurrentRace->LapCount() : 0; }

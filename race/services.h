@@ -58,3 +58,22 @@ int CountStartPositions(bool* finishLine);
 uint32_t RequestCarSkinTexture(const char* carCode, const char* skinName);
 // The skin name of a car code and skin (the scene's rule).
 void MakeSkinName(char* out, const char* carCode, const char* skinName);
+
+// ---- The program shell and the controls (the game view's keys) -----------------
+// The program time (ms) every game time-out reads.
+uint32_t ProgramTimeNow();
+// The simulation speed factor of the clocks (1.0 normally).
+float GetSimSpeedFactor();
+void SetSimSpeedFactor(float factor);
+// The chat flood limit of the command processor: 0 (with its sound) when a
+// line came too soon after the last one, else 1.
+int FloodLimitOk();
+// The key is the keyboard key of a driving control function that the
+// current controls read (the controls).
+bool IsDrivingControlKey(int key);
+// The devices and the message lists, for the game view's keys.
+void RequestControllerRefresh();
+void ToggleSound();
+bool RestartSound();
+void StopMusic(int rewind);
+void ClearMessageLines();

@@ -1,7 +1,7 @@
 // What the track world uses of the race session: the cars keep no list of
-// nearby objects yet, so there is nothing to forget; the cars' path locators
-// and located flags are the cars' own; the start lights and the wind read
-// the session's settings.
+// nearby objects yet, so there is nothing to forget; the race keeps the
+// cars' path locators and located flags (race/car_access.cpp); the start
+// lights and the wind read the session's settings.
 #include "world/services.h"
 
 #include "car/services.h"
@@ -44,6 +44,7 @@ void RaceSetSingleLap() {
 RaceSession* CurrentRaceSession() { return CurrentRace; }
 int RaceStartCountdownSeconds(const RaceSession* race) { return race ? race->startSeconds : 0; }
 int RaceWindSetting(const RaceSession* race) { return race ? race->wind : 0; }
+uint32_t RaceStepCounter(const RaceSession* race) { return race ? race->stepCounter : 0; }
 int RaceLapCount(const RaceSession* race) { return race ? race->LapCount() : 0; }
 int RaceSessionKind(const RaceSession* race) { return race ? RaceStateWord() : 0; }
 void RacePrepareCarsForStart(RaceSession* race) {

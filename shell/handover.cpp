@@ -34,4 +34,3 @@ int OnRemoteCommand(int type, const char* name) {
             return 0;
     }
 }
-

@@ -47,6 +47,8 @@
 #include "shell/profile.h"
 #include "shell/textsystem.h"
 #include "shell/window.h"
+#include "world/drawing.h"
+#include "world/windmesh.h"
 
 namespace {
 
@@ -281,6 +283,8 @@ int StartUp(const char* argument) {
     InitIdentityTransform();
     InitVehicleClasses();
     InitGripTable();
+    InitWorldDrawTree();
+    WindMesh::Reset();
 
     if (GraphicsEnabled) {
         Step("helmet");
@@ -318,6 +322,7 @@ void ShutDown() {
     std::snprintf(name, sizeof name, MprFilePattern, "temp_mpr");
     plat::RemoveFile(name);
     Step("free objects");
+    FreeWorldDrawTree();
     Step("free languages");
     FreeLanguageText();
     plat::RemoveFile("data\\spr\\temp_spr.spr");

@@ -80,3 +80,103 @@ bool TextBegin3D(const TextureHandle* texture);
 int TextAdd3DVertex(float x, float y, float z, float u, float v, uint32_t colour);
 bool TextAdd3DQuad(int a, int b, int c, int d);
 void TextEnd3D(const TextureHandle* texture, bool keepBlend);
+
+// ---- Used by the command processor --------------------------------------------
+// Defined by the subsystems that own them (devices, engine, scene, car,
+// front-end screens, multiplayer, remote control, layout editor).
+bool AssignKey(int function, int key);
+bool AssignControllerButton(int function, int button);
+bool AssignAxis(int function, int axis);
+bool IsAssignableKey(int code);
+int LoadKbsFile(const char* name);
+int SaveKbsFile(const char* name);
+void ResetVrView();
+void QueueVrCommand(int command);
+void RequestViewLayout();
+float GetViewFov(float* min, float* max);
+void SetViewFov(float degrees);
+void ReleaseShaders();
+void ResetEnvironmentMap();
+int FindCarByCode(const char* code);
+const char* GetCarCode(const char* name);
+const char* CarName(int index);
+
+// The multiplayer code's interpreter of host commands: 0 not a host
+// command, 1 done, otherwise an error text (English). *forward set when the
+// line also goes to the remote control programs.
+intptr_t HostCommand(const char* line, int* forward, int flags);
+// A guest of a live multiplayer game (not a multiplayer replay playing).
+bool IsLiveMultiplayerGuest();
+bool IsMultiplayerHost();
+// 3 while a single-player replay plays back (the game mode).
+int CurrentGameMode();
+bool MultiplayerReplayPlaying();
+// Chat packets: to every connection (host), to the host (guest; false
+// when not connected), and into the replays being recorded.
+void SendChatToAllConnections(const uint8_t* packet, int size);
+bool SendChatToHost(const uint8_t* packet, int size);
+void RecordChatInReplays(const uint8_t* packet, int size);
+// The cars this player may drive (session mask AND the host's mask).
+uint32_t AllowedCarMask();
+bool SirenAllowedByHost();
+void SendLocalPlayerSettings(int changed);
+void SendPlayerToSpecOrPits(const char* name);
+void LeaveMultiplayerGame();
+void RequestJoinRace();
+void RequestAddAI();
+// The selected car is one the host allows (a refused one is cleared).
+void ValidateSelectedCar();
+bool GameFlowBusy();
+
+// The remote control link.
+bool DexlinkIsPrefixChar(char c);
+bool DexlinkIsOpen();
+void DexlinkOpen(int port);
+void DexlinkClose();
+const char* DexlinkStatusText();
+void DexlinkSendMessage(const char* text, int connectionId, int playerId, int userType, int textStart);
+void DexlinkSendCommandText(const char* line, int playerId);
+
+// Front-end screens.
+bool EntryScreenIsIdle();
+void OpenSetupFromEntry();
+bool SetupScreenIsIdle();
+void SetupReadyAction();
+void SetupCancelAction();
+void SetupJoinAction();
+void SetupAddAIAction();
+// Null when AI drivers may drive this track configuration, else the reason.
+const char* SetupAICheck();
+bool GarageScreenOpen();
+void GarageSelectSetup(int index, const char* name);
+void GarageSelectColour(int index, const char* name);
+void RefreshFileLists();
+int LessonMode();
+
+// The layout editor over the game view.
+bool EditorOpenOverView();
+void PlaceEditorCamera(int x, int y, int z, int heading, int pitch, float roll, float fov);
+// The editor's camera: 16.16 position, 16-bit angles, roll in radians.
+void EditorCamera(int* x, int* y, int* z, int* heading, int* pitch, float* roll);
+float EditorRollRange();
+int EditorSelectedCount();
+// The fields of one selected layout object.
+bool EditorSelectedObject(int i, int16_t* x, int16_t* y, uint8_t* height, uint8_t* flags,
+                          uint8_t* object, uint8_t* heading);
+
+// Car, view and driver settings that other subsystems keep.
+bool OwnCarIsFormula();
+void SetOwnCarSiren(int state);
+bool SaveCustomView();
+bool LoadCustomView();
+void SetGameViewModeService(int mode);
+int CurrentViewMode();
+void FlagCustomViewChanged();
+void FlagCarOptionsChanged();
+void SetVrConvergence(int eye, float radians);
+void SetDriverWheelTurn(float degrees);
+void SetHudMode(int mode);
+void SetSelectedCarName(const char* name);
+// The invert flag of an axis function (controllers).
+void SetAxisInvert(int function, int invert);
+

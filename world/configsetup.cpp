@@ -133,6 +133,7 @@ void World::ReconfigureObjects(int withMeshes) {
     CountCheckpoints();
     ComputeObjectBounds(withMeshes);
     SetupConfiguration();
+    BuildSphereTable();
 }
 
 // ---- Set-up -------------------------------------------------------------------

@@ -6,6 +6,8 @@
 
 #include "base/datafile.h"
 #include "base/fixmath.h"
+#include "world/services.h"
+#include "world/windmesh.h"
 #include "world/world.h"
 
 namespace {
@@ -162,7 +164,7 @@ ModelObject::ModelObject(int32_t px, int32_t py) {
 }
 
 void ModelObject::FreeData() {
-    // The node tree is made by the drawing, which frees it with its own code.
+    SceneFreeModelTree(nodeTree);
     nodeTree = nullptr;
 }
 
@@ -182,6 +184,21 @@ void ModelObject::ComputeBounds() {
     centreX = centreY = centreZ = 0;
     radius = 0;
     position = FixVec{x, y, Fix(height)};
+    FixVec localCentre{0, 0, 0};
+    int32_t localRadius = 0;
+    if (SceneModelBounds(modelIndex, &localCentre, &localRadius)) {
+        FixTransform at{};
+        FixMat::Set(&at.m, 65536, 0, 0, 0, 65536, 0, 0, 0, 65536);
+        rotation = at.m;
+        at.t = position;
+        FixVec c;
+        FixTransform::Apply(&at, &localCentre, &c);
+        centreX = c.x;
+        centreY = c.y;
+        centreZ = c.z;
+        radius = localRadius;
+        rotorAngle = NextSecondSharedRandom();
+    }
     flags |= WOF_BOUNDS_SET;
 }
 
@@ -269,6 +286,7 @@ void CrowdObject::ComputeBounds() {
 WindMeshObject::WindMeshObject(int32_t px, int32_t py) {
     x = px;
     y = py;
+    seed = NextSecondSharedRandom() & 63;
 }
 
 bool WindMeshObject::Read(DataFile* s, int32_t) {
@@ -295,10 +313,3 @@ bool WindMeshObject::Read(DataFile* s, int32_t) {
 void WindMeshObject::GetPosition(FixVec* p, float* h) { GetPositionOnly(p, h); }
 void WindMeshObject::SetPosition(const FixVec* p, float) { SetPositionOnly(p); }
 
-void WindMeshObject::ComputeBounds() {
-    PointBounds(this);
-    centreX = x;
-    centreY = y;
-    centreZ = Fix(baseHeight);
-    flags |= WOF_BOUNDS_SET;
-}

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "base/types.h"
+#include "world/drawing.h"
 #include "world/worldobject.h"
 
 struct HumanPose;
@@ -29,6 +30,9 @@ public:
     void ComputeBounds() override;
     // (x, y) 16.16 lies inside the rotated rectangle.
     bool Contains(int32_t px, int32_t py) const;
+    // Whether a body at speed (m/s) drives above the zone's limit (km/h); a
+    // limit of 0 limits nothing.
+    bool OverLimit(float speed) const;
 
     uint32_t zoneFlags = 0;  // bit 0 path point stored; bit 1 in the second zone list
     uint8_t speedLimit = 80; // km/h
@@ -71,6 +75,15 @@ public:
     void ComputeBounds() override;
     // Every node at its rest place with the first column fixed.
     void Reset();
+    // Steps the cloth by the race steps since its last simulation and enters
+    // it in the frame draw list; nothing while cloths are off for the pass.
+    void Draw(int32_t cx, int32_t cy, int32_t cz) override;
+    // Both sides of the 4 x 3 cells through the world batch.
+    void DrawPass2() override;
+    // k steps of 10 ms (k cut to 4): springs, normals, wind, gravity.
+    void Simulate(int k);
+    // The low byte of the race step counter that Draw compares with.
+    static uint8_t StepByte();
 
     int32_t clothFlags = 0;
     float topHeight = 0.0f;
@@ -91,8 +104,18 @@ public:
     void GetPosition(FixVec* position, float* heading) override;
     void SetPosition(const FixVec* position, float heading) override;
     int GetType() override { return WOT_MODEL; }
-    // Bounds the point; without a loaded model the sphere is empty.
+    // Bounds the point; without a loaded model the sphere is empty. With one
+    // the rotor starts at a random angle.
     void ComputeBounds() override;
+    // Makes the node tree on first use, turns the rotor by the wind for the
+    // race steps since the last draw (at most 4) and enters the frame draw
+    // list.
+    void Draw(int32_t cx, int32_t cy, int32_t cz) override;
+    // The tree turned into the wind, relative to the camera.
+    void DrawPass2() override;
+    // The rotor angle after the race steps from lastByte to nowByte (at most
+    // 4 counted) in wind of that strength (m/s).
+    static uint16_t TurnRotor(uint16_t angle, uint8_t lastByte, uint8_t nowByte, float windStrength);
 
     int32_t modelIndex = -1;
     ObjectNode* nodeTree = nullptr;
@@ -115,6 +138,16 @@ public:
     int GetType() override { return WOT_HUMAN_FIGURE; }
     // The point (x, y), radius 2 m, centre at the figure's height.
     void ComputeBounds() override;
+    void FreeData() override;
+    // Session start: the default figure in a usable pose variant (drawn from
+    // the shared random value, at most FIGURE_VARIANT_TRIES draws).
+    void CreateFigure();
+    void FreeFigure();
+    // The level of detail by distance, then the frame draw list.
+    void Draw(int32_t cx, int32_t cy, int32_t cz) override;
+    void DrawPass2() override;
+
+    FixTransform placement{};  // of the figure, world
 
     int32_t storedValue = 0;
     float heading = 0.0f;
@@ -122,6 +155,16 @@ public:
     HumanPose* figure = nullptr;  // made at session start
     uint8_t chosenLevel = 0;
     uint8_t spare[3] = {0, 0, 0};
+};
+
+constexpr int FIGURE_VARIANT_TRIES = 64;   // draws for a usable pose variant
+constexpr int CROWD_MODEL_TRIES = 64;      // draws for a crowd figure model
+constexpr int32_t CROWD_MAX_SLOTS = 1024;  // figures of one line (819 m)
+constexpr float CROWD_SLOT_LENGTH = 0.8f;  // m of line per figure
+
+struct CrowdFigure {
+    HumanPose* pose;        // owned
+    FixTransform placement; // world; the matrix carries the figure's scale
 };
 
 class CrowdObject : public WorldObject {
@@ -135,6 +178,14 @@ public:
     int GetType() override { return WOT_CROWD; }
     // The point (x, y); the sphere around the line of figures.
     void ComputeBounds() override;
+    void FreeData() override;
+    // Session start: one slot per 0.8 m of the line (at most
+    // CROWD_MAX_SLOTS), each filled with the fill fraction's chance.
+    void Populate(float fill);
+    void FreeFigures();
+    void Draw(int32_t cx, int32_t cy, int32_t cz) override;
+    // Every figure that passes the view test, at its level of detail.
+    void DrawPass2() override;
 
     int32_t storedValue = 0;
     int32_t poseGroup = 0;
@@ -143,12 +194,53 @@ public:
     float startHeight = 0.0f, endHeight = 0.0f;
     float startPose = 0.5f, endPose = 0.5f;
     int32_t figureCount = 0;
-    HumanPose* figures = nullptr;  // made at session start
+    CrowdFigure* figures = nullptr;  // figureCount, made at session start
 };
 
-class WindMeshObject : public WorldObject {
+// The limits the tree grows within: the leaf count is cut to a power of two
+// of at most 1024 (at least 1), the spread to 0..11 (half the sphere's
+// columns), and a second branch is drawn again at most this many times to
+// move it away from its sibling.
+constexpr int32_t TREE_MAX_LEAVES = 1024;
+constexpr int32_t TREE_MAX_NODES = 2 * TREE_MAX_LEAVES - 1;
+constexpr int32_t TREE_MAX_SPREAD = 11;
+constexpr int TREE_SIBLING_TRIES = 16;
+
+// One node of a grown tree: where its branch ends and its place on the wind
+// sphere; the last level carries the leaf clumps.
+struct TreeNode {
+    FixVec end;      // 16.16, world
+    uint8_t ring;    // 0..15
+    uint8_t column;  // 0..23
+    uint8_t level;
+    uint8_t hasLeaf;
+    FixVec leafCentre;
+    int32_t leafExtent;  // 16.16
+    FixVec leafDirection;  // 65536 = 1.0
+};
+
+struct TreeShape {
+    int32_t nodeCount;
+    int32_t leafCount;
+    int32_t levels;
+    TreeNode nodes[TREE_MAX_NODES];
+};
+
+class WindMeshObject : public WorldObject, public SortedDrawer {
 public:
     WindMeshObject(int32_t x, int32_t y);
+    // Enters the sorted list (leaves) and the frame draw list (trunk and
+    // branches); nothing while trees are off for the pass.
+    void Draw(int32_t cx, int32_t cy, int32_t cz) override;
+    void DrawPass2() override;
+    void DrawSorted() override;
+    // Grows the tree from its seed with the wind sphere's current directions.
+    void Grow(TreeShape* shape) const;
+    // Measure 0 sets the bounding-sphere centre, 1 the radius.
+    void GrowTree(int measure);
+    // The leaf count and spread the growth uses (clamped).
+    int32_t EffectiveLeafCount() const;
+    int32_t EffectiveSpread() const;
     // Leaf texture, leaf ring (i32), trunk height, trunk radius, branch
     // factor (f32), spread, seed, leaf count (i32), leaf size, leaf height,
     // base height (f32), a dropped i32, tree flags (i32), trunk colour and

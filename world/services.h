@@ -271,8 +271,81 @@ bool CameraPointerRay(Vec3f* direction);
 bool CameraPointerGroundPoint(FixVec* point);
 void CameraPose(FixVec* position, FixVec* forward, float* fieldOfView);
 
-// ---- Scene: the 3D objects of the object model table ------------------------------
+// ---- World drawing: the engine's mesh passes and render states, the scene's
+// extras ---------------------------------------------------------------------------
 class PhysicsObject;
+// The view and projection transforms handed to the device.
+void EngineUploadTransforms();
+// The gathering kind the world recorded in a world mesh (-1 for none).
+int EngineMeshGatherKind(const Mesh* mesh);
+// The per-frame reset of a mesh's element visibility, and its draws of the
+// visible elements: opaque parts, reflection, blended parts, point lists.
+void EngineMeshResetDrawState(Mesh* mesh);
+void EngineMeshDrawOpaque(Mesh* mesh);
+void EngineMeshDrawReflection(Mesh* mesh);
+void EngineMeshDrawBlendedParts(Mesh* mesh);
+void EngineMeshDrawPointList(Mesh* mesh);
+// Render states through the engine's state cache, and the sorted-pass flag
+// (alpha kind 3 blended without alpha test while it is set).
+void EngineSetDepthWrites(bool on);
+void EngineSetAlphaTest(bool on);
+void EngineSetAlphaBlending(bool on);
+void EngineSetSortedPass(bool on);
+// Scene: the debug drawings of a car knowledge record and of the lap path's
+// nodes with the two values, then the tyre skid trails.
+void SceneDrawWorldDebugAndTrails(const void* knowledge, int a, int b);
+void SceneDrawSmoke();
+// A car model (the scene's record) of the sorted list or the frame's extra.
+void SceneDrawCarModel(void* carModel);
+// The level of detail of a posed figure at scaled distance d (16.16), -1
+// beyond its last; and the drawing of that level with the placement
+// relative to the camera. Figures drawn are counted per frame.
+int HumanPoseLevelFor(const HumanPose* pose, int32_t d);
+void SceneDrawHumanFigure(const HumanPose* pose, int level, const FixTransform* placement);
+int HumanFigureDrawCount();
+void ResetHumanFigureDrawCount();
+
+// ---- Race session: the step counter that cloths and wind-turned models
+// follow (0 without a race object) -------------------------------------------------
+uint32_t RaceStepCounter(const RaceSession* race);
+
+// ---- Scene: the models of wind-turned objects and the human figures ----------
+struct ObjectNode;
+// A node tree of the object model table's 3D object (source kind 0) for a
+// model object, none without one; freeing it; its local bounds; the
+// rotation of its spinning part (the first child) by a 16-bit angle; and
+// drawing it under a placement relative to the camera.
+ObjectNode* SceneCreateModelTree(int32_t modelIndex);
+void SceneFreeModelTree(ObjectNode* tree);
+bool SceneModelBounds(int32_t modelIndex, FixVec* localCentre, int32_t* radius);
+bool SceneSetRotor(ObjectNode* tree, uint16_t angle);
+void SceneDrawModelTree(ObjectNode* tree, const FixTransform* placement);
+
+// A pose variant of a figure's skeleton: flags bit 0 usable, bit 2 blends
+// its two poses by the pose value; the group mask (bit n: usable for crowds
+// of pose group n); the value range [minimum, maximum), none when equal.
+struct FigureVariant {
+    uint32_t flags;
+    uint32_t groupMask;
+    float minimum, maximum;
+};
+// The default driver model record (-1 none); the crowd model list (records
+// whose flags byte and base scale are given); the variants of a record's
+// skeleton; and a pose set up for a record from a variant (-1: the
+// skeleton's default joints) with a blend value. False when it cannot be.
+int HumanDefaultRecord();
+int HumanCrowdModelCount();
+int HumanCrowdModelRecord(int index, uint8_t* flags, float* baseScale);
+int HumanVariantCount(int record);
+bool HumanVariantOf(int record, int variant, FigureVariant* out);
+bool HumanPoseFromVariant(HumanPose* pose, int record, int variant, float blend);
+// Scene: the small track map, by the track's name and configuration or
+// drawn from a route's path.
+struct TrackPath;
+void SceneDrawNamedTrackMap(const char* trackName, int32_t configuration);
+void SceneDrawRouteMap(const TrackPath* path);
+
+// ---- Scene: the 3D objects of the object model table ------------------------------
 struct DataFile;
 // Reads an object body from the stream into a new object; none (with the
 // reason in *error when given) when it is refused.

@@ -1,5 +1,6 @@
 // The World record: construction, freeing, object deletion, the small
 // queries and the two ground-detail tables.
+#include "world/windmesh.h"
 #include "world/world.h"
 
 #include <cmath>
@@ -209,6 +210,7 @@ bool World::RemoveObjectModel(int32_t index) {
 }
 
 void World::CreateRunTimeObjects() {
+    WindMesh::Reset();  // the trees start every session upright
     if (!HumanModelLoaded()) return;
     for (int i = 0; i < objectCount; i++) {
         const int type = objects[i]->GetType();
@@ -224,6 +226,7 @@ void World::CreateRunTimeObjects() {
 }
 
 void World::RemoveRunTimeObjects() {
+    WindMesh::Reset();
     for (int i = 0; i < objectCount; i++) {
         const int type = objects[i]->GetType();
         if (type == WOT_CROWD || type == WOT_HUMAN_FIGURE) WorldObjectRemoveFigures(objects[i]);

@@ -418,6 +418,35 @@ struct World {
     int32_t CountLayoutModels(int32_t* counter) const;
     // Frees the own levels of every run-time mesh object.
     void FreeRunTimeLods();
+    // ---- World drawing (world/drawing.cpp) --------------------------------------
+    // Per frame: every world mesh's element visibility, the frame draw list,
+    // the draw tree and both deferred lists emptied, the extra car model cleared.
+    void ResetMeshDrawState();
+    // Appends an object for its second draw; false when the list is full.
+    bool AddToFrameDrawList(WorldObject* object);
+    // The culling spheres of the current configuration's objects (radius 0
+    // for the others), with room for the run-time layout objects; false when
+    // the table cannot be had (nothing is then drawn).
+    bool BuildSphereTable();
+    void FreeSphereTable();
+    // The object pass: every object whose sphere passes the view test (or,
+    // in the environment-map pass, the upward cone) draws itself. With a
+    // visibility table only the objects whose byte has bit slot are tested.
+    void DrawObjects(const uint8_t* table, int slot);
+    // The mesh and list pass (see world/drawing.h).
+    void Draw(int pass, int a, int b, const void* knowledge);
+    // The layout's start marshals in the world's three poses.
+    void DrawStartMarshals();
+    // The small track map (a, b: the map drawing's values): without a
+    // current path the track's named map; with one nothing while it has no
+    // nodes or no configuration is set, the route's map for a closed-lap
+    // route, nothing when the layout defines its own route, else the named
+    // map of the configuration. Result: whether a map was drawn.
+    bool DrawTrackMap(int a, int b);
+    // Points the current camera from camera object cameraIndex at the
+    // target (16.16) and gives its zoom; false when the index is no camera.
+    bool AimCameraObject(const int32_t target[3], int32_t cameraIndex, float* zoom);
+
     // ---- Pointer pick of the layout editor (world/pointerpick.cpp) -------------
     // The pointer ray from the camera (an unknown pick when it moved) and,
     // with cars, the nearest car under it.
@@ -571,3 +600,12 @@ PhysicsObject* WorldObjectBodyOf(WorldObject* object);
 // the reverse.
 void WorldObjectCreateFigures(WorldObject* object, float crowdFill);
 void WorldObjectRemoveFigures(WorldObject* object);
+// The layout's start marshal n (special records of index 254 with flags
+// bits 0-1 nonzero, in record order): its placement and pose number 1..3;
+// false past the last.
+bool LayoutStartMarshal(int n, FixTransform* placement, int* pose);
+
+// The speed-limit flags of a body at (x, y) (16.16) moving at speed (m/s).
+constexpr uint32_t SPEED_ZONE_INSIDE = 1;     // inside a speed-limit zone
+constexpr uint32_t SPEED_ZONE_OVER_LIMIT = 2; // and faster than its limit
+uint32_t SpeedZoneFlags(const World* world, int32_t x, int32_t y, float speed, int* limitKmh);

@@ -2,6 +2,7 @@
 // memory, and every call of World::LoadStep advances one state (the object
 // and texture states work in time slices). A file that breaks anywhere is
 // refused whole: the contents read so far are freed on the next call.
+#include "world/conversion.h"
 #include "world/worldload.h"
 
 #include <cmath>
@@ -192,7 +193,10 @@ bool LoadObjectsStep(World* w, uint32_t deadline) {
         if (o->GetType() == WOT_POINT_LIST && !static_cast<PointListObject*>(o)->LinksResolve())
             return Refuse(w, "linked panel");
     }
+    if (!(w->worldFlags & WORLDF_COLOURS_AND_STARTS) && PhysicsVersion > 15 && GameVersion > 14)
+        ConvertFileModels(w, DefaultModelAccess(), DefaultConversionContent());
     if (PhysicsVersion > 14 && !(w->worldFlags & WORLDF_FIXUPS_APPLIED)) {
+        ApplyTrackFixups(w, DefaultConversionContent());
         // Area triangles that are not counter-clockwise go; the last one
         // takes the place and is checked in turn.
         for (int32_t i = 0; i < w->areaTriangleCount;) {
@@ -543,6 +547,7 @@ bool World::LoadStep() {
         return false;
     case 12:
         BuildStaticCells();
+        BuildSphereTable();
         SetLoadStatus(Tx(TX_3a_prgpthin));
         loadState = 13;
         return false;

@@ -2,6 +2,7 @@
 #include "world/worldwriter.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "base/arrays.h"
 #include "base/datafile.h"
@@ -178,6 +179,46 @@ void WriteCamera(DataFile* s, TrackCameraObject* c) {
     }
 }
 
+void WriteColourBytes(DataFile* s, const Colour& c) {
+    s->WriteByte(c.r);
+    s->WriteByte(c.g);
+    s->WriteByte(c.b);
+    s->WriteByte(c.flags);
+}
+
+void WriteTree(DataFile* s, const WindMeshObject* t) {
+    s->WriteInt(t->leafTexture);
+    s->WriteInt(t->leafRing);
+    s->WriteFloat(t->trunkHeight);
+    s->WriteFloat(t->trunkRadius);
+    s->WriteFloat(t->branchFactor);
+    s->WriteInt(t->spread);
+    s->WriteInt(t->seed);
+    s->WriteInt(t->leafCount);
+    s->WriteFloat(t->leafSize);
+    s->WriteFloat(t->leafHeight);
+    s->WriteFloat(t->baseHeight);
+    s->WriteInt(0);
+    s->WriteInt(t->treeFlags);
+    WriteColourBytes(s, t->trunkColour);
+    WriteColourBytes(s, t->leafColour);
+}
+
+void WriteCrowd(DataFile* s, const CrowdObject* c) {
+    s->WriteInt(c->storedValue);
+    s->WriteInt(c->poseGroup);
+    for (float v : {c->heading, c->length, c->startHeight, c->endHeight, c->startPose, c->endPose}) s->WriteFloat(v);
+}
+
+void WriteCloth(DataFile* s, const ChainObject* c) {
+    s->WriteInt(c->clothFlags);
+    s->WriteFloat(c->topHeight);
+    s->WriteFloat(c->width);
+    s->WriteFloat(c->height);
+    s->WriteShort(static_cast<int16_t>(c->material));
+    s->WriteShort(0);
+}
+
 void WriteGrid(DataFile* s, CurveObject* g) {
     s->WriteInt(static_cast<int32_t>(g->gridFlags));
     s->WriteByte(g->columns);
@@ -238,8 +279,8 @@ void WriteItems(DataFile* s, int32_t count, const uint32_t* items) {
 bool IsMeshObject(WorldObject* o) { return o && o->IsMeshObject(); }
 
 bool IsWritableType(int type) {
-    return type == WOT_LAYOUT || type == WOT_SPEED_ZONE || type == WOT_POINT_LIST || type == WOT_SHAPE_MESH || type == WOT_CAMERA ||
-           type == WOT_CURVE;
+    return type == WOT_LAYOUT || type == WOT_SPEED_ZONE || type == WOT_POINT_LIST || type == WOT_SHAPE_MESH ||
+           type == WOT_CAMERA || type == WOT_CURVE || type == WOT_WIND_MESH || type == WOT_CROWD || type == WOT_CHAIN;
 }
 
 bool Finish(DataFile* s, const char** error, const char* text) {
@@ -352,6 +393,9 @@ bool WriteWorldObject(DataFile* s, WorldObject* o) {
     case WOT_POINT_LIST: WritePanel(s, static_cast<PointListObject*>(o)); break;
     case WOT_SHAPE_MESH: WriteShape(s, static_cast<ShapeMeshObject*>(o)); break;
     case WOT_CAMERA: WriteCamera(s, static_cast<TrackCameraObject*>(o)); break;
+    case WOT_WIND_MESH: WriteTree(s, static_cast<WindMeshObject*>(o)); break;
+    case WOT_CROWD: WriteCrowd(s, static_cast<CrowdObject*>(o)); break;
+    case WOT_CHAIN: WriteCloth(s, static_cast<ChainObject*>(o)); break;
     default: WriteGrid(s, static_cast<CurveObject*>(o)); break;
     }
     return true;

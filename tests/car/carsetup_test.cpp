@@ -532,14 +532,14 @@ TEST_F(SetupFiles, RefusedFilesLeaveTheSetupAsItWas) {
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;  // empty: no file at all
-        const char* message;         // the start of what the user is told
+        const char* message;         // the start of what the user is told; null: nothing
     };
     const Case cases[] = {
         {"missing", {}, "Could not open file :"},
         {"foreign magic", with(0, 'X'), "File failed header check :"},
         {"newer version", with(7, 252), "File was created by a later version :"},
         {"older than 248", with(7, 247), "Could not load file : ^L"},
-        {"unknown inner layout", with(8, 3), "Could not load file : ^L"},
+        {"unknown inner layout", with(8, 3), nullptr},
         {"header only", cut(good, 8), "File is too short :"},
         {"one byte short", cut(good, 131), "File is too short :"},
         {"cut in the common part", cut(good, 40), "File is too short :"},
@@ -558,6 +558,10 @@ TEST_F(SetupFiles, RefusedFilesLeaveTheSetupAsItWas) {
         EXPECT_EQ(LoadSetupFile(current, path.c_str()), 0) << c.what;
         EXPECT_EQ(SetupsDiffer(current, before), 0) << c.what;
         std::string shown = LastShownMessage();
+        if (!c.message) {
+            EXPECT_EQ(shown, "") << c.what;
+            continue;
+        }
         EXPECT_EQ(shown.rfind(c.message, 0), 0u) << c.what << ": " << shown;
         EXPECT_NE(shown.find("XRA_test.set"), std::string::npos) << c.what << ": " << shown;
     }

@@ -230,7 +230,10 @@ TEST(EngineFile, EveryOlderInnerVersionConverts) {
             OwnedEngine e;  // previous values: 100 + i, width 0.875, speed 812.5, limit 640
             ASSERT_EQ(CarEngine::Read(&e.e, &f, version, &e.e, false), 1);
             EXPECT_EQ(f.BytesLeft(), 0);
-            EXPECT_EQ(e.e.flags & 15u, ENGINE_TURBO | ENGINE_HAS_WIDTH_SPEED | ENGINE_HAS_VERSION);
+            // Inner version 14 keeps the stored bit 2 as it is; older records
+            // without it gain it.
+            uint32_t width = v == 14 && !flag ? 0u : ENGINE_HAS_WIDTH_SPEED;
+            EXPECT_EQ(e.e.flags & 15u, ENGINE_TURBO | width | ENGINE_HAS_VERSION);
             EXPECT_EQ(e.e.displacement, 1600.0f);
             EXPECT_EQ(e.e.cylinders, 6);
             EXPECT_EQ(e.e.layout, ENGINE_FLAT);

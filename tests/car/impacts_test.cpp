@@ -106,10 +106,10 @@ void FakeStateSummary(PhysicsObject* car, uint8_t* out) {
 }
 
 TEST_F(ImpactTest, CarWithCarMessage) {
-    CarWriters = CarRecordWriters{FakeContactRecord, FakeStateSummary};
     fixture::StartRace();
     CurrentRace->stepCounter = 0x01020304;
     TestCar low, high;
+    CarWriters = CarRecordWriters{FakeContactRecord, FakeStateSummary};  // after the cars set their own
     low.remote = true;
     fixture::PutCar(0, &high, 7, PLAYER_LOCAL);
     fixture::PutCar(5, &low, 3, 1);
@@ -130,9 +130,9 @@ TEST_F(ImpactTest, CarWithCarMessage) {
 }
 
 TEST_F(ImpactTest, ObjectMessageAndBodiesThatSendNothing) {
-    CarWriters = CarRecordWriters{FakeContactRecord, FakeStateSummary};
     uint8_t out[OBJECT_CONTACT_MESSAGE_BYTES];
     TestCar car;
+    CarWriters = CarRecordWriters{FakeContactRecord, FakeStateSummary};  // after the car set its own
     PhysicsObject object;
     object.Init(1, 0, nullptr);
     WriteObjectContactMessage(out, &car, 9, &object, 300, -2);

@@ -8,7 +8,7 @@
 #include "car/physics.h"
 #include "car/services.h"
 #include "net/flow.h"
-#include "race/car_standin.h"
+#include "car/car.h"
 #include "race/gameview_standin.h"
 #include "race/session.h"
 #include "world/empty_world.h"
@@ -66,8 +66,26 @@ inline FixVec Metres(float x, float y, float z) {
 inline float ZMetres(const PhysicsObject& b) { return static_cast<float>(b.referencePosition.z) / 65536.0f; }
 
 // A box that the impact code takes for a car driven on this computer
-// (remote set: driven from elsewhere).
-using TestCar = Car;
+// (remote set: driven from elsewhere): a car record that moves as a plain
+// body, without wheels, engine or car step.
+class TestCar : public Car {
+public:
+    void CastPointsAtObjectLegacy(WorldObject* o, uint8_t u, uint8_t p, uint8_t x) override {
+        PhysicsObject::CastPointsAtObjectLegacy(o, u, p, x);
+    }
+    void CastPointsAtObject(WorldObject* o, uint8_t u, uint8_t p, uint8_t x) override {
+        PhysicsObject::CastPointsAtObject(o, u, p, x);
+    }
+    void TestPointsFacing(PhysicsObject* other, const FixVec* direction) override {
+        PhysicsObject::TestPointsFacing(other, direction);
+    }
+    void TestAllPoints(PhysicsObject* other) override { PhysicsObject::TestAllPoints(other); }
+    void TestFlatGround() override { PhysicsObject::TestFlatGround(); }
+    void UpdateContactPoints() override { PhysicsObject::UpdateContactPoints(); }
+    void Step(float dt, float gravity) override { PhysicsObject::Step(dt, gravity); }
+    void PreStep(float dt) override { PhysicsObject::PreStep(dt); }
+    void PostStep() override { PhysicsObject::PostStep(); }
+};
 
 // The race object of the physics tests, made current by StartRace.
 inline RaceSession& TestRace() {

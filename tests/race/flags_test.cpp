@@ -33,7 +33,7 @@ protected:
     }
     int FlagMessages() {
         int n = 0;
-        for (int i = 0; i < BundleMessageCount(); ++i) n += BundleMessage(i, nullptr)[0] == 70;
+        for (const auto& m : Sent()) n += m[0] == 70;
         return n;
     }
     PlayerSlot* lapped;
@@ -51,19 +51,21 @@ TEST_F(FlagTest, TheBlueFlagComesAfterFiveChecksAndGoesWhenTheCountFallsToTwo) {
         SCOPED_TRACE(c.checksWhileBehind);
         lapped->race.blueCounter = 0;
         At(leader, 4, 25.0f);
-        ClearOutgoingBundle();
+        ClearSent();
         for (int k = 0; k < c.checksWhileBehind; ++k) {
             EXPECT_EQ(FlagMessages(), k < 5 ? 0 : 1) << k;
             RaceCheckBlueFlag(0);
+            Play();
         }
         EXPECT_EQ(FlagMessages(), 1);
-        EXPECT_EQ(BundleMessage(0, nullptr)[2], 0x81);
-        EXPECT_EQ(BundleMessage(0, nullptr)[3], 1) << "the leader behind";
+        EXPECT_EQ(Sent()[0][2], 0x81);
+        EXPECT_EQ(Sent()[0][3], 1) << "the leader behind";
         EXPECT_EQ(lapped->race.blueFlag, 1);
         At(leader, 10, 25.0f);  // gone by
         for (int k = 0; k < c.checksToWithdraw; ++k) {
             EXPECT_EQ(lapped->race.blueFlag, 1) << k;
             RaceCheckBlueFlag(0);
+            Play();
         }
         EXPECT_EQ(lapped->race.blueFlag, 0);
         EXPECT_EQ(LastMessage(), (std::vector<uint8_t>{70, 2, 1, 0}));
@@ -83,19 +85,23 @@ TEST_F(FlagTest, NoBlueFlagForACarOfTheSameLapOrOneTooFarBack) {
 TEST_F(FlagTest, ACarStoppedOnTheRoadRaisesTheYellowFlag) {
     lapped->race.carClock = 1300;  // past the start and its 12 s
     At(lapped, 5, 0.0f);
-    lapped->car->atRest = true;
+    lapped->car->stopped = 1;
     for (int k = 0; k < 2; ++k) RaceCheckYellowFlag(0);
+    Play();
     EXPECT_EQ(lapped->race.yellowFlag, 0);
     RaceCheckYellowFlag(0);
+    Play();
     EXPECT_EQ(lapped->race.yellowFlag, 1);
     EXPECT_EQ(LastMessage(), (std::vector<uint8_t>{70, 2, 0x82, 0}));
     // Driving on again along the road: the count falls and at 1 the flag goes.
-    lapped->car->atRest = false;
+    lapped->car->stopped = 0;
     At(lapped, 5, 20.0f);
     Mat3f::FromEuler(&lapped->car->orientation, float(2.0 * 3.14159265 * 5.5 / 16.0), 0.0f, 0.0f);
     RaceCheckYellowFlag(0);
+    Play();
     EXPECT_EQ(lapped->race.yellowFlag, 1);
     RaceCheckYellowFlag(0);
+    Play();
     EXPECT_EQ(lapped->race.yellowFlag, 0);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // A race object of the test's own, made current, with the multiplayer
 // session, the game view and the message rings at their defaults; cars are
-// stand-in cars owned by the slots.
+// bare car records (no car data) owned by the slots.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,9 +9,11 @@
 
 #include "base/services.h"
 #include "net/flow.h"
+#include "net/gamepackets.h"
+#include "net/gamesession_standin.h"
 #include "net/sessionstatus.h"
 #include "race/car_access.h"
-#include "race/car_standin.h"
+#include "car/car.h"
 #include "race/gameview_standin.h"
 #include "race/net_standin.h"
 #include "race/session.h"
@@ -36,6 +38,10 @@ protected:
         ResetRaceNetStandIn();
         SetMultiplayerStatus(MultiplayerStatus{});
         GameViewStandIn = {};
+        ResetSessionStandIn();
+        ResetGameSession();
+        GameSession.gameMode = GAME_LIVE;
+        PacketFlow::Reset();
         ClearOutgoingBundle();
         ClearShownMessages();
     }
@@ -45,27 +51,55 @@ protected:
         SetMultiplayerStatus(MultiplayerStatus{});
         ResetRaceNetStandIn();
         GameViewStandIn = {};
+        ResetGameSession();
+        PacketFlow::Free();
     }
     void Multiplayer() {
         MultiplayerStatus s{};
         s.hosting = true;
         SetMultiplayerStatus(s);
     }
-    // Adds a player with a stand-in car linked to its slot.
+    // Adds a player with a bare car record linked to its slot: a 50 litre
+    // tank holding 20, 1.8 m wide.
     PlayerSlot* AddWithCar(const char* name, uint8_t id, uint8_t kind = PLAYER_LOCAL, uint8_t connection = 0) {
         PlayerSlot* s = race->AddPlayer(Desc(name, id, kind, connection));
         if (!s) return nullptr;
         s->car = new Car;
+        std::strcpy(s->car->code, "XFG");
+        s->car->halfWidth = 0.9f;
+        s->car->fuel = 20.0f;
+        s->car->tankCapacity = 50.0f;
         CarSetSlotLinks(s->car, &s->carInfo.setup, &s->carInfo.colours);
         return s;
     }
+    // Plays what the race queued through the local packet flow, as the
+    // game view does after each step; the messages are kept in sent.
+    void Play() {
+        for (int i = 0; i < BundleMessageCount(); ++i) {
+            int length = 0;
+            const uint8_t* m = BundleMessage(i, &length);
+            sent.emplace_back(m, m + length);
+        }
+        PlayLocalStep();
+    }
+    // Every game message queued since the last ClearSent, played or not.
+    std::vector<std::vector<uint8_t>> Sent() {
+        std::vector<std::vector<uint8_t>> all = sent;
+        for (int i = 0; i < BundleMessageCount(); ++i) {
+            int length = 0;
+            const uint8_t* m = BundleMessage(i, &length);
+            all.emplace_back(m, m + length);
+        }
+        return all;
+    }
+    void ClearSent() {
+        ClearOutgoingBundle();
+        sent.clear();
+    }
     // The last queued game message as bytes.
     std::vector<uint8_t> LastMessage() {
-        int n = BundleMessageCount();
-        if (n == 0) return {};
-        int length = 0;
-        const uint8_t* m = BundleMessage(n - 1, &length);
-        return std::vector<uint8_t>(m, m + length);
+        const auto all = Sent();
+        return all.empty() ? std::vector<uint8_t>{} : all.back();
     }
     bool Shown(const char* text) {
         for (int i = 0; i < ShownMessageCount(); ++i) {
@@ -75,6 +109,7 @@ protected:
     }
 
     std::unique_ptr<RaceSession> race;
+    std::vector<std::vector<uint8_t>> sent;
 };
 
 }  // namespace racefix

@@ -24,7 +24,7 @@ protected:
     void At(float x, float speedKmh, bool rest = false) {
         car->referencePosition = FixVec{int32_t(x * 65536.0f), 0, 0};
         car->velocity = Vec3f{speedKmh / 3.6f, 0.0f, 0.0f};
-        car->atRest = rest;
+        car->stopped = rest ? 1 : 0;
         Step();
     }
     void Penalty(uint8_t penalty) {
@@ -53,7 +53,7 @@ TEST_F(PitLaneTest, SpeedingInThePitLaneGivesPenaltiesBySpeedAndLap) {
         slot->race = CarRaceState{};
         slot->race.lapState = 2;
         slot->race.laps = c.laps;
-        ClearOutgoingBundle();
+        ClearSent();
         At(190.0f, c.kmh);
         EXPECT_EQ(slot->race.penalty, c.penalty) << c.kmh << " " << c.laps;
         EXPECT_EQ(slot->race.pitLaneState, PIT_LANE_IN);
@@ -127,9 +127,9 @@ TEST_F(PitLaneTest, APitStopRefuelsToThePlannedFuel) {
 
 TEST_F(PitLaneTest, TheReportedPitStateGoesOutAfterItsDelay) {
     At(185.0f, 60.0f);  // the entering step counts as the first of 250
-    ClearOutgoingBundle();
+    ClearSent();
     for (int s = 0; s < 248; ++s) At(186.0f, 0.0f);
-    EXPECT_EQ(BundleMessageCount(), 0);
+    EXPECT_TRUE(Sent().empty());
     At(186.0f, 0.0f);
     EXPECT_EQ(LastMessage(), (std::vector<uint8_t>{77, 7, 1, 0}));
 }

@@ -2,6 +2,7 @@
 
 #include "race/racecontrol.h"
 #include "track_fixture.h"
+#include "world/pathlocator.h"
 
 using racefix::Desc;
 using racefix::RaceTest;
@@ -176,6 +177,7 @@ TEST_F(RaceTest, TheHostRetiresACarLongBehindAProvisionalResult) {
     race->players[1].race.carClock = 8801;
     race->players[2].race.carClock = 8801;
     race->RetireLateCars();
+    Play();
     EXPECT_EQ(LastMessage(), (std::vector<uint8_t>{17, 9, 2, 1}));
     EXPECT_EQ(race->players[1].race.retired, 1);
     EXPECT_EQ(race->players[2].race.retired, 0) << "one car a frame";

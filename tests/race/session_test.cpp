@@ -211,6 +211,7 @@ TEST_F(RaceTest, AJoiningPlayerOverTheCarLimitIsSentToThePits) {
     EXPECT_EQ(race->players[0].race.retired, 0);
     EXPECT_EQ(race->players[0].carInfoSent, 0) << "another connection's car choice is its own";
     ASSERT_NE(race->AddJoiningPlayer(Desc("guest ai", 6, PLAYER_LOCAL_AI, 3)), nullptr);
+    Play();
     EXPECT_EQ(LastMessage(), (std::vector<uint8_t>{17, 9, 6, 0}));
     EXPECT_EQ(race->players[1].race.retired, 1);
     ASSERT_NE(race->AddJoiningPlayer(Desc("host", 7, PLAYER_LOCAL, 0)), nullptr);

@@ -39,6 +39,7 @@ protected:
     void Step() {
         ++RaceNetStandIn.processedSteps;
         race->Step();
+        Play();
     }
     // Drives every car (angle, speed in m/s) for steps steps.
     void Drive(int steps, double* angles, const float* speeds) {

@@ -9,7 +9,8 @@
 #include "base/services.h"
 #include "car/physics.h"
 #include "path_fixture.h"
-#include "race/car_standin.h"
+#include "car/car.h"
+#include "race/car_access.h"
 #include "race/session.h"
 #include "world/configsetup.h"
 #include "layout_fixture.h"
@@ -399,11 +400,11 @@ TEST_F(ConfigSetupTest, PitPositionsTurnTowardsTheRoad) {
     ASSERT_NE(w->routePath, nullptr);
     static RaceSession race;
     CurrentRace = race.Reset();
-    std::unique_ptr<Car> carRecord(new Car);
+    std::unique_ptr<Car, void (*)(Car*)> carRecord(new Car, CarDestroy);
     PhysicsObject* car = carRecord.get();
     race.players[2].car = carRecord.get();
     race.playerCount = 3;
-    PathLocator* locator = &carRecord->locator;
+    PathLocator* locator = CarLocator(carRecord.get());
 
     struct Case {
         float x;
@@ -418,22 +419,22 @@ TEST_F(ConfigSetupTest, PitPositionsTurnTowardsTheRoad) {
     for (const Case& c : cases) {
         w->pitPositions[0] = StartPosition{1, c.fixed, 0, 0, int32_t(c.x * M), 15 * M, 0, 2.0f};
         locator->Reset();
-        carRecord->located = 0;
+        CarClearLocatedFlag(carRecord.get());
         StartPosition out;
         w->GetPitPosition(&out, 0, car, 0);
         EXPECT_EQ(locator->node, 1) << c.x;
-        EXPECT_EQ(carRecord->located, 1);
+        EXPECT_TRUE(CarLocatedFlag(carRecord.get()));
         EXPECT_NEAR(out.heading, c.heading, 1e-6f) << c.x;
     }
     // Skipping the locating leaves an unlocated car's heading alone; without
     // a car nothing is turned.
     w->pitPositions[0].fixedHeading = 0;
     locator->Reset();
-    carRecord->located = 0;
+    CarClearLocatedFlag(carRecord.get());
     StartPosition out;
     w->GetPitPosition(&out, 0, car, 1);
     EXPECT_EQ(locator->node, -1);
-    EXPECT_EQ(carRecord->located, 0);
+    EXPECT_FALSE(CarLocatedFlag(carRecord.get()));
     EXPECT_FLOAT_EQ(out.heading, 2.0f);
     w->GetPitPosition(&out, 0, nullptr, 0);
     EXPECT_FLOAT_EQ(out.heading, 2.0f);

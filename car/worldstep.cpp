@@ -1,0 +1,204 @@
+// The world physics step: every listed body's pre-step, the broad phase
+// that pulls nearby bodies and sleeping cars in, the contact step, the
+// impacts, every body's step (each car after the slipstream of the others),
+// the sleeping cars' idle update and the list's clean-up.
+#include "car/worldstep.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "base/services.h"
+#include "car/car.h"
+#include "car/impacts.h"
+#include "car/services.h"
+#include "car/vecops.h"
+
+using namespace vecops;
+
+namespace {
+
+constexpr float kStep = 0.01f;
+constexpr int kWarningRearm = 40;
+constexpr int32_t kLowest = -20 * 65536;  // bodies of kind 0 outside this height band are dropped
+constexpr int32_t kHighest = 160 * 65536;
+constexpr int kActivityThreshold = 512;
+constexpr const char* kTooManyBodies = "Too many physics objects";
+
+Car* AsCar(PhysicsObject* body) { return body && body->GetKind() == 1 ? static_cast<Car*>(body) : nullptr; }
+
+}  // namespace
+
+void PhysicsObjectList::Clear() {
+    count = 0;
+    std::memset(entries, 0, sizeof entries);
+    warningAllowed = 0;
+    ClearImpactTables();
+}
+
+void PhysicsObjectList::ResetToCars() {
+    warningAllowed = 1;
+    count = 0;
+    for (int slot = 0; slot < RACE_PLAYER_SLOTS && count < PHYSICS_LIST_CAPACITY; ++slot)
+        if (PhysicsObject* car = RaceSlotCar(slot)) entries[count++] = car;
+}
+
+bool PhysicsObjectList::Remove(PhysicsObject* body) {
+    for (int i = 0; i < count; ++i) {
+        if (entries[i] != body) continue;
+        std::memmove(&entries[i], &entries[i + 1], sizeof(entries[0]) * (count - 1 - i));
+        entries[--count] = nullptr;
+        return true;
+    }
+    return false;
+}
+
+bool PhysicsObjectList::Add(PhysicsObject* body) {
+    for (int i = 0; i < count; ++i)
+        if (entries[i] == body) return false;
+    if (count >= PHYSICS_LIST_CAPACITY) return false;
+    if (count >= PHYSICS_LIST_MAX_BODIES && body->GetKind() != 1) {
+        if (warningAllowed == 1) {
+            MsgWarnBeep(kTooManyBodies);
+            warningAllowed = 0;
+        }
+        return false;
+    }
+    entries[count++] = body;
+    return true;
+}
+
+bool PhysicsObjectList::AddIfTouching(PhysicsObject* source, PhysicsObject* candidate) {
+    return source->MayTouch(candidate) && Add(candidate);
+}
+
+void ApplySlipstream(Car* c, PhysicsObject* const* cars, int carCount) {
+    for (int k = 0; k < carCount; ++k) {
+        Car* s = AsCar(cars[k]);
+        if (!s || s == c || !s->collidable || !(std::fabs(s->wakeDirection.z) < 0.5f)) continue;
+        const Vec3f d = FixDeltaMetres(s->predictedPosition, c->predictedPosition);
+        const Vec3f& dir = s->wakeDirection;
+        const float along = Dot(d, dir);
+        const float across = std::fabs(d.x * dir.y - d.y * dir.x);
+        if (!(s->wakeFront < along && along < s->wakeLength && across < s->wakeRadius)) continue;
+        const float L = along > 0.0f ? s->wakeLength : s->wakeFront;
+        const float f = (along / L) * (along / L) + (across / s->wakeRadius) * (across / s->wakeRadius);
+        if (!(f < 1.0f)) continue;
+        const float w = (1.0f - f) * s->aeroTotals[0];
+        for (int e = 0; e < CAR_AERO_ELEMENTS; ++e) {
+            CarAeroElement& el = c->aero[e];
+            if (!(el.flags & 1)) continue;
+            const float sh = w * el.wakeSensitivity;
+            el.airVelocity = Add(el.airVelocity, Scale(s->wakeVelocity, sh));
+            if (e == 3) c->slipstream += sh;
+        }
+    }
+}
+
+void WorldPhysicsStep(PhysicsObjectList* list, int code) {
+    // 1. Sleeping cars of the race wake on any input or motion.
+    PhysicsObject* sleeping[RACE_PLAYER_SLOTS];
+    int sleepingCount = 0;
+    for (int slot = 0; slot < RACE_PLAYER_SLOTS; ++slot) {
+        Car* car = AsCar(RaceSlotCar(slot));
+        if (!car || car->awake) continue;
+        const bool rests = !car->inputs[INPUT_IGNITION] && car->speed == 0.0f && car->engine.engineSpeed == 0.0f &&
+                           AbsDiff(car->InputActivity(), car->inputActivity) < kActivityThreshold;
+        if (rests) {
+            sleeping[sleepingCount++] = car;
+        } else if (list->Add(car)) {
+            car->awake = 1;
+            car->stillSteps = 0;
+        }
+    }
+
+    // 2. Pre-steps.
+    for (int i = 0; i < list->count; ++i) list->entries[i]->PreStep(kStep);
+
+    // 3. Broad phase: bodies and sleeping cars near the first N bodies.
+    const int sources = list->count;
+    for (int i = 0; i < sources; ++i) {
+        PhysicsObject* o = list->entries[i];
+        if (!o->collidable) continue;
+        int x0, x1, y0, y1;
+        const int32_t r = RoundToInt32(o->radius * 65536.0f);
+        if (WorldGridCellRange(&x0, &x1, &y0, &y1, o->predictedPosition.x, o->predictedPosition.y, r)) {
+            for (int row = y0; row <= y1; ++row)
+                for (int col = x0; col <= x1; ++col) {
+                    const int n = WorldGridCellCount(row, col);
+                    for (int k = 0; k < n; ++k) {
+                        PhysicsObject* b = LayoutObjectBody(WorldGridCellObject(row, col, k));
+                        if (!b || (!b->dynamic && PhysicsVersion >= 18)) continue;
+                        if (list->AddIfTouching(o, b)) b->PreStep(kStep);
+                    }
+                }
+        }
+        for (int k = 0; k < sleepingCount;) {
+            Car* c = static_cast<Car*>(sleeping[k]);
+            if (list->AddIfTouching(o, c)) {
+                c->PreStep(kStep);
+                c->awake = 1;
+                c->stillSteps = 0;
+                std::memmove(&sleeping[k], &sleeping[k + 1], sizeof(sleeping[0]) * (sleepingCount - 1 - k));
+                --sleepingCount;
+            } else {
+                ++k;
+            }
+        }
+    }
+    if (list->count <= kWarningRearm) list->warningAllowed = 1;
+
+    // 5-6. Contacts and impacts.
+    for (int i = 0; i < list->count; ++i) {
+        PhysicsObject* b = list->entries[i];
+        if (!b->dynamic) continue;
+        if (b->GetKind() == 1) CollidingCar = b;
+        b->Collide(kStep, code);
+        CollidingCar = nullptr;
+    }
+    ProcessImpacts();
+
+    // 7. Integration, each car after the slipstream of the other cars.
+    const float g = WorldGravity();
+    PhysicsObject* cars[PHYSICS_LIST_CAPACITY];
+    int carCount = 0;
+    for (int i = 0; i < list->count; ++i)
+        if (list->entries[i]->GetKind() == 1) cars[carCount++] = list->entries[i];
+    for (int i = 0; i < list->count; ++i) {
+        PhysicsObject* b = list->entries[i];
+        Car* car = AsCar(b);
+        if (!car) {
+            b->Step(kStep, g);
+            continue;
+        }
+        ApplySlipstream(car, cars, carCount);
+        car->Step(kStep, g);
+        ++car->stepCounter;
+        if (LayoutHasRoute && car->stepCounter == car->raceStart) {
+            car->lapStart = car->raceStart;
+            car->nextSplit = 2;
+        }
+    }
+
+    // 8. The sleeping cars' idle update.
+    for (int k = 0; k < sleepingCount; ++k) {
+        Car* c = static_cast<Car*>(sleeping[k]);
+        if (!c->remote) {
+            c->UpdateStarter();
+            c->IdleUpdate();
+        }
+        ++c->stepCounter;
+    }
+
+    // 10. Clean-up: bodies at rest and bodies of kind 0 gone out of the world.
+    for (int i = 0; i < list->count;) {
+        PhysicsObject* b = list->entries[i];
+        const int32_t z = b->referencePosition.z;
+        if (!b->awake || (b->GetKind() == 0 && (z < kLowest || z > kHighest))) {
+            list->entries[i] = list->entries[list->count - 1];
+            list->entries[--list->count] = nullptr;
+            continue;
+        }
+        ++i;
+    }
+    FillPhysicsSoundStream(code);
+}

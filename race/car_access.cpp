@@ -1,0 +1,97 @@
+// The race's queries of a player's car over the car record, and the race's
+// own per-car values that the car record does not keep: the car's place on
+// the track path and its located flag (the path belongs to the world, which
+// the car code cannot see).
+#include "race/car_access.h"
+
+#include "car/car.h"
+#include "car/vehicleclass.h"
+#include "world/pathlocator.h"
+
+namespace {
+
+// One entry per car in a race; twice the slots so that cars being replaced
+// never run out of entries.
+constexpr int kCarPathEntries = 80;
+
+struct CarPathEntry {
+    const Car* car = nullptr;
+    PathLocator locator;
+    uint8_t located = 0;
+};
+
+CarPathEntry CarPathTable[kCarPathEntries];
+// Shared by cars beyond the table (never in a race of 40 slots).
+CarPathEntry SpareCarPathEntry;
+
+CarPathEntry* FindEntry(const Car* car) {
+    for (CarPathEntry& e : CarPathTable)
+        if (e.car == car) return &e;
+    return nullptr;
+}
+
+CarPathEntry* EntryOf(const Car* car) {
+    if (CarPathEntry* e = FindEntry(car)) return e;
+    CarPathEntry* e = FindEntry(nullptr);
+    if (!e) e = &SpareCarPathEntry;
+    e->car = car;
+    e->locator.Reset();
+    e->located = 0;
+    return e;
+}
+
+}  // namespace
+
+PhysicsObject* CarBody(Car* car) { return car; }
+FixVec CarPosition(const Car* car) { return car->referencePosition; }
+Vec3f CarVelocity(const Car* car) { return car->velocity; }
+Vec3f CarForward(const Car* car) {
+    return Vec3f{car->orientation.m[0][1], car->orientation.m[1][1], car->orientation.m[2][1]};
+}
+PathLocator* CarLocator(Car* car) { return &EntryOf(car)->locator; }
+void CarSetLocatedFlag(Car* car) { EntryOf(car)->located = 1; }
+void CarClearLocatedFlag(Car* car) { EntryOf(car)->located = 0; }
+bool CarLocatedFlag(const Car* car) {
+    const CarPathEntry* e = FindEntry(car);
+    return e && e->located;
+}
+bool CarIsLocal(const Car* car) { return car->remote == 0; }
+bool CarAtRest(const Car* car) { return car->stopped != 0; }
+float CarHalfWidth(const Car* car) { return car->halfWidth; }
+const char* CarModelCode(const Car* car) { return car->code; }
+
+void CarSetSlotLinks(Car* car, CarSetup* setup, ColourConfig* colours) {
+    if (setup) car->setup = setup;
+    if (colours) car->colours = colours;
+}
+CarSetup* CarSetupLink(const Car* car) { return car->setup; }
+ColourConfig* CarColourLink(const Car* car) { return car->colours; }
+
+float CarFuel(const Car* car) { return car->fuel; }
+void CarSetFuel(Car* car, float litres) {
+    car->fuel = litres;
+    if (car->emptyMass > 0.0f) car->UpdateMassWithFuel();
+}
+float CarRefuelRate(const Car* car) {
+    const VehicleClass* c = GetVehicleClass(car->vehicleClass);
+    return c ? c->refuelRate : 0.0f;
+}
+float CarRefuelTarget(const Car* car, int percent) {
+    return car->tankCapacity * static_cast<float>(percent) / 100.0f;
+}
+void CarPrepareForStart(Car* car) { car->PrepareForStart(); }
+
+void CarDestroy(Car* car) {
+    if (CarPathEntry* e = FindEntry(car)) e->car = nullptr;
+    if (SpareCarPathEntry.car == car) SpareCarPathEntry.car = nullptr;
+    delete car;
+}
+
+void CarPlaceOnTrack(Car* car, const FixVec& position, float heading) {
+    car->SetPosition(position);
+    car->PlaceOnTrack(heading, 0, 0);
+}
+
+// The path keeps no speeds of its own: every moving car is faster than its
+// reference.
+float CarPathReferenceSpeed(const Car*) { return 0.0f; }

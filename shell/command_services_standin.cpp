@@ -1,0 +1,138 @@
+// Stands in for the command processor's services of the multiplayer code,
+// the front-end screens, the remote control link, the layout editor and the
+// car and view settings; each owning module replaces its part of this file.
+#include "shell/command_services_standin.h"
+
+#include <cmath>
+
+#include "base/options.h"
+#include "base/text.h"
+#include "shell/services.h"
+
+CommandServicesStandInState CommandServicesStandIn;
+
+void ResetCommandServicesStandIn() {
+    CommandServicesStandIn = CommandServicesStandInState{};
+    CommandServicesStandIn.allowedCars = 0xFFFFFFFFu;
+    CommandServicesStandIn.sirenAllowed = true;
+    CommandServicesStandIn.gameMode = 1;
+    CommandServicesStandIn.viewMode = 0;
+    CommandServicesStandIn.hudMode = 1;
+}
+
+namespace {
+CommandServicesStandInState& S() { return CommandServicesStandIn; }
+struct InitOnLoad {
+    InitOnLoad() { ResetCommandServicesStandIn(); }
+} g_init;
+}  // namespace
+
+intptr_t HostCommand(const char* line, int* forward, int) {
+    S().hostLines.emplace_back(line);
+    if (forward) *forward = S().hostForward;
+    return S().hostAnswer;
+}
+bool IsLiveMultiplayerGuest() { return S().guest && !S().mprPlaying; }
+bool IsMultiplayerHost() { return S().host; }
+int CurrentGameMode() { return S().gameMode; }
+bool MultiplayerReplayPlaying() { return S().mprPlaying; }
+void SendChatToAllConnections(const uint8_t* p, int n) { S().sentToAll.emplace_back(p, p + n); }
+bool SendChatToHost(const uint8_t* p, int n) {
+    if (!S().connected) return false;
+    S().sentToHost.emplace_back(p, p + n);
+    return true;
+}
+void RecordChatInReplays(const uint8_t* p, int n) { S().recorded.emplace_back(p, p + n); }
+uint32_t AllowedCarMask() { return S().allowedCars; }
+bool SirenAllowedByHost() { return S().sirenAllowed; }
+void SendLocalPlayerSettings(int) { ++S().settingsSent; }
+void SendPlayerToSpecOrPits(const char* name) {
+    ++S().specCalls;
+    S().specName = name ? name : "";
+}
+void LeaveMultiplayerGame() { ++S().leaveCalls; }
+void RequestJoinRace() { ++S().joinRequests; }
+void RequestAddAI() { ++S().addAIRequests; }
+bool GameFlowBusy() { return S().flowBusy; }
+
+bool DexlinkIsPrefixChar(char c) { return S().prefixChar && c == S().prefixChar; }
+bool DexlinkIsOpen() { return S().dexlinkPort != 0; }
+void DexlinkOpen(int port) { S().dexlinkPort = port; }
+void DexlinkClose() { S().dexlinkPort = 0; }
+const char* DexlinkStatusText() { return S().dexlinkPort ? "Dexlink : open" : "Dexlink : closed"; }
+void DexlinkSendMessage(const char* text, int, int, int, int) { S().dexlinkMessages.emplace_back(text); }
+void DexlinkSendCommandText(const char* line, int) { S().dexlinkLines.emplace_back(line); }
+
+bool EntryScreenIsIdle() { return S().entryIdle; }
+void OpenSetupFromEntry() { ++S().setupFromEntry; }
+bool SetupScreenIsIdle() { return S().setupIdle; }
+void SetupReadyAction() { ++S().readyCalls; }
+void SetupCancelAction() { ++S().cancelCalls; }
+void SetupJoinAction() { ++S().setupJoin; }
+void SetupAddAIAction() { ++S().setupAddAI; }
+const char* SetupAICheck() { return S().aiCheck; }
+bool GarageScreenOpen() { return S().garageOpen; }
+void GarageSelectSetup(int index, const char* name) {
+    S().garageSetupIndex = index;
+    S().garageName = name;
+}
+void GarageSelectColour(int index, const char* name) {
+    S().garageColourIndex = index;
+    S().garageName = name;
+}
+void RefreshFileLists() { ++S().refreshCalls; }
+int LessonMode() { return S().lessonMode; }
+
+bool EditorOpenOverView() { return S().editorOpen; }
+void PlaceEditorCamera(int x, int y, int z, int heading, int pitch, float roll, float fov) {
+    const int v[5] = {x, y, z, heading, pitch};
+    for (int i = 0; i < 5; ++i) S().cam[i] = v[i];
+    S().camRoll = roll;
+    S().camFov = fov;
+    ++S().placed;
+}
+void EditorCamera(int* x, int* y, int* z, int* heading, int* pitch, float* roll) {
+    *x = S().cam[0];
+    *y = S().cam[1];
+    *z = S().cam[2];
+    *heading = S().cam[3];
+    *pitch = S().cam[4];
+    *roll = S().camRoll;
+}
+float EditorRollRange() { return 3.14159265f / 4.0f; }
+int EditorSelectedCount() { return S().selectedCount; }
+bool EditorSelectedObject(int i, int16_t* x, int16_t* y, uint8_t* height, uint8_t* flags, uint8_t* object,
+                          uint8_t* heading) {
+    if (i < 0 || i >= S().selectedCount) return false;
+    *x = static_cast<int16_t>(100 * (i + 1));
+    *y = static_cast<int16_t>(-50 * (i + 1));
+    *height = 3;
+    *flags = 1;
+    *object = static_cast<uint8_t>(i + 7);
+    *heading = 64;
+    return true;
+}
+
+bool OwnCarIsFormula() { return S().formula; }
+void SetOwnCarSiren(int state) { S().siren = state; }
+bool SaveCustomView() {
+    ++S().savedViews;
+    return true;
+}
+bool LoadCustomView() {
+    ++S().loadedViews;
+    return true;
+}
+void SetGameViewModeService(int mode) { S().viewMode = mode; }
+int CurrentViewMode() { return S().viewMode; }
+void FlagCustomViewChanged() { ++S().customViewChanged; }
+void FlagCarOptionsChanged() { ++S().carOptionsChanged; }
+void SetVrConvergence(int eye, float radians) {
+    if (eye == 0 || eye == 1) S().convergence[eye] = radians;
+}
+void SetDriverWheelTurn(float degrees) { S().wheelTurn = degrees; }
+void SetHudMode(int mode) { S().hudMode = mode; }
+void SetSelectedCarName(const char* name) { SafeCopy(Options.selectedCar, name, sizeof Options.selectedCar); }
+void SetAxisInvert(int function, int invert) {
+    if (function >= 0 && function < 11) S().inverted[function] = invert;
+}

@@ -1,0 +1,59 @@
+#pragma once
+// Stands in for what the command processor needs of the multiplayer code,
+// the front-end screens, the remote control link, the layout editor and the
+// car and view settings until those modules are built: a plain record that
+// tests set, and what the commands asked of them. Each owning module
+// replaces its part of this record and shell/command_services_standin.cpp.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct CommandServicesStandInState {
+    // Multiplayer
+    bool guest;               // a guest of a live game
+    bool host;
+    bool mprPlaying;
+    int gameMode;
+    bool connected;           // a guest's link to its host
+    intptr_t hostAnswer;      // HostCommand's answer (0: not a host command)
+    int hostForward;
+    uint32_t allowedCars;
+    bool sirenAllowed;
+    bool flowBusy;
+    std::vector<std::vector<uint8_t>> sentToAll, sentToHost, recorded;
+    std::vector<std::string> hostLines, dexlinkLines, dexlinkMessages;
+    int settingsSent, leaveCalls, joinRequests, addAIRequests;
+    std::string specName;
+    int specCalls;
+    // Remote control link
+    char prefixChar;          // 0: no program connected
+    int dexlinkPort;          // 0 closed
+    // Front-end screens
+    bool entryIdle, setupIdle, garageOpen;
+    int readyCalls, cancelCalls, setupFromEntry, setupJoin, setupAddAI, refreshCalls;
+    const char* aiCheck;
+    int garageSetupIndex, garageColourIndex;
+    std::string garageName;
+    int lessonMode;
+    // Layout editor
+    bool editorOpen;
+    int cam[5];
+    float camRoll, camFov;
+    int placed;
+    int selectedCount;
+    // Car and view
+    bool formula;
+    int siren;
+    int viewMode;
+    int customViewChanged;
+    int carOptionsChanged;
+    int savedViews, loadedViews;
+    float convergence[2];
+    float wheelTurn;
+    int hudMode;
+    int inverted[11];
+};
+
+extern CommandServicesStandInState CommandServicesStandIn;
+// The defaults: single player (authority), every car allowed, nothing open.
+void ResetCommandServicesStandIn();

@@ -1,0 +1,85 @@
+#pragma once
+// Cars built from the generated default data: the test moves into the data
+// root while it builds one, and can copy a car's files into its own folder
+// to build it from altered car data.
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+#include "car/car.h"
+#include "car/carcatalogue.h"
+#include "car/vehicleclass.h"
+#include "devices/controls.h"
+#include "race/gameview_standin.h"
+#include "race/session.h"
+#include "support/testutil.h"
+
+namespace carfx {
+
+inline void Prepare() {
+    BuildAxisCurves();  // the tyre's friction curves
+    InitVehicleClasses();
+    InitGripTable();
+}
+
+// Runs in the data root until it goes.
+class InDataRoot {
+public:
+    InDataRoot() {
+        char here[4096];
+        home_ = getcwd(here, sizeof here) ? here : ".";
+        ok_ = chdir(testutil::DataRoot()) == 0;
+    }
+    ~InDataRoot() {
+        if (chdir(home_.c_str()) != 0) return;
+    }
+    bool ok() const { return ok_; }
+
+private:
+    std::string home_;
+    bool ok_ = false;
+};
+
+// A catalogue car built from the generated data (null when it fails).
+inline Car* LoadCar(const char* code) {
+    Prepare();
+    InDataRoot root;
+    if (!root.ok()) return nullptr;
+    return CreateCarFromFile(code);
+}
+
+// A race object of the test's own, current while it lives, whose slots
+// hold cars the test owns (taken out of the slots before it goes).
+class RaceSlots {
+public:
+    RaceSlots() : race_(new RaceSession) {
+        race_->Reset();
+        CurrentRace = race_.get();
+    }
+    ~RaceSlots() {
+        for (PlayerSlot& p : race_->players) p.car = nullptr;
+        if (CurrentRace == race_.get()) CurrentRace = nullptr;
+        GameViewStandIn.raceRunning = false;
+    }
+    RaceSlots(const RaceSlots&) = delete;
+    RaceSlots& operator=(const RaceSlots&) = delete;
+
+    void Put(int slot, Car* car, uint8_t playerId, uint8_t kind = PLAYER_LOCAL) {
+        PlayerSlot& p = race_->players[slot];
+        p.car = car;
+        p.desc.playerId = playerId;
+        p.desc.kind = kind;
+        if (race_->playerCount <= slot) race_->playerCount = slot + 1;
+    }
+    RaceSession* operator->() { return race_.get(); }
+
+private:
+    std::unique_ptr<RaceSession> race_;
+};
+
+inline std::string DataFile(const char* relative) {
+    return std::string(testutil::DataRoot()) + "/" + relative;
+}
+
+}  // namespace carfx

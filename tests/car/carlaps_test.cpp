@@ -1,0 +1,141 @@
+// The car's lap and split timing, stop detection and false starts.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "car/car_fixture.h"
+#include "net/flow.h"
+#include "world/world.h"
+
+namespace {
+
+// A world with three checkpoints (splits 2 and 3, the line due at 4) and a
+// race slot for the car.
+struct LapScene {
+    World world;
+    std::unique_ptr<Car> car;
+    carfx::RaceSlots race;
+    LapScene() {
+        car.reset(carfx::LoadCar("BNB"));
+        world.checkpointCount = 3;
+        world.startPhase = 4;
+        CurrentWorld = &world;
+        race.Put(2, car.get(), 21);
+        race->laps = 0;  // practice
+        ClearOutgoingBundle();
+    }
+    ~LapScene() {
+        CurrentWorld = nullptr;
+        LayoutHasRoute = 0;
+    }
+    int Packets(uint8_t type) {
+        int n = 0;
+        for (int i = 0; i < BundleMessageCount(); ++i) {
+            int length = 0;
+            const uint8_t* p = BundleMessage(i, &length);
+            if (p && p[0] == type) ++n;
+        }
+        return n;
+    }
+};
+
+TEST(CarLaps, SplitsInOrderAndLapsOutsideARace) {
+    LapScene s;
+    ASSERT_TRUE(s.car);
+    Car& c = *s.car;
+    // The first line starts the practice lap.
+    c.stepCounter = 1000;
+    EXPECT_EQ(c.CrossCheckpoint(1), 0);
+    EXPECT_EQ(c.nextSplit, 2u);
+    EXPECT_EQ(c.lapStart, 1000);
+    // A split out of order changes nothing.
+    c.stepCounter = 2000;
+    EXPECT_EQ(c.CrossCheckpoint(3), 0);
+    EXPECT_EQ(c.nextSplit, 2u);
+    EXPECT_EQ(s.Packets('&'), 0);
+    // Splits 2 and 3, then the line: the first lap outside a race does not count.
+    EXPECT_EQ(c.CrossCheckpoint(2), 1);
+    EXPECT_EQ(c.lastLapTime, 360000);
+    c.stepCounter = 3000;
+    EXPECT_EQ(c.CrossCheckpoint(3), 1);
+    EXPECT_EQ(c.nextSplit, 4u);
+    c.stepCounter = 4500;
+    EXPECT_EQ(c.CrossCheckpoint(1), 1);
+    EXPECT_EQ(c.lapsCompleted, 1);
+    EXPECT_EQ(c.lastLapTime, 360000);
+    EXPECT_EQ(c.nextSplit, 2u);
+    EXPECT_EQ(c.lapLine, 1);
+    EXPECT_EQ(s.Packets('&'), 2);
+    ASSERT_EQ(s.Packets(0x27), 1);
+    // The second lap counts: 3500 steps.
+    c.stepCounter = 5500;
+    c.CrossCheckpoint(2);
+    EXPECT_EQ(c.lastLapTime, 1000);
+    c.CrossCheckpoint(3);
+    c.stepCounter = 8000;
+    c.OnPathMarker(1);
+    EXPECT_EQ(c.lastLapTime, 3500);
+    EXPECT_EQ(c.splitTimes[2], 3500);
+    EXPECT_EQ(c.lapTimeDisplay, 6000);
+    EXPECT_EQ(c.lapsCompleted, 2);
+}
+
+TEST(CarLaps, StopsAreReportedAfterTheWarmUpWithHysteresis) {
+    LapScene s;
+    ASSERT_TRUE(s.car);
+    Car& c = *s.car;
+    c.stopped = 0;
+    c.warmUp = 0;
+    c.speed = 0.0f;
+    // Nothing during the warm-up.
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(c.DetectStopped(), 0);
+    EXPECT_EQ(c.DetectStopped(), 1);
+    EXPECT_EQ(c.stopped, 1);
+    // At 0.8 m/s a stopped car stays stopped and a moving car stays moving.
+    c.speed = 0.8f;
+    EXPECT_EQ(c.DetectStopped(), 0);
+    c.speed = 1.0f;
+    EXPECT_EQ(c.DetectStopped(), 1);
+    c.speed = 0.8f;
+    EXPECT_EQ(c.DetectStopped(), 0);
+    EXPECT_EQ(c.stopped, 0);
+    EXPECT_EQ(s.Packets(0x5C), 2);  // stopped, moving again
+}
+
+TEST(CarLaps, AFalseStartIsCaught) {
+    struct Case {
+        const char* what;
+        bool route, started;
+        uint8_t laps;
+        uint32_t phase;
+        uint8_t packet, code;
+    };
+    const Case cases[] = {
+        {"moving before the lights outside a race", true, false, 0, 2, '2', 0},
+        {"moving under the lights in a short race", false, true, 3, 1, 'B', 5},
+        {"moving before the lights go in a short race", false, true, 3, 0, 'B', 6},
+    };
+    for (const Case& k : cases) {
+        LapScene s;
+        ASSERT_TRUE(s.car);
+        Car& c = *s.car;
+        LayoutHasRoute = k.route ? 1 : 0;
+        GameViewStandIn.raceRunning = k.started;
+        s.race->laps = k.laps;
+        s.world.startPhase = k.phase;
+        c.warmUp = 100;
+        c.stopped = 1;
+        c.speed = 2.0f;
+        EXPECT_EQ(c.DetectStopped(), 1) << k.what;
+        EXPECT_EQ(s.Packets(k.packet), 1) << k.what;
+        EXPECT_EQ(c.falseStartHandled, 1) << k.what;
+        if (k.code) EXPECT_EQ(c.falseStartPenalty, k.code) << k.what;
+        // Reported once.
+        c.stopped = 1;
+        c.DetectStopped();
+        EXPECT_EQ(s.Packets(k.packet), 1) << k.what;
+        FalseStartNotice = 0;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,449 @@
+// Driving generated cars at 100 Hz on the ground plane: the world physics
+// step with the car step, drivetrain, steering and aids.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "car/car_fixture.h"
+#include "car/impacts.h"
+#include "car/worldstep.h"
+#include "net/flow.h"
+#include "base/options.h"
+#include "scene/effects.h"
+#include "shell/messages.h"
+#include "world/empty_world.h"
+
+namespace {
+
+std::unique_ptr<Car> Load(const char* code) { return std::unique_ptr<Car>(carfx::LoadCar(code)); }
+
+// A driver with a script: full throttle, shifting up when the car asks for
+// it, the clutch pressed for the change.
+struct Driver {
+    Car* car;
+    int shiftSteps = 0;
+    void Start() {
+        car->ApplyPlayerAids(1u << 9);  // the automatic clutch
+        car->inputs[INPUT_IGNITION] = 1;
+        car->UpdateStarter();
+        car->inputs[INPUT_IGNITION] = 0;
+        car->UpdateStarter();
+        car->gear = car->selectedGear = 2;
+    }
+    void Accelerate() {
+        car->inputs[INPUT_BRAKE] = 0;
+        if (shiftSteps > 0) {
+            if (--shiftSteps == 5) car->gear = car->selectedGear = static_cast<uint8_t>(car->gear + 1);
+            car->inputs[INPUT_CLUTCH] = 65535;
+            car->inputs[INPUT_THROTTLE] = 0;
+            return;
+        }
+        car->inputs[INPUT_CLUTCH] = 0;
+        car->inputs[INPUT_THROTTLE] = 65535;
+        if (car->AutoShiftDecision(car->engine.engineSpeed) == 2) shiftSteps = 10;
+    }
+    void Brake() {
+        car->inputs[INPUT_THROTTLE] = 0;
+        car->inputs[INPUT_BRAKE] = 65535;
+        car->inputs[INPUT_CLUTCH] = 65535;
+    }
+};
+
+struct Scene {
+    PhysicsObjectList list{};
+    Scene() {
+        CurrentRace = nullptr;
+        ClearImpactTables();
+        SetActivePhysicsList(&list);
+    }
+    ~Scene() { ClearActivePhysicsList(); }
+    void Step(int n = 1) {
+        for (int i = 0; i < n; ++i) WorldPhysicsStep(&list, 0);
+    }
+};
+
+TEST(Driving, ASaloonAcceleratesThroughItsGearsBrakesAndSleeps) {
+    auto car = Load("POR");
+    ASSERT_TRUE(car);
+    Scene scene;
+    ASSERT_TRUE(scene.list.Add(car.get()));
+    Driver driver{car.get()};
+    // Settle on the springs first.
+    scene.Step(100);
+    EXPECT_LT(car->speed, 0.1f);
+    driver.Start();
+    EXPECT_EQ(car->engine.running, 1);
+    int steps = 0, reached = -1;
+    uint8_t topGear = car->gear;
+    while (steps < 3000 && car->speed < 130.0f / 3.6f) {
+        driver.Accelerate();
+        scene.Step();
+        ++steps;
+        if (reached < 0 && car->speed >= 100.0f / 3.6f) reached = steps;
+        if (car->gear > topGear) topGear = car->gear;
+    }
+    ASSERT_GT(reached, 0);
+    EXPECT_GE(reached, 800);
+    EXPECT_LE(reached, 1400);
+    EXPECT_GE(topGear, 4);  // third gear or above
+    // Straight on: it has not turned or left the ground plane.
+    EXPECT_NEAR(car->orientation.m[2][2], 1.0f, 0.01f);
+    EXPECT_NEAR(car->referencePosition.x / 65536.0f, 0.0f, 1.0f);
+
+    // Brake to a stop, switch off, and the car goes to sleep.
+    int stopSteps = 0;
+    while (car->speed > 0.05f && stopSteps < 1500) {
+        driver.Brake();
+        scene.Step();
+        ++stopSteps;
+    }
+    EXPECT_LT(stopSteps, 600);  // 130 km/h stops within 6 s
+    car->inputs[INPUT_IGNITION] = 1;
+    scene.Step();
+    car->inputs[INPUT_IGNITION] = 0;
+    EXPECT_EQ(car->engine.running, 0);
+    int rest = 0;
+    while (car->awake && rest < 1500) {
+        scene.Step();
+        ++rest;
+    }
+    EXPECT_EQ(car->awake, 0);
+    EXPECT_LT(rest, 1000);  // the engine runs down, then 1 s at rest
+    EXPECT_EQ(scene.list.count, 0);
+}
+
+// 0 to 100 km/h at full throttle with the shifts the car asks for (s).
+float ZeroToHundred(Car* car, int* topGear) {
+    Scene scene;
+    scene.list.Add(car);
+    Driver driver{car};
+    scene.Step(100);
+    driver.Start();
+    for (int steps = 1; steps <= 3000; ++steps) {
+        driver.Accelerate();
+        scene.Step();
+        if (car->gear > *topGear) *topGear = car->gear;
+        if (car->speed >= 100.0f / 3.6f) return steps * 0.01f;
+    }
+    return 99.0f;
+}
+
+TEST(Driving, EveryKindOfCarAcceleratesLikeItsKind) {
+    struct Case {
+        const char* code;
+        float low, high;  // s from 0 to 100 km/h
+        int gear;         // the highest gear index reached by then at least
+    };
+    // The formula car's first gear reaches beyond 100 km/h.
+    const Case cases[] = {{"BNB", 9.0f, 12.5f, 4}, {"SAU", 4.5f, 7.5f, 3}, {"VHT", 4.0f, 7.0f, 3}, {"HLN", 2.5f, 5.5f, 2}};
+    for (const Case& c : cases) {
+        auto car = Load(c.code);
+        ASSERT_TRUE(car);
+        int top = 0;
+        const float t = ZeroToHundred(car.get(), &top);
+        EXPECT_GE(t, c.low) << c.code;
+        EXPECT_LE(t, c.high) << c.code;
+        EXPECT_GE(top, c.gear) << c.code;
+        EXPECT_NEAR(car->orientation.m[2][2], 1.0f, 0.02f) << c.code;
+    }
+}
+
+TEST(Driving, ReverseGoesBackwards) {
+    auto car = Load("CTU");
+    ASSERT_TRUE(car);
+    Scene scene;
+    scene.list.Add(car.get());
+    Driver driver{car.get()};
+    scene.Step(100);
+    driver.Start();
+    car->gear = car->selectedGear = 0;
+    car->inputs[INPUT_THROTTLE] = 30000;
+    scene.Step(300);
+    EXPECT_LT(car->velocity.y, -2.0f);
+    EXPECT_LT(car->referencePosition.y, -(1 << 16));
+}
+
+TEST(Driving, ThePitLimiterHoldsItsBand) {
+    auto car = Load("SAC");
+    ASSERT_TRUE(car);
+    Scene scene;
+    scene.list.Add(car.get());
+    Driver driver{car.get()};
+    scene.Step(100);
+    driver.Start();
+    car->pitLimiterSpeed = 60;
+    car->inputs[INPUT_PIT_LIMITER] = 1;
+    float lowest = 1e9f, highest = 0.0f;
+    for (int steps = 0; steps < 2000; ++steps) {
+        driver.Accelerate();
+        scene.Step();
+        if (steps >= 1200) {
+            lowest = std::fmin(lowest, car->speed);
+            highest = std::fmax(highest, car->speed);
+        }
+    }
+    // The throttle fades to nothing between 52.5 and 60 km/h.
+    EXPECT_GT(lowest, 52.0f / 3.6f);
+    EXPECT_LE(highest, 60.0f / 3.6f);
+}
+
+TEST(Driving, TwoCarsThatTouchReportOneContact) {
+    auto a = Load("MEL");
+    auto b = Load("MEL");
+    ASSERT_TRUE(a && b);
+    Scene scene;
+    // Bodies meet only in a world: the empty one, a plane without objects
+    // (whose ground offers no material, so little grip).
+    EmptyWorld.loaded = true;
+    carfx::RaceSlots race;
+    race.Put(0, a.get(), 3);
+    race.Put(1, b.get(), 8);
+    b->referencePosition.y = 12 << 16;
+    b->PlaceOnTrack(0.0f, 0, 0);
+    scene.list.Add(a.get());
+    scene.list.Add(b.get());
+    scene.Step(100);
+    ClearOutgoingBundle();
+    Driver driver{a.get()};
+    driver.Start();
+    int contacts = 0;
+    for (int steps = 0; steps < 1000; ++steps) {
+        driver.Accelerate();
+        if (a->speed > 4.0f) driver.Brake();
+        scene.Step();
+        for (int i = 0; i < BundleMessageCount(); ++i) {
+            int length = 0;
+            const uint8_t* p = BundleMessage(i, &length);
+            if (p && p[0] == MSG_CAR_CONTACT) {
+                ++contacts;
+                EXPECT_EQ(p[8], 3);  // the lower player id first, in its contact record
+                EXPECT_EQ(p[24], 8);
+            }
+        }
+        ClearOutgoingBundle();
+    }
+    EXPECT_EQ(contacts, 1);
+    EXPECT_GT(b->referencePosition.y, 12 << 16);  // pushed along
+    EXPECT_LT(a->referencePosition.y, b->referencePosition.y);  // not through it
+    EmptyWorld.loaded = false;
+}
+
+// A hash of every byte of the state that the step moves, of every car.
+uint64_t StateHash(const Car& c, uint64_t h) {
+    auto mix = [&](const void* p, size_t n) {
+        const uint8_t* b = static_cast<const uint8_t*>(p);
+        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    };
+    mix(&c.referencePosition, sizeof c.referencePosition);
+    mix(&c.orientation, sizeof c.orientation);
+    mix(&c.velocity, sizeof c.velocity);
+    mix(&c.angularMomentum, sizeof c.angularMomentum);
+    mix(&c.engine.engineSpeed, sizeof c.engine.engineSpeed);
+    mix(&c.fuel, sizeof c.fuel);
+    for (int i = 0; i < c.wheelCount; ++i) {
+        mix(&c.wheels[i].spinSpeed, sizeof(float));
+        mix(&c.wheels[i].compression, sizeof(float));
+        mix(c.wheels[i].segments, sizeof c.wheels[i].segments);
+    }
+    return h;
+}
+
+uint64_t ScriptedRun() {
+    const char* codes[4] = {"POR", "VHT", "HQL", "SAU"};
+    std::unique_ptr<Car> cars[4];
+    Scene scene;
+    for (int i = 0; i < 4; ++i) {
+        cars[i] = Load(codes[i]);
+        cars[i]->referencePosition.x = (i * 6) << 16;
+        cars[i]->referencePosition.y = (i % 2) << 18;
+        cars[i]->PlaceOnTrack(0.1f * i, 0, 0);
+        scene.list.Add(cars[i].get());
+        Driver{cars[i].get()}.Start();
+    }
+    uint64_t h = 1469598103934665603ull;
+    for (int step = 0; step < 600; ++step) {
+        for (int i = 0; i < 4; ++i) {
+            Car& c = *cars[i];
+            c.inputs[INPUT_THROTTLE] = static_cast<uint16_t>((step * 97 + i * 5000) % 65536);
+            c.inputs[INPUT_STEER] = static_cast<uint16_t>(32768 + 12000 * std::sin(step * 0.01f + i));
+            c.inputs[INPUT_BRAKE] = step % 200 > 170 ? 40000 : 0;
+        }
+        scene.Step();
+        for (int i = 0; i < 4; ++i) h = StateHash(*cars[i], h);
+    }
+    return h;
+}
+
+TEST(Driving, ARunOfSeveralCarsRepeatsExactly) {
+    const uint64_t first = ScriptedRun();
+    const uint64_t second = ScriptedRun();
+    EXPECT_EQ(first, second);
+    printf("state hash %016llx\n", static_cast<unsigned long long>(first));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PhysicsList, EightyBodiesBesidesTheCarsThenAWarningOnce) {
+    ClearShownMessages();
+    PhysicsObjectList list{};
+    list.Clear();
+    list.warningAllowed = 1;
+    static PhysicsObject bodies[90];
+    for (int i = 0; i < 80; ++i) ASSERT_TRUE(list.Add(&bodies[i]));
+    EXPECT_FALSE(list.Add(&bodies[0]));  // listed already
+    EXPECT_FALSE(list.Add(&bodies[80]));
+    EXPECT_STREQ(LastShownMessage(), "Too many physics objects");
+    ClearShownMessages();
+    EXPECT_FALSE(list.Add(&bodies[81]));
+    EXPECT_STREQ(LastShownMessage(), "");
+    // A car is always taken.
+    Car car;
+    EXPECT_TRUE(list.Add(&car));
+    // Removing keeps the order of the rest.
+    EXPECT_TRUE(list.Remove(&bodies[3]));
+    EXPECT_EQ(list.entries[3], &bodies[4]);
+    EXPECT_FALSE(list.Remove(&bodies[3]));
+    list.Clear();
+    EXPECT_EQ(list.count, 0);
+}
+
+TEST(PhysicsList, ASleepingCarTouchedByAMovingOneWakesInTheSameStep) {
+    auto moving = Load("MEL");
+    auto parked = Load("MEL");
+    ASSERT_TRUE(moving && parked);
+    Scene scene;
+    EmptyWorld.loaded = true;
+    carfx::RaceSlots race;
+    race.Put(0, moving.get(), 1);
+    race.Put(1, parked.get(), 2);
+    parked->referencePosition.y = 7 << 16;
+    parked->PlaceOnTrack(0.0f, 0, 0);
+    scene.list.Add(moving.get());
+    scene.list.Add(parked.get());
+    scene.Step(400);  // both, engines off and untouched, go to sleep
+    ASSERT_EQ(parked->awake, 0);
+    ASSERT_EQ(moving->awake, 0);
+    ASSERT_EQ(scene.list.count, 0);
+    // Small input changes leave it asleep.
+    parked->inputs[INPUT_STEER] = STEER_CENTRE + 300;
+    scene.Step();
+    EXPECT_EQ(parked->awake, 0);
+    // The other car is pushed into it: it wakes first, then wakes this one.
+    moving->velocity = Vec3f{0.0f, 3.0f, 0.0f};
+    moving->speed = 3.0f;
+    int steps = 0;
+    while (!parked->awake && steps < 300) {
+        scene.Step();
+        ++steps;
+    }
+    EXPECT_EQ(parked->awake, 1);
+    EXPECT_GT(steps, 20);  // it waited for the touch
+    EXPECT_EQ(scene.list.count, 2);
+    EXPECT_EQ(scene.list.entries[0], moving.get());
+    EXPECT_EQ(scene.list.entries[1], parked.get());
+    EmptyWorld.loaded = false;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Slipstream, ACarBehindFeelsTheWakeACarBesideDoesNot) {
+    auto ahead = Load("MEC");
+    auto behind = Load("MEC");
+    auto beside = Load("MEC");
+    ASSERT_TRUE(ahead && behind && beside);
+    const float ys[3] = {10.0f, 4.0f, 4.0f};
+    const float xs[3] = {0.0f, 0.0f, 5.0f};
+    Car* cars[3] = {ahead.get(), behind.get(), beside.get()};
+    for (int i = 0; i < 3; ++i) {
+        cars[i]->referencePosition = FixVec{static_cast<int32_t>(xs[i] * 65536), static_cast<int32_t>(ys[i] * 65536), 0};
+        cars[i]->velocity = Vec3f{0.0f, 30.0f, 0.0f};
+        cars[i]->PreStep(0.01f);
+    }
+    // The wake runs back from the car ahead: 0.24 s of its airspeed.
+    EXPECT_FLOAT_EQ(ahead->wakeDirection.y, -1.0f);
+    EXPECT_FLOAT_EQ(ahead->wakeLength, 30.0f * 0.24f + ahead->radius);
+    PhysicsObject* list[3] = {cars[0], cars[1], cars[2]};
+    ApplySlipstream(behind.get(), list, 3);
+    ApplySlipstream(beside.get(), list, 3);
+    EXPECT_GT(behind->slipstream, 0.0f);
+    EXPECT_GT(behind->aero[3].airVelocity.y, 0.0f);  // the air moves with the car ahead
+    EXPECT_EQ(beside->slipstream, 0.0f);
+    // The car ahead is not in the wake of those behind it.
+    ApplySlipstream(ahead.get(), list, 3);
+    EXPECT_EQ(ahead->slipstream, 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// Full braking from 90 km/h; the count of skid-mark segments laid.
+int SkidMarksOfAStop(int noRubber) {
+    Options.noRubber = noRubber;
+    ClearSkidMarks();
+    auto car = Load("MEL");
+    Scene scene;
+    scene.list.Add(car.get());
+    scene.Step(100);
+    car->velocity = Vec3f{0.0f, 25.0f, 0.0f};
+    for (int w = 0; w < car->wheelCount; ++w)
+        car->wheels[w].spinSpeed = 25.0f / car->axles[car->wheels[w].axleIndex].tyreRadius;
+    Driver driver{car.get()};
+    for (int i = 0; i < 300; ++i) {
+        driver.Brake();
+        scene.Step();
+    }
+    int laid = 0;
+    for (int i = 0; i < SKID_MARK_ENTRIES; ++i)
+        if (const SkidMark* m = GetSkidMark(i); m && m->serial) ++laid;
+    Options.noRubber = 1;
+    return laid;
+}
+
+TEST(Driving, LockedWheelsLeaveSkidMarksUnlessSwitchedOff) {
+    const int laid = SkidMarksOfAStop(1);
+    EXPECT_GT(laid, 20);
+    EXPECT_EQ(SkidMarksOfAStop(2), 0);
+    ClearSkidMarks();
+}
+
+}  // namespace
+
+namespace {
+
+int SmokeOfASecond(bool hot) {
+    ClearSmoke();
+    auto car = Load("SAC");
+    Scene scene;
+    scene.list.Add(car.get());
+    scene.Step(50);
+    car->velocity = Vec3f{0.0f, 10.0f, 0.0f};
+    for (int w = 0; w < car->wheelCount; ++w) {
+        CarWheel& wh = car->wheels[w];
+        const CarAxle& ax = car->axles[wh.axleIndex];
+        wh.spinSpeed = 10.0f / ax.tyreRadius;
+        if (!hot) continue;
+        // Tread surfaces at 250 degrees Celsius.
+        for (TyreSegment& seg : wh.segments)
+            for (TyreStrip& st : seg.strips) st.surfaceHeat = SurfaceCapacity(&ax) * (250.0f + 273.15f);
+    }
+    for (int i = 0; i < 20; ++i) scene.Step();
+    int live = 0;
+    for (int i = 0; i < SMOKE_PUFFS; ++i)
+        if (const SmokePuff* p = GetSmokePuff(i); p && p->live) ++live;
+    return live;
+}
+
+TEST(Driving, OverheatedTyresSmoke) {
+    EXPECT_EQ(SmokeOfASecond(false), 0);
+    EXPECT_GT(SmokeOfASecond(true), 4);
+    ClearSmoke();
+}
+
+}  // namespace

@@ -1,0 +1,195 @@
+// Old content conversion: file models replaced by catalogue models, the
+// per-track path and object corrections, and old layout records.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "shape_fixture.h"
+#include "shell/messages.h"
+#include "world/conversion.h"
+#include "world/path.h"
+#include "world/sceneryobjects.h"
+
+using namespace shapefix;
+
+namespace {
+
+// A model table of names and present bytes kept by the test.
+struct FakeTable {
+    std::vector<std::string> names;
+    std::vector<uint8_t> present;
+};
+FakeTable g_table;
+
+const char* Name(World*, int32_t m) { return m < int32_t(g_table.names.size()) ? g_table.names[m].c_str() : ""; }
+void SetName(World*, int32_t m, const char* n) { g_table.names[m] = n; }
+uint8_t* Present(World*, int32_t m) { return m < int32_t(g_table.present.size()) ? &g_table.present[m] : nullptr; }
+int Kind(World*, int32_t) { return 1; }
+uint8_t* NoFlags(World*, int32_t) { return nullptr; }
+void NoClear(World*, int32_t) {}
+const char* Catalogue(int32_t k) { return k == 7 ? "cone" : k == 9 ? "barrier" : k == 12 ? "tyre white" : nullptr; }
+bool Remove(World* w, int32_t m) {
+    const int32_t last = int32_t(g_table.names.size()) - 1;
+    g_table.names[m] = g_table.names[last];
+    g_table.present[m] = g_table.present[last];
+    g_table.names.pop_back();
+    g_table.present.pop_back();
+    for (int32_t i = 0; i < w->objectCount; i++) {
+        int32_t* ref = ModelObjectModelIndex(w->objects[i]);
+        if (ref && *ref == last) *ref = m;
+    }
+    return true;
+}
+int32_t Count(World*) { return int32_t(g_table.names.size()); }
+const ModelAccess kAccess = {Name, SetName, Present, Kind, Kind, NoFlags, NoClear, Catalogue, Remove, Count};
+
+class ConversionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_table = FakeTable{};
+        for (int i = 0; i < CATALOGUE_MODELS; i++) {
+            g_table.names.push_back("");
+            g_table.present.push_back(0);
+        }
+        std::memset(TrackCodes, 0, sizeof TrackCodes);
+        ClearShownMessages();
+    }
+    void TearDown() override { std::memset(TrackCodes, 0, sizeof TrackCodes); }
+    void FileModel(const char* name, uint8_t present) {
+        g_table.names.push_back(name);
+        g_table.present.push_back(present);
+    }
+    ModelObject* User(int32_t fileModel) {
+        auto* o = new ModelObject(0, 0);
+        o->modelIndex = fileModel;  // as stored: counted from the first file model
+        tw.world->AppendObject(o);
+        return o;
+    }
+    TestWorld tw;
+};
+
+TEST_F(ConversionTest, FileModelsNamedLikeCatalogueModelsGiveWayAndTheLastIsExaminedInTurn) {
+    FileModel("cone", 1);        // 192 -> catalogue 7
+    FileModel("shed", 1);        // 193: no target, only its present byte cleared
+    FileModel("tyre white", 1);  // 194: tyres never by name
+    FileModel("barrier", 1);     // 195: moves into 192 and is examined there -> catalogue 9;
+                                 // then the tyre, last, moves into 192 in its turn
+    ModelObject* cone = User(0);
+    ModelObject* shed = User(1);
+    ModelObject* tyre = User(2);
+    ModelObject* barrier = User(3);
+    ConvertFileModels(tw.world, kAccess, DefaultConversionContent());
+    EXPECT_EQ(cone->modelIndex, 7);
+    EXPECT_EQ(barrier->modelIndex, 9);
+    EXPECT_EQ(shed->modelIndex, 193);
+    EXPECT_EQ(tyre->modelIndex, 192);
+    ASSERT_EQ(g_table.names.size(), size_t(CATALOGUE_MODELS + 2));
+    EXPECT_EQ(g_table.names[193], "shed");
+    EXPECT_EQ(g_table.present[193], 0);
+    EXPECT_EQ(g_table.names[192], "tyre white");
+    EXPECT_EQ(g_table.present[192], 0);
+}
+
+TEST_F(ConversionTest, TrackMappingsReachTyresAndRenamesComeFirst) {
+    std::memcpy(TrackCodes[4], "WE", 3);
+    std::memcpy(tw.world->shortName, "WE", 3);  // track index 5
+    FileModel("tyre red", 1);
+    FileModel("tyre_stack_old", 0);
+    ModelObject* red = User(0);
+    ModelObject* stack = User(1);
+    const ModelMapping maps[] = {{5, "tyre red", 12, nullptr, 1}, {5, "tyre stack old", 7, nullptr, 0},
+                                 {4, "tyre red", 9, nullptr, 0}};
+    const ModelRename renames[] = {{5, 1, "tyre_", false, true, nullptr}};
+    ConversionContent content{};
+    content.mappings = maps;
+    content.mappingCount = 3;
+    content.renames = renames;
+    content.renameCount = 1;
+    ConvertFileModels(tw.world, kAccess, content);
+    EXPECT_EQ(red->modelIndex, 12);
+    EXPECT_EQ(stack->modelIndex, 7);
+    EXPECT_EQ(g_table.names.size(), size_t(CATALOGUE_MODELS));
+}
+
+TEST_F(ConversionTest, PathCorrectionsOnlyWhereTheNodesExistAndOnlyOnKnownTracks) {
+    auto path = [](int nodes) {
+        auto* p = new TrackPath();
+        p->mainCount = nodes;
+        p->mainNodes = new PathNode[nodes]{};
+        for (int i = 0; i < nodes; i++) p->mainNodes[i].flags = 4;
+        return p;
+    };
+    WorldConfiguration configs[5] = {};
+    configs[0].path = path(10);  // configuration 1: no node 14
+    configs[2].path = path(6);   // configuration 3
+    configs[4].path = path(20);  // configuration 5
+    tw.world->configurations = configs;
+    tw.world->configurationCount = 5;
+
+    std::memcpy(tw.world->shortName, "XX", 3);  // not a known track: nothing
+    ApplyTrackFixups(tw.world, DefaultConversionContent());
+    EXPECT_EQ(configs[2].path->mainNodes[0].flags, 4);
+
+    std::memcpy(TrackCodes[1], "XX", 3);  // now track index 2
+    ApplyTrackFixups(tw.world, DefaultConversionContent());
+    for (int i = 0; i < 10; i++) EXPECT_EQ(configs[0].path->mainNodes[i].flags, 4) << i;
+    for (int i = 0; i < 6; i++) EXPECT_EQ(configs[2].path->mainNodes[i].flags, 0) << i;
+    for (int i = 0; i < 20; i++) EXPECT_EQ(configs[4].path->mainNodes[i].flags, (i >= 7 && i <= 14) ? 12 : 4) << i;
+
+    for (WorldConfiguration& c : configs) delete c.path;  // with its nodes
+    tw.world->configurations = nullptr;
+    tw.world->configurationCount = 0;
+}
+
+TEST_F(ConversionTest, ObjectCorrectionsMatchTypeAndExactPosition) {
+    std::memcpy(TrackCodes[2], "KY", 3);
+    std::memcpy(tw.world->shortName, "KY", 3);  // track index 3
+    auto* zone = new SpeedZoneObject(Fix(10), Fix(20));
+    auto* near = new SpeedZoneObject(Fix(10) + 1, Fix(20));
+    auto* model = new ModelObject(Fix(10), Fix(20));
+    model->modelIndex = 40;
+    for (WorldObject* o : {static_cast<WorldObject*>(zone), static_cast<WorldObject*>(near), static_cast<WorldObject*>(model)}) {
+        o->cellRadius = 50;
+        tw.world->AppendObject(o);
+    }
+    const ObjectCorrection fixes[] = {
+        {3, WOT_SPEED_ZONE, Fix(10), Fix(20), FIX_CLEAR_CONFIGS, 0x6, 0},
+        {3, WOT_SPEED_ZONE, Fix(10), Fix(20), FIX_NO_CELL_RADIUS, 0, 0},
+        {3, WOT_MODEL, Fix(10), Fix(20), FIX_DETACH_MODEL, 0, 0},
+        {2, WOT_MODEL, Fix(10), Fix(20), FIX_CONFIG_ZERO_ONLY, 0, 0},  // another track's
+    };
+    ConversionContent content{};
+    content.corrections = fixes;
+    content.correctionCount = 4;
+    ApplyTrackFixups(tw.world, content);
+    EXPECT_EQ(zone->configMask, ~0x6u);
+    EXPECT_EQ(zone->cellRadius, 0);
+    EXPECT_EQ(near->configMask, 0xFFFFFFFFu);
+    EXPECT_EQ(near->cellRadius, 50);
+    EXPECT_EQ(model->modelIndex, 0xFFFF);
+    EXPECT_EQ(model->configMask, 0xFFFFFFFFu);
+}
+
+TEST_F(ConversionTest, OldLayoutRecordsConvertThroughTheirTable) {
+    const LayoutConversionRow rows[] = {{5, 60, 0x21, 0x80}, {5, 61, 0, 0}, {9, 70, 3, 0x10}};
+    ConversionContent content{};
+    content.tables[2] = rows;
+    content.tableRows[2] = 3;
+    uint8_t record[8] = {1, 2, 3, 4, 8, 0, 5, 0xC0};
+    ASSERT_TRUE(ConvertLayoutRecord(record, 2, content));
+    EXPECT_EQ(record[6], 60);  // the first matching row
+    EXPECT_EQ(record[5], 0x21);
+    EXPECT_EQ(record[7], 0x40);  // heading wraps
+    EXPECT_EQ(record[0], 1);
+    EXPECT_EQ(ShownMessageCount(), 0);
+
+    uint8_t unknown[8] = {0, 0, 0, 0, 0, 7, 33, 9};
+    ASSERT_TRUE(ConvertLayoutRecord(unknown, 2, content));
+    EXPECT_EQ(unknown[6], 0);  // the control object
+    EXPECT_STREQ(LastShownMessage(), "COULD NOT CONVERT OBJECT (33)");
+    EXPECT_FALSE(ConvertLayoutRecord(unknown, 7, content));
+}
+
+}  // namespace
