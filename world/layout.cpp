@@ -669,3 +669,16 @@ int CountStartPositions(bool stopAtStart, int* count) {
     for (int s = 2; s <= 40 && taken[s]; s++) (*count)++;
     return 0;
 }
+
+bool LayoutStartMarshal(int n, FixTransform* placement, int* pose) {
+    int k = 0;
+    for (int32_t i = 0; i < SpecialLayout.count; i++) {
+        const LayoutRecord& r = SpecialLayout.records[i];
+        if (r.index != LAYOUT_RESTRICTED || !(r.flags & 3)) continue;
+        if (k++ != n) continue;
+        *placement = SpecialLayout.placements[i];
+        *pose = r.flags & 3;
+        return true;
+    }
+    return false;
+}

@@ -2,6 +2,7 @@
 #include "world/layoutobject.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -14,6 +15,7 @@
 #include "car/lathe.h"
 #include "car/physics.h"
 #include "world/configsetup.h"
+#include "world/conversion.h"
 #include "world/services.h"
 #include "world/world.h"
 
@@ -551,4 +553,70 @@ WorldObject* FindStartObject(int32_t number, int32_t model) {
         if (o && o->modelIndex == model && o->number == number) return o;
     }
     return nullptr;
+}
+
+// ---- What the old-content conversion reads and changes of the model table -----------
+
+namespace {
+
+ObjectModelEntry* EntryOf(World* w, int32_t m) {
+    return w && w->models && m >= 0 && m < w->modelCount ? w->models[m] : nullptr;
+}
+const char* AccessName(World* w, int32_t m) {
+    const ObjectModelEntry* e = EntryOf(w, m);
+    if (!e) return "";
+    if (Object3D* o = e->GetObject3D()) return ModelObjectName(o);
+    if (LatheShape* l = e->GetLathe()) return l->name;
+    return "";
+}
+void AccessSetName(World* w, int32_t m, const char* name) {
+    const ObjectModelEntry* e = EntryOf(w, m);
+    if (!e) return;
+    if (Object3D* o = e->GetObject3D()) ModelObjectSetName(o, name);
+    else if (LatheShape* l = e->GetLathe()) std::snprintf(l->name, sizeof l->name, "%s", name);
+}
+uint8_t* AccessPresent(World* w, int32_t m) {
+    ObjectModelEntry* e = EntryOf(w, m);
+    return e ? &e->present : nullptr;
+}
+int AccessPhysicsKind(World* w, int32_t m) {
+    const ObjectModelEntry* e = EntryOf(w, m);
+    return e ? e->physicsKind : 0;
+}
+int AccessSourceKind(World* w, int32_t m) {
+    const ObjectModelEntry* e = EntryOf(w, m);
+    return e && e->object ? e->sourceKind : -1;
+}
+uint8_t* AccessModelFlags(World* w, int32_t m) {
+    ObjectModelEntry* e = EntryOf(w, m);
+    return e ? &e->modelFlags : nullptr;
+}
+void AccessClearMaterialFlags(World* w, int32_t m) {
+    const ObjectModelEntry* e = EntryOf(w, m);
+    if (e) ModelObjectClearMaterialFlag(e->GetObject3D());
+}
+// The catalogue names are those of the catalogue loaded with the current
+// world.
+const char* AccessCatalogueName(int32_t index) {
+    if (index < 1 || index >= OBJECT_MODEL_CATALOGUE) return nullptr;
+    const char* name = AccessName(CurrentWorld, index);
+    return name[0] ? name : nullptr;
+}
+bool AccessRemove(World* w, int32_t m) { return w->RemoveObjectModel(m); }
+int32_t AccessCount(World* w) { return w->modelCount; }
+
+const ModelAccess g_access = {AccessName,       AccessSetName,          AccessPresent,
+                              AccessPhysicsKind, AccessSourceKind,      AccessModelFlags,
+                              AccessClearMaterialFlags, AccessCatalogueName, AccessRemove,
+                              AccessCount};
+
+}  // namespace
+
+const ModelAccess& DefaultModelAccess() { return g_access; }
+
+// The colour index of a layout object is its record flags' colour (the
+// model variant).
+uint8_t* LayoutObjectColourIndex(WorldObject* object) {
+    LayoutObject* o = AsLayoutObject(object);
+    return o ? &o->modelVariant : nullptr;
 }

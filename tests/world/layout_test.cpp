@@ -249,6 +249,15 @@ TEST_F(LayoutTest, SpecialRecordsOrdinalsOverlapAndFullTable) {
     // remote-control lines.
     EXPECT_EQ(Add(Rec(20, 0, 254, 4)), 0);
     EXPECT_EQ(Add(Rec(20, 0, 252, 4 | LAYOUT_KEEPS_HEIGHT)), 1);
+    // A restricted area with marshals (flags bits 0-1) stands them at its
+    // placement.
+    ASSERT_EQ(Add(Rec(3000, 0, 254, 4 | 2 | LAYOUT_KEEPS_HEIGHT, 128)), 1);
+    FixTransform marshal;
+    int pose = 0;
+    ASSERT_TRUE(LayoutStartMarshal(0, &marshal, &pose));
+    EXPECT_EQ(pose, 2);
+    EXPECT_EQ(marshal.t.x, 3000 * 4096);
+    EXPECT_FALSE(LayoutStartMarshal(1, &marshal, &pose));
     // A full table refuses silently.
     while (SpecialLayout.count < LAYOUT_MAX_SPECIAL) SpecialLayout.records[SpecialLayout.count++] = Rec(-30000, 0, 252);
     EXPECT_EQ(Add(Rec(5000, 5000, 253, 4)), 0);
