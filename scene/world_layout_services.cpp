@@ -5,9 +5,12 @@
 #include <new>
 
 #include "base/text.h"
+#include "scene/nodes.h"
 #include "scene/object3d.h"
 #include "world/meshobject.h"
+#include "world/layoutobject.h"
 #include "world/services.h"
+#include "world/world.h"
 
 Object3D* ModelObjectRead(DataFile* s, int32_t version, const char** error) {
     auto* object = static_cast<Object3D*>(std::calloc(1, sizeof(Object3D)));
@@ -114,4 +117,53 @@ LitMeshObject* ModelObjectBuildLevel(const Object3D* object, const FixTransform*
     }
     LevelMesh::Free(&mesh);
     return g;
+}
+
+// ---- The model trees of wind-turned model objects ------------------------------------
+
+namespace {
+const Object3D* ModelObject3D(int32_t modelIndex) {
+    const World* w = CurrentWorld;
+    if (!w || !w->models || modelIndex < 0 || modelIndex >= w->modelCount || !w->models[modelIndex]) return nullptr;
+    const ObjectModelEntry* e = w->models[modelIndex];
+    return e->present ? e->GetObject3D() : nullptr;
+}
+}  // namespace
+
+// The model at the root; each sub-object a child at its position, the
+// first of them the spinning part.
+ObjectNode* SceneCreateModelTree(int32_t modelIndex) {
+    const Object3D* o = ModelObject3D(modelIndex);
+    if (!o) return nullptr;
+    ObjectNode* root = ObjectNode::Create(o);
+    if (!root) return nullptr;
+    for (int i = 0; i < o->childCount; i++) {
+        ObjectNode* child = ObjectNode::Create(&o->children[i]);
+        if (!child) break;
+        child->transform.t = o->children[i].position;
+        ObjectNode::AddChild(root, child);
+    }
+    return root;
+}
+
+void SceneFreeModelTree(ObjectNode* tree) {
+    if (!tree) return;
+    ObjectNode::DestroyChildren(tree);
+    delete tree;
+}
+
+bool SceneModelBounds(int32_t modelIndex, FixVec* localCentre, int32_t* radius) {
+    const Object3D* o = ModelObject3D(modelIndex);
+    return o && Object3D::ComputeBounds(const_cast<Object3D*>(o), localCentre, radius);
+}
+
+// The rotor spins about its forward (y) axis.
+bool SceneSetRotor(ObjectNode* tree, uint16_t angle) {
+    if (!tree || !tree->firstChild) return false;
+    FixMat::RotationY(&tree->firstChild->transform.m, angle);
+    return true;
+}
+
+void SceneDrawModelTree(ObjectNode* tree, const FixTransform* placement) {
+    if (tree) ObjectNode::Draw(tree, placement);
 }

@@ -16,6 +16,7 @@
 #include "track_fixture.h"
 #include "net/flow.h"
 #include "race/gameview_standin.h"
+#include "scene/nodes.h"
 #include "scene/object3d.h"
 #include "support/bytewriter.h"
 #include "support/testutil.h"
@@ -775,6 +776,44 @@ TEST_F(LayoutTest, NewEmptyLayoutAndLessonLayouts) {
     std::strcpy(LayoutFile.name, "old");
     EXPECT_FALSE(LoadTrainingLayout("no such lesson"));
     EXPECT_STREQ(LayoutFile.name, "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StoredModelTest, WindTurnedModelsGetATreeWithTheirSpinningPart) {
+    // A mast with one sub-object, the rotor, 5 m up.
+    ObjectModelEntry* e = layoutfix::ModelEntry(world, 150, false);
+    auto* o = static_cast<Object3D*>(std::calloc(1, sizeof(Object3D)));
+    Object3D::Init(o);
+    o->levelCount = 1;
+    o->levels = new ObjectLevel[1]();
+    o->levels[0].vertexCount = 3;
+    o->levels[0].vertices = new ObjectVertex[3]();
+    o->levels[0].vertices[1].position = Vec3f{2, 0, 0};
+    o->levels[0].vertices[2].position = Vec3f{0, 0, 6};
+    o->levels[0].triangleCount = 1;
+    o->levels[0].triangles = new ObjectTriangle[1]{{{0, 1, 2}, OBJECT3D_NO_PART}};
+    o->childCount = 1;
+    o->children = new Object3D[1]();
+    Object3D::Init(&o->children[0]);
+    o->children[0].position = FixVec{0, 0, 5 * 65536};
+    e->sourceKind = MODEL_SOURCE_OBJECT3D;
+    e->object = o;
+
+    ObjectNode* tree = SceneCreateModelTree(150);
+    ASSERT_NE(tree, nullptr);
+    ASSERT_NE(tree->firstChild, nullptr);
+    EXPECT_EQ(tree->firstChild->transform.t.z, 5 * 65536);
+    EXPECT_TRUE(SceneSetRotor(tree, 16384));  // a quarter turn
+    EXPECT_EQ(tree->firstChild->transform.m.m[0][0], 0);
+    FixVec centre;
+    int32_t radius = 0;
+    ASSERT_TRUE(SceneModelBounds(150, &centre, &radius));
+    EXPECT_EQ(centre.z, 3 * 65536);
+    SceneFreeModelTree(tree);
+    EXPECT_EQ(SceneCreateModelTree(151), nullptr) << "no model there";
 }
 
 }  // namespace
