@@ -527,6 +527,14 @@ bool BuildWorld(World* w) {
     zone->halfWidth = static_cast<float>(kPitLane / 2.0);
     w->AppendObject(zone);
 
+    // Cones along the line between the road and the pit exit.
+    std::vector<PlacedModel> cones;
+    for (double s = kPitEnd - 50.0; s <= kPitEnd; s += 10.0) {
+        const Pose p = c.At(s);
+        const double l = -(kHalfRoad + 0.3);
+        cones.push_back({20, p.x + l * std::sin(p.heading), p.y - l * std::cos(p.heading), SectionAt(c, s).height[4], p.heading});
+    }
+    if (!PlaceModels(w, cones.data(), int(cones.size()))) return false;
     static const Centre* placeOn;
     placeOn = &c;
     if (!AddTrackScenery(w, [](double s, double l) { const Pose p = placeOn->At(s); return TrackPlace{p.x + l * std::sin(p.heading), p.y - l * std::cos(p.heading), p.heading}; }, kFinish, c.length, M_KERB)) return false;

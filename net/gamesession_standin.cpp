@@ -45,13 +45,11 @@ void ShowNotRecordingNotice() { ++GameCalls.notRecordingNotices; }
 void SendSyncReportToHost(const SyncReport&) { ++GameCalls.syncReportsSent; }
 void SyncSessionTrack() { ++GameCalls.trackLoads; }
 void OnConnectionAdded(const uint8_t*, int) { ++GameCalls.connectionsAdded; }
-void WorldLayoutPacket(const uint8_t*, int, int) { ++GameCalls.layoutPackets; }
 void ValidateSelectedCar() { ++GameCalls.validateSelectedCar; }
 void SendHostText(int, int number) {
     ++GameCalls.hostTexts;
     GameCalls.lastHostText = number;
 }
-bool LayoutRecordToPlacement(const uint8_t*, int32_t*, float*) { return false; }
 void DeletePlayerCar(PlayerSlot* slot) {
     if (!slot || !slot->car) return;
     if (GameViewFlags.viewedCar == slot->car) GameViewFlags.viewedCar = nullptr;

@@ -127,12 +127,13 @@ void SendSyncReportToHost(const SyncReport& report);
 void SyncSessionTrack();
 // A new connection enters the session.
 void OnConnectionAdded(const uint8_t* packet, int length);
-// The world's layout packet handler (add, add with checks, remove, clear).
+// The world's layout packet handler (add, add with checks, remove, clear;
+// net/layout_packets.cpp).
 void WorldLayoutPacket(const uint8_t* packet, int length, int sender);
 // The selected car is checked against the allowed cars again.
 void ValidateSelectedCar();
 // The host sends a guest a numbered host text.
 void SendHostText(int connection, int number);
 // A layout record (8 bytes) as a 16.16 position and a heading; false when
-// it cannot be placed (the stand-in places nothing).
+// it cannot be placed (net/layout_packets.cpp).
 bool LayoutRecordToPlacement(const uint8_t* record, int32_t position[3], float* heading);

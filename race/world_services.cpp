@@ -54,3 +54,11 @@ void RacePrepareCarsForStart(RaceSession* race) {
         if (race->players[i].car) CarPrepareForStart(race->players[i].car);
     }
 }
+
+// A layout with its own start position is no place for qualifying.
+void RaceLayoutStartSet() {
+    if (CurrentRace) CurrentRace->qualifyingMinutes = 0;
+}
+void RaceClearLayoutResults() {
+    if (CurrentRace) CurrentRace->ClearResults();
+}

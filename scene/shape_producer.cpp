@@ -7,6 +7,8 @@
 #include <new>
 #include <vector>
 
+#include "scene/object3d.h"
+#include "world/layoutobject.h"
 #include "world/material.h"
 #include "world/meshobject.h"
 #include "world/panel.h"
@@ -20,7 +22,8 @@ struct ShapeBuild {
     int level;
     int sections;
     std::vector<std::vector<LitMeshVertex>> faceVertices;
-    std::vector<std::vector<LitMeshTriangle>> faceTriangles;
+    std::vector<std::vector<LitMeshTriangle>> faceTriangles;  // the faces', then one per decoration copy
+    int decorations = 0;
 };
 
 namespace {
@@ -81,7 +84,48 @@ void ShapeProducerSection(ShapeBuild* b, int section, const FixVec* points, cons
     ++b->sections;
 }
 
-int ShapeProducerDecoration(ShapeBuild*, int, const FixTransform*, const LightList*) { return 1; }
+// A copy of the decoration model becomes one more part of the level (after
+// the faces' parts, without a track material). Nonzero ends the placement:
+// no build, no model, or the level would pass the vertices one level holds.
+int ShapeProducerDecoration(ShapeBuild* b, int modelIndex, const FixTransform* placement, const LightList*) {
+    const World* w = CurrentWorld;
+    if (!b || !w || !w->models || modelIndex < 0 || modelIndex >= w->modelCount || !w->models[modelIndex]) return 1;
+    const Object3D* o = w->models[modelIndex]->GetObject3D();
+    if (!o) return 1;
+    LevelMesh mesh;
+    LevelMesh::Init(&mesh);
+    FixMat rotation = placement->m;
+    const bool built = BuildObjectLevelMesh(o, &mesh, placement, &rotation, 0, 0) && mesh.triangleCount > 0;
+    size_t total = 0;
+    for (const auto& v : b->faceVertices) total += v.size();
+    if (!built || total + size_t(mesh.vertexCount) > size_t(OBJECT3D_MAX_VERTICES)) {
+        LevelMesh::Free(&mesh);
+        return 1;
+    }
+    std::vector<LitMeshVertex> vs(size_t(mesh.vertexCount));
+    for (int32_t i = 0; i < mesh.vertexCount; i++) {
+        const LevelMeshVertex& m = mesh.vertices[i];
+        LitMeshVertex& v = vs[size_t(i)];
+        v = LitMeshVertex{};
+        v.position[0] = m.position.x;
+        v.position[1] = m.position.y;
+        v.position[2] = m.position.z;
+        v.normal[0] = m.normal.x;
+        v.normal[1] = m.normal.y;
+        v.normal[2] = m.normal.z;
+        v.litColour = v.shadowedColour = 0xFFFFFFFFu;
+        v.u = m.u;
+        v.v = m.v;
+    }
+    std::vector<LitMeshTriangle> ts(size_t(mesh.triangleCount));
+    for (int32_t t = 0; t < mesh.triangleCount; t++)
+        ts[size_t(t)] = LitMeshTriangle{{mesh.triangles[t].corner[0], mesh.triangles[t].corner[1], mesh.triangles[t].corner[2]}, 0};
+    LevelMesh::Free(&mesh);
+    b->faceVertices.push_back(std::move(vs));
+    b->faceTriangles.push_back(std::move(ts));
+    b->decorations++;
+    return 0;
+}
 
 LitMeshObject* ShapeProducerEnd(ShapeBuild* b, bool, const FixVec* centre, int32_t radius, bool* consumed) {
     if (consumed) *consumed = false;
@@ -118,9 +162,10 @@ LitMeshObject* ShapeProducerEnd(ShapeBuild* b, bool, const FixVec* centre, int32
                 out = t;
                 for (int32_t& v : out.vertex) v += first;
             }
-            uint16_t m = b->shape->faces[f].material;
+            const bool face = f < size_t(b->shape->faceCount);
+            const uint16_t m = face ? b->shape->faces[f].material : 0xFFFF;
             LitMeshPart& part = g->parts[g->partCount++];
-            part.word = 0;
+            part.word = face ? 0 : 1;  // 1: a decoration copy
             part.material = (w && w->materials && m < w->materialCount) ? &w->materials[m] : nullptr;
             part.vertexCount = static_cast<int32_t>(b->faceVertices[f].size());
             part.triangleCount = static_cast<int32_t>(b->faceTriangles[f].size());

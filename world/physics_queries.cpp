@@ -114,8 +114,3 @@ void WorldObjectRayCast(WorldObject* object, const FixVec* end, const FixVec* ra
 // Until world objects carry their flags, every object takes shadows.
 bool WorldObjectReceivesShadow(const WorldObject*) { return true; }
 
-bool LayoutObjectHasLayoutFlag(const LayoutObject*) { return false; }
-bool LayoutObjectIsMoved(const LayoutObject*) { return false; }
-void LayoutObjectSetMoved(LayoutObject*) {}
-uint8_t LayoutObjectHeightByte(const LayoutObject*) { return 0; }
-int LayoutObjectModelIndex(const LayoutObject*) { return 0; }

@@ -344,3 +344,36 @@ bool HumanPoseFromVariant(HumanPose* pose, int record, int variant, float blend)
 struct TrackPath;
 void SceneDrawNamedTrackMap(const char* trackName, int32_t configuration);
 void SceneDrawRouteMap(const TrackPath* path);
+
+// ---- Scene: the 3D objects of the object model table ------------------------------
+struct DataFile;
+// Reads an object body from the stream into a new object; none (with the
+// reason in *error when given) when it is refused.
+Object3D* ModelObjectRead(DataFile* s, int32_t version, const char** error);
+void ModelObjectFree(Object3D* object);
+const char* ModelObjectName(const Object3D* object);
+void ModelObjectSetName(Object3D* object, const char* name);
+void ModelObjectClearMaterialFlag(Object3D* object);
+// The centre and radius of the object's level 0 (16.16); false when empty.
+bool ModelObjectBounds(Object3D* object, FixVec* centre, int32_t* radius);
+// The level count; distances (when given, 8 entries) the switch distances in
+// metres.
+int ModelObjectLevels(const Object3D* object, float* distances);
+// Every vertex of every level passed to fn with its position (metres).
+void ModelObjectEachVertex(Object3D* object, void (*fn)(Vec3f* position, void* context), void* context);
+// The collision hull of the object's lowest level: ": OK ..." or the
+// refusal text (the body then has no points).
+const char* ModelObjectBuildHull(const Object3D* object, PhysicsObject* body, float scale);
+// One level's triangles placed by the placement (rotation scaled) with
+// normals turned by rotation, as built geometry of one part; none when the
+// level is empty.
+LitMeshObject* ModelObjectBuildLevel(const Object3D* object, const FixTransform* placement,
+                                     const FixMat* rotation, int level);
+
+// ---- Layout packets and the route -------------------------------------------------
+// Multiplayer networking: queues a layout packet into the packet flow.
+void QueueLayoutPacket(const uint8_t* packet, int length);
+// Race session: the layout has its own start position (qualifying and the
+// wrong-way check are switched off); the results are cleared with the layout.
+void RaceLayoutStartSet();
+void RaceClearLayoutResults();

@@ -9,6 +9,7 @@
 #include "base/datafile.h"
 #include "base/fixmath.h"
 #include "car/physics.h"
+#include "world/layoutobject.h"
 #include "world/material.h"
 #include "world/panel.h"
 #include "world/path.h"
@@ -973,6 +974,11 @@ void ShapeMeshObject::BuildLod(int level, int mode) {
     FixVec sectionPoints[256];
     Vec3f floatPoints[256], derivs[256];
     Vec3f (*normals)[2] = mode <= SHAPE_LOD_GEOMETRY_PRODUCER2 ? new (std::nothrow) Vec3f[256][2] : nullptr;
+    // The decoration model stands on the first placement segment's points.
+    const bool decorate = level == 0 && mode <= SHAPE_LOD_GEOMETRY_PRODUCER2 && modelIndex != MESH_NO_MODEL &&
+                          placement[PLACE_FIRST_SEGMENT] < segmentCount;
+    FixVec* along = decorate ? new (std::nothrow) FixVec[size_t(n) + 1] : nullptr;
+    FixVec* across = decorate ? new (std::nothrow) FixVec[size_t(n) + 1] : nullptr;
     FixVec dc = FixSubV(endCorner, startCorner), dw = FixSubV(endWidth, startWidth);
     for (int i = 0; i <= n; ++i) {
         int32_t t16 = static_cast<int32_t>((int64_t(i) << 16) / n);
@@ -1010,6 +1016,11 @@ void ShapeMeshObject::BuildLod(int level, int mode) {
                 FixVec::GrowRadiusSquared(&greatest, &d);
             }
         }
+        if (along && across) {
+            along[i] = sectionPoints[placement[PLACE_FIRST_SEGMENT]];
+            across[i] = sectionPoints[placement[PLACE_SECOND_SEGMENT] < segmentCount ? placement[PLACE_SECOND_SEGMENT]
+                                                                                   : placement[PLACE_FIRST_SEGMENT]];
+        }
         if (mode <= SHAPE_LOD_GEOMETRY_PRODUCER2 && normals) {
             float t = static_cast<float>(t16) / kFix;
             for (int s = 0; s < segmentCount; ++s) {
@@ -1038,6 +1049,9 @@ void ShapeMeshObject::BuildLod(int level, int mode) {
         return;
     }
     delete[] normals;
+    if (along && across) PlaceDecoration(build, n, along, across);
+    delete[] along;
+    delete[] across;
     bool consumed = false;
     LitMeshObject* geometry = ShapeProducerEnd(build, groupFlags & SHAPE_BUILD_END, &centre, radius, &consumed);
     MeshLod& lod = levels[level];
@@ -1048,4 +1062,65 @@ void ShapeMeshObject::BuildLod(int level, int mode) {
     lod.built = geometry;
     if (consumed) FreeLightData();
     if (mode == SHAPE_LOD_GEOMETRY && level == 0) SetDrawKinds();
+}
+
+void ShapeMeshObject::PlaceDecoration(ShapeBuild* build, int n, const FixVec* along, const FixVec* across) {
+    const World* w = CurrentWorld;
+    if (!w || !w->models || modelIndex < 0 || modelIndex >= w->modelCount || !w->models[modelIndex]) return;
+    const ObjectModelEntry* e = w->models[modelIndex];
+    Object3D* object = e->GetObject3D();
+    if (!object || !e->present) return;
+    const int repeat = static_cast<int8_t>(placement[PLACE_REPEAT]);
+    const uint8_t pf = placement[PLACE_FLAGS];
+    const bool facesAcross = (pf & PLACE_FACE_ACROSS) && placement[PLACE_SECOND_SEGMENT] < segmentCount;
+    const double scale = e->scale;
+    bool special = false, adjustable = false;
+    ApplyModelVariant(object, &special, &adjustable);
+    // One copy at the straight step from section a to a + 1, fraction f.
+    auto place = [&](int a, double f) {
+        const int a0 = a < n ? a : n - 1;
+        const FixVec& p0 = along[a0];
+        const FixVec& p1 = along[a0 + 1];
+        const double fr = a < n ? f : 1.0;
+        const FixVec at{static_cast<int32_t>(p0.x + std::llround((int64_t(p1.x) - p0.x) * fr)),
+                        static_cast<int32_t>(p0.y + std::llround((int64_t(p1.y) - p0.y) * fr)),
+                        static_cast<int32_t>(p0.z + std::llround((int64_t(p1.z) - p0.z) * fr))};
+        const double dx = double(p1.x) - p0.x, dy = double(p1.y) - p0.y, dz = double(p1.z) - p0.z;
+        double heading = std::atan2(-dx, dy);
+        if (facesAcross) {
+            const FixVec& q0 = across[a0];
+            const FixVec& q1 = across[a0 + 1];
+            const double qx = q0.x + (double(q1.x) - q0.x) * fr - at.x, qy = q0.y + (double(q1.y) - q0.y) * fr - at.y;
+            if (qx != 0.0 || qy != 0.0) heading = std::atan2(-qx, qy);
+        }
+        double pitch = 0.0, roll = 0.0;
+        if (pf & PLACE_TILT) {
+            const double slope = std::atan2(dz, std::sqrt(dx * dx + dy * dy));
+            switch (pf & PLACE_TILT_AXIS) {
+            case 0: pitch = slope; break;
+            case 1: roll = -slope; break;
+            case 2: pitch = -slope; break;
+            default: roll = slope; break;
+            }
+        }
+        FixMat m;
+        FixMat::RotationZXY(&m, uint32_t(int32_t(float(heading) * 10430.0f)), uint32_t(int32_t(float(pitch) * 10430.0f)),
+                            uint32_t(int32_t(float(roll) * 10430.0f)));
+        for (auto& row : m.m)
+            for (int32_t& v : row) v = static_cast<int32_t>(std::nearbyint(v * scale));
+        FixTransform t;
+        FixTransform::Set(&t, &m, &at);
+        return ShapeProducerDecoration(build, modelIndex, &t, GetLightList(0)) == 0;
+    };
+    if (repeat <= 0) {
+        const int step = -repeat + 1;
+        const int last = (pf & PLACE_AT_END) ? n : n - 1;
+        for (int i = (pf & PLACE_AT_START) ? 0 : step; i <= last; i += step)
+            if (!place(i, 0.0)) break;
+    } else {
+        bool go = true;
+        for (int a = 0; a < n && go; a++)
+            for (int k = 1; k <= repeat && go; k++) go = place(a, double(k) / (repeat + 1));
+    }
+    EndModelVariant(object, special, adjustable);
 }

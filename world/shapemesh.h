@@ -21,6 +21,7 @@
 #include "world/meshobject.h"
 
 struct DataFile;
+struct ShapeBuild;
 class PointListObject;
 
 // Group flags.
@@ -49,6 +50,12 @@ constexpr int PLACE_REPEAT = 0;
 constexpr int PLACE_SECOND_SEGMENT = 1;
 constexpr int PLACE_FLAGS = 2;
 constexpr int PLACE_FIRST_SEGMENT = 3;
+// Placement flags (byte PLACE_FLAGS).
+constexpr uint8_t PLACE_TILT_AXIS = 3;      // 0 pitch, 1 roll negated, 2 pitch negated, 3 roll
+constexpr uint8_t PLACE_AT_START = 1u << 2;  // a copy at the loft's start
+constexpr uint8_t PLACE_AT_END = 1u << 3;    // a copy at its end
+constexpr uint8_t PLACE_TILT = 1u << 4;      // tilts with the slope
+constexpr uint8_t PLACE_FACE_ACROSS = 1u << 5;  // faces towards the second placement segment
 
 // The modes of ShapeMeshObject::BuildLod (the mesh objects' integer mode).
 enum ShapeLodMode : int {
@@ -139,6 +146,10 @@ public:
     bool ResolveProfiles();
     // Flags the solid faces whose segments both lie inside the band.
     void FlagSolidFaces();
+    // Copies of the decoration model along the first placement segment's
+    // points of the n + 1 sections of level 0 (across: the second
+    // segment's), handed to the mesh producer until it refuses one.
+    void PlaceDecoration(ShapeBuild* build, int n, const FixVec* along, const FixVec* across);
 
     // A segment's point relative to origin and its derivative along the
     // loft at t, in 16.16 units (float), as the sections and the ray casts

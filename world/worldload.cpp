@@ -15,6 +15,7 @@
 #include "base/services.h"
 #include "car/physics.h"
 #include "platform/clock.h"
+#include "world/layoutobject.h"
 #include "world/material.h"
 #include "world/meshobject.h"
 #include "world/panel.h"
@@ -49,6 +50,8 @@ constexpr int kNameBytesShort = 16;
 constexpr int kNameBytesLong = 32;
 constexpr int kPresetStoredBytes = 68;       // the smallest preset record
 constexpr int kObjectHeaderBytes = 4;        // the smallest object record
+// Objects name their model in 16 bits; the catalogue comes first.
+constexpr int32_t kMaxFileModels = 32767 - OBJECT_MODEL_CATALOGUE;
 constexpr int kOldPresetTimeOfDay = 3;
 constexpr int kTrackCodeLetters = 2;
 const Colour kOldClockColour = {200, 100, 0, 0};
@@ -457,9 +460,20 @@ bool World::LoadStep() {
         if (!s->Holds(3, 4)) return Refuse(this, "object models");
         s->Skip(8);
         const int32_t n = s->ReadInt();
-        // The object model records of a track need the object model table,
-        // which this program does not read yet.
-        if (n != 0) return Refuse(this, "object models");
+        // Each stored model takes at least its 28-byte head.
+        if (!CountFits(s, n, kMaxFileModels, 28)) return Refuse(this, "object models");
+        const bool catalogue = PhysicsVersion >= 16 && GameVersion >= 15;
+        const int32_t first = catalogue ? OBJECT_MODEL_CATALOGUE : 0;
+        models = static_cast<ObjectModelEntry**>(std::calloc(size_t(first + n ? first + n : 1), sizeof(ObjectModelEntry*)));
+        if (!models) return Refuse(this, "object models");
+        modelCount = first + n;
+        for (int32_t i = 0; i < modelCount; i++)
+            if (!(models[i] = NewObjectModelEntry())) return Refuse(this, "object models");
+        // Without the catalogue file its models stay absent: layout records
+        // of them are refused, the track itself still loads.
+        if (catalogue) LoadObjectModelFile(models, nullptr);
+        for (int32_t i = 0; i < n; i++)
+            if (!ObjectModelEntry::Read(models[first + i], s, fileVersion)) return Refuse(this, "object models");
         SetLoadStatus(Tx(TX_3a_prglgtsc));
         loadState = 4;
         return false;

@@ -117,6 +117,9 @@ WorldObject* CreateWorldObject(DataFile* s, int32_t version, const char** error)
     }
     WorldObject* object = nullptr;
     switch (h.type) {
+    case WOT_LAYOUT:
+        object = CreateLayoutObject(h.x, h.y);
+        break;
     case WOT_CAMERA:
         object = new (std::nothrow) TrackCameraObject(h.x, h.y);
         break;

@@ -192,6 +192,7 @@ public:
 // Each makes the object of its type at the stored position with the type's
 // defaults; the factory then stores the header and calls Read. None when the
 // type cannot be made.
+WorldObject* CreateLayoutObject(int32_t x, int32_t y);     // type 4
 WorldObject* CreatePointListObject(int32_t x, int32_t y);  // type 8
 WorldObject* CreateShapeMeshObject();                      // type 9 (no stored position)
 WorldObject* CreateCurveObject(int32_t x, int32_t y);      // type 15

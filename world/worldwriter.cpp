@@ -6,6 +6,7 @@
 
 #include "base/arrays.h"
 #include "base/datafile.h"
+#include "world/layoutobject.h"
 #include "world/material.h"
 #include "world/meshobject.h"
 #include "world/panel.h"
@@ -278,8 +279,8 @@ void WriteItems(DataFile* s, int32_t count, const uint32_t* items) {
 bool IsMeshObject(WorldObject* o) { return o && o->IsMeshObject(); }
 
 bool IsWritableType(int type) {
-    return type == WOT_SPEED_ZONE || type == WOT_POINT_LIST || type == WOT_SHAPE_MESH || type == WOT_CAMERA ||
-           type == WOT_CURVE || type == WOT_WIND_MESH || type == WOT_CROWD || type == WOT_CHAIN;
+    return type == WOT_LAYOUT || type == WOT_SPEED_ZONE || type == WOT_POINT_LIST || type == WOT_SHAPE_MESH ||
+           type == WOT_CAMERA || type == WOT_CURVE || type == WOT_WIND_MESH || type == WOT_CROWD || type == WOT_CHAIN;
 }
 
 bool Finish(DataFile* s, const char** error, const char* text) {
@@ -369,11 +370,25 @@ void WritePresetLightData(DataFile* s, const PresetLightData* data) {
     s->WriteFloat(data ? data->lightValue : 0.0f);
 }
 
+void WriteLayoutObject(DataFile* s, const LayoutObject* o) {
+    s->WriteFloat(o->heading);
+    s->WriteFloat(o->pitch);
+    s->WriteFloat(o->roll);
+    s->WriteFloat(o->height);
+    s->WriteShort(o->objectFlags);
+    s->WriteByte(o->modelVariant);
+    s->WriteByte(0);
+    s->WriteShort(o->modelIndex);
+    s->WriteByte(o->number);
+    s->WriteByte(o->width);
+}
+
 bool WriteWorldObject(DataFile* s, WorldObject* o) {
     const int type = o->GetType();
     if (!IsWritableType(type)) return false;
     WriteHeader(s, o, type);
     switch (type) {
+    case WOT_LAYOUT: WriteLayoutObject(s, static_cast<LayoutObject*>(o)); break;
     case WOT_SPEED_ZONE: WriteSpeedZone(s, static_cast<SpeedZoneObject*>(o)); break;
     case WOT_POINT_LIST: WritePanel(s, static_cast<PointListObject*>(o)); break;
     case WOT_SHAPE_MESH: WriteShape(s, static_cast<ShapeMeshObject*>(o)); break;

@@ -6,8 +6,9 @@
 // lists and the camera entries). The readers of world/worldload.cpp read
 // back exactly what is written here.
 //
-// Object types 7 (speed zones), 8 (panels), 9 (shape meshes), 10 (cameras),
-// 11 (trees), 13 (crowds), 14 (cloths) and 15 (start grids) can be written; a world holding any other type is
+// Object types 4 (layout objects), 7 (speed zones), 8 (panels), 9 (shape meshes),
+// 10 (cameras), 11 (trees), 13 (crowds), 14 (cloths) and 15 (start grids) can
+// be written; a world holding any other type is
 // refused. Files go through the temporary-and-rename writer, so a failed
 // write leaves the old files as they were.
 #include <cstdint>

@@ -6,6 +6,7 @@
 
 #include "car/bodies.h"
 #include "physics_fixture.h"
+#include "world/layoutobject.h"
 
 using fixture::BoxShape;
 using fixture::BuildBox;
@@ -209,12 +210,11 @@ TEST_F(ImpactTest, KnockedObjectIsReportedOnlyBeforeTheStartOnALayoutWithARoute)
         car.radius = 1.0f;
         car.referencePosition = Metres(1.0f, 0, 0);
         fixture::PutCar(0, &car, 4, PLAYER_LOCAL);
-        // A cone at rest, owned by a layout object (which the world's
-        // stand-ins only pass along), set moving by a knock.
+        // A cone at rest, owned by a layout object, set moving by a knock.
         PhysicsObject cone;
         ASSERT_TRUE(BuildBox(&cone, BoxShape{.hx = 0.2f, .hy = 0.2f, .hz = 0.3f}, Metres(0, 0, 0.3f)));
-        int layoutObject = 0;
-        cone.owner = reinterpret_cast<LayoutObject*>(&layoutObject);
+        LayoutObject layoutObject(0, 0);
+        cone.owner = &layoutObject;
         cone.awake = 0;
         cone.velocity = Vec3f{2.0f, 0.0f, 0.0f};
         cone.Step(0.01f, 0.0f);
@@ -225,6 +225,7 @@ TEST_F(ImpactTest, KnockedObjectIsReportedOnlyBeforeTheStartOnALayoutWithARoute)
             const uint8_t* m = BundleMessage(0, &length);
             EXPECT_EQ(std::vector<uint8_t>(m, m + length), (std::vector<uint8_t>{'2', 4, 2, 0}));
         }
+        EXPECT_EQ(layoutObject.hidden, 1) << "the knocked object is marked as moved";
         cone.owner = nullptr;
     }
 }

@@ -10,7 +10,8 @@
 #include "path_fixture.h"
 #include "race/gameview.h"
 #include "world/collision.h"
-#include "world/layoutbody_standin.h"
+#include "layout_fixture.h"
+#include "world/layoutobject.h"
 #include "world/world.h"
 
 namespace {
@@ -36,8 +37,25 @@ public:
         legacyCasts++;
         return FlatGround::RayCast(end, ray, hit, a, b, c);
     }
-    int GetType() override { return WOT_LAYOUT; }  // a layout object when it has a body
     int casts = 0, legacyCasts = 0;
+};
+
+// A layout object whose body the test gives it, answering ray casts as the
+// plane z = height over its bounds.
+class Piece : public LayoutObject {
+public:
+    Piece(float x0, float x1, float y0, float y1, float h) : LayoutObject(0, 0), plane(x0, x1, y0, y1, h) {
+        x = int32_t((x0 + x1) / 2 * M);
+        y = int32_t((y0 + y1) / 2 * M);
+        boundXMin = plane.boundXMin, boundXMax = plane.boundXMax;
+        boundYMin = plane.boundYMin, boundYMax = plane.boundYMax;
+    }
+    int RayCast(const FixVec* end, const FixVec* ray, RayHit* hit, uint32_t* a, int32_t* b,
+                int32_t* c) override {
+        return plane.RayCast(end, ray, hit, a, b, c);
+    }
+    void ComputeBounds() override {}
+    Slab plane;
 };
 
 class GridWorld {
@@ -47,14 +65,12 @@ public:
         CurrentWorld = world;
         world->cellSize[0] = world->cellSize[1] = 10 * M;
         world->gridFarCorner[0] = world->gridFarCorner[1] = 160 * M;
-        LayoutBodyStandIn.count = 0;
         GameViewFlags.exists = true;
         PhysicsVersion = 19;
     }
     ~GridWorld() {
         world->ResetRunTimeState();
         delete world;
-        LayoutBodyStandIn.count = 0;
         GameViewFlags.exists = false;
         PhysicsVersion = 19;
     }
@@ -67,16 +83,16 @@ public:
     }
     // A layout object whose body sits at (x, y) with radius r metres.
     LayoutObject* Movable(float x, float y, float r, bool dynamic, float h = 1.0f) {
-        auto* s = new Slab(x - r, x + r, y - r, y + r, h);
+        auto* s = new Piece(x - r, x + r, y - r, y + r, h);
         s->configMask = 0;  // never a static collider of the cells
         world->AppendObject(s);
-        auto body = std::make_unique<PhysicsObject>();
+        auto* body = new PhysicsObject();  // the object owns it
+        body->ClearArrays();
         body->referencePosition = {int32_t(x * M), int32_t(y * M), 0};
         body->radius = r;
         body->dynamic = dynamic ? 1 : 0;
-        LayoutBodyStandIn.entries[LayoutBodyStandIn.count++] = {s, body.get()};
-        bodies.push_back(std::move(body));
-        return LayoutHandleOf(s);
+        s->body = body;
+        return s;
     }
     int CellCount(int row, int column) const {
         int n = 0;
@@ -84,7 +100,6 @@ public:
         return n;
     }
     World* world;
-    std::vector<std::unique_ptr<PhysicsObject>> bodies;
 };
 
 RayHit Down(float x, float y, float zTop, float zBottom) {
@@ -214,10 +229,12 @@ TEST(CollisionGrid, GroundBelowFindsTheBridgeOrTheRoadByHeightAndFixedBodiesOnly
 
 TEST(CollisionGrid, DynamicGridOfTheConfigurationAndTheMovedList) {
     GridWorld g;
-    LayoutObject* a = g.Movable(25, 25, 1.0f, false);
-    LayoutObject* b = g.Movable(300, 25, 1.0f, false);  // outside the grid
-    reinterpret_cast<WorldObject*>(a)->configMask = ~0u;
-    reinterpret_cast<WorldObject*>(b)->configMask = ~0u;
+    // The grid build makes the bodies from the objects' models.
+    layoutfix::CanModel(g.world, 100, 1.0f, 1.0f, MODEL_PHYSICS_FIXED);
+    LayoutObject* a = layoutfix::FromView(g.world, 25, 25, LayoutObjectView{0, 0, 100, 0, 0, false});
+    LayoutObject* b = layoutfix::FromView(g.world, 300, 25, LayoutObjectView{0, 0, 100, 0, 0, false});  // outside the grid
+    LayoutObject* none = layoutfix::FromView(g.world, 35, 35, LayoutObjectView{0, 0, -1, 0, 0, false});
+    a->configMask = b->configMask = none->configMask = ~0u;
     g.world->BuildDynamicGrid();
     EXPECT_EQ(g.world->grid.capacity, 512);
     EXPECT_EQ(g.world->grid.used, 1);
@@ -231,7 +248,11 @@ TEST(CollisionGrid, DynamicGridOfTheConfigurationAndTheMovedList) {
     ASSERT_EQ(g.world->movedObjects.count, 1);
     EXPECT_EQ(g.world->movedObjects.items[0], b);
 
+    EXPECT_NE(a->body, nullptr);
+    EXPECT_EQ(b->body, nullptr) << "outside the grid: its body is freed again";
+    EXPECT_EQ(none->body, nullptr);
     g.world->ResetRunTimeState();
+    EXPECT_EQ(a->body, nullptr);
     EXPECT_EQ(g.world->grid.pool, nullptr);
     EXPECT_EQ(g.world->grid.used, 0);
     EXPECT_EQ(g.world->grid.heads[2 * 16 + 2], -1);
@@ -251,5 +272,4 @@ TEST(CollisionGrid, RemovingTheLayoutDeletesOnlyTheRunTimeObjects) {
     EXPECT_EQ(g.world->objects[0], staticObject);
     EXPECT_EQ(g.world->runTimeObjectCount, 0);
     EXPECT_EQ(g.world->grid.pool, nullptr);
-    LayoutBodyStandIn.count = 0;  // their bodies went with them
 }

@@ -13,7 +13,8 @@
 #include "race/car_access.h"
 #include "race/session.h"
 #include "world/configsetup.h"
-#include "world/layout_standin.h"
+#include "layout_fixture.h"
+#include "world/layout.h"
 #include "world/pathlocator.h"
 #include "world/sceneryobjects.h"
 #include "world/services.h"
@@ -67,7 +68,8 @@ private:
 class ConfigSetupTest : public ::testing::Test {
 protected:
     ConfigSetupTest() : tw(2) {
-        LayoutStandIn = {};
+        LayoutRoute = {};
+        LayoutHasRoute = 0;
         CurrentRace = nullptr;
         PlacementOverride = 0;
         PhysicsVersion = 19;
@@ -75,7 +77,8 @@ protected:
         w = tw.world;
     }
     ~ConfigSetupTest() override {
-        LayoutStandIn = {};
+        LayoutRoute = {};
+        LayoutHasRoute = 0;
         CurrentRace = nullptr;
         PlacementOverride = 0;
         RaceLengthByte = savedRaceLength;
@@ -87,10 +90,8 @@ protected:
         return object;
     }
     // A layout object at (x, y) metres with the given view.
-    PointObject* AddLayout(float px, float py, LayoutObjectView view, uint8_t r = 0) {
-        PointObject* o = Add(new PointObject(WOT_LAYOUT, px, py, r));
-        LayoutStandIn.entries[LayoutStandIn.count++] = LayoutStandInEntry{o, view};
-        return o;
+    LayoutObject* AddLayout(float px, float py, LayoutObjectView view, uint8_t r = 0) {
+        return layoutfix::FromView(w, px, py, view, r);
     }
     SpeedZoneObject* AddZone(float px, float py, uint8_t limit, float halfWidth, uint32_t zoneFlags = 0) {
         SpeedZoneObject* z = Add(new SpeedZoneObject(int32_t(px * M), int32_t(py * M)));
@@ -121,7 +122,7 @@ TEST_F(ConfigSetupTest, PositionsComeFromGridsAndLayoutObjectsOfTheCurrentConfig
     AddLayout(50, 50, PositionView(49, 0, 0.0f, 0.0f));    // no such position
     AddLayout(60, 60, PositionView(0, 0, 0.0f, 0.0f));
     AddLayout(70, 70, LayoutObjectView{0, 3, 0, 0.0f, 0.0f, false});  // not a position object
-    PointObject* other = AddLayout(80, 80, PositionView(7, 0, 0.0f, 0.0f));
+    LayoutObject* other = AddLayout(80, 80, PositionView(7, 0, 0.0f, 0.0f));
     other->configMask = 1u << 2;  // only in configuration 2
     CurveObject* grid = Add(new CurveObject(0, 0));
     grid->columns = 2;
@@ -235,7 +236,7 @@ TEST_F(ConfigSetupTest, ZoneQueries) {
 
     // A layout that switches the zones off hides them from the race code,
     // but not from the world camera's second zones.
-    LayoutStandIn.zonesOff = true;
+    LayoutRoute.zonesOff = 1;
     EXPECT_FALSE(w->HasSpeedLimitZone());
     EXPECT_EQ(w->FindSpeedLimitZone(0, 0), nullptr);
     EXPECT_EQ(w->FindSecondZone(100 * M, 4 * M), b);
@@ -271,10 +272,10 @@ TEST_F(ConfigSetupTest, ZoneMembersAreOrderedAheadOfTheFirstStartPosition) {
     AddZone(0, 0, 60, 50);
     AddZone(0, 0, 60, 50)->halfLength = 50;
     LayoutObjectView keep{0, 0, 7, 0.0f, 0.0f, true};
-    PointObject* near = AddLayout(0, -10, keep);
-    PointObject* far = AddLayout(10, 40, keep);
-    PointObject* middle = AddLayout(-5, 20, keep);
-    AddLayout(0, 30, LayoutObjectView{0, 0, 7, 0.0f, 0.0f, false});  // model not kept
+    LayoutObject* near = AddLayout(0, -10, keep);
+    LayoutObject* far = AddLayout(10, 40, keep);
+    LayoutObject* middle = AddLayout(-5, 20, keep);
+    AddLayout(0, 30, LayoutObjectView{0, 0, 8, 0.0f, 0.0f, false});  // model not kept
     AddLayout(0, 300, keep);                                            // outside the zones
     // Without start position 1 every key is 0: each object goes before the
     // ones already listed.
@@ -341,6 +342,7 @@ TEST_F(ConfigSetupTest, LayoutStartPositionAndRunTimeStartObjects) {
     // Without a layout start: the world's positions, or a run-time start
     // object of that number (dropped from just above its height).
     AddLayout(11, 12, LayoutObjectView{LAYOUT_FIXED_HEADING, 5, MODEL_START_POSITION, 2.0f, 1.0f, false});
+    w->runTimeObjectCount = 1;
     w->GetStartPosition(&out, 3, 0, 0);
     EXPECT_EQ(out.x, 7 * M);
     w->GetStartPosition(&out, 4, 0, 0);
@@ -353,9 +355,9 @@ TEST_F(ConfigSetupTest, LayoutStartPositionAndRunTimeStartObjects) {
     // A layout start position: slot 0 starts there, keeping the caller's
     // fixed-heading and reserved bytes; slot 3 starts on the pit position,
     // slot 5 (no pit position) on the start position.
-    LayoutStandIn.hasStart = true;
-    LayoutStandIn.start = FixVec{20 * M, 30 * M, M};
-    LayoutStandIn.startHeading = -1.0f;
+    LayoutHasRoute = 1;
+    LayoutRoute.start = FixVec{20 * M, 30 * M, M};
+    LayoutRoute.startHeading = -1.0f;
     out = StartPosition{0, 1, 0, 9, 0, 0, 0, 0.0f};
     w->GetStartPosition(&out, 0, 0, 0);
     EXPECT_EQ(out.valid, 1);

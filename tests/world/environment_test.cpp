@@ -20,7 +20,7 @@
 #include "race/session.h"
 #include "support/bytewriter.h"
 #include "world/environment.h"
-#include "world/layout_standin.h"
+#include "layout_fixture.h"
 #include "world/light_standin.h"
 #include "world/material.h"
 #include "world/world.h"
@@ -56,7 +56,6 @@ struct EnvironmentTest : ::testing::Test {
         world.reset();
         CurrentWorld = nullptr;
         CurrentRace = nullptr;
-        LayoutStandIn = LayoutStandInState{};
         LightStandIn = LightStandInState{};
     }
     // A race of laps with the countdown and no wind; the current race.
@@ -294,15 +293,13 @@ TEST_F(EnvironmentTest, LightPacketsReachTheRunTimeStartLights) {
     } lights[4] = {{149, 1, 2, 0}, {149, 0xC1, 1, ~0u}, {149, 2, 0, ~0u}, {150, 1, 4, ~0u}};
     WorldObject* objects[4];
     for (int i = 0; i < 4; i++) {
-        objects[i] = new TrackCameraObject(i * 65536, 0);
-        objects[i]->configMask = lights[i].configMask;
-        ASSERT_TRUE(world->AppendObject(objects[i]));
         LayoutObjectView view{};
         view.modelIndex = lights[i].model;
-        LayoutStandIn.entries[i] = LayoutStandInEntry{objects[i], view};
+        objects[i] = layoutfix::FromView(world.get(), float(i), 0, view);
+        objects[i]->configMask = lights[i].configMask;
         LightStandIn.entries[i] = LightStandInEntry{objects[i], lights[i].idByte, 0, lights[i].groups};
     }
-    LayoutStandIn.count = LightStandIn.count = 4;
+    LightStandIn.count = 4;
     world->runTimeObjectCount = 3;
     auto state = [](int i) { return LightStandIn.entries[i].state; };
 

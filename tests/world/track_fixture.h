@@ -19,7 +19,7 @@ namespace trackfix {
 inline void LinkDataFolder() {
     namespace fs = std::filesystem;
     std::error_code ec;
-    for (const char* folder : {"wld", "knw"}) {
+    for (const char* folder : {"wld", "knw", "models"}) {
         const fs::path from = fs::path(testutil::DataRoot()) / "data" / folder;
         const fs::path to = fs::path("data") / folder;
         fs::create_directories(to, ec);

@@ -11,7 +11,7 @@
 #include "race/session.h"
 #include "screens/tracktable.h"
 #include "world/configsetup.h"
-#include "world/layout_standin.h"
+#include "layout_fixture.h"
 #include "world/path.h"
 #include "world/services.h"
 #include "world/world.h"
@@ -42,7 +42,6 @@ constexpr uint32_t OnlyIn(int c) { return (1u << c) | CONFIG_MASK_OPEN_BITS; }
 class VariantsTest : public ::testing::Test {
 protected:
     VariantsTest() : tw(5) {
-        LayoutStandIn = {};
         CurrentRace = nullptr;
         savedRaceLength = RaceLengthByte;
         savedGraphics = GraphicsEnabled;
@@ -57,7 +56,6 @@ protected:
         }
     }
     ~VariantsTest() override {
-        LayoutStandIn = {};
         CurrentRace = nullptr;
         RaceLengthByte = savedRaceLength;
         GraphicsEnabled = savedGraphics;
@@ -69,10 +67,9 @@ protected:
         w->AppendObject(o);
         return o;
     }
-    MaskObject* AddLayout(uint32_t objectFlags, bool keep, uint32_t mask) {
-        MaskObject* o = Add(WOT_LAYOUT, 0, mask);
-        LayoutStandIn.entries[LayoutStandIn.count++] =
-            LayoutStandInEntry{o, LayoutObjectView{objectFlags, 0, -1, 0.0f, 0.0f, keep}};
+    WorldObject* AddLayout(uint32_t objectFlags, bool keep, uint32_t mask) {
+        LayoutObject* o = layoutfix::FromView(w, 0, 0, LayoutObjectView{objectFlags, 0, -1, 0.0f, 0.0f, keep});
+        o->configMask = mask;
         return o;
     }
 
@@ -203,7 +200,7 @@ TEST_F(VariantsTest, ReversalRequestWithoutReversalDataIsDropped) {
 TEST_F(VariantsTest, OpenVariantRewritesTheOpenBitsByObjectKind) {
     struct Case {
         const char* what;
-        MaskObject* object;
+        WorldObject* object;
         bool visibleInTwo;   // open "X" with configuration 2 chosen
         bool visibleInThree; // open "X" with configuration 3 chosen
     };

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "world/layoutobject.h"
 #include "world/world.h"
 #include "world/sceneryobjects.h"
 #include "world/worldobject.h"
@@ -128,10 +129,9 @@ TEST_F(WorldTest, ObjectListRefusesObjectsBeyondItsCapacity) {
 }
 
 TEST_F(WorldTest, RemovingAModelRenumbersTheObjectsOfTheLastOne) {
-    // Stand-in entries: the table only moves them.
+    // Empty entries: the table only moves them.
     world->models = static_cast<ObjectModelEntry**>(std::calloc(3, sizeof(ObjectModelEntry*)));
-    static char entries[3];
-    for (int i = 0; i < 3; i++) world->models[i] = reinterpret_cast<ObjectModelEntry*>(&entries[i]);
+    for (int i = 0; i < 3; i++) world->models[i] = NewObjectModelEntry();
     world->modelCount = 3;
     ObjectModelEntry* last = world->models[2];
     auto* ofLast = new ModelObject(0, 0);
