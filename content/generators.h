@@ -11,5 +11,6 @@ bool WriteCarContent();    // cars: car data, objects, engines, setups, colours,
 bool WriteTrackContent();  // tracks: worlds, light and visibility files, side data
 bool WriteTextContent();   // the character set file and other text content
 bool WriteLanguageContent();  // the English language file
+bool WriteKnowledgeContent();  // the computer drivers' racing lines (after cars and tracks)
 
 }  // namespace content

@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
         {"tracks", content::WriteTrackContent},
         {"text", content::WriteTextContent},
         {"language", content::WriteLanguageContent},
+        {"knowledge", content::WriteKnowledgeContent},
     };
     for (const Module& m : modules) {
         if (!m.write()) {
