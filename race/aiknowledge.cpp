@@ -392,8 +392,10 @@ int32_t CarKnowledge::PlanFuel(const FuelPlanContext& ctx, bool practice, int32_
             *stints = 1;
             return 100;
         }
-        const float hours = float(ctx.lapsByte - 190);
-        laps = RoundToInt32(hours * 3600.0f / lapTime - 0.499999f);
+        // Whole laps that fit in the hours (at most a lap a second).
+        const double hours = double(ctx.lapsByte - 190);
+        const double fit = std::fmin(hours * 3600.0 / double(lapTime), hours * 3600.0);
+        laps = int32_t(std::nearbyint(fit - 0.499999));
     } else {
         laps = LapsOfLapsByte(ctx.lapsByte);
     }
