@@ -1,0 +1,119 @@
+// Side lines through a pit lane: leaving the racing line, following the
+// lane from its flagged node, returning to the line; and the pit box index.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "car/vehicleclass.h"
+#include "race/aipit.h"
+#include "race/aispeedplan.h"
+#include "world/path.h"
+#include "world/path_fixture.h"
+
+namespace {
+
+constexpr int kMain = 100;  // main nodes, 2 m apart along +y
+constexpr int kLane = 41;   // lane nodes, 2 m apart, 10 m left of the road
+constexpr int kLaneFirst = 3;
+
+class PitLane : public ::testing::Test {
+protected:
+    PitLane() : tw(1) {
+        InitGripTable();
+        TrackPath* path = tw.Path(1);
+        pathfix::LayStraight(path, kMain, 2.0f, 0);
+        // The path's band takes in the lane beside the middle of the road.
+        for (int i = 10; i < 90; ++i) path->mainNodes[i].leftLimit = -14.0f;
+        path->side1Count = kLane;
+        path->side1Nodes = new PathNode[kLane];
+        for (int i = 0; i < kLane; ++i) {
+            PathNode& n = path->side1Nodes[i];
+            n.x = -10 * 65536;
+            n.y = (40 + 2 * i) * 65536;
+            n.direction = {0.0f, 1.0f, 0.0f};
+            n.leftLimit = n.leftEdge = -4.0f;
+            n.rightLimit = n.rightEdge = 4.0f;
+        }
+        path->side1Nodes[kLaneFirst].flags = PATH_NODE_SIDE_LINE_START;
+        tw.Select(1, true);
+        tw.AddGround();
+        std::memset(static_cast<void*>(&main), 0, sizeof main);
+        std::memset(static_cast<void*>(&side), 0, sizeof side);
+        main.nodeCount = kMain;
+        EXPECT_TRUE(main.FitToPath(path, 0.9f));
+    }
+    ~PitLane() override {
+        main.Clear();
+        side.Clear();
+    }
+    pathfix::TestWorld tw;
+    CarKnowledge main, side;
+};
+
+TEST_F(PitLane, SideLineLeavesFollowsTheLaneAndReturns) {
+    int32_t join = -1, rejoin = -1;
+    ASSERT_TRUE(BuildSideLine(&side, main, tw.Path(1), 0, 0.9f, &join, &rejoin));
+    const int lane = kLane - kLaneFirst;
+    const int laneStartNode = (40 + 2 * kLaneFirst) / 2, laneEndNode = (40 + 2 * (kLane - 1)) / 2;
+    EXPECT_GE(join, 0);
+    EXPECT_LT(join, laneStartNode - 5);
+    EXPECT_GT(rejoin, laneEndNode + 5);
+    EXPECT_LT(rejoin, kMain);
+    // The join curve's nodes, the lane's and the rejoin curve's (each curve
+    // counted to the main node beside the lane's end, give or take one).
+    EXPECT_NEAR(side.nodeCount, (laneStartNode - join) + (rejoin - laneEndNode - 1) + lane, 2);
+    // The ends are the main line's own points.
+    EXPECT_EQ(side.nodes[0].point.y, main.nodes[join].point.y);
+    EXPECT_EQ(side.nodes[side.nodeCount - 1].point.y, main.nodes[rejoin].point.y);
+    EXPECT_EQ(side.nodes[side.nodeCount - 1].point.x, 0);
+    // Forward all the way, without gaps, and down the lane's middle from
+    // its flagged node on (its ends moved level with the main nodes).
+    int laneFirstRecord = -1, laneRecords = 0;
+    for (int i = 0; i < side.nodeCount; ++i) {
+        if (side.nodes[i].point.x != -10 * 65536) continue;
+        if (laneFirstRecord < 0) laneFirstRecord = i;
+        ++laneRecords;
+    }
+    EXPECT_EQ(laneRecords, lane);
+    ASSERT_GT(laneFirstRecord, 1);
+    EXPECT_NEAR(side.nodes[laneFirstRecord].point.y / 65536.0, 40 + 2 * kLaneFirst, 2.0);
+    for (int i = 1; i < side.nodeCount; ++i) {
+        const LineNode& p = side.nodes[i - 1];
+        const LineNode& n = side.nodes[i];
+        EXPECT_GT(n.point.y, p.point.y) << i;
+        EXPECT_LE(std::hypot((n.point.x - p.point.x) / 65536.0, (n.point.y - p.point.y) / 65536.0), 4.01) << i;
+        EXPECT_NEAR(n.normal.z, 1.0f, 1e-3f) << i;
+    }
+    // Leaving to the left bends left first, then right into the lane.
+    EXPECT_GT(side.nodes[1].curvature, 0.0f);
+    EXPECT_LT(side.nodes[laneFirstRecord - 1].curvature, 0.0f);
+    // Planned as an open side line, it ends at the main line's speed there.
+    KnowledgeCar car;
+    MakeKnowledgeCar(&car, 1100.0f, 4, 48.0f, 0.85f, 2.5f, 0.0f, 2);
+    main.car = side.car = &car;
+    main.UpdateFromCar();
+    side.UpdateFromCar();
+    main.PlanSpeeds(false, 1.0f, -1, false, nullptr);
+    side.PlanSpeeds(false, 0.8f, rejoin, false, main.nodes);
+    EXPECT_FLOAT_EQ(side.nodes[side.nodeCount - 1].speed, main.nodes[rejoin].speed);
+}
+
+TEST_F(PitLane, ChainWithoutAStartingNodeGivesNoSideLine) {
+    tw.Path(1)->side1Nodes[kLaneFirst].flags = 0;
+    int32_t join = -1, rejoin = -1;
+    EXPECT_FALSE(BuildSideLine(&side, main, tw.Path(1), 0, 0.9f, &join, &rejoin));
+    EXPECT_FALSE(BuildSideLine(&side, main, tw.Path(1), 1, 0.9f, &join, &rejoin));
+    EXPECT_EQ(side.nodes, nullptr);
+    EXPECT_EQ(join, -1);
+}
+
+TEST(PitBox, IndexFollowsTheRaceOrder) {
+    struct Case {
+        int32_t position, slot, boxes, index;
+    } cases[] = {{0, 7, 4, 0}, {1, 3, 4, 1}, {5, 0, 4, 1}, {-1, 6, 4, 2}, {2, 2, 0, -1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(PitBoxIndex(c.position, c.slot, c.boxes), c.index) << c.position << " " << c.slot;
+}
+
+}  // namespace
