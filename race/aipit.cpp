@@ -196,3 +196,222 @@ int32_t PitBoxIndex(int32_t position, int32_t slotIndex, int32_t boxCount) {
     const int32_t place = position >= 0 ? position : slotIndex;
     return ((place % boxCount) + boxCount) % boxCount;
 }
+
+// ---- Driving into a pit box ------------------------------------------------------
+
+namespace {
+
+// A stop at 0.4 g from the pit speed limit takes v² / 7.848 metres.
+constexpr float kPitStopDecelTwice = 7.848f;
+constexpr float kArrivalMargin = 1.5f;
+constexpr float kBoxBraking = 4.905f;      // g / 2
+constexpr float kBoxCrawlBraking = 2.4525f;  // g / 4
+constexpr float kCrawlSpeed = 3.0f;
+constexpr int32_t kStopGoHundredths = 1000;
+constexpr float kHeadingCone = 0.7071f;    // 45 degrees
+constexpr float kInvQuarterG = 0.40774718f;  // 4 / 9.81
+constexpr float kInvHalfG = 0.20387359f;     // 2 / 9.81
+
+struct V2 {
+    float x, y;
+};
+V2 Minus(const FixVec& a, int32_t bx, int32_t by) {
+    return {float(int64_t(a.x) - bx) / kFix, float(int64_t(a.y) - by) / kFix};
+}
+float Cross(V2 a, V2 b) { return a.x * b.y - a.y * b.x; }
+float Dot(V2 a, V2 b) { return a.x * b.x + a.y * b.y; }
+V2 Rotate(V2 v, float angle) {
+    const float c = std::cos(angle), s = std::sin(angle);
+    return {v.x * c - v.y * s, v.x * s + v.y * c};
+}
+
+}  // namespace
+
+float PitBoxGuidance(PitGuidanceState* s, const PitGuidanceInputs& in) {
+    const LineNode& T = *in.target;
+    const V2 t = {T.direction.x, T.direction.y};
+    const float e0 = Cross(Minus(in.point, T.point.x, T.point.y), t);
+    const float v = in.speed;
+    float e = e0;
+    s->lineDirection = {t.x, t.y};
+    s->brakeDeceleration = 0.0f;
+    bool crawled = false;
+    bool manoeuvre = false;
+
+    auto crawl = [&](float braking) {
+        crawled = true;
+        if (v > kCrawlSpeed) {
+            s->throttleTarget = 0.0f;
+            s->brakeDeceleration = braking;
+        } else if (v > 1.0f) {
+            s->brakeDeceleration = 0.0f;
+            s->throttleTarget *= std::fmax(0.0f, kCrawlSpeed - v);
+        }
+    };
+    auto guidance = [&]() {
+        const float d = crawled ? 0.0f : std::fabs(e0);
+        const float R = s->minTurningRadius;
+        if (d >= R) {
+            s->lineDirection = e0 <= 0.0f ? Vec2f{t.y, -t.x} : Vec2f{-t.y, t.x};
+            e = 0.0f;
+            if (v > 1.0f) s->throttleTarget *= std::fmax(0.0f, kCrawlSpeed - v);
+        } else {
+            e = e0;
+            s->lineDirection = {t.x, t.y};
+            if (v > 1.0f && d > 0.1f && R > 0.1f) {
+                const float crawlValue = s->throttleTarget * std::fmax(0.0f, kCrawlSpeed - v);
+                s->throttleTarget += (crawlValue - s->throttleTarget) * (d - 0.1f) / (R - 0.1f);
+            }
+        }
+    };
+
+    // The manoeuvres belong to the pit lane (or a lane pointing the way the
+    // grid does, for the own pit position at the end of a session).
+    bool applies = in.inPitLane;
+    if (!applies && in.firstStartPresent) {
+        const V2 h = {-std::sin(in.firstStartHeading), std::cos(in.firstStartHeading)};
+        applies = Dot(t, h) >= kHeadingCone;
+    }
+    if (!applies || s->pitRequest == PIT_NONE || s->pitRequest == PIT_DRIVE_THROUGH) {
+        guidance();
+        return e;
+    }
+
+    if (s->pitRequest == PIT_TO_BOX) {
+        const V2 pd = {s->pitDirection.x, s->pitDirection.y};
+        const FixVec stopPoint = {WrapAdd(in.point.x, -RoundToInt32(in.forward.x * s->pitStopOffset * kFix)),
+                                  WrapAdd(in.point.y, -RoundToInt32(in.forward.y * s->pitStopOffset * kFix)), 0};
+        const V2 q = Minus(stopPoint, s->pitPosition[0], s->pitPosition[1]);
+        const float a = std::fmax(0.5f, 1.0f - Dot({in.forward.x, in.forward.y}, pd));
+        const float ep = Cross(q, pd);
+        const float r = a * s->minTurningRadius;
+        if (std::fabs(ep) >= (v + 1.0f) * (v - 1.0f) * kInvQuarterG * 0.5f + r) {
+            guidance();
+            return e;
+        }
+        crawl(kBoxCrawlBraking);
+        if (std::fabs(ep) < r) {
+            e = ep;
+            s->lineDirection = {pd.x, pd.y};
+            if (Dot(q, pd) > -s->pitStopOffset) s->stopped = true;
+        } else {
+            guidance();
+        }
+        return e;
+    }
+
+    // A stop in a pit box; without boxes the lane is only driven through.
+    if (in.pitBoxCount <= 0 || !in.pitBoxes || s->pitBoxIndex < 0 || s->pitBoxIndex >= in.pitBoxCount) {
+        guidance();
+        return e;
+    }
+    const FixVec& B = in.pitBoxes[s->pitBoxIndex];
+    const float limit = float((in.pitSpeedLimit & 255) - 1) / 3.6f;
+    const float b = limit * limit / kPitStopDecelTwice;
+    const V2 q = Minus(in.point, B.x, B.y);
+    const float dist = std::sqrt(q.x * q.x + q.y * q.y) - kArrivalMargin;
+    if (s->pitBoxStage >= 1 && s->pitBoxStage <= 3 && dist < (v + 1.0f) * (v - 1.0f) * kInvHalfG * 0.5f)
+        crawl(kBoxBraking);
+    V2 m = {s->pitDirection.x, s->pitDirection.y};
+    auto manoeuvrePoint = [&]() { return Minus(in.point, s->pitPosition[0], s->pitPosition[1]); };
+    switch (s->pitBoxStage) {
+        case 1: {
+            if (!in.inPitLane || dist >= 2.0f * b) {
+                guidance();
+                break;
+            }
+            const float la = Cross(q, t);
+            const float k = std::fabs(la * 0.5f);
+            const float disc = 2.0f * k * b - k * k;
+            if (disc < 0.0f) {
+                s->pitRequest = PIT_DRIVE_THROUGH;  // the box cannot be reached
+                guidance();
+                break;
+            }
+            const float h = std::sqrt(disc);
+            if (std::fabs(Dot(q, t)) < 2.0f * h) {
+                s->pitPosition[0] = int32_t((int64_t(B.x) + in.point.x) / 2);
+                s->pitPosition[1] = int32_t((int64_t(B.y) + in.point.y) / 2);
+                const V2 d = Rotate(t, std::asin(std::fmin(1.0f, h / b)) * (la < 0.0f ? -1.0f : 1.0f));
+                s->pitDirection = {d.x, d.y, 0.0f};
+                s->pitBoxStage = 2;
+                e = Cross(manoeuvrePoint(), d);
+                manoeuvre = true;
+            } else {
+                guidance();
+            }
+            break;
+        }
+        case 2: {
+            const V2 pm = manoeuvrePoint();
+            e = Cross(pm, m);
+            if (Dot(pm, m) > -kArrivalMargin) {
+                s->pitPosition[0] = B.x;
+                s->pitPosition[1] = B.y;
+                s->pitDirection = {t.x, t.y, 0.0f};
+                s->pitBoxStage = 3;
+                e = Cross(pm, t);
+            }
+            manoeuvre = true;
+            break;
+        }
+        case 3:
+            e = Cross(q, t);
+            if (Dot(q, t) > -kArrivalMargin) s->pitBoxStage = 4;
+            manoeuvre = true;
+            break;
+        case 4:
+            s->throttleTarget = 0.0f;
+            s->brakeDeceleration = kBoxBraking;
+            e = Cross(q, t);
+            if (in.stoppedInBox) s->pitBoxStage = in.pitWorkInProgress ? 5 : 6;
+            manoeuvre = true;
+            break;
+        case 5: {
+            s->throttleTarget = 0.0f;
+            guidance();
+            s->brakeDeceleration = kBoxBraking;
+            const bool done = s->pitRequest == PIT_STOP_GO
+                                  ? in.carClock - in.stopTime > kStopGoHundredths
+                                  : (in.pitWorkDone || in.pitLaneState == 4);
+            if (done) s->pitBoxStage = 6;
+            break;
+        }
+        case 6: {
+            s->replan = true;
+            const float k = std::fabs(e0 * 0.5f);
+            const float disc = 2.0f * k * b - k * k;
+            if (disc < 0.0f) {
+                s->pitRequest = PIT_DRIVE_THROUGH;
+                guidance();
+                break;
+            }
+            const float h = std::sqrt(disc);
+            const float px = float(in.point.x) / kFix + h * t.x + e0 * 0.5f * -t.y;
+            const float py = float(in.point.y) / kFix + h * t.y + e0 * 0.5f * t.x;
+            s->pitPosition[0] = RoundToInt32(px * kFix);
+            s->pitPosition[1] = RoundToInt32(py * kFix);
+            const V2 d = Rotate(t, std::asin(std::fmin(1.0f, h / b)) * (e0 < 0.0f ? -1.0f : 1.0f));
+            s->pitDirection = {d.x, d.y, 0.0f};
+            s->pitBoxStage = 7;
+            e = e0 * 0.5f;
+            break;
+        }
+        case 7: {
+            const V2 pm = manoeuvrePoint();
+            if (Dot(pm, m) > -kArrivalMargin) {
+                s->pitRequest = PIT_DRIVE_THROUGH;  // the rest of the lane without stopping
+                guidance();
+            } else {
+                e = Cross(pm, m);
+                manoeuvre = true;
+            }
+            break;
+        }
+        default:
+            guidance();
+            break;
+    }
+    if (manoeuvre) s->lineDirection = {s->pitDirection.x, s->pitDirection.y};
+    return e;
+}

@@ -117,3 +117,140 @@ TEST(PitBox, IndexFollowsTheRaceOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr int32_t F = 65536;
+
+// A car in the pit lane driving along +y on a side line record at x = 0.
+struct BoxFixture {
+    BoxFixture() {
+        std::memset(static_cast<void*>(&target), 0, sizeof target);
+        target.direction = {0.0f, 1.0f, 0.0f};
+        std::memset(static_cast<void*>(&s), 0, sizeof s);
+        s.pitRequest = PIT_STOP_GO;
+        s.pitBoxStage = 1;
+        s.minTurningRadius = 6.0f;
+        s.throttleTarget = 1.0f;
+        std::memset(static_cast<void*>(&in), 0, sizeof in);
+        in.target = &target;
+        in.speed = 10.0f;
+        in.forward = {0.0f, 1.0f, 0.0f};
+        in.inPitLane = true;
+        in.pitBoxCount = 1;
+        in.pitBoxes = &box;
+        in.pitSpeedLimit = 60;
+    }
+    LineNode target;
+    FixVec box{0, 0, 0};
+    PitGuidanceState s;
+    PitGuidanceInputs in;
+};
+
+TEST(PitBoxGuidance, SwerveTowardTheBoxWhateverTheLateralError) {
+    struct Case {
+        float boxX, carX;
+        float sign;
+    } cases[] = {{-3.0f, 0.0f, -1.0f}, {3.0f, 0.0f, 1.0f}, {-3.0f, 1.0f, -1.0f}, {3.0f, -1.0f, 1.0f}};
+    for (const Case& c : cases) {
+        BoxFixture f;
+        f.box = {int32_t(c.boxX * F), 40 * F, 0};
+        f.in.point = {int32_t(c.carX * F), 35 * F, 0};
+        PitBoxGuidance(&f.s, f.in);
+        EXPECT_EQ(f.s.pitBoxStage, 2) << c.boxX << " " << c.carX;
+        EXPECT_EQ(f.s.pitDirection.x > 0.0f ? 1.0f : -1.0f, c.sign) << c.boxX << " " << c.carX;
+        EXPECT_FLOAT_EQ(f.s.lineDirection.x, f.s.pitDirection.x);
+        // The manoeuvre point lies halfway between the car and the box.
+        EXPECT_EQ(f.s.pitPosition[1], int32_t(37.5f * F));
+    }
+    // Far from the box (outside twice the stopping distance) the lane is
+    // simply followed.
+    BoxFixture far;
+    far.box = {-3 * F, 200 * F, 0};
+    far.in.point = {0, 35 * F, 0};
+    PitBoxGuidance(&far.s, far.in);
+    EXPECT_EQ(far.s.pitBoxStage, 1);
+    // Outside the pit lane, with no grid heading along the lane, nothing
+    // of the stop applies.
+    BoxFixture outside;
+    outside.box = {-3 * F, 40 * F, 0};
+    outside.in.point = {0, 35 * F, 0};
+    outside.in.inPitLane = false;
+    PitBoxGuidance(&outside.s, outside.in);
+    EXPECT_EQ(outside.s.pitBoxStage, 1);
+    EXPECT_EQ(outside.s.pitRequest, PIT_STOP_GO);
+}
+
+TEST(PitBoxGuidance, StopWaitAndLeave) {
+    BoxFixture f;
+    f.box = {0, 40 * F, 0};
+    f.in.point = {0, 40 * F, 0};
+    f.in.speed = 0.5f;
+    f.s.pitBoxStage = 4;
+    PitBoxGuidance(&f.s, f.in);
+    EXPECT_EQ(f.s.throttleTarget, 0.0f);
+    EXPECT_FLOAT_EQ(f.s.brakeDeceleration, 4.905f);
+    EXPECT_EQ(f.s.pitBoxStage, 4);
+    f.in.stoppedInBox = true;
+    f.in.pitWorkInProgress = true;
+    PitBoxGuidance(&f.s, f.in);
+    EXPECT_EQ(f.s.pitBoxStage, 5);
+    // A stop-go stop lasts more than 10 s of the car's clock.
+    f.in.stopTime = 500;
+    f.in.carClock = 1500;
+    PitBoxGuidance(&f.s, f.in);
+    EXPECT_EQ(f.s.pitBoxStage, 5);
+    f.in.carClock = 1501;
+    PitBoxGuidance(&f.s, f.in);
+    EXPECT_EQ(f.s.pitBoxStage, 6);
+    // Leaving: a swerve back to the line, planned again.
+    f.in.point = {2 * F, 40 * F, 0};
+    PitBoxGuidance(&f.s, f.in);
+    EXPECT_EQ(f.s.pitBoxStage, 7);
+    EXPECT_TRUE(f.s.replan);
+    // A pit stop waits for its work, or for the release.
+    for (int release = 0; release < 2; ++release) {
+        BoxFixture p;
+        p.s.pitRequest = PIT_STOP;
+        p.s.pitBoxStage = 5;
+        p.in.carClock = 99999;
+        PitBoxGuidance(&p.s, p.in);
+        EXPECT_EQ(p.s.pitBoxStage, 5);
+        if (release) p.in.pitLaneState = 4;
+        else p.in.pitWorkDone = true;
+        PitBoxGuidance(&p.s, p.in);
+        EXPECT_EQ(p.s.pitBoxStage, 6);
+    }
+}
+
+TEST(PitBoxGuidance, ExitOutOfReachDrivesThroughAndNoBoxesOnlyDriveThrough) {
+    BoxFixture f;
+    f.in.pitSpeedLimit = 11;  // stopping distance about 1 m
+    f.s.pitBoxStage = 6;
+    f.in.point = {5 * F, 0, 0};
+    PitBoxGuidance(&f.s, f.in);
+    EXPECT_EQ(f.s.pitRequest, PIT_DRIVE_THROUGH);
+    BoxFixture none;
+    none.in.pitBoxCount = 0;
+    none.in.point = {0, 35 * F, 0};
+    PitBoxGuidance(&none.s, none.in);
+    EXPECT_EQ(none.s.pitBoxStage, 1);
+}
+
+TEST(PitBoxGuidance, OwnPitPositionStopsTheCar) {
+    BoxFixture f;
+    f.s.pitRequest = PIT_TO_BOX;
+    f.s.pitBoxStage = 0;
+    f.s.pitPosition[0] = 0;
+    f.s.pitPosition[1] = 50 * F;
+    f.s.pitDirection = {0.0f, 1.0f, 0.0f};
+    f.in.speed = 2.0f;
+    f.in.point = {0, 30 * F, 0};
+    PitBoxGuidance(&f.s, f.in);
+    EXPECT_FALSE(f.s.stopped);
+    f.in.point = {0, 50 * F + F / 2, 0};
+    PitBoxGuidance(&f.s, f.in);
+    EXPECT_TRUE(f.s.stopped);
+}
+
+}  // namespace
