@@ -67,14 +67,15 @@ constexpr CarRow kCars[] = {
 struct Template {
     float mass, topSpeed, halfWidth, wheelbase, downforce;  // kg, m/s, m, m, N per (m/s)²
     int32_t tyreType, driveLayout;
+    float power;  // W
     float tank, litresPerKm;
 };
 
-constexpr Template kSaloon = {1100.0f, 52.0f, 0.85f, 2.50f, 0.0f, 4, 2, 45.0f, 0.09f};
-constexpr Template kSmallSaloon = {1050.0f, 48.0f, 0.83f, 2.45f, 0.0f, 4, 2, 40.0f, 0.08f};
-constexpr Template kTurbo = {1380.0f, 66.0f, 0.90f, 2.55f, 0.09f, 1, 3, 60.0f, 0.16f};
-constexpr Template kSports = {1320.0f, 70.0f, 0.92f, 2.55f, 0.03f, 1, 1, 90.0f, 0.25f};
-constexpr Template kFormula = {600.0f, 78.0f, 0.85f, 2.70f, 1.5f, 2, 1, 50.0f, 0.30f};
+constexpr Template kSaloon = {1100.0f, 52.0f, 0.85f, 2.50f, 0.0f, 4, 2, 85000.0f, 45.0f, 0.09f};
+constexpr Template kSmallSaloon = {1050.0f, 48.0f, 0.83f, 2.45f, 0.0f, 4, 2, 72000.0f, 40.0f, 0.08f};
+constexpr Template kTurbo = {1380.0f, 66.0f, 0.90f, 2.55f, 0.09f, 1, 3, 220000.0f, 60.0f, 0.16f};
+constexpr Template kSports = {1320.0f, 70.0f, 0.92f, 2.55f, 0.03f, 1, 1, 200000.0f, 90.0f, 0.25f};
+constexpr Template kFormula = {600.0f, 78.0f, 0.85f, 2.70f, 1.5f, 2, 1, 175000.0f, 50.0f, 0.30f};
 
 const Template& TemplateOf(const CarRow& car) {
     if (car.classWord == 3) return kFormula;
@@ -239,7 +240,8 @@ bool PlanLap(const TrackPath* path, const std::vector<KeyPoint>& keys, const Kno
     }
     k.car = &car;
     k.UpdateFromCar();
-    k.PlanSpeeds(false, 1.0f, -1, closed, nullptr);
+    // The live plan also limits acceleration by the engine and the tyres.
+    k.PlanSpeeds(true, 1.0f, -1, closed, nullptr);
     double time = 0.0, metres = 0.0;
     for (int32_t i = 0; i < (closed ? k.nodeCount : k.nodeCount - 1); ++i) {
         const LineNode& a = k.nodes[i];
@@ -292,6 +294,8 @@ bool WriteKnowledgeContent() {
                 MakeKnowledgeCar(&car, t.mass, t.tyreType, t.topSpeed, t.halfWidth, t.wheelbase,
                                  t.downforce, t.driveLayout);
                 car.tankCapacity = t.tank;
+                car.engineMaxForce = t.power;
+                car.dragCoefficient = t.power / (t.topSpeed * t.topSpeed * t.topSpeed);
                 const std::vector<double> offset = RelaxedLine(path, double(t.halfWidth) + kEdgeMargin);
                 const std::vector<KeyPoint> keys = KeyPoints(path, offset);
                 Figures f;

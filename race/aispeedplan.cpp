@@ -93,10 +93,11 @@ void MakeKnowledgeCar(KnowledgeCar* car, float mass, int32_t tyreType, float top
     car->wheelbase = wheelbase;
     car->topSpeed = topSpeed;
     car->tankCapacity = 50.0f;
-    // Air drag that balances a drive force of 0.5 g at the top speed.
-    car->dragCoefficient = mass * 0.5f * kG / (topSpeed * topSpeed);
+    // The engine's drive value is its power (the plan divides it by the
+    // speed): 75 W per kg, which the air drag balances at the top speed.
+    car->engineMaxForce = 75.0f * mass;
+    car->dragCoefficient = car->engineMaxForce / (topSpeed * topSpeed * topSpeed);
     car->drivetrainFactor = 1.0f;
-    car->engineMaxForce = mass * 0.6f * kG;
     car->shiftUpSpeed = 700.0f;
     car->frictionTorque = 0.02f * mass;
     car->driveLayout = driveLayout;
@@ -112,7 +113,9 @@ void MakeKnowledgeCar(KnowledgeCar* car, float mass, int32_t tyreType, float top
         w.tyreType = tyreType;
         w.radius = radius;
         w.inertia = 1.2f;
-        w.staticLoad = w.currentLoad = mass * kG / 4.0f;
+        // The car model's loads are in its own unit; the plain car takes the
+        // load at which the load sensitivity leaves the grip as it is.
+        w.staticLoad = w.currentLoad = kLoadSensitivityA - kLoadSensitivityB;
         const float optimum = kTyreOptimum[TyreRow(tyreType)] + 273.15f;
         for (int z = 0; z < 3; ++z) {
             w.zoneMass[z] = 0.001f;
