@@ -10,6 +10,7 @@
 #include "base/fixmath.h"
 #include "car/vehicleclass.h"
 #include "car/wheel.h"
+#include "world/world.h"
 
 namespace {
 
@@ -425,4 +426,10 @@ void CarKnowledge::PlanSpeeds(bool live, float grip, int32_t rejoinNode, bool cl
         }
         cur = next;
     }
+}
+
+int32_t WorldPitSpeedLimit() { return CurrentWorld ? CurrentWorld->GetPitSpeedLimit() : 255; }
+
+bool InWorldSpeedLimitZone(const FixVec& point) {
+    return CurrentWorld && CurrentWorld->FindSpeedLimitZone(point.x, point.y) != nullptr;
 }

@@ -61,3 +61,9 @@ struct KnowledgeCar {
 // speed: the same figures the content uses where no car record is at hand.
 void MakeKnowledgeCar(KnowledgeCar* car, float mass, int32_t tyreType, float topSpeed,
                       float halfWidth, float wheelbase, float downforce, int32_t driveLayout);
+
+// The current world's pit-lane values for a side line's plan: its pit speed
+// limit (km/h, 255 without a world or zones) and whether a point lies in one
+// of its speed-limit zones.
+int32_t WorldPitSpeedLimit();
+bool InWorldSpeedLimitZone(const FixVec& point);

@@ -10,6 +10,8 @@
 #include "race/aispeedplan.h"
 #include "world/path.h"
 #include "world/path_fixture.h"
+#include "world/sceneryobjects.h"
+#include "world/world.h"
 
 namespace {
 
@@ -97,6 +99,46 @@ TEST_F(PitLane, SideLineLeavesFollowsTheLaneAndReturns) {
     main.PlanSpeeds(false, 1.0f, -1, false, nullptr);
     side.PlanSpeeds(false, 0.8f, rejoin, false, main.nodes);
     EXPECT_FLOAT_EQ(side.nodes[side.nodeCount - 1].speed, main.nodes[rejoin].speed);
+}
+
+TEST_F(PitLane, WorldSpeedZoneCapsTheLaneAtThePitLimit) {
+    // A 60 km/h zone over the lane from y = 60 to 100 m.
+    SpeedZoneObject* zone = new SpeedZoneObject(-10 * 65536, 80 * 65536);
+    zone->halfLength = 20.0f;
+    zone->halfWidth = 20.0f;
+    zone->speedLimit = 60;
+    zone->ComputeBounds();
+    tw.world->zones[0] = zone;
+    tw.world->zoneCount = 1;
+    tw.world->zoneCentre[0] = zone->x;
+    tw.world->zoneCentre[1] = zone->y;
+    tw.world->zoneRadiusSquared = 1e6f;
+    int32_t join = -1, rejoin = -1;
+    ASSERT_TRUE(BuildSideLine(&side, main, tw.Path(1), 0, 0.9f, &join, &rejoin));
+    KnowledgeCar car;
+    MakeKnowledgeCar(&car, 1100.0f, 4, 48.0f, 0.85f, 2.5f, 0.0f, 2);
+    main.car = side.car = &car;
+    main.UpdateFromCar();
+    side.UpdateFromCar();
+    main.PlanSpeeds(false, 1.0f, -1, false, nullptr);
+    EXPECT_EQ(WorldPitSpeedLimit(), 60);
+    side.PlanSpeeds(false, 0.8f, rejoin, false, main.nodes, WorldPitSpeedLimit(), InWorldSpeedLimitZone);
+    int inside = 0;
+    for (int i = 0; i < side.nodeCount; ++i) {
+        const LineNode& n = side.nodes[i];
+        const float y = float(n.point.y) / 65536.0f;
+        if (y > 61.0f && y < 99.0f) {
+            EXPECT_LE(n.speed, 59.0f / 3.6f + 1e-4f) << i;
+            ++inside;
+        }
+        if (y < 52.0f && y > 40.0f) {
+            EXPECT_GT(n.speed, 59.0f / 3.6f) << i;
+        }
+    }
+    EXPECT_GT(inside, 15);
+    tw.world->zoneCount = 0;
+    tw.world->zones[0] = nullptr;
+    delete zone;
 }
 
 TEST_F(PitLane, ChainWithoutAStartingNodeGivesNoSideLine) {
