@@ -12,7 +12,9 @@
 #include "base/datafile.h"
 #include "base/fixmath.h"
 #include "base/services.h"
+#include "car/carcatalogue.h"
 #include "car/carsetup.h"
+#include "platform/files.h"
 #include "car/physics.h"
 #include "car/wheel.h"
 #include "world/collision.h"
@@ -102,6 +104,32 @@ void CarKnowledge::MakeFileName(char* out, int32_t size, const char* carCode) {
     char track[16];
     FormatSessionTrackCode(track, sizeof track);
     std::snprintf(out, size_t(size), "data/knw/%s_%s.knw", carCode, track);
+}
+
+bool CarKnowledge::MakeFileNameForCar(char* out, int32_t size, char* carCode, const char* carName) {
+    const char* code = GetCarCode(carName);
+    if (!code) {
+        MsgF2("Could not open file :", carName ? carName : "", InterfacePalette[PAL_ERROR]);
+        return false;
+    }
+    std::snprintf(carCode, 4, "%s", code);
+    MakeFileName(out, size, carCode);
+    return true;
+}
+
+bool CarKnowledge::LoadForPath(const char* fileName, const TrackPath* path, float halfWidth) {
+    if (!path || !Load(fileName, path->mainCount)) {
+        Clear();
+        MsgF2("Could not load AI path info :", fileName, InterfacePalette[PAL_ERROR]);
+        return false;
+    }
+    if (!FitToPath(path, halfWidth)) {
+        Clear();
+        MsgWarnBeep("AI path info must be regenerated");
+        plat::RemoveFile(fileName);
+        return false;
+    }
+    return true;
 }
 
 bool CarKnowledge::Load(const char* path, int32_t expectedNodes) {

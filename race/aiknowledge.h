@@ -94,6 +94,15 @@ struct CarKnowledge {
 
     // "data/knw/<car>_<track>.knw" with the session's track code.
     static void MakeFileName(char* out, int32_t size, const char* carCode);
+    // The same for a car's name; false ("Could not open file :" and the
+    // name) for a car the catalogue does not know. carCode gets 4 bytes.
+    static bool MakeFileNameForCar(char* out, int32_t size, char* carCode, const char* carName);
+    // Loads the file for the route path and fits it with the car's half
+    // width. A file that cannot be loaded: "Could not load AI path info :"
+    // and the name, false. A line that does not fit the path: "AI path info
+    // must be regenerated", the file is deleted, false. The record is left
+    // empty on failure.
+    bool LoadForPath(const char* fileName, const TrackPath* path, float halfWidth);
     // Reads the header and the key points (nothing else). Result false, the
     // record cleared, for a file that cannot be read, a version other than
     // the current one, a node count other than expected, a negative span

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "car/carsetup.h"
 #include "car/vehicleclass.h"
 #include "race/aiknowledge.h"
 #include "race/aispeedplan.h"
@@ -77,7 +78,26 @@ TEST(KnowledgeFile, KeepsTheHeaderAndKeyPoints) {
     EXPECT_EQ(k.spans[0].endNode, 16);
     EXPECT_FLOAT_EQ(k.spans[0].endAngle, 0.1f);
     EXPECT_FLOAT_EQ(k.spans[1].endOffset, 1.0f);
+    // The setup the line was made with goes into a setup and is recognised.
+    CarSetup setup;
+    std::memset(static_cast<void*>(&setup), 0, sizeof setup);
+    EXPECT_FALSE(k.MatchesSetup(setup));
+    k.CopySetupValues(&setup);
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&setup);
+    EXPECT_EQ(bytes[8], 3);
+    EXPECT_EQ(bytes[9], 4);
+    EXPECT_EQ(bytes[34] | (bytes[35] << 8), 0x1234);
+    EXPECT_TRUE(k.MatchesSetup(setup));
     k.Clear();
+}
+
+TEST(KnowledgeFile, FileNamesFromTheCarsName) {
+    char name[64], code[4];
+    ASSERT_TRUE(CarKnowledge::MakeFileNameForCar(name, sizeof name, code, "Pellam Ordo"));
+    EXPECT_STREQ(code, "POR");
+    EXPECT_EQ(std::string(name).rfind("data/knw/POR_", 0), 0u) << name;
+    EXPECT_EQ(std::string(name).substr(std::string(name).size() - 4), ".knw");
+    EXPECT_FALSE(CarKnowledge::MakeFileNameForCar(name, sizeof name, code, "No Such Car"));
 }
 
 TEST(KnowledgeFile, RefusesBadFilesAndKeepsNothing) {
@@ -192,6 +212,30 @@ TEST_F(CircleFit, LineThatLeavesThePathIsRefused) {
     EXPECT_EQ(k.nodes, nullptr);
     EXPECT_EQ(k.nodeCount, 0);
     k.Clear();
+}
+
+TEST_F(CircleFit, LoadingForThePathDeletesALineThatMustBeRegenerated) {
+    CarKnowledge k = Empty();
+    const std::vector<Span> quarters = {
+        {0, 0, 0, 0, 16, 0.0f, -1.0f}, {1, 0, 0, 16, 32, 0.0f, 1.0f}, {2, 0, 0, 32, 48, 0.0f, -1.0f}, {3, 0, 0, 48, 0, 0.0f, 0.5f}};
+    testutil::WriteBytes("fits.knw", KnowledgeBytes(5, kCircleNodes, quarters));
+    EXPECT_TRUE(k.LoadForPath("fits.knw", Path(), kHalfWidth));
+    EXPECT_EQ(k.nodeCount, kCircleNodes);
+    EXPECT_FLOAT_EQ(k.nodes[32].offset, 1.0f);
+    EXPECT_FLOAT_EQ(k.nodes[48].offset, -1.0f);
+    k.Clear();
+    // A file for another path stays where it is.
+    EXPECT_FALSE(k.LoadForPath("fits.knw", nullptr, kHalfWidth));
+    testutil::WriteBytes("other.knw", KnowledgeBytes(5, kCircleNodes + 1, kTwoSpans));
+    EXPECT_FALSE(k.LoadForPath("other.knw", Path(), kHalfWidth));
+    EXPECT_FALSE(testutil::ReadBytes("other.knw").empty());
+    // A line that leaves the path is deleted.
+    testutil::WriteBytes("leaves.knw", KnowledgeBytes(5, kCircleNodes, {{0, 127, 127, 0, 32, 1.4f, 2.0f}}));
+    EXPECT_FALSE(k.LoadForPath("leaves.knw", Path(), kHalfWidth));
+    EXPECT_EQ(k.nodes, nullptr);
+    EXPECT_EQ(k.spans, nullptr);
+    EXPECT_TRUE(testutil::ReadBytes("leaves.knw").empty());
+    EXPECT_FALSE(k.LoadForPath("missing.knw", Path(), kHalfWidth));
 }
 
 TEST(LineNodeBlend, QuarterWayWithAndWithoutTheArc) {
