@@ -365,9 +365,11 @@ void CarKnowledge::PlanSpeeds(bool live, float grip, int32_t rejoinNode, bool cl
         return (node.slope * kG + w * dragFactor + CorneringDrag(live, node, w, a) + roll) * tt;
     };
 
-    // Backward: brake ahead of every slower node, starting behind the slowest.
+    // Backward: brake ahead of every slower node, starting behind the slowest
+    // on a closed line, from the end of an open one (whose start does not
+    // lead on to its end).
     const int32_t steps = closed ? n : n - 1;
-    int32_t later = slowest;
+    int32_t later = closed ? slowest : n - 1;
     bool changed = false;
     for (int32_t step = 0; step < 2 * n && (step < steps || (closed && changed)); ++step) {
         const int32_t earlier = (later - 1 + n) % n;

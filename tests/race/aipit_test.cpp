@@ -4,13 +4,16 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "car/vehicleclass.h"
 #include "race/aipit.h"
 #include "race/aispeedplan.h"
 #include "world/path.h"
 #include "world/path_fixture.h"
+#include "world/pathprobe.h"
 #include "world/sceneryobjects.h"
+#include "world/track_fixture.h"
 #include "world/world.h"
 
 namespace {
@@ -293,6 +296,55 @@ TEST(PitBoxGuidance, OwnPitPositionStopsTheCar) {
     f.in.point = {0, 50 * F + F / 2, 0};
     PitBoxGuidance(&f.s, f.in);
     EXPECT_TRUE(f.s.stopped);
+}
+
+}  // namespace
+
+namespace {
+
+// The default track's pit lane, in both directions: the side line leaves
+// the racing line before the lane, runs down it inside the pit speed zone at
+// the pit speed limit, and returns to the line after it.
+TEST(DefaultTrackPitLane, SideLineThroughTheLaneKeepsTheLimit) {
+    InitGripTable();
+    for (int config = 1; config <= 2; ++config) {
+        SCOPED_TRACE(config);
+        trackfix::LoadedTrack track("velkorring", "VE", config);
+        ASSERT_TRUE(track.opened);
+        TrackPath* path = PathWorldRoutePath();
+        ASSERT_NE(path, nullptr);
+        CarKnowledge main, side;
+        std::memset(static_cast<void*>(&main), 0, sizeof main);
+        std::memset(static_cast<void*>(&side), 0, sizeof side);
+        const std::string name = "data/knw/POR_VE" + std::to_string(config) + ".knw";
+        ASSERT_TRUE(main.LoadForPath(name.c_str(), path, 0.85f));
+        int32_t join = -1, rejoin = -1;
+        ASSERT_TRUE(BuildSideLine(&side, main, path, 0, 0.85f, &join, &rejoin));
+        EXPECT_GT(side.nodeCount, path->side1Count);
+        KnowledgeCar car;
+        MakeKnowledgeCar(&car, 1100.0f, 4, 50.0f, 0.85f, 2.5f, 0.0f, 2);
+        main.car = side.car = &car;
+        main.UpdateFromCar();
+        side.UpdateFromCar();
+        main.PlanSpeeds(false, 1.0f, -1, true, nullptr);
+        const int32_t limit = WorldPitSpeedLimit();
+        ASSERT_LT(limit, 255);
+        side.PlanSpeeds(false, 0.8f, rejoin, false, main.nodes, limit, InWorldSpeedLimitZone);
+        int inZone = 0;
+        for (int i = 1; i < side.nodeCount; ++i) {
+            const LineNode& n = side.nodes[i];
+            const LineNode& p = side.nodes[i - 1];
+            EXPECT_LT(std::hypot((n.point.x - p.point.x) / 65536.0, (n.point.y - p.point.y) / 65536.0), 6.0) << i;
+            if (InWorldSpeedLimitZone(n.point)) {
+                ++inZone;
+                EXPECT_LE(n.speed, float(limit - 1) / 3.6f + 1e-3f) << i;
+            }
+        }
+        EXPECT_GT(inZone, 20);
+        EXPECT_FLOAT_EQ(side.nodes[side.nodeCount - 1].speed, main.nodes[rejoin].speed);
+        main.Clear();
+        side.Clear();
+    }
 }
 
 }  // namespace
