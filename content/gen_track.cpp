@@ -20,6 +20,7 @@
 #include "content/gen_scenery.h"
 #include "content/generators.h"
 #include "platform/files.h"
+#include "race/aipit.h"
 #include "screens/tracktable.h"
 #include "world/material.h"
 #include "world/panel.h"
@@ -419,7 +420,9 @@ void LayPath(const Centre& c, TrackPath* path, bool reverse) {
         node.y = Fix(p.y);
         node.z = Fix(c.Height(s));
         node.direction = {float(std::cos(p.heading)), float(std::sin(p.heading)), 0.0f};
-        node.leftLimit = float(-(kHalfRoad + kKerb));
+        // Beside the pit lane the path takes the lane in, so that cars in it
+        // are still found on the path.
+        node.leftLimit = float(-(kHalfRoad + PitWidth(c, s) + kKerb));
         node.rightLimit = float(kHalfRoad + kKerb);
         node.leftEdge = float(-kHalfRoad);
         node.rightEdge = float(kHalfRoad);
@@ -444,6 +447,8 @@ void LayPath(const Centre& c, TrackPath* path, bool reverse) {
         TrackPath::ReverseNodes(path->mainNodes, path->mainCount);
         TrackPath::ReverseNodes(path->side1Nodes, path->side1Count);
     }
+    // The computer drivers' side line follows the lane from its first node.
+    if (m > 0) path->side1Nodes[0].flags = PATH_NODE_SIDE_LINE_START;
 }
 
 bool BuildWorld(World* w) {

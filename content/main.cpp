@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
         {"text", content::WriteTextContent},
         {"language", content::WriteLanguageContent},
         {"models", content::WriteModelContent},
+        {"knowledge", content::WriteKnowledgeContent},
     };
     for (const Module& m : modules) {
         if (!m.write()) {
