@@ -22,6 +22,29 @@ constexpr float kResetClosingTime = 4.0f; // s of approach that a reset keeps cl
 constexpr float kPi = 3.14159265f;
 constexpr float kToeStep = 0.005f * kPi / 9.0f;
 
+// The settling ray reaches this far above and below the placed height.
+constexpr int32_t kSettleReach = 2 * 65536;
+
+// Puts the car at hanging height h above the ground under its x, y (asked
+// from its centre of mass height) and tilts it onto the ground's normal
+// there, keeping its heading. Where nothing is below, the car rests at h.
+void SettleOnGround(Car* car, float h, bool longProbe) {
+    FixVec& p = car->referencePosition;
+    const int32_t asked = p.z + RoundToInt32(car->centreOfMass.z * 65536.0f);
+    p.z = WorldGroundBelow(p.x, p.y, asked, longProbe) + RoundToInt32(h * 65536.0f);
+    const FixVec end{p.x, p.y, p.z - kSettleReach};
+    const FixVec ray{0, 0, -2 * kSettleReach};
+    RayHit hit;
+    if (!WorldRayCastStatic(&end, &ray, &hit)) return;
+    const Vec3f up = hit.normal;
+    if (!(up.z > 0.5f)) return;  // a wall or worse: stay upright
+    const Vec3f y0 = Column(car->orientation, 1);
+    Vec3f forward = Sub(y0, Scale(up, Dot(y0, up)));
+    forward = Scale(forward, 1.0f / std::sqrt(LengthSquared(forward)));
+    const Vec3f right = Cross(forward, up);
+    car->orientation = Mat3f{{{right.x, forward.x, up.x}, {right.y, forward.y, up.y}, {right.z, forward.z, up.z}}};
+}
+
 }  // namespace
 
 void Car::PlaceOnTrack(float heading, int reset, int longProbe) {
@@ -50,8 +73,8 @@ void Car::PlaceOnTrack(float heading, int reset, int longProbe) {
         h = std::max(h, axles[wheels[i].axleIndex & 1].tyreRadius - sa.rideHeightReduction);
     }
     h += kHangClearance;
-    referencePosition.z = RoundToInt32(h * 65536.0f);
-    (void)longProbe;
+    if (WorldExists()) SettleOnGround(this, h, longProbe != 0);
+    else referencePosition.z = RoundToInt32(h * 65536.0f);
 
     // 5. Predicted pose, ramps, steering, forces, controls.
     predictedPosition = referencePosition;

@@ -58,6 +58,13 @@ void WorldObjectRayCast(WorldObject* object, const FixVec* end, const FixVec* ra
 struct TrackMaterial;
 int MaterialSurfaceType(const TrackMaterial* material);
 
+// The ground height below (x, y) near z (16.16; 0 when nothing is hit), and
+// a ray into the static colliders of the cell of end (the hit record gets
+// end and ray first; a nonzero parameter afterwards is a hit): what a car's
+// placement settles it with.
+int32_t WorldGroundBelow(int32_t x, int32_t y, int32_t z, bool longProbe);
+bool WorldRayCastStatic(const FixVec* end, const FixVec* ray, RayHit* hit);
+
 // Layout objects (a layout object is a world object that may carry a body).
 WorldObject* LayoutObjectAsWorldObject(LayoutObject* object);
 PhysicsObject* LayoutObjectBody(LayoutObject* object);

@@ -100,3 +100,5 @@ void CarPlaceOnTrack(Car* car, const FixVec& position, float heading) {
 // The path keeps no speeds of its own: every moving car is faster than its
 // reference.
 float CarPathReferenceSpeed(const Car*) { return 0.0f; }
+
+void CarOnPathMarker(Car* car, int checkpoint) { car->OnPathMarker(checkpoint); }

@@ -53,6 +53,9 @@ void CarPlaceOnTrack(Car* car, const FixVec& position, float heading);
 // The car's reference speed at its place on the path (m/s): the speed its
 // driver is expected to hold there.
 float CarPathReferenceSpeed(const Car* car);
+// The car's own lap and split timing of a checkpoint it crossed (1 the
+// line, 2.. the splits in order).
+void CarOnPathMarker(Car* car, int checkpoint);
 // The player's chosen setup and colour set of a car model (three-letter
 // code); 1 when the chosen one could not be read (zeros instead). Defined
 // with the car record.

@@ -51,7 +51,11 @@ void ReportCheckpoints(int slotIndex, const PathLocator* loc) {
     if (!w->routePath || LayoutCheckpointCount() >= 0 || !loc->path) return;
     const int count = w->GetCheckpointCount();
     for (int k = 1; k <= count && k <= 4; ++k) {
-        if (CheckpointNode(loc->path, k) == loc->node) RaceOnPathMarker(slotIndex, k);
+        if (CheckpointNode(loc->path, k) != loc->node) continue;
+        // The race's record of the slot, then the car's own timing.
+        Car* car = CurrentRace->players[slotIndex].car;
+        RaceOnPathMarker(slotIndex, k);
+        if (car && CurrentRace && CurrentRace->players[slotIndex].car == car) CarOnPathMarker(car, k);
     }
 }
 

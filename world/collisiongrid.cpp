@@ -357,3 +357,12 @@ bool GroundHitBelow(int32_t x, int32_t y, RayHit* hit) {
     ClearHit(hit, &end, &ray);
     return WorldRayCastCell(&end, &ray, hit, false);
 }
+
+int32_t WorldGroundBelow(int32_t x, int32_t y, int32_t z, bool longProbe) {
+    return CurrentWorld ? GroundBelow(x, y, z, longProbe) : 0;
+}
+
+bool WorldRayCastStatic(const FixVec* end, const FixVec* ray, RayHit* hit) {
+    ClearHit(hit, end, ray);
+    return WorldRayCast(end, ray, hit);
+}

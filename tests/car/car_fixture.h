@@ -78,6 +78,16 @@ private:
     std::unique_ptr<RaceSession> race_;
 };
 
+// Starts the engine with the automatic clutch on, in first gear.
+inline void StartInFirstGear(Car* car) {
+    car->ApplyPlayerAids(1u << 9);  // the automatic clutch
+    car->inputs[INPUT_IGNITION] = 1;
+    car->UpdateStarter();
+    car->inputs[INPUT_IGNITION] = 0;
+    car->UpdateStarter();
+    car->gear = car->selectedGear = 2;
+}
+
 inline std::string DataFile(const char* relative) {
     return std::string(testutil::DataRoot()) + "/" + relative;
 }

@@ -24,14 +24,7 @@ std::unique_ptr<Car> Load(const char* code) { return std::unique_ptr<Car>(carfx:
 struct Driver {
     Car* car;
     int shiftSteps = 0;
-    void Start() {
-        car->ApplyPlayerAids(1u << 9);  // the automatic clutch
-        car->inputs[INPUT_IGNITION] = 1;
-        car->UpdateStarter();
-        car->inputs[INPUT_IGNITION] = 0;
-        car->UpdateStarter();
-        car->gear = car->selectedGear = 2;
-    }
+    void Start() { carfx::StartInFirstGear(car); }
     void Accelerate() {
         car->inputs[INPUT_BRAKE] = 0;
         if (shiftSteps > 0) {

@@ -122,6 +122,7 @@ TEST_F(GamePacketTest, ASinglePlayerRaceThroughTheLocalFlowMatchesTheRaceAlone) 
             for (int i = 0; i < 2; ++i) {
                 angles[i] += speeds[i] * 0.01 / racefix::kRadius;
                 Place(race->players[i].car, angles[i], speeds[i]);
+                ++race->players[i].car->stepCounter;  // as the world step counts it
             }
             ++RaceNetStandIn.processedSteps;
             race->Step();

@@ -38,6 +38,9 @@ protected:
     // One step of the race and of the packet flow.
     void Step() {
         ++RaceNetStandIn.processedSteps;
+        // The world step counts each car's own steps, which its lap timing reads.
+        for (int i = 0; i < race->playerCount; ++i)
+            if (Car* car = race->players[i].car) ++car->stepCounter;
         race->Step();
         Play();
     }
