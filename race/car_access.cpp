@@ -90,9 +90,10 @@ void CarDestroy(Car* car) {
 void CarPlaceOnTrack(Car* car, const FixVec& position, float heading) {
     car->SetPosition(position);
     car->PlaceOnTrack(heading, 0, 0);
-    // The car hangs its wheels' height above the place, not above z = 0.
+    // On a world the car has settled on the ground below it; without one it
+    // hangs its wheels' height above the place, not above z = 0.
     FixVec hung = position;
-    hung.z += car->referencePosition.z;
+    hung.z = WorldExists() ? car->referencePosition.z : hung.z + car->referencePosition.z;
     car->SetPosition(hung);
     car->UpdateReferencePoint();
 }

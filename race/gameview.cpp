@@ -60,6 +60,9 @@ GameView* GameView::Create(void* owner, int kind, int start) {
     AverageFrameRate = 0.0f;
     CurrentGameView = view;
     view->replayViewer = kind == GAME_VIEW_REPLAY_VIEWER ? 1 : 0;
+    // The view exists while its cars are made, so that the ground queries
+    // answer when they are placed.
+    PublishFlags(view);
     view->CreateCars(start);
     PublishFlags(view);
     return view;

@@ -40,10 +40,10 @@ struct TrackScene {
     std::unique_ptr<Car> car;
     carfx::RaceSlots race;
     PhysicsObjectList list{};
-    bool viewWas = GameViewStandIn.exists;
+    bool viewWas = GameViewFlags.exists;
 
     TrackScene() {
-        GameViewStandIn.exists = true;  // the ground queries answer in game
+        GameViewFlags.exists = true;  // the ground queries answer in game
         ClearImpactTables();
         SetActivePhysicsList(&list);
         car.reset(carfx::LoadCar("MEL"));
@@ -55,7 +55,7 @@ struct TrackScene {
     }
     ~TrackScene() {
         ClearActivePhysicsList();
-        GameViewStandIn.exists = viewWas;
+        GameViewFlags.exists = viewWas;
     }
     World* world() { return track.world; }
     const TrackPath* path() { return track.world->currentPath; }
