@@ -15,7 +15,7 @@
 #include "net/gamepackets.h"
 #include "net/gamesession_standin.h"
 #include "race/car_access.h"
-#include "race/car_standin.h"
+#include "car/car.h"
 #include "race/net_standin.h"
 #include "race/session.h"
 #include "world/path_fixture.h"
