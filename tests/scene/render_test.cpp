@@ -4,8 +4,10 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "base/services.h"
+#include "car/carcatalogue.h"
 #include "engine/batch.h"
 #include "engine/texture.h"
 #include "platform/files.h"
@@ -376,4 +378,25 @@ TEST(SceneTextures, LogoLoadedOnFirstDrawAndAgainAfterItsRelease) {
     ReleaseLogoPicture();
     ClearInterfaceList();
     std::remove("data/pic/VKRLOGO_ALP.dds");
+}
+
+// Every catalogue car has a default skin in the generated data, read by the
+// texture cache as a whole picture with its size.
+TEST(SceneTextures, EveryCatalogueCarHasAGeneratedDefaultSkin) {
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    ASSERT_EQ(chdir(testutil::DataRoot()), 0);
+    for (int i = 0; i < CAR_MODEL_COUNT; ++i) {
+        const char* code = CarCatalogue.code[i];
+        SCOPED_TRACE(code);
+        EXPECT_TRUE(CarSkinFileExists(code, "default"));
+        char name[SKIN_NAME_CHARS];
+        MakeSkinName(name, code, "default");
+        TextureHandle* skin = GetSkinTexture(name, 0);
+        ASSERT_NE(skin, nullptr);
+        EXPECT_EQ(skin->texture->width, 256);
+        EXPECT_EQ(skin->texture->height, 256);
+        ReleaseTextureHandle(&skin);
+    }
+    ASSERT_EQ(chdir(here), 0);
 }
