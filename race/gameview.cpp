@@ -12,6 +12,7 @@
 #include "race/car_access.h"
 #include "race/services.h"
 #include "race/session.h"
+#include "race/spreplay.h"
 #include "world/pathlocator.h"
 #include "world/world.h"
 
@@ -85,6 +86,8 @@ void GameView::RequestLeave() {
 
 void GameView::Leave() {
     ClearPause();
+    StopSprRecording();
+    ReplayHalted = 0;
     SimSpeedFactor = 1.0f;
     if (CurrentRace) {
         for (int i = 0; i < CurrentRace->playerCount; ++i)
@@ -168,17 +171,35 @@ int GameView::SimStep(int mode, int remaining) {
     // 3. Computer drivers steer through the race's own step.
     if (ownCar) ReadPlayerControls(remaining);
     if (queuedCarRequest && ownCar) queuedCarRequest = 0;
+    // A replay whose check failed holds its last good step.
+    if (ReplayHalted) return 0;
     if (CurrentWorld) CurrentWorld->Step();
     int result = 0;
-    ReplayRecordStep();
+    if (ReplayRecordStep()) {
+        result = 1;
+        ReplayEnded();
+    }
+    // A check that failed or a replay that went bad in this step: the race
+    // stays as the last good step left it.
+    if (ReplayHalted && alive) return 0;
     if (!alive) {
         if (CurrentRace) ++CurrentRace->stepCounter;
         return 1;
     }
     WorldPhysicsStep(&physics, mode);
+    ReplayAfterPhysicsStep();
     UpdateHeadLook(0.01f);
     CountStep();
     return result;
+}
+
+void GameView::ReplayEnded() {
+    if (leaveAtReplayEnd) {
+        RequestLeave();
+        return;
+    }
+    // Without a restart the view holds the replay's last step.
+    ReplayHalted = 1;
 }
 
 void GameView::CountStep() {

@@ -1,0 +1,49 @@
+#pragma once
+// Single-player replays inside the game view: recording of every race
+// step (the control changes of each car and a check value every 256 steps)
+// and playback that feeds the recorded controls into the cars and compares
+// the check values with the running race.
+#include <cstdint>
+
+struct RaceSession;
+
+// Where a live race is recorded; the replay is saved by renaming it.
+constexpr const char* SPR_TEMP_PATH = "data\\spr\\temp_spr.spr";
+
+struct SprPlaybackState {
+    bool playing;          // a replay is open and plays this view's steps
+    bool halted;           // a check failed or the file went bad: no step moves on
+    bool outOfSync;        // a check value differed from the race
+    bool ended;            // the end packet was played
+    int32_t mismatches;    // check values that differed
+    int32_t checksPassed;  // check values that matched
+    uint32_t playedLength; // steps played since the replay's start
+    const char* message;   // what the display shows about the playback, null none
+};
+extern SprPlaybackState SprPlayback;
+// Set while a replay's check failed or its file went bad.
+extern int32_t ReplayHalted;
+
+// Begins recording the current race at its current step (a recording still
+// open is given up first). False when the file cannot be created.
+bool StartSprRecording(const char* path = SPR_TEMP_PATH);
+// Ends the recording with its end packet; true when the replay was saved
+// whole. Also closes a playback.
+bool StopSprRecording();
+// Asks for a recording from the next simulation step on: the race start
+// records the step it starts at, where the program's own folder holds.
+void RequestSprRecording();
+bool SprRecording();
+
+// At a race start, before anything draws a random number: a live race
+// keeps the shared random numbers' state as its seed, a replay puts the
+// recorded seed back, so that both draw the same numbers.
+void SeedRaceRandom(RaceSession* race, bool replay);
+
+// Opens a replay for playback into the current race, whose players must be
+// those of the replay. Result null, or the reason it was refused (nothing
+// else changes then).
+const char* OpenSprPlayback(const char* path);
+void CloseSprPlayback();
+// The playback of one step before the physics: 1 when the replay ended.
+int SprPlayStep(RaceSession* race, uint32_t replayStartStep);
