@@ -130,9 +130,13 @@ void GameView::Frame() {
     // 13. The single-player simulation: every step of the local packet flow
     // that the clock asks for, and a simulation step after each unless
     // paused.
-    const uint32_t target = ProgramTimeMs > StepClockBaseMs ? (ProgramTimeMs - StepClockBaseMs) / 10 : 0;
+    // The clock base may lie ahead of the program clock after a seek moved
+    // the steps on: the difference is taken with its sign.
+    const int32_t sinceBase = static_cast<int32_t>(ProgramTimeMs - StepClockBaseMs);
+    const uint32_t target = sinceBase > 0 ? static_cast<uint32_t>(sinceBase) / 10 : 0;
     bool first = true;
-    uint32_t stopAt = target;
+    // A replay seek runs its own count of steps instead of the clock's.
+    uint32_t stopAt = SeekActive ? ProcessedSteps() + SeekStepsThisFrame() : target;
     while (ProcessedSteps() < stopAt) {
         PlayLocalNetworkStep();
         if (!CurrentGameView) return;
@@ -153,6 +157,7 @@ void GameView::Frame() {
         first = false;
         if (SimStep(mode, remaining)) stopAt = ProcessedSteps();
     }
+    UpdateReplaySeek();
     // 18. Leaving found during the steps.
     if (!alive) {
         Leave();

@@ -18,6 +18,9 @@
 
 SprPlaybackState SprPlayback = {};
 int32_t ReplayHalted = 0;
+int32_t SeekActive = 0;
+uint32_t SeekTargetStep = 0;
+int32_t LastSeekResult = -1;
 
 namespace {
 
@@ -27,7 +30,12 @@ SprReader Reader;
 // allocates nothing and this is large).
 ReplayStep PlayedStep;
 bool FirstPlayedStep = false;
+bool SeekPause = false;
+// The replay being played, for a restart (kept while the view plays it).
+bool PlaybackOpen = false;
 bool RecordingAsked = false;
+
+void BeginPlayback(RaceSession* race);
 
 const Colour& NoticeColour() { return InterfacePalette[PAL_INFO]; }
 
@@ -84,6 +92,9 @@ bool StartSprRecording(const char* path) {
 
 bool StopSprRecording() {
     CloseSprPlayback();
+    Reader.Close();
+    PlaybackOpen = false;
+    if (SeekActive) FinishReplaySeek(10);
     RecordingAsked = false;
     if (!Recorder.recording) return false;
     RaceSession* race = CurrentRace;
@@ -112,7 +123,22 @@ const char* OpenSprPlayback(const char* path) {
         Reader.Close();
         return Tx(TX_3a_filenohc);
     }
+    PlaybackOpen = true;
+    SeekActive = 0;
     // The session as it was recorded.
+    BeginPlayback(race);
+    return nullptr;
+}
+
+void CloseSprPlayback() {
+    SprPlayback.playing = false;
+}
+
+namespace {
+
+// The replay's settings put back into the session and the packets from the
+// first on.
+void BeginPlayback(RaceSession* race) {
     race->startSeconds = Reader.header.startSeconds;
     race->laps = Reader.header.laps;
     race->wind = Reader.header.wind;
@@ -121,12 +147,76 @@ const char* OpenSprPlayback(const char* path) {
     SprPlayback.playing = true;
     ReplayHalted = 0;
     FirstPlayedStep = true;
-    return nullptr;
 }
 
-void CloseSprPlayback() {
-    Reader.Close();
-    SprPlayback.playing = false;
+}  // namespace
+
+bool RestartSprReplay() {
+    GameView* view = CurrentGameView;
+    RaceSession* race = CurrentRace;
+    if (!view || !race || !PlaybackOpen || !Reader.IsOpen() || GameMode != GAME_REPLAY) return false;
+    ClearPause();
+    Reader.Rewind();
+    BeginPlayback(race);
+    // Straight playback starts from cars just built: so does a restart.
+    race->FreePlayerObjects();
+    view->CreateCars(0);
+    return true;
+}
+
+int ReplaySeek(uint32_t target, bool pause) {
+    GameView* view = CurrentGameView;
+    RaceSession* race = CurrentRace;
+    if (!view || !race || GameMode != GAME_REPLAY) return SEEK_NO_VIEW;
+    const uint32_t start = uint32_t(view->startStep);
+    const uint32_t end = start + Reader.summary.replayLength;
+    if (target < start) target = start;
+    if (target > end) target = end;
+    if (target == race->stepCounter) {
+        if ((GamePaused != 0) != pause) TogglePause();
+        return SEEK_ALREADY_THERE;
+    }
+    if (ReplayHalted && target > race->stepCounter) return SEEK_HALTED;
+    SeekActive = 1;
+    SeekPause = pause;
+    SeekTargetStep = target;
+    if (target < race->stepCounter) {
+        if (!RestartSprReplay()) {
+            FinishReplaySeek(SEEK_HALTED);
+            return SEEK_HALTED;
+        }
+        return SEEK_REACHED;
+    }
+    ClearPause();
+    return SEEK_REACHED;
+}
+
+uint32_t SeekStepsThisFrame() {
+    const RaceSession* race = CurrentRace;
+    if (!SeekActive || !race || race->stepCounter >= SeekTargetStep) return 0;
+    const uint32_t players = race->playerCount > 1 ? uint32_t(race->playerCount) : 1u;
+    const uint32_t most = 1024u / players, left = SeekTargetStep - race->stepCounter;
+    return left < most ? left : most;
+}
+
+void UpdateReplaySeek() {
+    if (!SeekActive) return;
+    if (!CurrentRace || !CurrentGameView) return FinishReplaySeek(10);
+    if (ReplayHalted) return FinishReplaySeek(SEEK_HALTED);
+    if (CurrentRace->stepCounter >= SeekTargetStep) FinishReplaySeek(SEEK_REACHED);
+}
+
+void FinishReplaySeek(int result) {
+    SeekActive = 0;
+    SeekTargetStep = 0;
+    LastSeekResult = result;
+    // The seek ran unpaused; the pause asked for comes now.
+    if (SeekPause && CurrentGameView) {
+        if (!GamePaused) TogglePause();
+    }
+    SeekPause = false;
+    // The clock goes on from here: no steps are owed for the seek.
+    StepClockBaseMs = ProgramTimeMs - ProcessedSteps() * 10;
 }
 
 int SprPlayStep(RaceSession* race, uint32_t replayStartStep) {

@@ -47,3 +47,26 @@ const char* OpenSprPlayback(const char* path);
 void CloseSprPlayback();
 // The playback of one step before the physics: 1 when the replay ended.
 int SprPlayStep(RaceSession* race, uint32_t replayStartStep);
+
+// ---- Seeking ------------------------------------------------------------------
+// A replay cannot jump: a seek runs the simulation fast towards its
+// target, and one behind the race step restarts the replay from its start.
+constexpr int SEEK_REACHED = 0;      // the seek started (and ends when the target is reached)
+constexpr int SEEK_ALREADY_THERE = 1;
+constexpr int SEEK_NO_VIEW = 9;
+constexpr int SEEK_HALTED = 11;      // the replay is halted and the target lies ahead
+extern int32_t SeekActive;
+extern uint32_t SeekTargetStep;
+extern int32_t LastSeekResult;       // the result the last seek ended with
+// Starts a seek to the race step target (clamped into the replay); pause
+// is the pause state wanted when it ends. A seek behind restarts the
+// replay at once (its cars are built again from the data folder).
+int ReplaySeek(uint32_t target, bool pause);
+// Steps the frame runs while seeking (at most 1024 per car count).
+uint32_t SeekStepsThisFrame();
+// Called by the frame after its steps: ends the seek at its target or when
+// the replay halted.
+void UpdateReplaySeek();
+void FinishReplaySeek(int result);
+// Plays the replay again from its start (nothing without a playback).
+bool RestartSprReplay();

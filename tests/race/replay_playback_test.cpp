@@ -292,6 +292,8 @@ TEST_F(ReplayPlayback, AlteredControlsAreCaughtAtTheNextCheck) {
     for (int i = 0; i < 20; ++i) Frame();
     EXPECT_EQ(CarState(race->players[1].car), held);
     EXPECT_EQ(race->stepCounter, (step / 256 + 1) * 256);
+    EXPECT_EQ(ReplaySeek(race->stepCounter + 100, false), SEEK_HALTED) << "a halted replay cannot go on";
+    EXPECT_EQ(SeekActive, 0);
 }
 
 TEST_F(ReplayPlayback, CutReplayStopsWithItsMessageAndChangesNothingElse) {
@@ -321,6 +323,78 @@ TEST_F(ReplayPlayback, CutReplayStopsWithItsMessageAndChangesNothingElse) {
     CurrentRace = race.get();
     EXPECT_NE(OpenSprPlayback(kRecorded), nullptr);
     EXPECT_FALSE(SprPlayback.playing);
+}
+
+}  // namespace
+
+namespace {
+
+// The cars' settings the fixture gives after building them, given again to
+// the cars a restart builds.
+void SetUpCars(RaceSession* race) {
+    for (int i = 0; i < 2; ++i) {
+        Car* car = race->players[i].car;
+        car->ApplyPlayerAids(1u << 9);
+        car->gear = car->selectedGear = 2;
+    }
+}
+
+class ReplaySeeking : public ReplayPlayback {
+protected:
+    void RunTo(uint32_t step) {
+        for (int f = 0; f < kRecordedSteps && CurrentGameView && race->stepCounter < step; ++f) Frame();
+    }
+    int Seek(uint32_t target, bool pause) {
+        carfx::InDataRoot root;
+        const int r = ReplaySeek(target, pause);
+        // Cars built again by a restart.
+        if (CurrentRace && CurrentRace->stepCounter == 0 && CurrentRace->players[0].car) SetUpCars(CurrentRace);
+        return r;
+    }
+    // Frames until the seek ends; how many it took.
+    int FinishSeek() {
+        int frames = 0;
+        while (SeekActive && CurrentGameView && frames < 100) {
+            Frame();
+            ++frames;
+        }
+        return frames;
+    }
+};
+
+TEST_F(ReplaySeeking, BackAndForwardLandOnTheStatesOfAStraightPlayback) {
+    Record();
+    ASSERT_FALSE(HasFatalFailure());
+    GameView* view = StartView(true, kRecorded);
+    ASSERT_NE(view, nullptr) << (openError ? openError : "no view");
+    RunTo(2000);
+    ASSERT_EQ(race->stepCounter, 2000u);
+    const std::vector<uint8_t> at2000[2] = {CarState(race->players[0].car), CarState(race->players[1].car)};
+    RunTo(2600);
+
+    // Back: the replay restarts and runs to the target, 512 steps a frame
+    // for two cars, then pauses as asked.
+    EXPECT_EQ(Seek(2000, true), SEEK_REACHED);
+    EXPECT_EQ(race->stepCounter, 0u) << "a seek back starts again from the replay's start";
+    EXPECT_EQ(FinishSeek(), 4);
+    EXPECT_EQ(LastSeekResult, SEEK_REACHED);
+    EXPECT_EQ(race->stepCounter, 2000u);
+    EXPECT_EQ(GamePaused, 1);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(CarState(race->players[i].car), at2000[i]) << "car " << i;
+    EXPECT_EQ(Seek(2000, false), SEEK_ALREADY_THERE);
+    EXPECT_EQ(GamePaused, 0);
+
+    // Forward past the end: clamped to the replay's last step, the state
+    // the recording ended with.
+    EXPECT_EQ(Seek(99999, false), SEEK_REACHED);
+    EXPECT_EQ(FinishSeek(), 3);
+    EXPECT_EQ(race->stepCounter, uint32_t(kRecordedSteps));
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(CarState(race->players[i].car), recorded[i]) << "car " << i;
+    EXPECT_EQ(SprPlayback.mismatches, 0);
+    EXPECT_GT(SprPlayback.checksPassed, 0);
+    // The clock goes on from the seek: the next frame runs one step.
+    Frame();
+    EXPECT_EQ(CurrentGameView, nullptr) << "the step after the last plays the end and leaves";
 }
 
 }  // namespace
