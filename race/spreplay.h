@@ -44,6 +44,8 @@ void SeedRaceRandom(RaceSession* race, bool replay);
 // those of the replay. Result null, or the reason it was refused (nothing
 // else changes then).
 const char* OpenSprPlayback(const char* path);
+// Stops playing; the file stays open for a restart until the view leaves
+// (StopSprRecording closes it).
 void CloseSprPlayback();
 // The playback of one step before the physics: 1 when the replay ended.
 int SprPlayStep(RaceSession* race, uint32_t replayStartStep);
