@@ -9,6 +9,7 @@
 #include "race/car_access.h"
 #include "race/gameview.h"
 #include "race/services.h"
+#include "race/spreplay.h"
 #include "race/session.h"
 #include "world/collision.h"
 #include "world/pathlocator.h"
@@ -108,6 +109,7 @@ void GameView::StartRace(bool replay, int start, int firstStep) {
     CurrentRace->stepCounter = static_cast<uint32_t>(firstStep);
     GameMode = replay ? GAME_REPLAY : GAME_LIVE;
     if (!replay && start == 0) CurrentRace->startSeconds = static_cast<uint8_t>(StartLightSeconds(CurrentRace->playerCount));
+    SeedRaceRandom(CurrentRace, replay);
     if (CurrentWorld) CurrentWorld->ResetStartAndWind(CurrentRace, start != 0);
     replayPlayback = (replay || GameViewFlags.mprPlayback) ? 1 : 0;
     if (!replayPlayback) SimSpeedFactor = 1.0f;
@@ -137,5 +139,7 @@ void GameView::StartRace(bool replay, int start, int firstStep) {
     startStep = firstStep;
     GameViewFlags.raceRunning = true;
     GameViewFlags.noWinnerYet = true;
+    // Every live race start of a single-player session is recorded.
+    if (!replayPlayback && !IsLiveMultiplayerHost() && OwnConnectionId() == 0) RequestSprRecording();
     GameViewFlags.viewedCar = viewedCar;
 }

@@ -12,6 +12,7 @@
 #include "race/car_access.h"
 #include "race/services.h"
 #include "race/session.h"
+#include "race/spreplay.h"
 #include "world/pathlocator.h"
 #include "world/world.h"
 
@@ -88,6 +89,8 @@ void GameView::RequestLeave() {
 
 void GameView::Leave() {
     ClearPause();
+    StopSprRecording();
+    ReplayHalted = 0;
     SimSpeedFactor = 1.0f;
     if (CurrentRace) {
         for (int i = 0; i < CurrentRace->playerCount; ++i)
@@ -130,9 +133,13 @@ void GameView::Frame() {
     // 13. The single-player simulation: every step of the local packet flow
     // that the clock asks for, and a simulation step after each unless
     // paused.
-    const uint32_t target = ProgramTimeMs > StepClockBaseMs ? (ProgramTimeMs - StepClockBaseMs) / 10 : 0;
+    // The clock base may lie ahead of the program clock after a seek moved
+    // the steps on: the difference is taken with its sign.
+    const int32_t sinceBase = static_cast<int32_t>(ProgramTimeMs - StepClockBaseMs);
+    const uint32_t target = sinceBase > 0 ? static_cast<uint32_t>(sinceBase) / 10 : 0;
     bool first = true;
-    uint32_t stopAt = target;
+    // A replay seek runs its own count of steps instead of the clock's.
+    uint32_t stopAt = SeekActive ? ProcessedSteps() + SeekStepsThisFrame() : target;
     while (ProcessedSteps() < stopAt) {
         PlayLocalNetworkStep();
         if (!CurrentGameView) return;
@@ -153,6 +160,7 @@ void GameView::Frame() {
         first = false;
         if (SimStep(mode, remaining)) stopAt = ProcessedSteps();
     }
+    UpdateReplaySeek();
     // 18. Leaving found during the steps.
     if (!alive) {
         Leave();
@@ -171,17 +179,35 @@ int GameView::SimStep(int mode, int remaining) {
     // 3. Computer drivers steer through the race's own step.
     if (ownCar) ReadPlayerControls(remaining);
     if (queuedCarRequest && ownCar) queuedCarRequest = 0;
+    // A replay whose check failed holds its last good step.
+    if (ReplayHalted) return 0;
     if (CurrentWorld) CurrentWorld->Step();
     int result = 0;
-    ReplayRecordStep();
+    if (ReplayRecordStep()) {
+        result = 1;
+        ReplayEnded();
+    }
+    // A check that failed or a replay that went bad in this step: the race
+    // stays as the last good step left it.
+    if (ReplayHalted && alive) return 0;
     if (!alive) {
         if (CurrentRace) ++CurrentRace->stepCounter;
         return 1;
     }
     WorldPhysicsStep(&physics, mode);
+    ReplayAfterPhysicsStep();
     UpdateHeadLook(0.01f);
     CountStep();
     return result;
+}
+
+void GameView::ReplayEnded() {
+    if (leaveAtReplayEnd) {
+        RequestLeave();
+        return;
+    }
+    // Without a restart the view holds the replay's last step.
+    ReplayHalted = 1;
 }
 
 void GameView::CountStep() {

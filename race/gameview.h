@@ -104,6 +104,8 @@ struct GameView {
     // One 10 ms step; 1 when the frame must stop stepping.
     int SimStep(int mode, int remaining);
     void CountStep();
+    // The replay played reached its end: leave, or hold the last step.
+    void ReplayEnded();
     void UpdateHeadLook(float time);
     static void QueueCarRequest(int value);
 

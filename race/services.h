@@ -97,9 +97,12 @@ void StopSoundStream();
 bool IsControlPressed(int function, bool keysAllowed);
 void ReadControlAxes(float* steer, float pedals[4]);
 class Car;
-// Later parts of the game view: the single-player replay of each step, the
-// camera of each frame and the on-screen display drawn last.
-void ReplayRecordStep();
+// Later parts of the game view: the single-player replay of each step (1
+// when the replay played has ended; the part after the physics keeps what
+// the physics used), the camera of each frame and the on-screen display
+// drawn last.
+int ReplayRecordStep();
+void ReplayAfterPhysicsStep();
 void UpdateGameCamera(Car* viewedCar);
 void DrawGameDisplay(Car* viewedCar, Car* ownCar);
 

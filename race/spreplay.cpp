@@ -1,0 +1,306 @@
+// Single-player replays inside the game view: the recorder and the reader
+// of race/replayfile.h driven by the simulation step.
+#include "race/spreplay.h"
+
+#include <cstring>
+
+#include "base/colour.h"
+#include "base/language.h"
+#include "base/services.h"
+#include "car/car.h"
+#include "car/services.h"
+#include "platform/files.h"
+#include "race/gameview.h"
+#include "race/replayfile.h"
+#include "race/services.h"
+#include "race/session.h"
+#include "world/windmesh.h"
+
+SprPlaybackState SprPlayback = {};
+int32_t ReplayHalted = 0;
+int32_t SeekActive = 0;
+uint32_t SeekTargetStep = 0;
+int32_t LastSeekResult = -1;
+
+namespace {
+
+SprRecorder Recorder;
+SprReader Reader;
+// The packets of the step being played (kept out of the stack: the step
+// allocates nothing and this is large).
+ReplayStep PlayedStep;
+bool FirstPlayedStep = false;
+bool SeekPause = false;
+// The replay being played, for a restart (kept while the view plays it).
+bool PlaybackOpen = false;
+bool RecordingAsked = false;
+
+void BeginPlayback(RaceSession* race);
+
+const Colour& NoticeColour() { return InterfacePalette[PAL_INFO]; }
+
+void StoreLe16(uint8_t* p, uint16_t v) {
+    p[0] = uint8_t(v & 0xFF);
+    p[1] = uint8_t(v >> 8);
+}
+
+// Playback stops where it is: the race stays as the last good step left it.
+void HaltPlayback(const char* message) {
+    SprPlayback.halted = true;
+    SprPlayback.message = message;
+    ReplayHalted = 1;
+    if (message) Msg(message, NoticeColour());
+}
+
+}  // namespace
+
+bool SprRecording() { return Recorder.recording; }
+
+void RequestSprRecording() {
+    Recorder.Abandon();
+    RecordingAsked = true;
+}
+
+bool StartSprRecording(const char* path) {
+    Recorder.Abandon();
+    RecordingAsked = false;
+    RaceSession* race = CurrentRace;
+    if (!race) return false;
+    plat::MakeDirectory("data");
+    plat::MakeDirectory("data\\spr");
+    SprHeader header{};
+    header.format = SPR_FORMAT;
+    header.maxCars = uint8_t(race->playerCount);
+    header.startSeconds = race->startSeconds;
+    header.laps = race->laps;
+    header.wind = race->wind;
+    std::memcpy(header.trackName, race->trackName, sizeof header.trackName);
+    header.trackName[sizeof header.trackName - 1] = 0;
+    SprRaceBlockHead* block = new SprRaceBlockHead{};
+    block->randomSeed = race->randomSeed;
+    const bool ok = Recorder.Begin(path, header, *block, race, nullptr, 0, race->stepCounter);
+    delete block;
+    if (!ok) {
+        Msg(Tx(TX_3a_nocrtspr), NoticeColour());
+        return false;
+    }
+    // Every value differs from zero at the first step: a playback that
+    // starts from zeroed controls is handed every value the race used.
+    for (int i = 0; i < race->playerCount; ++i) std::memset(race->players[i].recordedControls, 0, 36);
+    return true;
+}
+
+bool StopSprRecording() {
+    CloseSprPlayback();
+    Reader.Close();
+    PlaybackOpen = false;
+    if (SeekActive) FinishReplaySeek(10);
+    RecordingAsked = false;
+    if (!Recorder.recording) return false;
+    RaceSession* race = CurrentRace;
+    SprSummary summary{};
+    summary.playerCount = uint8_t(race ? race->playerCount : 0);
+    uint16_t random = uint16_t(race ? race->randomSeed : 0);
+    return Recorder.End(race ? race->stepCounter : Recorder.startStep, summary, &random, race);
+}
+
+void SeedRaceRandom(RaceSession* race, bool replay) {
+    if (!race) return;
+    if (replay) {
+        SharedRandom = uint16_t(race->randomSeed & 0xFFFF);
+        SecondSharedRandom = uint16_t(race->randomSeed >> 16);
+    } else {
+        race->randomSeed = uint32_t(SharedRandom) | (uint32_t(SecondSharedRandom) << 16);
+    }
+}
+
+const char* OpenSprPlayback(const char* path) {
+    RaceSession* race = CurrentRace;
+    if (!race) return Tx(TX_3a_filenohc);
+    CloseSprPlayback();
+    if (const char* why = Reader.Open(path)) return why;
+    if (Reader.playerCount != race->playerCount) {
+        Reader.Close();
+        return Tx(TX_3a_filenohc);
+    }
+    PlaybackOpen = true;
+    SeekActive = 0;
+    // The session as it was recorded.
+    BeginPlayback(race);
+    return nullptr;
+}
+
+void CloseSprPlayback() {
+    SprPlayback.playing = false;
+}
+
+namespace {
+
+// The replay's settings put back into the session and the packets from the
+// first on.
+void BeginPlayback(RaceSession* race) {
+    race->startSeconds = Reader.header.startSeconds;
+    race->laps = Reader.header.laps;
+    race->wind = Reader.header.wind;
+    race->randomSeed = Reader.block.randomSeed;
+    SprPlayback = {};
+    SprPlayback.playing = true;
+    ReplayHalted = 0;
+    FirstPlayedStep = true;
+}
+
+}  // namespace
+
+bool RestartSprReplay() {
+    GameView* view = CurrentGameView;
+    RaceSession* race = CurrentRace;
+    if (!view || !race || !PlaybackOpen || !Reader.IsOpen() || GameMode != GAME_REPLAY) return false;
+    ClearPause();
+    Reader.Rewind();
+    BeginPlayback(race);
+    // Straight playback starts from cars just built: so does a restart.
+    race->FreePlayerObjects();
+    view->CreateCars(0);
+    return true;
+}
+
+int ReplaySeek(uint32_t target, bool pause) {
+    GameView* view = CurrentGameView;
+    RaceSession* race = CurrentRace;
+    if (!view || !race || GameMode != GAME_REPLAY) return SEEK_NO_VIEW;
+    const uint32_t start = uint32_t(view->startStep);
+    const uint32_t end = start + Reader.summary.replayLength;
+    if (target < start) target = start;
+    if (target > end) target = end;
+    if (target == race->stepCounter) {
+        if ((GamePaused != 0) != pause) TogglePause();
+        return SEEK_ALREADY_THERE;
+    }
+    if (ReplayHalted && target > race->stepCounter) return SEEK_HALTED;
+    SeekActive = 1;
+    SeekPause = pause;
+    SeekTargetStep = target;
+    if (target < race->stepCounter) {
+        if (!RestartSprReplay()) {
+            FinishReplaySeek(SEEK_HALTED);
+            return SEEK_HALTED;
+        }
+        return SEEK_REACHED;
+    }
+    ClearPause();
+    return SEEK_REACHED;
+}
+
+uint32_t SeekStepsThisFrame() {
+    const RaceSession* race = CurrentRace;
+    if (!SeekActive || !race || race->stepCounter >= SeekTargetStep) return 0;
+    const uint32_t players = race->playerCount > 1 ? uint32_t(race->playerCount) : 1u;
+    const uint32_t most = 1024u / players, left = SeekTargetStep - race->stepCounter;
+    return left < most ? left : most;
+}
+
+void UpdateReplaySeek() {
+    if (!SeekActive) return;
+    if (!CurrentRace || !CurrentGameView) return FinishReplaySeek(10);
+    if (ReplayHalted) return FinishReplaySeek(SEEK_HALTED);
+    if (CurrentRace->stepCounter >= SeekTargetStep) FinishReplaySeek(SEEK_REACHED);
+}
+
+void FinishReplaySeek(int result) {
+    SeekActive = 0;
+    SeekTargetStep = 0;
+    LastSeekResult = result;
+    // The seek ran unpaused; the pause asked for comes now.
+    if (SeekPause && CurrentGameView) {
+        if (!GamePaused) TogglePause();
+    }
+    SeekPause = false;
+    // The clock goes on from here: no steps are owed for the seek.
+    StepClockBaseMs = ProgramTimeMs - ProcessedSteps() * 10;
+}
+
+int SprPlayStep(RaceSession* race, uint32_t replayStartStep) {
+    if (!SprPlayback.playing || SprPlayback.halted) return 0;
+    const uint32_t step = race->stepCounter;
+    const int read = Reader.ReadStep(step, &PlayedStep);
+    if (read == REPLAY_BAD) {
+        CloseSprPlayback();
+        HaltPlayback(Reader.error());
+        return 0;
+    }
+    if (Reader.noticeText) {
+        Msg(Reader.noticeText, NoticeColour());
+        Reader.noticeText = nullptr;
+    }
+    if (FirstPlayedStep) {
+        FirstPlayedStep = false;
+        for (int i = 0; i < race->playerCount; ++i)
+            if (Car* car = race->players[i].car) std::memset(car->inputs, 0, sizeof car->inputs);
+    }
+    for (int k = 0; k < PlayedStep.count; ++k) {
+        const ReplayPacket& p = PlayedStep.packets[k];
+        switch (p.kind) {
+            case SPR_CONTROLS: {
+                Car* car = p.arg < race->playerCount ? race->players[p.arg].car : nullptr;
+                if (!car) break;
+                ControlChange changes[CAR_CONTROL_VALUES];
+                const int n = SprControlChanges(p, changes);
+                for (int i = 0; i < n; ++i) car->inputs[changes[i].index] = changes[i].value;
+                break;
+            }
+            case SPR_SYNC:
+                if (SprSyncValue(p) != race->SyncCheck()) {
+                    ++SprPlayback.mismatches;
+                    SprPlayback.outOfSync = true;
+                    CloseSprPlayback();
+                    HaltPlayback(Tx(TX_3a_reploose));
+                    return 0;
+                }
+                ++SprPlayback.checksPassed;
+                break;
+            case SPR_GAME_PACKET: QueueGamePacket(p.bytes, p.length); break;
+            default: break;  // texts stay with the replay: nothing outside the view is told
+        }
+    }
+    const uint32_t played = step - replayStartStep + 1;
+    if (played > SprPlayback.playedLength) SprPlayback.playedLength = played;
+    if (read == REPLAY_ENDED) {
+        SprPlayback.ended = true;
+        CloseSprPlayback();
+        return 1;
+    }
+    return 0;
+}
+
+int ReplayRecordStep() {
+    RaceSession* race = CurrentRace;
+    if (!race) return 0;
+    if (RecordingAsked && GameMode != GAME_REPLAY) StartSprRecording();
+    if (Recorder.recording) {
+        for (int i = 0; i < race->playerCount; ++i) {
+            Car* car = race->players[i].car;
+            if (!car) continue;
+            ControlChange changes[CAR_CONTROL_VALUES];
+            const int n = DiffRecordedControls(car->inputs, race->players[i].recordedControls, changes);
+            if (n) Recorder.WriteControls(race->stepCounter, i, changes, n);
+        }
+        if (IsReplaySyncStep(race->stepCounter)) Recorder.WriteSync(race->stepCounter, race->SyncCheck());
+        return 0;
+    }
+    if (GameMode == GAME_REPLAY && SprPlayback.playing) {
+        const GameView* view = CurrentGameView;
+        return SprPlayStep(race, view ? uint32_t(view->startStep) : 0);
+    }
+    return 0;
+}
+
+void ReplayAfterPhysicsStep() {
+    RaceSession* race = CurrentRace;
+    if (!race || !Recorder.recording) return;
+    // The next step compares with what the physics just used.
+    for (int i = 0; i < race->playerCount; ++i) {
+        const Car* car = race->players[i].car;
+        if (!car) continue;
+        for (int k = 0; k < CAR_CONTROL_VALUES; ++k) StoreLe16(race->players[i].recordedControls + 2 * k, car->inputs[k]);
+    }
+}

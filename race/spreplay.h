@@ -1,0 +1,74 @@
+#pragma once
+// Single-player replays inside the game view: recording of every race
+// step (the control changes of each car and a check value every 256 steps)
+// and playback that feeds the recorded controls into the cars and compares
+// the check values with the running race.
+#include <cstdint>
+
+struct RaceSession;
+
+// Where a live race is recorded; the replay is saved by renaming it.
+constexpr const char* SPR_TEMP_PATH = "data\\spr\\temp_spr.spr";
+
+struct SprPlaybackState {
+    bool playing;          // a replay is open and plays this view's steps
+    bool halted;           // a check failed or the file went bad: no step moves on
+    bool outOfSync;        // a check value differed from the race
+    bool ended;            // the end packet was played
+    int32_t mismatches;    // check values that differed
+    int32_t checksPassed;  // check values that matched
+    uint32_t playedLength; // steps played since the replay's start
+    const char* message;   // what the display shows about the playback, null none
+};
+extern SprPlaybackState SprPlayback;
+// Set while a replay's check failed or its file went bad.
+extern int32_t ReplayHalted;
+
+// Begins recording the current race at its current step (a recording still
+// open is given up first). False when the file cannot be created.
+bool StartSprRecording(const char* path = SPR_TEMP_PATH);
+// Ends the recording with its end packet; true when the replay was saved
+// whole. Also closes a playback.
+bool StopSprRecording();
+// Asks for a recording from the next simulation step on: the race start
+// records the step it starts at, where the program's own folder holds.
+void RequestSprRecording();
+bool SprRecording();
+
+// At a race start, before anything draws a random number: a live race
+// keeps the shared random numbers' state as its seed, a replay puts the
+// recorded seed back, so that both draw the same numbers.
+void SeedRaceRandom(RaceSession* race, bool replay);
+
+// Opens a replay for playback into the current race, whose players must be
+// those of the replay. Result null, or the reason it was refused (nothing
+// else changes then).
+const char* OpenSprPlayback(const char* path);
+// Stops playing; the file stays open for a restart until the view leaves
+// (StopSprRecording closes it).
+void CloseSprPlayback();
+// The playback of one step before the physics: 1 when the replay ended.
+int SprPlayStep(RaceSession* race, uint32_t replayStartStep);
+
+// ---- Seeking ------------------------------------------------------------------
+// A replay cannot jump: a seek runs the simulation fast towards its
+// target, and one behind the race step restarts the replay from its start.
+constexpr int SEEK_REACHED = 0;      // the seek started (and ends when the target is reached)
+constexpr int SEEK_ALREADY_THERE = 1;
+constexpr int SEEK_NO_VIEW = 9;
+constexpr int SEEK_HALTED = 11;      // the replay is halted and the target lies ahead
+extern int32_t SeekActive;
+extern uint32_t SeekTargetStep;
+extern int32_t LastSeekResult;       // the result the last seek ended with
+// Starts a seek to the race step target (clamped into the replay); pause
+// is the pause state wanted when it ends. A seek behind restarts the
+// replay at once (its cars are built again from the data folder).
+int ReplaySeek(uint32_t target, bool pause);
+// Steps the frame runs while seeking (at most 1024 per car count).
+uint32_t SeekStepsThisFrame();
+// Called by the frame after its steps: ends the seek at its target or when
+// the replay halted.
+void UpdateReplaySeek();
+void FinishReplaySeek(int result);
+// Plays the replay again from its start (nothing without a playback).
+bool RestartSprReplay();

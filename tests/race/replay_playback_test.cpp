@@ -1,0 +1,400 @@
+// A scripted race on the default track recorded through the game view and
+// played back through it: the recorded controls drive the cars to the same
+// state, and an altered or cut replay is caught.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "base/language.h"
+#include "car/car.h"
+#include "car/car_fixture.h"
+#include "car/carcatalogue.h"
+#include "devices/controls.h"
+#include "net/flow.h"
+#include "net/session_standin.h"
+#include "race/gameview.h"
+#include "race/net_standin.h"
+#include "race/raceinfo.h"
+#include "race/replayfile.h"
+#include "race/session.h"
+#include "race/spreplay.h"
+#include "shell/mainloop.h"
+#include "world/path.h"
+#include "world/track_fixture.h"
+
+namespace {
+
+constexpr float kFix = 65536.0f;
+// The recorded race: the lights (9 s) and some 25 s of driving.
+constexpr int kRecordedSteps = 3400;
+
+// Steers along the path at a walking-to-town speed through the car's
+// inputs only, so that the recorded controls are all that drives it.
+struct PathDriver {
+    Car* car;
+    int node = -1;
+    float steer = 0.0f, throttle = 0.0f, brake = 0.0f;
+
+    void Think(const TrackPath* path, bool go) {
+        steer = throttle = 0.0f;
+        brake = go ? 0.0f : 1.0f;
+        if (!go) return;
+        const int n = path->mainCount;
+        const float x = car->referencePosition.x / kFix, y = car->referencePosition.y / kFix;
+        auto dist2 = [&](int i) {
+            const PathNode& p = path->mainNodes[i];
+            const float dx = p.x / kFix - x, dy = p.y / kFix - y;
+            return dx * dx + dy * dy;
+        };
+        if (node < 0) {
+            node = 0;
+            for (int i = 1; i < n; ++i)
+                if (dist2(i) < dist2(node)) node = i;
+        }
+        for (int k = 0; k < 8 && dist2((node + 1) % n) < dist2(node); ++k) node = (node + 1) % n;
+        int aim = node;
+        for (int k = 0; k < n && dist2(aim) < 12.0f * 12.0f; ++k) aim = (aim + 1) % n;
+        const PathNode& t = path->mainNodes[aim];
+        const float dx = t.x / kFix - x, dy = t.y / kFix - y;
+        const float fx = car->orientation.m[0][1], fy = car->orientation.m[1][1];
+        const float angle = std::atan2(fx * dy - fy * dx, fx * dx + fy * dy);
+        steer = std::fmax(-1.0f, std::fmin(1.0f, -angle * 2.0f));
+        if (car->speed < 11.0f) throttle = 0.8f;
+        else if (car->speed > 14.0f) brake = 0.3f;
+    }
+    void Apply() const {
+        car->inputs[INPUT_STEER] = static_cast<uint16_t>(std::lrint(steer * 32767.0f) + 32768);
+        car->inputs[INPUT_THROTTLE] = static_cast<uint16_t>(std::lrint(throttle * 65535.0f));
+        car->inputs[INPUT_BRAKE] = static_cast<uint16_t>(std::lrint(brake * 65535.0f));
+    }
+    void ToController() const {
+        ControllerList.steer = steer;
+        ControllerList.throttle = throttle > 0.0f ? 0.05f + 0.9f * throttle : 0.0f;
+        ControllerList.brake = brake > 0.0f ? 0.05f + 0.9f * brake : 0.0f;
+        ControllerList.clutch = 0.0f;
+        ControllerList.handbrake = 0.0f;
+    }
+};
+
+// The state a replay must reproduce, as bytes.
+std::vector<uint8_t> CarState(const Car* car) {
+    std::vector<uint8_t> out(sizeof car->referencePosition + sizeof car->orientation + sizeof car->angularVelocity);
+    uint8_t* p = out.data();
+    std::memcpy(p, &car->referencePosition, sizeof car->referencePosition);
+    p += sizeof car->referencePosition;
+    std::memcpy(p, &car->orientation, sizeof car->orientation);
+    p += sizeof car->orientation;
+    std::memcpy(p, &car->angularVelocity, sizeof car->angularVelocity);
+    return out;
+}
+
+std::vector<uint8_t> ReadFile(const char* path) {
+    std::vector<uint8_t> b;
+    if (FILE* f = std::fopen(path, "rb")) {
+        uint8_t buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) b.insert(b.end(), buf, buf + n);
+        std::fclose(f);
+    }
+    return b;
+}
+
+void WriteFile(const char* path, const std::vector<uint8_t>& b) {
+    FILE* f = std::fopen(path, "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(b.data(), 1, b.size(), f);
+    std::fclose(f);
+}
+
+class ReplayPlayback : public ::testing::Test {
+protected:
+    static constexpr const char* kRecorded = "data/spr/temp_spr.spr";
+    static constexpr const char* kPlayed = "played.spr";
+
+    static void SetUpTestSuite() { carfx::Prepare(); }
+
+    void SetUp() override {
+        track = std::make_unique<trackfix::LoadedTrack>("velkorring", "VE", 1);
+        ASSERT_TRUE(track->opened);
+        CurrentWorld = track->world;
+        ASSERT_NE(track->world->lapPath, nullptr);
+    }
+    void TearDown() override {
+        if (CurrentGameView) {
+            GameView::RequestLeave();
+            CurrentGameView->Frame();
+        }
+        if (race) race->FreePlayerObjects();
+        CurrentRace = nullptr;
+        CurrentWorld = nullptr;
+        GameMode = 0;
+        SteeringInputMode = 0;
+    }
+
+    // A fresh two-car session (the own car and a scripted one) in the view.
+    GameView* StartView(bool replay, const char* replayPath = nullptr) {
+        if (race) race->FreePlayerObjects();
+        race.reset(new RaceSession);
+        race->Reset();
+        CurrentRace = race.get();
+        ResetRaceNetStandIn();
+        ResetSessionStandIn();
+        PacketFlow::Reset();
+        ClearOutgoingBundle();
+        NetTime = 0;
+        ProgramTimeMs = StepClockBaseMs = 0;
+        SimSpeedFactor = 1.0f;
+        SteeringInputMode = 1;
+        race->laps = 1;
+        const char* names[2] = {"me", "rival"};
+        const uint8_t kinds[2] = {PLAYER_LOCAL, PLAYER_LOCAL_AI};
+        for (int i = 0; i < 2; ++i) {
+            PlayerDesc d{};
+            std::strcpy(d.name, names[i]);
+            d.playerId = static_cast<uint8_t>(i + 1);
+            d.kind = kinds[i];
+            d.racePlan[RACE_PLAN_START_FUEL] = 40;
+            PlayerSlot* s = race->AddPlayer(d);
+            if (!s) return nullptr;
+            std::strncpy(s->carInfo.carName, CarName(0), sizeof s->carInfo.carName - 1);
+        }
+        if (replay) {
+            openError = OpenSprPlayback(replayPath);
+            if (openError) return nullptr;
+        }
+        GameView* view;
+        {
+            carfx::InDataRoot root;
+            GameMode = replay ? GAME_REPLAY : GAME_LIVE;
+            view = GameView::Create(nullptr, GAME_VIEW_NORMAL, 0);
+        }
+        if (!view) return nullptr;
+        view->leaveAtReplayEnd = 1;
+        for (int i = 0; i < 2; ++i) {
+            Car* car = race->players[i].car;
+            car->ApplyPlayerAids(1u << 9);  // the automatic clutch
+            car->gear = car->selectedGear = 2;
+        }
+        return view;
+    }
+
+    void Frame() {
+        FrameTimeMs = 10;
+        ScaledFrameTimeMs = 10;
+        ProgramTimeMs += 10;
+        CurrentGameView->Frame();
+    }
+
+    // Records kRecordedSteps of the race and keeps each car's final state.
+    void Record() {
+        GameView* view = StartView(false);
+        ASSERT_NE(view, nullptr);
+        ASSERT_NE(view->ownCar, nullptr);
+        PathDriver drivers[2] = {{race->players[0].car}, {race->players[1].car}};
+        const TrackPath* path = track->world->lapPath;
+        const FixVec grid = race->players[0].car->referencePosition;
+        while (CurrentGameView && race->stepCounter < kRecordedSteps) {
+            const bool go = track->world->startPhase >= 4 && race->RaceTime() > 0;
+            for (PathDriver& d : drivers) d.Think(path, go);
+            drivers[0].ToController();
+            drivers[1].Apply();
+            Frame();
+            ASSERT_TRUE(SprRecording());
+        }
+        ASSERT_EQ(race->stepCounter, uint32_t(kRecordedSteps));
+        for (int i = 0; i < 2; ++i) recorded[i] = CarState(race->players[i].car);
+        const FixVec now = race->players[0].car->referencePosition;
+        EXPECT_GT(std::hypot((now.x - grid.x) / kFix, (now.y - grid.y) / kFix), 100.0f) << "the cars race after the lights";
+        GameView::RequestLeave();
+        CurrentGameView->Frame();
+        ASSERT_EQ(CurrentGameView, nullptr);
+        EXPECT_FALSE(SprRecording());
+    }
+
+    // Plays path to its end (or until it halts); the cars' states at the
+    // recorded end step are kept.
+    void Play(const char* file) {
+        GameView* view = StartView(true, file);
+        ASSERT_NE(view, nullptr) << (openError ? openError : "no view");
+        EXPECT_EQ(view->ownCar, nullptr) << "nobody drives a replay";
+        for (int frame = 0; frame < kRecordedSteps + 100 && CurrentGameView; ++frame) {
+            Frame();
+            if (!CurrentGameView) break;
+            if (race->stepCounter == uint32_t(kRecordedSteps))
+                for (int i = 0; i < 2; ++i) played[i] = CarState(race->players[i].car);
+            if (SprPlayback.halted) break;
+        }
+    }
+
+    // The offset of the first controls packet of slot at or after step.
+    static size_t FindControls(const std::vector<uint8_t>& b, int slot, uint32_t step) {
+        size_t at = SPR_RECORDS_OFFSET + 2 * PLAYER_RECORD_BYTES + 4;
+        while (at + 4 <= b.size()) {
+            const uint32_t s = b[at] | (b[at + 1] << 8);
+            const uint8_t type = b[at + 2], arg = b[at + 3];
+            if (type == SPR_END) break;
+            if (type == SPR_CONTROLS && arg == slot && s >= step) return at;
+            at += 4 + (type == SPR_CONTROLS ? 4 * b[at + 4] : type == SPR_SYNC ? 4 : arg);
+        }
+        return 0;
+    }
+
+    std::unique_ptr<trackfix::LoadedTrack> track;
+    std::unique_ptr<RaceSession> race;
+    const char* openError = nullptr;
+    std::vector<uint8_t> recorded[2], played[2];
+};
+
+TEST_F(ReplayPlayback, RecordedRacePlaysBackToTheSameStateWithEveryCheckPassed) {
+    Record();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::vector<uint8_t> file = ReadFile(kRecorded);
+    ASSERT_GT(file.size(), size_t(SPR_RECORDS_OFFSET));
+    Play(kRecorded);
+    EXPECT_EQ(SprPlayback.mismatches, 0);
+    EXPECT_FALSE(SprPlayback.outOfSync);
+    EXPECT_TRUE(SprPlayback.ended);
+    EXPECT_EQ(SprPlayback.checksPassed, kRecordedSteps / 256 + 1) << "steps 0, 256, ... 3328";
+    EXPECT_EQ(CurrentGameView, nullptr) << "the view leaves at the replay's end";
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_FALSE(played[i].empty());
+        EXPECT_EQ(played[i], recorded[i]) << "car " << i;
+    }
+    EXPECT_NE(recorded[0], recorded[1]);
+    EXPECT_EQ(ReadFile(kRecorded), file) << "playing leaves the replay as it was";
+}
+
+TEST_F(ReplayPlayback, AlteredControlsAreCaughtAtTheNextCheck) {
+    Record();
+    ASSERT_FALSE(HasFatalFailure());
+    std::vector<uint8_t> file = ReadFile(kRecorded);
+    // A steering change of the scripted car half-way through, turned hard left.
+    const size_t at = FindControls(file, 1, 1500);
+    ASSERT_NE(at, 0u);
+    const uint32_t step = file[at] | (file[at + 1] << 8);
+    file[at + 4 + 2] = 0x00;
+    file[at + 4 + 3] = 0x10;
+    file[at + 4 + 1] = INPUT_STEER;
+    WriteFile(kPlayed, file);
+    Play(kPlayed);
+    EXPECT_TRUE(SprPlayback.outOfSync);
+    EXPECT_EQ(SprPlayback.mismatches, 1);
+    EXPECT_TRUE(SprPlayback.halted);
+    ASSERT_NE(SprPlayback.message, nullptr);
+    EXPECT_STREQ(SprPlayback.message, "replay OOS error");
+    ASSERT_NE(CurrentGameView, nullptr) << "a failed check holds the view";
+    EXPECT_EQ(race->stepCounter, (step / 256 + 1) * 256) << "caught at the first check after the change";
+    // The halted view stays where it is.
+    const std::vector<uint8_t> held = CarState(race->players[1].car);
+    for (int i = 0; i < 20; ++i) Frame();
+    EXPECT_EQ(CarState(race->players[1].car), held);
+    EXPECT_EQ(race->stepCounter, (step / 256 + 1) * 256);
+    EXPECT_EQ(ReplaySeek(race->stepCounter + 100, false), SEEK_HALTED) << "a halted replay cannot go on";
+    EXPECT_EQ(SeekActive, 0);
+}
+
+TEST_F(ReplayPlayback, CutReplayStopsWithItsMessageAndChangesNothingElse) {
+    Record();
+    ASSERT_FALSE(HasFatalFailure());
+    std::vector<uint8_t> file = ReadFile(kRecorded);
+    const size_t at = FindControls(file, 0, 1200);
+    ASSERT_NE(at, 0u);
+    const uint32_t step = file[at] | (file[at + 1] << 8);
+    file.resize(at + 5);  // inside the packet
+    WriteFile(kPlayed, file);
+    Play(kPlayed);
+    EXPECT_TRUE(SprPlayback.halted);
+    EXPECT_FALSE(SprPlayback.outOfSync);
+    EXPECT_EQ(SprPlayback.mismatches, 0);
+    ASSERT_NE(SprPlayback.message, nullptr);
+    EXPECT_STREQ(SprPlayback.message, "Unexpected end of file");
+    ASSERT_NE(CurrentGameView, nullptr);
+    EXPECT_EQ(race->stepCounter, step) << "the steps before the cut were played";
+    EXPECT_EQ(GameMode, GAME_REPLAY);
+    EXPECT_EQ(ReadFile(kPlayed), file);
+    // A replay of other players is refused before anything is played.
+    GameView::RequestLeave();
+    CurrentGameView->Frame();
+    race.reset(new RaceSession);
+    race->Reset();
+    CurrentRace = race.get();
+    EXPECT_NE(OpenSprPlayback(kRecorded), nullptr);
+    EXPECT_FALSE(SprPlayback.playing);
+}
+
+}  // namespace
+
+namespace {
+
+// The cars' settings the fixture gives after building them, given again to
+// the cars a restart builds.
+void SetUpCars(RaceSession* race) {
+    for (int i = 0; i < 2; ++i) {
+        Car* car = race->players[i].car;
+        car->ApplyPlayerAids(1u << 9);
+        car->gear = car->selectedGear = 2;
+    }
+}
+
+class ReplaySeeking : public ReplayPlayback {
+protected:
+    void RunTo(uint32_t step) {
+        for (int f = 0; f < kRecordedSteps && CurrentGameView && race->stepCounter < step; ++f) Frame();
+    }
+    int Seek(uint32_t target, bool pause) {
+        carfx::InDataRoot root;
+        const int r = ReplaySeek(target, pause);
+        // Cars built again by a restart.
+        if (CurrentRace && CurrentRace->stepCounter == 0 && CurrentRace->players[0].car) SetUpCars(CurrentRace);
+        return r;
+    }
+    // Frames until the seek ends; how many it took.
+    int FinishSeek() {
+        int frames = 0;
+        while (SeekActive && CurrentGameView && frames < 100) {
+            Frame();
+            ++frames;
+        }
+        return frames;
+    }
+};
+
+TEST_F(ReplaySeeking, BackAndForwardLandOnTheStatesOfAStraightPlayback) {
+    Record();
+    ASSERT_FALSE(HasFatalFailure());
+    GameView* view = StartView(true, kRecorded);
+    ASSERT_NE(view, nullptr) << (openError ? openError : "no view");
+    RunTo(2000);
+    ASSERT_EQ(race->stepCounter, 2000u);
+    const std::vector<uint8_t> at2000[2] = {CarState(race->players[0].car), CarState(race->players[1].car)};
+    RunTo(2600);
+
+    // Back: the replay restarts and runs to the target, 512 steps a frame
+    // for two cars, then pauses as asked.
+    EXPECT_EQ(Seek(2000, true), SEEK_REACHED);
+    EXPECT_EQ(race->stepCounter, 0u) << "a seek back starts again from the replay's start";
+    EXPECT_EQ(FinishSeek(), 4);
+    EXPECT_EQ(LastSeekResult, SEEK_REACHED);
+    EXPECT_EQ(race->stepCounter, 2000u);
+    EXPECT_EQ(GamePaused, 1);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(CarState(race->players[i].car), at2000[i]) << "car " << i;
+    EXPECT_EQ(Seek(2000, false), SEEK_ALREADY_THERE);
+    EXPECT_EQ(GamePaused, 0);
+
+    // Forward past the end: clamped to the replay's last step, the state
+    // the recording ended with.
+    EXPECT_EQ(Seek(99999, false), SEEK_REACHED);
+    EXPECT_EQ(FinishSeek(), 3);
+    EXPECT_EQ(race->stepCounter, uint32_t(kRecordedSteps));
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(CarState(race->players[i].car), recorded[i]) << "car " << i;
+    EXPECT_EQ(SprPlayback.mismatches, 0);
+    EXPECT_GT(SprPlayback.checksPassed, 0);
+    // The clock goes on from the seek: the next frame runs one step.
+    Frame();
+    EXPECT_EQ(CurrentGameView, nullptr) << "the step after the last plays the end and leaves";
+}
+
+}  // namespace
