@@ -348,6 +348,55 @@ void Car::PuffTyreSmoke(int index) {
     AddSmokePuff(&w.groundProbe.hitPoint, vel, kSmokeSize, RoundToInt32(L * rise * 65.536f), &colour, L);
 }
 
+// Contact damage. A body point takes a push of this many g of the car's
+// weight without harm (a scrape along a wall, a firm kerb strike; a 25 m/s
+// head-on wall strike peaks near 20 g on each of its front points); beyond
+// it the point is dented inward along the force, this deep per g over.
+constexpr float kDentFreeG = 5.0f;
+constexpr float kDentMetresPerG = 0.015f;
+constexpr float kStandardGravity = 9.81f;
+
+namespace {
+
+uint16_t PackDentDirection(const Vec3f& d) {
+    auto component = [](float v, int shift) {
+        const int q = std::clamp(RoundToInt32(v * 15.0f), -15, 15);
+        return static_cast<uint16_t>((q & 31) << shift);
+    };
+    return static_cast<uint16_t>(component(d.x, 11) | component(d.y, 6) | component(d.z, 1));
+}
+
+}  // namespace
+
+void Car::ApplyContactDamage() {
+    const float R = 0.5f * wheelbase;
+    if (!(R > 0.0f) || !(mass > 0.0f)) return;
+    const float weight = mass * kStandardGravity;
+    const int n = std::min(pointCount, CAR_DAMAGE_POINTS);
+    for (int k = 0; k < n; ++k) {
+        const Vec3f F = peakPointForce[k];
+        const float len = std::sqrt(LengthSquared(F));
+        const float g = len / weight;
+        if (!(g > kDentFreeG)) continue;
+        const int depth = std::min(RoundToInt32((g - kDentFreeG) * kDentMetresPerG / R * 255.0f), 255);
+        if (depth <= 0) continue;
+        const Vec3f local = MulTransposed(orientation, Scale(F, 1.0f / len));
+        const CarDent dent{static_cast<uint8_t>(k), static_cast<uint8_t>(depth), PackDentDirection(local)};
+        // A point already dented deeper keeps its dent; a harder blow there
+        // deepens the same entry rather than filling the list.
+        int found = -1;
+        for (int i = 0; i < dentCount; ++i)
+            if (dents[i].point == k) found = i;
+        if (found >= 0) {
+            if (dents[found].depth >= depth) continue;
+            dents[found] = dent;
+        } else if (!AddDent(dent)) {
+            continue;
+        }
+        rebuildShape = 1;
+    }
+}
+
 void Car::LaySkidMark(CarWheel* wp, float weight) {
     CarWheel& w = *wp;
     const int surface = w.surfaceIndex >= 0 && w.surfaceIndex < SURFACE_TYPE_COUNT ? w.surfaceIndex : 0;
@@ -653,6 +702,8 @@ void Car::Step(float dt, float gravity) {
         angularMomentum = Add(angularMomentum, Scale(Sub(torqueSum, Cross(c, forceSum)), h));
         filteredForce = Add(Scale(filteredForce, 0.9f), Scale(forceSum, 0.1f));
     };
+    const int damagePoints = std::min(pointCount, CAR_DAMAGE_POINTS);
+    std::fill(peakPointForce, peakPointForce + CAR_DAMAGE_POINTS, Vec3f{0.0f, 0.0f, 0.0f});
     if (!simplified) {
         const float h = dt * 0.05f;
         steeringTorqueMean = 0.0f;
@@ -699,8 +750,12 @@ void Car::Step(float dt, float gravity) {
                 pt.normal = Add(Scale(pt.normalPrev, p), Scale(pt.normalCur, n));
             }
             ComputeContactForces(h);
+            for (int k = 0; k < damagePoints; ++k)
+                if (points[k].compression && LengthSquared(points[k].force) > LengthSquared(peakPointForce[k]))
+                    peakPointForce[k] = points[k].force;
             bodyForces(h);
         }
+        if (FindPlayer() >= 0) ApplyContactDamage();
         fuel = std::max(fuel - fuelUsed, 0.0f);
         stepFuelUse = fuelUsed;
         engine.smoothedManifold = 0.95f * engine.smoothedManifold + 0.05f * engine.manifoldValue;
