@@ -36,6 +36,15 @@ LayoutObject* WorldGridCellObject(int row, int column, int index);
 void WorldGridInsert(LayoutObject* object);
 void WorldGridRemove(LayoutObject* object);
 void WorldAddMovedObject(LayoutObject* object);
+// The world's moved-object list (layout objects knocked off their place).
+int WorldMovedObjectCount();
+LayoutObject* WorldMovedObject(int index);
+// Whether a moved layout object has been taken away, and setting it.
+bool LayoutObjectIsTakenAway(const LayoutObject* object);
+void LayoutObjectSetTakenAway(LayoutObject* object);
+// A taken-away object put back: its body built anew at its placement, back
+// in the grid, off the moved list, its moved and taken-away marks cleared.
+void LayoutObjectPutBack(LayoutObject* object);
 
 // World objects.
 FixVec WorldObjectPosition(const WorldObject* object);
