@@ -234,7 +234,8 @@ public:
     void UpdateStarter();
     // A wheel's skid mark of this step (ends its strip when there is none).
     void LaySkidMark(CarWheel* wheel, float weight);
-    // Smoke from a wheel whose tread is hotter than twice its optimum.
+    // Smoke from a wheel whose tread is hotter than twice its optimum, or
+    // dust from one sliding on dusty ground.
     void PuffTyreSmoke(int wheelIndex);
     // Dents the body where a contact point's peak force of the step was
     // harder than the body takes unharmed (a car with a driver only).

@@ -315,9 +315,11 @@ void EndStrip(CarWheel* w) {
 
 }  // namespace
 
-// Tyre smoke: grey, from a tread surface hotter than twice its optimum.
+// Tyre smoke: grey, from a tread surface hotter than twice its optimum;
+// otherwise dust, from a sliding wheel on dusty ground.
 constexpr Colour kTyreSmokeColour{200, 200, 200, 0};
-constexpr float kTyreSmokeScale = 6553.6f;
+constexpr float kTyreSmokeScale = 6553.6f;  // smoke drifts off at a tenth of the car's speed
+constexpr float kDustScale = 65536.0f;       // dust is thrown at the full speed
 constexpr int32_t kSmokeSize = 0x199A;  // 0.1 m
 
 void Car::PuffTyreSmoke(int index) {
@@ -329,9 +331,17 @@ void Car::PuffTyreSmoke(int index) {
         hottest = std::max(hottest, SurfaceTemperature(&w, &ax, segment, s) - 273.15f);
     const int type = ax.tyreType >= 0 && ax.tyreType < TYRE_TYPE_COUNT ? ax.tyreType : 0;
     const float lim = 2.0f * TyreTypeTable[type].optimumTemperature;
-    if (!(hottest > lim)) return;
     Colour colour = kTyreSmokeColour;
-    colour.flags = static_cast<uint8_t>(std::min(RoundToInt32(hottest * 255.0f / lim) - 255, 128));
+    float scale = kTyreSmokeScale;
+    if (hottest > lim) {
+        colour.flags = static_cast<uint8_t>(std::min(RoundToInt32(hottest * 255.0f / lim) - 255, 128));
+    } else if (w.skidValue > w.peakSlip && MaterialDustColour(w.groundProbe.material, &colour)) {
+        // Dust from a sliding wheel on dusty ground, in the ground's colour.
+        colour.flags = 255;
+        scale = kDustScale;
+    } else {
+        return;
+    }
     int32_t& counter = smokeCounters[index < CAR_MAX_WHEELS ? index : 0];
     ++counter;
     const float lod = Options.dustLod > 0.0f ? Options.dustLod : 1.0f;
@@ -343,7 +353,7 @@ void Car::PuffTyreSmoke(int index) {
     const Vec3f X = Column(orientation, 0), Y = Column(orientation, 1), Z = Column(orientation, 2);
     const Vec3f dir = Add(Scale(X, -std::sin(w.steerAngle)), Scale(Y, std::cos(w.steerAngle)));
     const float rise = (0.3f * speed + std::fabs(u)) * 0.04f;
-    const Vec3f pv = Add(Scale(Sub(velocity, Scale(dir, 0.5f * u)), kTyreSmokeScale), Scale(Z, rise * 65536.0f));
+    const Vec3f pv = Add(Scale(Sub(velocity, Scale(dir, 0.5f * u)), scale), Scale(Z, rise * 65536.0f));
     const int32_t vel[3] = {RoundToInt32(pv.x), RoundToInt32(pv.y), RoundToInt32(pv.z)};
     AddSmokePuff(&w.groundProbe.hitPoint, vel, kSmokeSize, RoundToInt32(L * rise * 65.536f), &colour, L);
 }

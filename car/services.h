@@ -66,6 +66,9 @@ void WorldObjectRayCast(WorldObject* object, const FixVec* end, const FixVec* ra
 // table and the row of the surface table.
 struct TrackMaterial;
 int MaterialSurfaceType(const TrackMaterial* material);
+// Whether wheels sliding on the material raise dust (its flags bit 0), and
+// the dust's colour: the material's colour as its light shows it.
+bool MaterialDustColour(const TrackMaterial* material, Colour* colour);
 
 // The ground height below (x, y) near z (16.16; 0 when nothing is hit), and
 // a ray into the static colliders of the cell of end (the hit record gets
