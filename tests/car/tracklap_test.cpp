@@ -232,6 +232,7 @@ TEST(TrackLap, AGeneratedSaloonLapsTheDefaultTrackOnTheRoadThroughEveryTimingLin
     EXPECT_EQ(s.race->players[0].race.laps, 1);
     EXPECT_EQ(s.race->players[0].race.bestLap, uint32_t(c.lastLapTime));
     EXPECT_GT(fastest, 25.0f);
+    EXPECT_EQ(c.dentCount, 0) << "a clean lap on the road dents nothing";
     printf("lap %d.%02d s, top speed %.1f km/h\n", c.lastLapTime / 100, c.lastLapTime % 100, fastest * 3.6f);
 }
 
