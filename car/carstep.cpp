@@ -765,7 +765,8 @@ void Car::Step(float dt, float gravity) {
                     peakPointForce[k] = points[k].force;
             bodyForces(h);
         }
-        if (FindPlayer() >= 0) ApplyContactDamage();
+        // A car driven from elsewhere gets its dents from its own program.
+        if (!remote && FindPlayer() >= 0) ApplyContactDamage();
         fuel = std::max(fuel - fuelUsed, 0.0f);
         stepFuelUse = fuelUsed;
         engine.smoothedManifold = 0.95f * engine.smoothedManifold + 0.05f * engine.manifoldValue;
