@@ -96,6 +96,7 @@ struct CarAeroElement {
 // A dent: the contact point it happened at, its depth (0..255 for 0 .. half
 // the wheelbase) and its packed direction (three 5-bit signed components:
 // bits 11-15 lateral, 6-10 longitudinal, 1-5 vertical, each value / 15).
+constexpr int CAR_DAMAGE_POINTS = 64;
 struct CarDent {
     uint8_t point;
     uint8_t depth;
@@ -233,8 +234,12 @@ public:
     void UpdateStarter();
     // A wheel's skid mark of this step (ends its strip when there is none).
     void LaySkidMark(CarWheel* wheel, float weight);
-    // Smoke from a wheel whose tread is hotter than twice its optimum.
+    // Smoke from a wheel whose tread is hotter than twice its optimum, or
+    // dust from one sliding on dusty ground.
     void PuffTyreSmoke(int wheelIndex);
+    // Dents the body where a contact point's peak force of the step was
+    // harder than the body takes unharmed (a car with a driver only).
+    void ApplyContactDamage();
 
     // ---- laps, splits, stops and false starts (car/carlaps.cpp)
     void OnPathMarker(int checkpoint);
@@ -544,6 +549,9 @@ public:
     int32_t dentCount;
     uint32_t rebuildShape;
     CarDent dents[CAR_MAX_DENTS];
+    // The largest contact force of each of the first points in the current
+    // step's sub-steps (N, world axes), read by the contact damage.
+    Vec3f peakPointForce[CAR_DAMAGE_POINTS];
     int32_t savedPointCount;
     Vec3f* savedPoints;
     void* savedModelShape;  // the model's vertices before any dent

@@ -315,9 +315,11 @@ void EndStrip(CarWheel* w) {
 
 }  // namespace
 
-// Tyre smoke: grey, from a tread surface hotter than twice its optimum.
+// Tyre smoke: grey, from a tread surface hotter than twice its optimum;
+// otherwise dust, from a sliding wheel on dusty ground.
 constexpr Colour kTyreSmokeColour{200, 200, 200, 0};
-constexpr float kTyreSmokeScale = 6553.6f;
+constexpr float kTyreSmokeScale = 6553.6f;  // smoke drifts off at a tenth of the car's speed
+constexpr float kDustScale = 65536.0f;       // dust is thrown at the full speed
 constexpr int32_t kSmokeSize = 0x199A;  // 0.1 m
 
 void Car::PuffTyreSmoke(int index) {
@@ -329,9 +331,17 @@ void Car::PuffTyreSmoke(int index) {
         hottest = std::max(hottest, SurfaceTemperature(&w, &ax, segment, s) - 273.15f);
     const int type = ax.tyreType >= 0 && ax.tyreType < TYRE_TYPE_COUNT ? ax.tyreType : 0;
     const float lim = 2.0f * TyreTypeTable[type].optimumTemperature;
-    if (!(hottest > lim)) return;
     Colour colour = kTyreSmokeColour;
-    colour.flags = static_cast<uint8_t>(std::min(RoundToInt32(hottest * 255.0f / lim) - 255, 128));
+    float scale = kTyreSmokeScale;
+    if (hottest > lim) {
+        colour.flags = static_cast<uint8_t>(std::min(RoundToInt32(hottest * 255.0f / lim) - 255, 128));
+    } else if (w.skidValue > w.peakSlip && MaterialDustColour(w.groundProbe.material, &colour)) {
+        // Dust from a sliding wheel on dusty ground, in the ground's colour.
+        colour.flags = 255;
+        scale = kDustScale;
+    } else {
+        return;
+    }
     int32_t& counter = smokeCounters[index < CAR_MAX_WHEELS ? index : 0];
     ++counter;
     const float lod = Options.dustLod > 0.0f ? Options.dustLod : 1.0f;
@@ -343,9 +353,58 @@ void Car::PuffTyreSmoke(int index) {
     const Vec3f X = Column(orientation, 0), Y = Column(orientation, 1), Z = Column(orientation, 2);
     const Vec3f dir = Add(Scale(X, -std::sin(w.steerAngle)), Scale(Y, std::cos(w.steerAngle)));
     const float rise = (0.3f * speed + std::fabs(u)) * 0.04f;
-    const Vec3f pv = Add(Scale(Sub(velocity, Scale(dir, 0.5f * u)), kTyreSmokeScale), Scale(Z, rise * 65536.0f));
+    const Vec3f pv = Add(Scale(Sub(velocity, Scale(dir, 0.5f * u)), scale), Scale(Z, rise * 65536.0f));
     const int32_t vel[3] = {RoundToInt32(pv.x), RoundToInt32(pv.y), RoundToInt32(pv.z)};
     AddSmokePuff(&w.groundProbe.hitPoint, vel, kSmokeSize, RoundToInt32(L * rise * 65.536f), &colour, L);
+}
+
+// Contact damage. A body point takes a push of this many g of the car's
+// weight without harm (a scrape along a wall, a firm kerb strike; a 25 m/s
+// head-on wall strike peaks near 20 g on each of its front points); beyond
+// it the point is dented inward along the force, this deep per g over.
+constexpr float kDentFreeG = 5.0f;
+constexpr float kDentMetresPerG = 0.015f;
+constexpr float kStandardGravity = 9.81f;
+
+namespace {
+
+uint16_t PackDentDirection(const Vec3f& d) {
+    auto component = [](float v, int shift) {
+        const int q = std::clamp(RoundToInt32(v * 15.0f), -15, 15);
+        return static_cast<uint16_t>((q & 31) << shift);
+    };
+    return static_cast<uint16_t>(component(d.x, 11) | component(d.y, 6) | component(d.z, 1));
+}
+
+}  // namespace
+
+void Car::ApplyContactDamage() {
+    const float R = 0.5f * wheelbase;
+    if (!(R > 0.0f) || !(mass > 0.0f)) return;
+    const float weight = mass * kStandardGravity;
+    const int n = std::min(pointCount, CAR_DAMAGE_POINTS);
+    for (int k = 0; k < n; ++k) {
+        const Vec3f F = peakPointForce[k];
+        const float len = std::sqrt(LengthSquared(F));
+        const float g = len / weight;
+        if (!(g > kDentFreeG)) continue;
+        const int depth = std::min(RoundToInt32((g - kDentFreeG) * kDentMetresPerG / R * 255.0f), 255);
+        if (depth <= 0) continue;
+        const Vec3f local = MulTransposed(orientation, Scale(F, 1.0f / len));
+        const CarDent dent{static_cast<uint8_t>(k), static_cast<uint8_t>(depth), PackDentDirection(local)};
+        // A point already dented deeper keeps its dent; a harder blow there
+        // deepens the same entry rather than filling the list.
+        int found = -1;
+        for (int i = 0; i < dentCount; ++i)
+            if (dents[i].point == k) found = i;
+        if (found >= 0) {
+            if (dents[found].depth >= depth) continue;
+            dents[found] = dent;
+        } else if (!AddDent(dent)) {
+            continue;
+        }
+        rebuildShape = 1;
+    }
 }
 
 void Car::LaySkidMark(CarWheel* wp, float weight) {
@@ -653,6 +712,8 @@ void Car::Step(float dt, float gravity) {
         angularMomentum = Add(angularMomentum, Scale(Sub(torqueSum, Cross(c, forceSum)), h));
         filteredForce = Add(Scale(filteredForce, 0.9f), Scale(forceSum, 0.1f));
     };
+    const int damagePoints = std::min(pointCount, CAR_DAMAGE_POINTS);
+    std::fill(peakPointForce, peakPointForce + CAR_DAMAGE_POINTS, Vec3f{0.0f, 0.0f, 0.0f});
     if (!simplified) {
         const float h = dt * 0.05f;
         steeringTorqueMean = 0.0f;
@@ -699,8 +760,13 @@ void Car::Step(float dt, float gravity) {
                 pt.normal = Add(Scale(pt.normalPrev, p), Scale(pt.normalCur, n));
             }
             ComputeContactForces(h);
+            for (int k = 0; k < damagePoints; ++k)
+                if (points[k].compression && LengthSquared(points[k].force) > LengthSquared(peakPointForce[k]))
+                    peakPointForce[k] = points[k].force;
             bodyForces(h);
         }
+        // A car driven from elsewhere gets its dents from its own program.
+        if (!remote && FindPlayer() >= 0) ApplyContactDamage();
         fuel = std::max(fuel - fuelUsed, 0.0f);
         stepFuelUse = fuelUsed;
         engine.smoothedManifold = 0.95f * engine.smoothedManifold + 0.05f * engine.manifoldValue;

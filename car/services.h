@@ -36,6 +36,15 @@ LayoutObject* WorldGridCellObject(int row, int column, int index);
 void WorldGridInsert(LayoutObject* object);
 void WorldGridRemove(LayoutObject* object);
 void WorldAddMovedObject(LayoutObject* object);
+// The world's moved-object list (layout objects knocked off their place).
+int WorldMovedObjectCount();
+LayoutObject* WorldMovedObject(int index);
+// Whether a moved layout object has been taken away, and setting it.
+bool LayoutObjectIsTakenAway(const LayoutObject* object);
+void LayoutObjectSetTakenAway(LayoutObject* object);
+// A taken-away object put back: its body built anew at its placement, back
+// in the grid, off the moved list, its moved and taken-away marks cleared.
+void LayoutObjectPutBack(LayoutObject* object);
 
 // World objects.
 FixVec WorldObjectPosition(const WorldObject* object);
@@ -57,6 +66,9 @@ void WorldObjectRayCast(WorldObject* object, const FixVec* end, const FixVec* ra
 // table and the row of the surface table.
 struct TrackMaterial;
 int MaterialSurfaceType(const TrackMaterial* material);
+// Whether wheels sliding on the material raise dust (its flags bit 0), and
+// the dust's colour: the material's colour as its light shows it.
+bool MaterialDustColour(const TrackMaterial* material, Colour* colour);
 
 // The ground height below (x, y) near z (16.16; 0 when nothing is hit), and
 // a ray into the static colliders of the cell of end (the hit record gets

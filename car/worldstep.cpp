@@ -22,6 +22,8 @@ constexpr int kWarningRearm = 40;
 constexpr int32_t kLowest = -20 * 65536;  // bodies of kind 0 outside this height band are dropped
 constexpr int32_t kHighest = 160 * 65536;
 constexpr int kActivityThreshold = 512;
+constexpr int32_t kMovedCheckSteps = 100;  // the moved layout objects are looked at once a second
+constexpr int32_t kTakeAwayChecks = 8;     // a knocked object is taken away after 8 s
 constexpr const char* kTooManyBodies = "Too many physics objects";
 
 Car* AsCar(PhysicsObject* body) { return body && body->GetKind() == 1 ? static_cast<Car*>(body) : nullptr; }
@@ -187,6 +189,48 @@ void WorldPhysicsStep(PhysicsObjectList* list, int code) {
             c->IdleUpdate();
         }
         ++c->stepCounter;
+    }
+
+    // 9. Every 100th race step, the moved layout objects: one taken away 8
+    // checks after it was knocked, put back at its placement at the first
+    // check at which nothing is near it.
+    if (RaceStepCounter() % kMovedCheckSteps == 0) {
+        for (int i = 0; i < WorldMovedObjectCount();) {
+            LayoutObject* o = WorldMovedObject(i);
+            PhysicsObject* b = LayoutObjectBody(o);
+            if (!b) {
+                ++i;
+                continue;
+            }
+            if (!LayoutObjectIsTakenAway(o)) {
+                if (++b->restSeconds >= kTakeAwayChecks) {
+                    LayoutObjectSetTakenAway(o);
+                    for (int k = 0; k < list->count; ++k) {
+                        if (list->entries[k] != b) continue;
+                        list->entries[k] = list->entries[list->count - 1];
+                        list->entries[--list->count] = nullptr;
+                        break;
+                    }
+                    if (!b->awake) WorldGridRemove(o);
+                }
+                ++i;
+                continue;
+            }
+            const FixVec at = WorldObjectPosition(LayoutObjectAsWorldObject(o));
+            const int32_t m = static_cast<int32_t>(b->radius);
+            bool near = false;
+            for (int k = 0; k < list->count && !near; ++k) near = list->entries[k]->IsNearPoint(at.x, at.y, m);
+            for (int k = 0; k < sleepingCount && !near; ++k) near = sleeping[k]->IsNearPoint(at.x, at.y, m);
+            if (near) {
+                ++i;
+                continue;
+            }
+            // Putting it back takes it off the moved list: the last entry
+            // takes its place, which is examined next.
+            const int before = WorldMovedObjectCount();
+            LayoutObjectPutBack(o);
+            if (WorldMovedObjectCount() == before) ++i;
+        }
     }
 
     // 10. Clean-up: bodies at rest and bodies of kind 0 gone out of the world.

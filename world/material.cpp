@@ -411,6 +411,12 @@ int TrackMaterial::SurfaceType(const TrackMaterial* m) {
     return m->kind < MATERIAL_SURFACE_TYPES ? m->kind : 0;
 }
 
+bool MaterialDustColour(const TrackMaterial* material, Colour* colour) {
+    if (!material || !(material->flags & MATF_CONTACT_KIND)) return false;
+    *colour = material->litColour;
+    return true;
+}
+
 int MaterialSurfaceType(const TrackMaterial* material) {
     return TrackMaterial::SurfaceType(material);
 }

@@ -3,6 +3,7 @@
 // empty world stands in (no cells, the plane z = 0 as the ground).
 #include "car/services.h"
 #include "world/empty_world.h"
+#include "world/layoutobject.h"
 #include "world/world.h"
 #include "world/worldobject.h"
 
@@ -87,6 +88,27 @@ void WorldGridRemove(LayoutObject* object) {
 }
 void WorldAddMovedObject(LayoutObject* object) {
     if (CurrentWorld) CurrentWorld->AddMovedObject(object);
+}
+int WorldMovedObjectCount() { return CurrentWorld ? CurrentWorld->movedObjects.count : 0; }
+LayoutObject* WorldMovedObject(int index) {
+    if (!CurrentWorld || index < 0 || index >= CurrentWorld->movedObjects.count) return nullptr;
+    return CurrentWorld->movedObjects.items[index];
+}
+// The mesh part's second state byte marks a moved object that was taken away.
+bool LayoutObjectIsTakenAway(const LayoutObject* object) { return object && object->secondState; }
+void LayoutObjectSetTakenAway(LayoutObject* object) {
+    if (object) object->secondState = 1;
+}
+void LayoutObjectPutBack(LayoutObject* object) {
+    if (!object) return;
+    object->FreeBody();
+    object->CreateBody();
+    if (CurrentWorld) {
+        CurrentWorld->GridInsert(object);
+        CurrentWorld->RemoveMovedObject(object);
+    }
+    object->secondState = 0;
+    object->hidden = 0;
 }
 
 FixVec WorldObjectPosition(const WorldObject* object) { return FixVec{object->x, object->y, 0}; }

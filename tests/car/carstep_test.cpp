@@ -14,6 +14,7 @@
 #include "scene/effects.h"
 #include "shell/messages.h"
 #include "world/empty_world.h"
+#include "world/material.h"
 
 namespace {
 
@@ -436,6 +437,46 @@ int SmokeOfASecond(bool hot) {
 TEST(Driving, OverheatedTyresSmoke) {
     EXPECT_EQ(SmokeOfASecond(false), 0);
     EXPECT_GT(SmokeOfASecond(true), 4);
+    ClearSmoke();
+}
+
+// A cool wheel raises dust only when it slides on dusty ground; the dust
+// takes the ground's lit colour, opaque.
+TEST(Driving, AWheelSlidingOnDustyGroundRaisesDustInTheGroundsColour) {
+    auto car = Load("SAC");
+    Scene scene;
+    scene.list.Add(car.get());
+    scene.Step(50);
+    TrackMaterial dusty{}, plain{};
+    dusty.flags = MATF_CONTACT_KIND;
+    dusty.litColour = Colour{150, 120, 70, 9};
+    plain.litColour = Colour{60, 60, 60, 0};
+    struct Case {
+        TrackMaterial* ground;
+        float slipOverPeak;
+        bool dust;
+    } cases[] = {{&dusty, 1.5f, true}, {&dusty, 0.5f, false}, {&plain, 1.5f, false}};
+    for (const Case& c : cases) {
+        ClearSmoke();
+        CarWheel& w = car->wheels[1];
+        ASSERT_GT(w.peakSlip, 0.0f);
+        w.groundProbe.material = c.ground;
+        w.skidValue = c.slipOverPeak * w.peakSlip;
+        w.spinSpeed = 5.0f;
+        car->smokeCounters[1] = 0;
+        for (int k = 0; k < 4; ++k) car->PuffTyreSmoke(1);  // one puff per four calls at full detail
+        int live = 0;
+        for (int i = 0; i < SMOKE_PUFFS; ++i) {
+            const SmokePuff* p = GetSmokePuff(i);
+            if (!p || !p->live) continue;
+            ++live;
+            EXPECT_EQ(p->colour.r, 150);
+            EXPECT_EQ(p->colour.g, 120);
+            EXPECT_EQ(p->colour.b, 70);
+            EXPECT_EQ(p->colour.flags, 255);
+        }
+        EXPECT_EQ(live, c.dust ? 1 : 0) << "slip " << c.slipOverPeak << (c.ground == &dusty ? " dusty" : " plain");
+    }
     ClearSmoke();
 }
 

@@ -232,6 +232,7 @@ TEST(TrackLap, AGeneratedSaloonLapsTheDefaultTrackOnTheRoadThroughEveryTimingLin
     EXPECT_EQ(s.race->players[0].race.laps, 1);
     EXPECT_EQ(s.race->players[0].race.bestLap, uint32_t(c.lastLapTime));
     EXPECT_GT(fastest, 25.0f);
+    EXPECT_EQ(c.dentCount, 0) << "a clean lap on the road dents nothing";
     printf("lap %d.%02d s, top speed %.1f km/h\n", c.lastLapTime / 100, c.lastLapTime % 100, fastest * 3.6f);
 }
 
@@ -299,6 +300,47 @@ TEST(TrackLap, ACarSentSidewaysIntoTheTrackWallIsStoppedByIt) {
     EXPECT_LT(reach, wallSide - 1.0);
     EXPECT_LT(c.velocity.x * rx + c.velocity.y * ry, 0.5);
     EXPECT_GT(c.orientation.m[2][2], 0.8f);  // on its wheels
+}
+
+// The car placed facing the wall 9 m out from the centre line of a
+// straight and sent at it, rolling, at the given speed for 3 s; the deepest
+// dent it took.
+int DeepestDentAfterWallRun(float speed, int* dentCount) {
+    TrackScene s;
+    if (!s.track.opened || !s.car) return -1;
+    const TrackPath* p = s.path();
+    const int i = StraightNode(p);
+    if (i < 0) return -1;
+    const PathNode& n = p->mainNodes[i];
+    const double rx = n.direction.y, ry = -n.direction.x;
+    const FixVec from{n.x + int32_t(std::lrint(9.0 * rx * kFix)), n.y + int32_t(std::lrint(9.0 * ry * kFix)), 0};
+    s.PlaceAt(from, float(std::atan2(-rx, ry)));
+    Car& c = *s.car;
+    for (int k = 0; k < 50; k++) s.Step();
+    EXPECT_EQ(c.dentCount, 0);  // settling on the run-off dents nothing
+    c.velocity = Vec3f{float(speed * rx), float(speed * ry), 0.0f};
+    for (int w = 0; w < c.wheelCount; w++) c.wheels[w].spinSpeed = speed / c.axles[c.wheels[w].axleIndex].tyreRadius;
+    for (int k = 0; k < 300; k++) s.Step();
+    int deepest = 0;
+    for (int d = 0; d < c.dentCount; d++) {
+        deepest = std::max<int>(deepest, c.dents[d].depth);
+        // The dent pushes the body in, away from the wall ahead: backwards.
+        EXPECT_LT(UnpackDentDirection(c.dents[d].direction).y, 0.0f);
+        EXPECT_LT(c.dents[d].point, c.pointCount);
+    }
+    *dentCount = c.dentCount;
+    return deepest;
+}
+
+TEST(TrackLap, AHardWallStrikeDentsTheCarAndAGentleTouchDoesNot) {
+    int gentleDents = 0, hardDents = 0;
+    const int gentle = DeepestDentAfterWallRun(2.0f, &gentleDents);
+    const int hard = DeepestDentAfterWallRun(25.0f, &hardDents);
+    printf("2 m/s: %d dents, deepest %d; 25 m/s: %d dents, deepest %d\n", gentleDents, gentle, hardDents, hard);
+    ASSERT_GE(gentle, 0);
+    EXPECT_EQ(gentleDents, 0);
+    EXPECT_GT(hardDents, 0);
+    EXPECT_GT(hard, 20);  // some 0.1 m or more of a 2.6 m wheelbase
 }
 
 }  // namespace
