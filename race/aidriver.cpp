@@ -52,7 +52,84 @@ AIDriver::AIDriver(uint8_t s) {
 
 AIDriver::~AIDriver() { mainLine.Clear(); }
 
-void AIDriver::SetState(uint32_t s) { state = s; }
+void AIDriver::SetState(uint32_t s) {
+    state = s;
+    reverseStage = 0;
+}
+
+namespace {
+constexpr int32_t kStuckDistance = 8192;  // 1/8 m in 16.16
+constexpr uint32_t kStuckCheckMask = 127;  // the stuck test runs every 128th step
+
+void ResetHistory(int32_t h[4][2]) {
+    for (int i = 0; i < 4; ++i) {
+        h[i][0] = i * kStuckDistance;
+        h[i][1] = 0;
+    }
+}
+}  // namespace
+
+bool AIDriver::IsStuck(const FixVec& position) {
+    for (int i = 0; i < 3; ++i) {
+        positionHistory[i][0] = positionHistory[i + 1][0];
+        positionHistory[i][1] = positionHistory[i + 1][1];
+    }
+    positionHistory[3][0] = position.x;
+    positionHistory[3][1] = position.y;
+    for (int i = 0; i < 3; ++i) {
+        const double dx = double(positionHistory[i][0]) - position.x, dy = double(positionHistory[i][1]) - position.y;
+        if (dx * dx + dy * dy >= double(kStuckDistance) * kStuckDistance) return false;
+    }
+    ResetHistory(positionHistory);
+    return true;
+}
+
+void AIDriver::StartReversing() {
+    SetState(AI_REVERSE);
+    steerTarget = throttleTarget = offsetTarget = 0.0f;
+    if (car->gear > 0) ShiftDown();
+}
+
+void AIDriver::ResumeRacing() {
+    SetState(AI_DRIVING);
+    steerTarget = throttleTarget = offsetTarget = 0.0f;
+    if (car->gear <= 1) ShiftUp();
+}
+
+void AIDriver::ReverseStep() {
+    if (locator.node < 0) {
+        ResumeRacing();
+        return;
+    }
+    if (car->gear != 0) {
+        ShiftDown();
+        return;
+    }
+    if (CurrentRace && (CurrentRace->stepCounter & kStuckCheckMask) == 0) {
+        if (IsStuck(car->referencePosition)) {
+            ResumeRacing();
+            return;
+        }
+        const float fx = car->orientation.m[0][1], fy = car->orientation.m[1][1];
+        const float d = fx * lineDirection.x + fy * lineDirection.y;
+        const float len = std::sqrt(fx * fx + fy * fy) *
+                          std::sqrt(lineDirection.x * lineDirection.x + lineDirection.y * lineDirection.y);
+        if (d > 0.01f && len > 0.0f && d / len > 0.5f) reverseStage = 1;
+    }
+    throttleTarget = reverseStage ? 0.0f : 0.5f;
+    brakeTarget = reverseStage ? 1.0f : 0.0f;
+    const float hv = std::sqrt(car->velocity.x * car->velocity.x + car->velocity.y * car->velocity.y);
+    if (hv >= 0.5f) {
+        const float vx = car->velocity.x / hv, vy = car->velocity.y / hv;
+        float lock = (car->setup ? car->setup->maxSteeringLock : 30) * kPi / 180.0f;
+        if (lock <= 0.0f) lock = 0.5f;
+        const float a = lineDirection.y * vx - lineDirection.x * vy;
+        steerTarget = std::fmax(-1.0f, std::fmin(1.0f, a / -lock));
+    } else {
+        steerTarget = 0.0f;
+        if (reverseStage) ResumeRacing();
+    }
+}
 
 void AIDriver::Abandon() {
     mainLine.Clear();
@@ -72,6 +149,7 @@ void AIDriver::Reset(int mode) {
     else if (mode == 1) delaySteps = AIPitStartDelay(NextSharedRandom());
     else delaySteps = 100;
     offset = offsetTarget = 0.0f;
+    ResetHistory(positionHistory);
     // A heavier car turns its wheel more slowly.
     const float mass = car && car->emptyMass > 1.0f ? car->emptyMass : 1500.0f;
     steeringRate = std::sqrt(1500.0f / mass) * 0.8f * kPi;
@@ -189,6 +267,7 @@ void AIDriver::Update(float dt) {
         offset = offsetTarget = Cross(dx, dy, ln.direction.x, ln.direction.y);
     }
     if (shiftHold && --shiftHold == 0) car->inputs[3] = car->inputs[4] = 0;
+    if (state != AI_STOPPED) car->inputs[INPUT_IGNITION] = 0;
     switch (state) {
         case AI_WAIT_START:
             car->inputs[INPUT_HANDBRAKE] = 65535;
@@ -206,6 +285,7 @@ void AIDriver::Update(float dt) {
         case AI_DRIVING:
         case AI_IN_LAP:
         case AI_PULL_OVER: Drive(dt); break;
+        case AI_REVERSE: ReverseStep(); break;
         case AI_STOPPED:
         default:
             throttleTarget = 0.0f;
@@ -213,6 +293,8 @@ void AIDriver::Update(float dt) {
             if (car->speed < 0.1f) {
                 brakeTarget = 0.0f;
                 car->inputs[INPUT_HANDBRAKE] = 65535;
+                // The ignition acts on its rising edge: one press switches it off.
+                car->inputs[INPUT_IGNITION] = car->engine.running ? 1 : 0;
             } else {
                 SetBrakeForDeceleration(kStopDeceleration);
             }
@@ -230,6 +312,19 @@ void AIDriver::Drive(float dt) {
     }
     const int32_t N = mainLine.nodeCount;
     const bool closed = (path->flags & PATH_CLOSED_LAP) != 0;
+    // A car that has not moved over the last checks backs out.
+    if (CurrentRace && (CurrentRace->stepCounter & kStuckCheckMask) == 0 && IsStuck(car->referencePosition)) {
+        const int32_t own = CarLocator(car)->node;
+        if (own >= 0 && own < N) locator.node = own;
+        if (car->orientation.m[2][2] < 0.5f) {
+            SetState(AI_STOPPED);
+            return;
+        }
+        if (car->engine.running) {
+            StartReversing();
+            return;
+        }
+    }
     if (car->selectedGear < 2) {
         ShiftUp();
         return;

@@ -42,6 +42,8 @@ struct AIDriver {
     uint8_t currentSpan;
     uint8_t clutchSteps;  // steps the clutch stays held through a shift
     uint8_t linesLoaded;  // 1 once LoadKnowledge succeeded for the current world
+    uint32_t reverseStage;  // AI_REVERSE: 0 reversing, 1 pointing along the line, braking
+    int32_t positionHistory[4][2];  // 16.16 x, y at the last four stuck checks, oldest first
     uint32_t delaySteps;
     float steeringRate;   // normalised steering per second
     float offset;         // metres across the line that the driver holds
@@ -65,6 +67,13 @@ struct AIDriver {
     void ApplyControls(float dt);
     void Drive(float dt);
     void Replan();
+    // Records the position of a stuck check. True when the car stayed within
+    // 1/8 m of it over the three checks before; the history then starts
+    // again so that the next three checks are negative.
+    bool IsStuck(const FixVec& position);
+    void StartReversing();
+    void ResumeRacing();
+    void ReverseStep();
 };
 
 // The start delay of Reset mode 1 for a random draw r: 100 to 3376 steps.

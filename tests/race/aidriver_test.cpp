@@ -55,6 +55,25 @@ TEST(AIDriver, BrakeBlocksThrottleUntilReleased) {
     EXPECT_EQ(car.inputs[INPUT_BRAKE], 0);
 }
 
+TEST(AIDriver, StuckAfterThreeChecksWithinAnEighthOfAMetre) {
+    AIDriver ai(0);
+    ai.Reset(0);
+    const FixVec at{40 << 16, -25 << 16, 0};
+    const FixVec nudged{at.x + 8191, at.y, 0};  // just inside 1/8 m
+    EXPECT_FALSE(ai.IsStuck(at)) << "the reset history is far from here";
+    EXPECT_FALSE(ai.IsStuck(nudged));
+    EXPECT_FALSE(ai.IsStuck(at));
+    EXPECT_TRUE(ai.IsStuck(nudged)) << "three checks within 1/8 m";
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(ai.IsStuck(at)) << "the history starts again, check " << i;
+    EXPECT_TRUE(ai.IsStuck(at));
+    // A car that moved 1/8 m since any of the three checks is not stuck.
+    ai.Reset(0);
+    ai.IsStuck(at);
+    ai.IsStuck(at);
+    ai.IsStuck(FixVec{at.x, at.y + 8192, 0});
+    EXPECT_FALSE(ai.IsStuck(at));
+}
+
 TEST(AIDriver, OneCarCompletesALapOnTheRoad) {
     carfx::Prepare();
     trackfix::LoadedTrack track("velkorring", "VE", 1);
