@@ -241,7 +241,7 @@ void AIDriver::ApplyControls(float dt) {
 }
 
 void AIDriver::Update(float dt) {
-    if (!car) return;
+    if (!car || handsOff) return;
     const TrackPath* path = PathWorldRoutePath();
     if (state != AI_STOPPED && locator.node < 0) {
         if (!path || path->mainCount <= 0) {
