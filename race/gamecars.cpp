@@ -6,6 +6,7 @@
 #include "base/services.h"
 #include "car/car.h"
 #include "car/carcatalogue.h"
+#include "race/aidriver.h"
 #include "race/car_access.h"
 #include "race/gameview.h"
 #include "race/services.h"
@@ -133,6 +134,8 @@ void GameView::StartRace(bool replay, int start, int firstStep) {
         for (int i = 0; i < CurrentRace->playerCount; ++i)
             if (CurrentRace->players[i].car) CarPrepareForStart(CurrentRace->players[i].car);
     }
+    // Computer drivers start from the grid in a race, else out of the pit.
+    ResetAIDrivers(CurrentRace && !CurrentRace->IsRace() ? 1 : 0);
     shiftTimers[0] = shiftTimers[1] = 0;
     std::memset(edges, 1, sizeof edges);  // a control held at the start does not act
     stepsSinceStart = 0;

@@ -1,6 +1,7 @@
 // The game view record, its creation and leaving, the frame that turns the
 // game clock into 10 ms steps, the step itself and the pause.
 #include "race/gameview.h"
+#include "race/aidriver.h"
 
 #include <cfenv>
 #include <cstring>
@@ -176,7 +177,8 @@ int GameView::SimStep(int mode, int remaining) {
     if (GameMode == GAME_LEAVING) return 1;
     std::feclearexcept(FE_ALL_EXCEPT);
     std::fesetround(FE_TONEAREST);
-    // 3. Computer drivers steer through the race's own step.
+    // 3. Computer drivers write their cars' inputs before the own controls.
+    if (!replayPlayback) UpdateAIDrivers(0.01f);
     if (ownCar) ReadPlayerControls(remaining);
     if (queuedCarRequest && ownCar) queuedCarRequest = 0;
     // A replay whose check failed holds its last good step.

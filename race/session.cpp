@@ -1,5 +1,6 @@
 // The race object's record and its player slots.
 #include "race/session.h"
+#include "race/aidriver.h"
 
 #include <cstring>
 
@@ -36,7 +37,7 @@ PlayerSlot* Found(RaceSession* race, int i, int* index) {
 void PlayerSlot::FreeObjects() {
     if (car) CarDestroy(car);
     car = nullptr;
-    // The AI driver record belongs to the computer drivers; they free it.
+    delete ai;
     ai = nullptr;
 }
 

@@ -1,6 +1,6 @@
 // A whole race on the default track inside the game view and its frame,
-// under a test clock: two scripted cars wait for the start lights, drive one
-// lap along the track's path and finish, and the results are confirmed.
+// under a test clock: a scripted own car and a computer driver wait for the
+// start lights, drive one lap and finish, and the results are confirmed.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +12,7 @@
 #include "devices/controls.h"
 #include "net/flow.h"
 #include "net/session_standin.h"
+#include "net/sessionstatus.h"
 #include "race/gameview.h"
 #include "race/net_standin.h"
 #include "race/session.h"
@@ -66,13 +67,6 @@ struct ScriptedDriver {
         else if (car->speed > 18.0f) brake = 0.4f;
         if (car->gear < 4 && car->AutoShiftDecision(car->engine.engineSpeed) == 2) shiftSteps = 10;
     }
-    // A car without controls of this computer takes the values directly.
-    void Apply() {
-        car->inputs[INPUT_STEER] = static_cast<uint16_t>(std::lrint(steer * 32767.0f) + 32768);
-        car->inputs[INPUT_THROTTLE] = static_cast<uint16_t>(std::lrint(throttle * 65535.0f));
-        car->inputs[INPUT_BRAKE] = static_cast<uint16_t>(std::lrint(brake * 65535.0f));
-        car->inputs[INPUT_CLUTCH] = static_cast<uint16_t>(std::lrint(clutch * 65535.0f));
-    }
     // The own car reads the controller: the axes with their dead zone.
     void ToController() const {
         ControllerList.steer = steer;
@@ -101,6 +95,7 @@ TEST(HeadlessRace, ScriptedCarsRunFromTheLightsToConfirmedResults) {
     SimSpeedFactor = 1.0f;
     SteeringInputMode = 1;
     race->laps = 1;
+    SetSessionTrackCode("VE1");  // the computer driver's knowledge of the track
     const char* names[2] = {"me", "rival"};
     const uint8_t kinds[2] = {PLAYER_LOCAL, PLAYER_LOCAL_AI};
     for (int i = 0; i < 2; ++i) {
@@ -133,11 +128,11 @@ TEST(HeadlessRace, ScriptedCarsRunFromTheLightsToConfirmedResults) {
     const TrackPath* path = track.world->lapPath;
     bool confirmed = false, movedBeforeGreen = false;
     const FixVec grid = drivers[0].car->referencePosition;
+    carfx::InDataRoot root;  // the knowledge files are read from the data folder
     for (int frame = 0; frame < 60000 && CurrentGameView && !confirmed; ++frame) {
         const bool go = track.world->startPhase >= 4 && race->RaceTime() > 0;
-        for (ScriptedDriver& d : drivers) d.Think(path, go);
+        drivers[0].Think(path, go);
         drivers[0].ToController();
-        drivers[1].Apply();
         FrameTimeMs = 20;
         ScaledFrameTimeMs = 20;
         ProgramTimeMs += 20;

@@ -15,6 +15,7 @@
 #include "devices/controls.h"
 #include "net/flow.h"
 #include "net/session_standin.h"
+#include "race/aidriver.h"
 #include "race/gameview.h"
 #include "race/net_standin.h"
 #include "race/raceinfo.h"
@@ -173,6 +174,10 @@ protected:
         }
         if (!view) return nullptr;
         view->leaveAtReplayEnd = 1;
+        // The rival follows the script below, not a computer driver: its
+        // gear stays where the script puts it.
+        race->players[1].ai = new AIDriver(0);
+        race->players[1].ai->handsOff = 1;
         for (int i = 0; i < 2; ++i) {
             Car* car = race->players[i].car;
             car->ApplyPlayerAids(1u << 9);  // the automatic clutch

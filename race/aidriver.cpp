@@ -1,0 +1,476 @@
+// The computer driver's record, its states and its step: the line knowledge
+// for the car and the track, the speed plan, the target point on the racing
+// line, speed and steering control, gear choice and the output stage that
+// writes the car's inputs.
+#include "race/aidriver.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "base/services.h"
+#include "car/car.h"
+#include "race/car_access.h"
+#include "race/session.h"
+#include "world/path.h"
+#include "world/pathprobe.h"
+#include "world/world.h"
+
+const float AISkillGrip[5] = {0.61f, 0.70f, 0.79f, 0.88f, 0.97f};
+
+namespace {
+
+constexpr float kFix = 65536.0f;
+constexpr float kLookAheadTime = 0.1f;       // s ahead at which the car's position is predicted
+constexpr float kLateralGain = 0.1f;         // rad of steering per metre off the line
+constexpr float kHeadingGain = 1.0f;         // rad per rad of heading error
+constexpr float kPedalRate = 10.0f;          // full pedal swing in 0.1 s
+constexpr float kStopDeceleration = 5.0f;    // m/s² when bringing the car to rest
+constexpr float kThrottleAcceleration = 4.0f;  // m/s² a full throttle is taken to give
+constexpr float kLowSpeed = 5.0f;            // m/s below which the engine is kept from stalling
+constexpr uint8_t kUpShiftHold = 100;        // steps before the next shift after an up-shift
+constexpr uint8_t kDownShiftHold = 20;
+constexpr uint8_t kClutchSteps = 10;         // steps the clutch is held through a shift
+constexpr float kPi = 3.14159265f;
+
+float Cross(float ax, float ay, float bx, float by) { return ax * by - ay * bx; }
+
+uint16_t PedalValue(float v) { return static_cast<uint16_t>(std::lrint(std::fmax(0.0f, std::fmin(1.0f, v)) * 65535.0f)); }
+
+}  // namespace
+
+uint32_t AIPitStartDelay(uint16_t r) { return 100u + (uint32_t(r) >> 1) / 10u; }
+uint32_t AIReactionDelay(uint16_t r) { return ((uint32_t(r) >> 8) + 100u) / 10u; }
+
+AIDriver::AIDriver(uint8_t s) {
+    std::memset(static_cast<void*>(this), 0, sizeof *this);
+    new (&locator) PathLocator();
+    skill = s > 4 ? 4 : s;
+    lookAheadTime = kLookAheadTime;
+    state = AI_STOPPED;
+}
+
+AIDriver::~AIDriver() { mainLine.Clear(); }
+
+void AIDriver::SetState(uint32_t s) {
+    state = s;
+    reverseStage = 0;
+}
+
+namespace {
+constexpr int32_t kStuckDistance = 8192;  // 1/8 m in 16.16
+constexpr uint32_t kStuckCheckMask = 127;  // the stuck test runs every 128th step
+
+void ResetHistory(int32_t h[4][2]) {
+    for (int i = 0; i < 4; ++i) {
+        h[i][0] = i * kStuckDistance;
+        h[i][1] = 0;
+    }
+}
+}  // namespace
+
+bool AIDriver::IsStuck(const FixVec& position) {
+    for (int i = 0; i < 3; ++i) {
+        positionHistory[i][0] = positionHistory[i + 1][0];
+        positionHistory[i][1] = positionHistory[i + 1][1];
+    }
+    positionHistory[3][0] = position.x;
+    positionHistory[3][1] = position.y;
+    for (int i = 0; i < 3; ++i) {
+        const double dx = double(positionHistory[i][0]) - position.x, dy = double(positionHistory[i][1]) - position.y;
+        if (dx * dx + dy * dy >= double(kStuckDistance) * kStuckDistance) return false;
+    }
+    ResetHistory(positionHistory);
+    return true;
+}
+
+void AIDriver::StartReversing() {
+    SetState(AI_REVERSE);
+    steerTarget = throttleTarget = offsetTarget = 0.0f;
+    if (car->gear > 0) ShiftDown();
+}
+
+void AIDriver::ResumeRacing() {
+    SetState(AI_DRIVING);
+    steerTarget = throttleTarget = offsetTarget = 0.0f;
+    if (car->gear <= 1) ShiftUp();
+}
+
+void AIDriver::ReverseStep() {
+    if (locator.node < 0) {
+        ResumeRacing();
+        return;
+    }
+    if (car->gear != 0) {
+        ShiftDown();
+        return;
+    }
+    if (CurrentRace && (CurrentRace->stepCounter & kStuckCheckMask) == 0) {
+        if (IsStuck(car->referencePosition)) {
+            ResumeRacing();
+            return;
+        }
+        const float fx = car->orientation.m[0][1], fy = car->orientation.m[1][1];
+        const float d = fx * lineDirection.x + fy * lineDirection.y;
+        const float len = std::sqrt(fx * fx + fy * fy) *
+                          std::sqrt(lineDirection.x * lineDirection.x + lineDirection.y * lineDirection.y);
+        if (d > 0.01f && len > 0.0f && d / len > 0.5f) reverseStage = 1;
+    }
+    throttleTarget = reverseStage ? 0.0f : 0.5f;
+    brakeTarget = reverseStage ? 1.0f : 0.0f;
+    const float hv = std::sqrt(car->velocity.x * car->velocity.x + car->velocity.y * car->velocity.y);
+    if (hv >= 0.5f) {
+        const float vx = car->velocity.x / hv, vy = car->velocity.y / hv;
+        float lock = (car->setup ? car->setup->maxSteeringLock : 30) * kPi / 180.0f;
+        if (lock <= 0.0f) lock = 0.5f;
+        const float a = lineDirection.y * vx - lineDirection.x * vy;
+        steerTarget = std::fmax(-1.0f, std::fmin(1.0f, a / -lock));
+    } else {
+        steerTarget = 0.0f;
+        if (reverseStage) ResumeRacing();
+    }
+}
+
+void AIDriver::Abandon() {
+    mainLine.Clear();
+    linesLoaded = 0;
+    SetState(AI_STOPPED);
+}
+
+void AIDriver::Reset(int mode) {
+    SetState(mode == 0 ? AI_WAIT_START : AI_PIT_START);
+    locator.Reset();
+    currentSpan = shiftHold = shiftTargetGear = clutchSteps = 0;
+    throttleTarget = steerTarget = brakeTarget = 0.0f;
+    lineDirection = Vec3f{0.0f, 0.0f, 0.0f};
+    lookAheadTime = kLookAheadTime;
+    if (car) car->inputs[3] = car->inputs[4] = 0;
+    if (mode == 0) delaySteps = 0;
+    else if (mode == 1) delaySteps = AIPitStartDelay(NextSharedRandom());
+    else delaySteps = 100;
+    offset = offsetTarget = 0.0f;
+    ResetHistory(positionHistory);
+    // A heavier car turns its wheel more slowly.
+    const float mass = car && car->emptyMass > 1.0f ? car->emptyMass : 1500.0f;
+    steeringRate = std::sqrt(1500.0f / mass) * 0.8f * kPi;
+}
+
+void AIDriver::Replan() {
+    const TrackPath* path = PathWorldRoutePath();
+    const bool closed = path && (path->flags & PATH_CLOSED_LAP);
+    int tyre = car->setup ? car->setup->rear.tyreType : 4;
+    if (tyre > 7) tyre = 4;
+    const float topSpeed = car->estimatedTopSpeed > 10.0f ? car->estimatedTopSpeed : 50.0f;
+    const int layout = (car->drivenAxles & 3) == 3 ? 3 : ((car->drivenAxles & 2) ? 2 : 1);
+    MakeKnowledgeCar(&knowledgeCar, car->mass > 1.0f ? car->mass : 1200.0f, tyre, topSpeed,
+                     car->halfWidth > 0.1f ? car->halfWidth : 0.9f, car->wheelbase > 0.5f ? car->wheelbase : 2.5f,
+                     0.0f, layout);
+    knowledgeCar.tankCapacity = car->tankCapacity;
+    mainLine.car = &knowledgeCar;
+    mainLine.UpdateFromCar();
+    mainLine.PlanSpeeds(false, AISkillGrip[skill], -1, closed, nullptr);
+}
+
+bool AIDriver::LoadKnowledge() {
+    mainLine.Clear();
+    linesLoaded = 0;
+    const TrackPath* path = PathWorldRoutePath();
+    if (!path || path->mainCount <= 0 || !CurrentWorld || !car) return false;
+    knowledgeConfiguration = CurrentWorld->configuration;
+    knowledgeVariant = static_cast<int32_t>(CurrentWorld->variant);
+    char fileName[96];
+    CarKnowledge::MakeFileName(fileName, sizeof fileName, car->code);
+    if (!mainLine.LoadForPath(fileName, path, car->halfWidth)) return false;
+    Replan();
+    linesLoaded = 1;
+    return true;
+}
+
+void AIDriver::SetBrakeForDeceleration(float deceleration) {
+    if (!mainLine.car || mainLine.brakingDeceleration <= 0.0f) {
+        brakeTarget = 1.0f;
+        return;
+    }
+    brakeTarget = std::fmin(1.0f, std::fmax(0.0f, deceleration / mainLine.brakingDeceleration));
+}
+
+// The car's gearbox takes the gear the shift asks for with the clutch held
+// through the change.
+void AIDriver::ShiftUp() {
+    if (shiftHold || !car || car->gear + 1u >= car->gearCount) return;
+    car->inputs[3] = 1;
+    shiftHold = kUpShiftHold;
+    shiftTargetGear = static_cast<uint8_t>(car->gear + 1);
+    car->gear = car->selectedGear = shiftTargetGear;
+    clutchSteps = kClutchSteps;
+}
+
+void AIDriver::ShiftDown() {
+    if (shiftHold || !car || car->gear == 0) return;
+    car->inputs[4] = 1;
+    shiftHold = kDownShiftHold;
+    car->gear = car->selectedGear = static_cast<uint8_t>(car->gear - 1);
+    clutchSteps = kClutchSteps;
+}
+
+void AIDriver::ApplyControls(float dt) {
+    uint16_t* in = car->inputs;
+    if (clutchSteps) {
+        --clutchSteps;
+        throttleTarget = 0.0f;
+        in[INPUT_CLUTCH] = 65535;
+    } else {
+        in[INPUT_CLUTCH] = 0;
+    }
+    const float step = kPedalRate * dt;
+    // Throttle and brake are never applied together: one must reach 0
+    // before the other moves.
+    if (in[INPUT_BRAKE] == 0) {
+        const float v = in[INPUT_THROTTLE] / 65536.0f;
+        in[INPUT_THROTTLE] = PedalValue(v + std::fmax(-step, std::fmin(step, throttleTarget - v)));
+    }
+    if (in[INPUT_THROTTLE] == 0) {
+        const float v = in[INPUT_BRAKE] / 65536.0f;
+        in[INPUT_BRAKE] = PedalValue(v + std::fmax(-step, std::fmin(step, brakeTarget - v)));
+    }
+    const float s = (float(in[INPUT_STEER]) - 32768.0f) / 32767.0f;
+    const float ds = dt * steeringRate;
+    float next = s + std::fmax(-ds, std::fmin(ds, steerTarget - s));
+    next = std::fmax(-1.0f, std::fmin(1.0f, next));
+    in[INPUT_STEER] = static_cast<uint16_t>(std::lrint(next * 32767.0f) + 32768);
+}
+
+void AIDriver::Update(float dt) {
+    if (!car || handsOff) return;
+    const TrackPath* path = PathWorldRoutePath();
+    if (state != AI_STOPPED && locator.node < 0) {
+        if (!path || path->mainCount <= 0) {
+            locator.lost = 1;
+            Abandon();
+            return;
+        }
+        if (!linesLoaded || !CurrentWorld || CurrentWorld->configuration != knowledgeConfiguration ||
+            static_cast<int32_t>(CurrentWorld->variant) != knowledgeVariant || path->mainCount != mainLine.nodeCount) {
+            if (!LoadKnowledge()) {
+                Abandon();
+                return;
+            }
+        }
+        if (locator.Locate(car->referencePosition, false) != 0 || locator.node < 0 ||
+            locator.node >= mainLine.nodeCount) {
+            Abandon();
+            return;
+        }
+        const LineNode& ln = mainLine.nodes[locator.node];
+        const float dx = (car->referencePosition.x - ln.point.x) / kFix;
+        const float dy = (car->referencePosition.y - ln.point.y) / kFix;
+        offset = offsetTarget = Cross(dx, dy, ln.direction.x, ln.direction.y);
+    }
+    if (shiftHold && --shiftHold == 0) car->inputs[3] = car->inputs[4] = 0;
+    if (state != AI_STOPPED) car->inputs[INPUT_IGNITION] = 0;
+    switch (state) {
+        case AI_WAIT_START:
+            car->inputs[INPUT_HANDBRAKE] = 65535;
+            throttleTarget = 0.0f;
+            brakeTarget = 0.0f;
+            if (delaySteps) {
+                if (--delaySteps == 0) SetState(AI_DRIVING);
+            } else if (CurrentRace && CurrentRace->IsRace() && CurrentWorld && CurrentWorld->startPhase >= 4) {
+                delaySteps = AIReactionDelay(NextSharedRandom());
+            }
+            break;
+        case AI_PIT_START:
+            if (delaySteps && --delaySteps == 0) SetState(AI_DRIVING);
+            break;
+        case AI_DRIVING:
+        case AI_IN_LAP:
+        case AI_PULL_OVER: Drive(dt); break;
+        case AI_REVERSE: ReverseStep(); break;
+        case AI_STOPPED:
+        default:
+            throttleTarget = 0.0f;
+            steerTarget = 0.0f;
+            if (car->speed < 0.1f) {
+                brakeTarget = 0.0f;
+                car->inputs[INPUT_HANDBRAKE] = 65535;
+                // The ignition acts on its rising edge: one press switches it off.
+                car->inputs[INPUT_IGNITION] = car->engine.running ? 1 : 0;
+            } else {
+                SetBrakeForDeceleration(kStopDeceleration);
+            }
+            break;
+    }
+    ApplyControls(dt);
+}
+
+void AIDriver::Drive(float dt) {
+    (void)dt;
+    const TrackPath* path = PathWorldRoutePath();
+    if (!path || mainLine.nodeCount <= 0 || locator.node < 0) {
+        SetState(AI_STOPPED);
+        return;
+    }
+    const int32_t N = mainLine.nodeCount;
+    const bool closed = (path->flags & PATH_CLOSED_LAP) != 0;
+    // A car that has not moved over the last checks backs out.
+    if (CurrentRace && (CurrentRace->stepCounter & kStuckCheckMask) == 0 && IsStuck(car->referencePosition)) {
+        const int32_t own = CarLocator(car)->node;
+        if (own >= 0 && own < N) locator.node = own;
+        if (car->orientation.m[2][2] < 0.5f) {
+            SetState(AI_STOPPED);
+            return;
+        }
+        if (car->engine.running) {
+            StartReversing();
+            return;
+        }
+    }
+    if (car->selectedGear < 2) {
+        ShiftUp();
+        return;
+    }
+    if (car->gear < 2) return;
+    car->inputs[INPUT_HANDBRAKE] = 0;
+    throttleTarget = 0.0f;
+    const float tl = lookAheadTime;
+    const float px = car->referencePosition.x / kFix + tl * car->velocity.x;
+    const float py = car->referencePosition.y / kFix + tl * car->velocity.y;
+    auto along = [&](int32_t n) {
+        const LineNode& l = mainLine.nodes[n];
+        return (px - l.point.x / kFix) * l.direction.x + (py - l.point.y / kFix) * l.direction.y;
+    };
+    auto next = [&](int32_t n) { return n + 1 < N ? n + 1 : 0; };
+    int32_t n = locator.node;
+    int32_t m = next(n);
+    float am = along(m);
+    if (am > 0.0f) {
+        if (n + 1 >= N && !closed) {
+            SetState(AI_STOPPED);
+            return;
+        }
+        n = next(n);
+        locator.node = n;
+        if (mainLine.spanCount > 1) {
+            const int32_t k = (currentSpan + 1) % mainLine.spanCount;
+            const LineSpan& sp = mainLine.spans[k];
+            const int32_t len = ((sp.endNode - sp.startNode) % N + N) % N;
+            if (((n - sp.startNode) % N + N) % N < len) {
+                currentSpan = static_cast<uint8_t>(k);
+                Replan();
+            }
+        }
+        m = next(n);
+        am = along(m);
+        if (am > 0.0f) return;  // more than a node behind: catch up next step
+    }
+    float an = along(n);
+    if (an < 0.0f) {
+        if (n == 0 && !closed) {
+            SetState(AI_STOPPED);
+            return;
+        }
+        n = n == 0 ? N - 1 : n - 1;
+        locator.node = n;
+        m = next(n);
+        an = along(n);
+        am = along(m);
+    }
+    float t = 0.0f;
+    if (an - am > 0.001f && an > 0.0f) t = std::fmin(1.0f, an / (an - am));
+    float ux, uy;
+    const float v = car->speed;
+    const float hv = std::sqrt(car->velocity.x * car->velocity.x + car->velocity.y * car->velocity.y);
+    if (hv > 0.001f) {
+        ux = car->velocity.x / hv;
+        uy = car->velocity.y / hv;
+    } else {
+        ux = car->orientation.m[0][1];
+        uy = car->orientation.m[1][1];
+        const float l = std::sqrt(ux * ux + uy * uy);
+        if (l > 0.0f) ux /= l, uy /= l;
+    }
+    LineNode T;
+    LineNode::Interpolate(&T, mainLine.nodes[n], mainLine.nodes[m], t, true);
+    lineDirection = T.direction;
+    const float vTarget = T.speed;
+    if (!car->engine.running && state != AI_PULL_OVER) SetState(AI_PULL_OVER);
+    if (state == AI_PULL_OVER && v < 0.1f) {
+        SetState(AI_STOPPED);
+        throttleTarget = brakeTarget = steerTarget = 0.0f;
+        return;
+    }
+    // Speed: the error a look-ahead from now, with the drag the car loses
+    // meanwhile counted against it.
+    const float mEff = mainLine.car ? mainLine.EffectiveMass() : car->mass;
+    const float dragLoss = mEff > 0.0f ? knowledgeCar.dragCoefficient * tl * v * v / mEff : 0.0f;
+    const float e = (vTarget - v) + T.slope * tl * 9.81f + dragLoss;
+    throttleTarget = brakeTarget = 0.0f;
+    if (e <= 0.0f || state == AI_PULL_OVER) {
+        const float w = std::fmin(v, T.speed);
+        const float limit = mainLine.BrakingLimit(T, AISkillGrip[skill], w * w);
+        const float wanted = state == AI_PULL_OVER ? 3.0f : -e / tl;
+        SetBrakeForDeceleration(std::fmin(limit, wanted));
+    } else if (v >= kLowSpeed || car->engine.engineSpeed >= car->engine.idleSpeed * 2.0f) {
+        throttleTarget = std::fmin(1.0f, e / tl / kThrottleAcceleration);
+    } else {
+        throttleTarget = 1.0f;
+    }
+    // Steering: the predicted point back onto the line at the held offset,
+    // with the line's own bend fed forward.
+    const float eLat = Cross(px - T.point.x / kFix, py - T.point.y / kFix, T.direction.x, T.direction.y) - offset;
+    const float h = Cross(ux, uy, T.direction.x, T.direction.y) * kHeadingGain;
+    const float l = (ux * T.direction.x + uy * T.direction.y) * eLat * kLateralGain;
+    const float feedForward = std::atan(car->wheelbase * T.curvature);
+    // The body's slip a look-ahead from now: the forward axis turned on by
+    // the yaw rate, against the travel direction.
+    float sigma = 0.0f;
+    {
+        const float a = car->AxialComponent() * tl;
+        float fx = car->orientation.m[0][1], fy = car->orientation.m[1][1];
+        const float fl = std::sqrt(fx * fx + fy * fy);
+        if (fl > 0.0f) {
+            fx /= fl, fy /= fl;
+            const float rx = fx * std::cos(a) - fy * std::sin(a), ry = fx * std::sin(a) + fy * std::cos(a);
+            const float c = Cross(rx, ry, ux, uy);
+            if (c >= -1.0f && c <= 1.0f) sigma = std::asin(c);
+        }
+    }
+    float angle = h + l + feedForward + sigma;
+    if (car->wheelCount == 2) angle = std::fmax(-0.05f, std::fmin(0.05f, h + l));
+    float lock = (car->setup ? car->setup->maxSteeringLock : 30) * kPi / 180.0f;
+    if (lock <= 0.0f) lock = 0.5f;
+    steerTarget = std::fmax(-1.0f, std::fmin(1.0f, -angle / lock));
+    if (hv < 0.1f) return;
+    const float w = std::fmax(car->engine.engineSpeed, std::fabs(car->GetDriveRatio()));
+    const int decision = car->AutoShiftDecision(w);
+    if (decision == 1) ShiftDown();
+    else if (decision == 2) ShiftUp();
+}
+
+void UpdateAIDrivers(float dt) {
+    if (!CurrentRace) return;
+    for (int i = 0; i < CurrentRace->playerCount; ++i) {
+        PlayerSlot& slot = CurrentRace->players[i];
+        if (slot.desc.kind != PLAYER_LOCAL_AI || !slot.car || !CarIsLocal(slot.car)) continue;
+        if (!slot.ai) {
+            slot.ai = new AIDriver(slot.aiSkill);
+            slot.ai->car = slot.car;
+            // A computer driver pulls away on the automatic clutch.
+            slot.car->aids[3] = 1;
+            slot.ai->Reset(0);
+        }
+        slot.ai->car = slot.car;
+        slot.ai->skill = slot.aiSkill > 4 ? 4 : slot.aiSkill;
+        slot.ai->Update(dt);
+    }
+}
+
+void ResetAIDrivers(int mode) {
+    if (!CurrentRace) return;
+    for (int i = 0; i < CurrentRace->playerCount; ++i) {
+        PlayerSlot& slot = CurrentRace->players[i];
+        if (!slot.ai) continue;
+        slot.ai->car = slot.car;
+        slot.ai->Reset(mode);
+    }
+}
