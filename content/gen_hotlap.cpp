@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/checksum.h"
 #include "base/fixmath.h"
 #include "base/services.h"
 #include "car/car.h"
@@ -88,7 +89,10 @@ struct PathLaw {
 }  // namespace
 
 bool WriteHotLapContent() {
+    // The tables the program's start-up builds.
+    InitCrcTable();
     BuildSinCosTables();
+    InitIdentityTransform();
     BuildAxisCurves();
     InitVehicleClasses();
     InitGripTable();

@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "car/car.h"
+#include "base/services.h"
+#include "platform/files.h"
 #include "race/gameview.h"
 #include "race/raceinfo.h"
 #include "race/replayfile.h"
@@ -61,7 +63,16 @@ namespace {
 struct RunState {
     RaceSession* race = nullptr;
     World* world = nullptr;
+    int32_t graphics = GraphicsEnabled;
+    // The run is headless and its clocks start from zero, as the
+    // recording's did.
+    RunState() {
+        GraphicsEnabled = 0;
+        SimSpeedFactor = 1.0f;
+        ProgramTimeMs = StepClockBaseMs = 0;
+    }
     ~RunState() {
+        GraphicsEnabled = graphics;
         if (CurrentGameView) {
             GameView::RequestLeave();
             CurrentGameView->Frame();
@@ -96,7 +107,7 @@ int VerifyHotLapReplay(const char* name, const char* lapDataName, HotLapReport* 
         const char* why = reader->Open(path);
         if (why) {
             delete reader;
-            FILE* f = std::fopen(path, "rb");
+            FILE* f = plat::OpenFile(path, "rb");
             if (!f) return HLVC_NO_FILE;
             std::fclose(f);
             return HLVC_OBSOLETE;
