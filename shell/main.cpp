@@ -427,7 +427,8 @@ int main(int argc, char** argv) {
 
     if (!QuitFlag) RunMainLoop();
     LogF("main loop ended after %u frames, %u presented", FrameCount, PresentCount);
-    std::printf("Main loop: the entry screen was %s; %u frames, %u presented%s\n",
+    if (StartMode != START_CHECK_REPLAY)
+        std::printf("Main loop: the entry screen was %s; %u frames, %u presented%s\n",
                 EntryScreenSeen() ? "up" : "never up", FrameCount, PresentCount,
                 plat::TerminationRequested() ? "; ended by a signal" : "");
 
