@@ -9,7 +9,9 @@
 #include "car/car.h"
 #include "base/services.h"
 #include "platform/files.h"
+#include "base/version.h"
 #include "race/gameview.h"
+#include "race/lapdata.h"
 #include "race/raceinfo.h"
 #include "race/replayfile.h"
 #include "race/services.h"
@@ -59,6 +61,85 @@ const char* HotLapExitText(int code) {
 
 namespace {
 
+// Lap data are written every tenth step: 100 ms a record.
+constexpr uint32_t HLVC_LAP_DATA_STEPS = 10;
+constexpr uint8_t HLVC_LAP_DATA_MS = 100;
+
+// The lap data of the verification run.
+struct LapDataRun {
+    bool active = false;     // a verification run is going on
+    uint32_t lap = 0;        // the verified lap's number (1-based)
+    uint32_t lapsBefore = 0;
+    uint8_t lapStateBefore = 0;
+    LapDataOutput output;
+    char* fileName = nullptr;  // the report's, filled when the file is saved
+};
+LapDataRun LapRun;
+
+void StartLapFile(const RaceSession* race, const Car* car) {
+    LapDataHeader h{};
+    h.two = 2;
+    h.msPerRecord = HLVC_LAP_DATA_MS;
+    h.headerSize = LAP_DATA_HEADER_BYTES;
+    h.recordSize = LAP_DATA_RECORD_BYTES;
+    h.wheelBlockSize = sizeof(LapWheelBlock);
+    h.carBlockSize = sizeof(LapCarBlock);
+    std::memcpy(h.trackCode, HOT_LAP_TRACK_CODE, 2);
+    std::memcpy(h.playerName, race->players[0].desc.name, sizeof h.playerName - 1);
+    std::memcpy(h.carName, race->players[0].carInfo.carName, sizeof h.carName - 1);
+    std::memcpy(h.trackName, race->trackName, sizeof h.trackName - 1);
+    std::memcpy(h.version, ProgramVersionText, sizeof ProgramVersionText < sizeof h.version ? sizeof ProgramVersionText : sizeof h.version);
+    h.wheelCount = LAP_DATA_WHEELS;
+    h.mass = car->mass;
+    if (LapRun.output.Start(nullptr, h)) LapRun.output.name[0] = 0;
+}
+
+void WriteLapRecord(const Car* car) {
+    LapDataRecord r{};
+    r.car.gear = uint8_t(car->gear);
+    r.car.speed = car->speed;
+    r.car.centreOfMass[0] = car->referencePosition.x;
+    r.car.centreOfMass[1] = car->referencePosition.y;
+    r.car.centreOfMass[2] = car->referencePosition.z;
+    for (int a = 0; a < 3; ++a) {
+        r.car.axes[a] = LapAxisValue(car->orientation.m[a][0]);
+        r.car.axes[3 + a] = LapAxisValue(car->orientation.m[a][1]);
+    }
+    LapRun.output.WriteStep(r);
+}
+
+// The verified lap ended: its file is completed with the lap's timing.
+void FinishLapFile(const RaceSession* race) {
+    if (!LapRun.output.IsActive()) return;
+    const bool saved = LapRun.output.Stop(uint8_t(race->currentLapState), race->bestHotLapTimes);
+    if (saved && LapRun.fileName) std::snprintf(LapRun.fileName, 64, "data/raf/%s.raf", LapRun.output.name);
+    LapRun.output.name[0] = 0;
+}
+
+}  // namespace
+
+void HotLapCheckStep() {
+    RaceSession* race = CurrentRace;
+    if (!LapRun.active || !race || race->playerCount < 1 || !race->players[0].car) return;
+    const PlayerSlot& s = race->players[0];
+    const bool crossed = s.race.laps != LapRun.lapsBefore || (LapRun.lapStateBefore <= 1 && s.race.lapState == 2);
+    LapRun.lapsBefore = s.race.laps;
+    LapRun.lapStateBefore = s.race.lapState;
+    if (LapRun.output.IsActive()) {
+        if (s.race.laps >= LapRun.lap) {
+            FinishLapFile(race);
+            return;
+        }
+        if (race->stepCounter % HLVC_LAP_DATA_STEPS == 0) WriteLapRecord(s.car);
+        return;
+    }
+    // Armed for the lap before the verified one: output starts at the line
+    // that begins the verified lap.
+    if (crossed && LapRun.output.name[0] && s.race.laps + 1 == LapRun.lap) StartLapFile(race, s.car);
+}
+
+namespace {
+
 // The view, the race and the world are given up whatever the result.
 struct RunState {
     RaceSession* race = nullptr;
@@ -73,6 +154,9 @@ struct RunState {
     }
     ~RunState() {
         GraphicsEnabled = graphics;
+        if (LapRun.output.IsActive()) LapRun.output.file.Abandon();
+        LapRun.active = false;
+        LapRun.fileName = nullptr;
         if (CurrentGameView) {
             GameView::RequestLeave();
             CurrentGameView->Frame();
@@ -92,7 +176,6 @@ int VerifyHotLapReplay(const char* name, const char* lapDataName, HotLapReport* 
     HotLapReport local{};
     HotLapReport& r = report ? *report : local;
     r = HotLapReport{};
-    (void)lapDataName;
     char path[96];
     if (!name || !name[0] || std::snprintf(path, sizeof path, "data\\spr\\%s.spr", name) >= int(sizeof path))
         return HLVC_NO_FILE;
@@ -156,6 +239,12 @@ int VerifyHotLapReplay(const char* name, const char* lapDataName, HotLapReport* 
     if (!view || !slot->car) return HLVC_NO_FILE;
     view->leaveAtReplayEnd = 1;
     PrepareHotLapCar(slot->car);
+    LapRun.active = true;
+    LapRun.lap = uint32_t(storedLap);
+    LapRun.lapsBefore = 0;
+    LapRun.lapStateBefore = slot->race.lapState;
+    LapRun.fileName = r.lapDataFile;
+    std::snprintf(LapRun.output.name, sizeof LapRun.output.name, "%s", lapDataName ? lapDataName : "");
 
     for (int frame = 0; frame < HLVC_MOST_FRAMES && CurrentGameView; ++frame) {
         FrameTimeMs = HLVC_FRAME_MS;
@@ -167,6 +256,7 @@ int VerifyHotLapReplay(const char* name, const char* lapDataName, HotLapReport* 
         if (race->playerCount < 1) break;
         // The verified lap has ended once the car's lap count reaches it.
         if (race->players[0].race.laps >= uint32_t(storedLap)) {
+            FinishLapFile(race);
             if (race->bestHotLapNumber == uint32_t(storedLap) &&
                 race->bestHotLapTimingCount == uint32_t(storedCount)) {
                 r.drivenLap = race->bestHotLapTimes[storedCount - 1];

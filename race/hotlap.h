@@ -51,3 +51,7 @@ constexpr const char* HOT_LAP_REPLAY_NAME = "velkorring_hotlap";
 
 // Lap data name the verification run writes.
 constexpr const char* HLVC_LAP_DATA_NAME = "hlvc";
+
+// Called after every simulation step: during the verification run it
+// writes the lap data of the verified lap, one record every tenth step.
+void HotLapCheckStep();

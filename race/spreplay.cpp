@@ -11,6 +11,7 @@
 #include "car/services.h"
 #include "platform/files.h"
 #include "race/gameview.h"
+#include "race/hotlap.h"
 #include "race/replayfile.h"
 #include "race/services.h"
 #include "race/session.h"
@@ -304,6 +305,7 @@ int ReplayRecordStep() {
 }
 
 void ReplayAfterPhysicsStep() {
+    HotLapCheckStep();
     RaceSession* race = CurrentRace;
     if (!race || !Recorder.recording) return;
     // The next step compares with what the physics just used.

@@ -14,6 +14,7 @@
 #include "net/flow.h"
 #include "net/session_standin.h"
 #include "race/hotlap.h"
+#include "race/lapdata.h"
 #include "race/net_standin.h"
 #include "race/raceinfo.h"
 #include "race/replayfile.h"
@@ -51,7 +52,7 @@ protected:
         std::error_code ec;
         fs::create_directories("data/spr", ec);
         for (const fs::directory_entry& e : fs::directory_iterator(fs::path(testutil::DataRoot()) / "data", ec))
-            if (e.path().filename() != "spr" && !fs::exists(fs::path("data") / e.path().filename()))
+            if (e.path().filename() != "spr" && e.path().filename() != "raf" && !fs::exists(fs::path("data") / e.path().filename()))
                 fs::create_symlink(e.path(), fs::path("data") / e.path().filename(), ec);
         original = ReadAll(fs::path(testutil::DataRoot()) / "data/spr" / (std::string(HOT_LAP_REPLAY_NAME) + ".spr"));
         ASSERT_GT(original.size(), size_t(SPR_RECORDS_OFFSET));
@@ -92,6 +93,15 @@ TEST_F(HotLapCheck, GeneratedLapVerifiesInItsStoredTime) {
     EXPECT_GT(report.storedLap, 100u * 60) << "a lap of the ring takes minutes";
     EXPECT_EQ(report.drivenLap, report.storedLap);
     EXPECT_EQ(ReadAll("data/spr/lap.spr"), original) << "the run leaves the replay as it was";
+    // The verified lap's data: one record each 100 ms of the lap.
+    ASSERT_STREQ(report.lapDataFile, "data/raf/hlvc.raf");
+    LapDataHeader h{};
+    ASSERT_EQ(ReadLapDataHeader("data/raf/hlvc.raf", &h), nullptr);
+    EXPECT_EQ(h.msPerRecord, 100);
+    EXPECT_EQ(h.recordCount, report.storedLap / 10);
+    EXPECT_EQ(h.hotLapState, HOT_LAP_VALID);
+    EXPECT_EQ(h.timingMs[0], times[0] * 10);
+    EXPECT_STREQ(h.carName, report.car);
 }
 
 TEST_F(HotLapCheck, CopiesThatMustNotVerifyEndWithTheirCodes) {
