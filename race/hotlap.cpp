@@ -177,7 +177,9 @@ int VerifyHotLapReplay(const char* name, const char* lapDataName, HotLapReport* 
     HotLapReport& r = report ? *report : local;
     r = HotLapReport{};
     char path[96];
-    if (!name || !name[0] || std::snprintf(path, sizeof path, "data\\spr\\%s.spr", name) >= int(sizeof path))
+    // A name, not a path: the replay is one of data/spr's own.
+    if (!name || std::strpbrk(name, "/\\:") || std::strstr(name, "..")) return HLVC_NO_FILE;
+    if (!name[0] || std::snprintf(path, sizeof path, "data\\spr\\%s.spr", name) >= int(sizeof path))
         return HLVC_NO_FILE;
 
     // The header first: what the session is, and the lap to verify.

@@ -151,6 +151,10 @@ TEST_F(HotLapCheck, CopiesThatMustNotVerifyEndWithTheirCodes) {
         EXPECT_EQ(CurrentWorld, nullptr);
     }
     EXPECT_EQ(VerifyHotLapReplay("missing", HLVC_LAP_DATA_NAME, nullptr), HLVC_NO_FILE);
+    // A name that reaches outside the replay folder is no replay's.
+    WriteAll("outside.spr", original);
+    for (const char* name : {"../../outside", "..\\..\\outside", "/tmp/x"})
+        EXPECT_EQ(VerifyHotLapReplay(name, HLVC_LAP_DATA_NAME, nullptr), HLVC_NO_FILE) << name;
 }
 
 }  // namespace
