@@ -135,7 +135,7 @@ void HotLapCheckStep() {
     }
     // Armed for the lap before the verified one: output starts at the line
     // that begins the verified lap.
-    if (crossed && LapRun.output.name[0] && s.race.laps + 1 == LapRun.lap) StartLapFile(race, s.car);
+    if (crossed && LapRun.output.name[0] && uint32_t(s.race.laps) + 1u == LapRun.lap) StartLapFile(race, s.car);
 }
 
 namespace {

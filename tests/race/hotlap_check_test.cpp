@@ -104,8 +104,7 @@ TEST_F(HotLapCheck, GeneratedLapVerifiesInItsStoredTime) {
     EXPECT_STREQ(h.carName, report.car);
 }
 
-TEST_F(HotLapCheck, CopiesThatMustNotVerifyEndWithTheirCodes) {
-    // Another stored time: the lap is driven as before and differs.
+TEST_F(HotLapCheck, AnotherStoredTimeIsDrivenAsBeforeAndDiffers) {
     Bytes slower = original;
     SprSummary summary;
     std::memcpy(&summary, slower.data() + SPR_SUMMARY_OFFSET, sizeof summary);
@@ -117,7 +116,13 @@ TEST_F(HotLapCheck, CopiesThatMustNotVerifyEndWithTheirCodes) {
     times[count - 1] -= 25;
     SetSummaryHotLap(&summary, uint8_t(lap), uint8_t(count), times);
     std::memcpy(slower.data() + SPR_SUMMARY_OFFSET, &summary, sizeof summary);
+    HotLapReport report{};
+    EXPECT_EQ(Verify("slower", slower, &report), HLVC_TIME_DIFFERS);
+    EXPECT_EQ(report.drivenLap, report.storedLap + 25);
+}
 
+TEST_F(HotLapCheck, CopiesThatMustNotVerifyEndWithTheirCodes) {
+    SprSummary summary;
     Bytes noBest = original;
     std::memcpy(&summary, noBest.data() + SPR_SUMMARY_OFFSET, sizeof summary);
     const uint32_t none[4] = {};
@@ -128,7 +133,7 @@ TEST_F(HotLapCheck, CopiesThatMustNotVerifyEndWithTheirCodes) {
     notHotLap[8 + offsetof(SprHeader, hotLap)] = 0;
 
     Bytes outOfSync = original;
-    const size_t sync = FindSync(outOfSync, 20000);
+    const size_t sync = FindSync(outOfSync, 3000);
     ASSERT_NE(sync, 0u);
     outOfSync[sync + 4] ^= 0x5A;
 
@@ -137,7 +142,6 @@ TEST_F(HotLapCheck, CopiesThatMustNotVerifyEndWithTheirCodes) {
         Bytes file;
         int code;
     } cases[] = {
-        {"slower", slower, HLVC_TIME_DIFFERS},
         {"nobest", noBest, HLVC_NO_BEST_LAP},
         {"plain", notHotLap, HLVC_NOT_HOT_LAP},
         {"oos", outOfSync, HLVC_OUT_OF_SYNC},
