@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs Velkor on a Debian machine.
-#   ./setup.sh        install what is missing, build, run the program on the default data
+#   ./setup.sh        install what is missing, build, verify the default hot-lap replay
 #   ./setup.sh test   install what is missing, build, run the whole test suite
 #   ./setup.sh build  install what is missing and build only
 #   ./setup.sh fuzz   also install clang and run the fuzz targets (.ci/fuzz)
@@ -46,8 +46,17 @@ case "${1:-run}" in
     ctest --output-on-failure -j "$JOBS" --timeout 300
     ;;
   run)
+    # The first race: the generated hot lap of the default track, played
+    # back headless and verified against the lap time it stores.
     cd "$BUILD"
-    ./VKR
+    rc=0
+    ./VKR /hlvc=velkorring_hotlap || rc=$?
+    if [ "$rc" = 1 ]; then
+      echo "Exit code 1 means the hot lap was verified."
+      exit 0
+    fi
+    echo "Exit code $rc: the hot lap did not verify (see above)."
+    exit "$rc"
     ;;
   *) echo "usage: $0 [run|test|build|fuzz]"; exit 2 ;;
 esac

@@ -24,5 +24,6 @@ struct PlacedModel {
 // Appends them to the world as layout objects of its world file.
 bool PlaceModels(World* world, const PlacedModel* places, int count);
 bool WriteKnowledgeContent();  // the computer drivers' racing lines (after cars and tracks)
+bool WriteHotLapContent();     // the default hot-lap replay (after cars and tracks)
 
 }  // namespace content

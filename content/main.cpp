@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
         {"language", content::WriteLanguageContent},
         {"models", content::WriteModelContent},
         {"knowledge", content::WriteKnowledgeContent},
+        {"hot lap", content::WriteHotLapContent},
     };
     for (const Module& m : modules) {
         if (!m.write()) {

@@ -502,7 +502,8 @@ int OnRacePacket(ConnInfo* sender, int index, const uint8_t* p, int n) {
             PlayerSlot* s = OwnedPlayer(p[1], index, &at);
             if (!s || !s->car || !RacingStarted()) return 0;
             if (p[0] == MP_SPLIT_TIME) {
-                if (p[2] < 1 || p[2] > 3) return 1;
+                // A car sends its next split (2..4) + 1.
+                if (p[2] < 3 || p[2] > 5) return 1;
                 OnSplitTime(at, p);
             } else {
                 OnLapTime(at, p);

@@ -11,6 +11,7 @@
 #include "car/services.h"
 #include "platform/files.h"
 #include "race/gameview.h"
+#include "race/hotlap.h"
 #include "race/replayfile.h"
 #include "race/services.h"
 #include "race/session.h"
@@ -74,6 +75,7 @@ bool StartSprRecording(const char* path) {
     header.startSeconds = race->startSeconds;
     header.laps = race->laps;
     header.wind = race->wind;
+    header.hotLap = race->hotLapMode ? 1 : 0;
     std::memcpy(header.trackName, race->trackName, sizeof header.trackName);
     header.trackName[sizeof header.trackName - 1] = 0;
     SprRaceBlockHead* block = new SprRaceBlockHead{};
@@ -100,6 +102,14 @@ bool StopSprRecording() {
     RaceSession* race = CurrentRace;
     SprSummary summary{};
     summary.playerCount = uint8_t(race ? race->playerCount : 0);
+    if (race && race->playerCount > 0) {
+        std::memcpy(summary.playerName, race->players[0].desc.name, sizeof summary.playerName - 1);
+        std::memcpy(summary.carName, race->players[0].carInfo.carName, sizeof summary.carName - 1);
+    }
+    // A hot-lap replay carries the lap it is verified against.
+    if (race && race->hotLapMode && race->bestHotLapNumber)
+        SetSummaryHotLap(&summary, uint8_t(race->bestHotLapNumber), uint8_t(race->bestHotLapTimingCount),
+                         race->bestHotLapTimes);
     uint16_t random = uint16_t(race ? race->randomSeed : 0);
     return Recorder.End(race ? race->stepCounter : Recorder.startStep, summary, &random, race);
 }
@@ -295,6 +305,7 @@ int ReplayRecordStep() {
 }
 
 void ReplayAfterPhysicsStep() {
+    HotLapCheckStep();
     RaceSession* race = CurrentRace;
     if (!race || !Recorder.recording) return;
     // The next step compares with what the physics just used.

@@ -27,6 +27,7 @@
 #include "base/version.h"
 #include "car/tyre_curve.h"
 #include "car/vehicleclass.h"
+#include "race/hotlap.h"
 #include "devices/controls.h"
 #include "devices/headtrack.h"
 #include "devices/sound.h"
@@ -399,6 +400,25 @@ int main(int argc, char** argv) {
     }
     PrintSteps("Started");
 
+    // The verification run plays its hot-lap replay straight after start-up
+    // and ends with the run's exit code.
+    if (StartMode == START_CHECK_REPLAY) {
+        HotLapReport report{};
+        const int code = VerifyHotLapReplay(HotLapCheckReplay, HLVC_LAP_DATA_NAME, &report);
+        std::printf("Hot-lap check of %s\n", HotLapCheckReplay);
+        if (report.track[0]) std::printf("  track:  %s\n  car:    %s\n", report.track, report.car);
+        if (report.storedLap)
+            std::printf("  stored lap: %u:%02u.%02u\n", report.storedLap / 6000, report.storedLap / 100 % 60,
+                        report.storedLap % 100);
+        if (report.drivenLap)
+            std::printf("  verified lap: %u:%02u.%02u\n", report.drivenLap / 6000, report.drivenLap / 100 % 60,
+                        report.drivenLap % 100);
+        std::printf("  lap data: %s\n", report.lapDataFile[0] ? report.lapDataFile : "none written");
+        std::printf("  exit code %d: %s\n", code, HotLapExitText(code));
+        plat::RequestExitCode(code);
+        QuitFlag = 1;
+    }
+
     // With no display to show it, a run that is not a host and not asked to
     // stay ends once the entry screen is up.
     const char* stay = std::getenv("VKR_HEADLESS_STAY");
@@ -407,7 +427,8 @@ int main(int argc, char** argv) {
 
     if (!QuitFlag) RunMainLoop();
     LogF("main loop ended after %u frames, %u presented", FrameCount, PresentCount);
-    std::printf("Main loop: the entry screen was %s; %u frames, %u presented%s\n",
+    if (StartMode != START_CHECK_REPLAY)
+        std::printf("Main loop: the entry screen was %s; %u frames, %u presented%s\n",
                 EntryScreenSeen() ? "up" : "never up", FrameCount, PresentCount,
                 plat::TerminationRequested() ? "; ended by a signal" : "");
 

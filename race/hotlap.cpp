@@ -1,0 +1,273 @@
+// The hot-lap verification run: a hot-lap replay played back through the
+// game view with graphics off and 1000 ms frames; the lap it stores must
+// be driven again in the same time.
+#include "race/hotlap.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "car/car.h"
+#include "base/services.h"
+#include "platform/files.h"
+#include "base/version.h"
+#include "race/gameview.h"
+#include "race/lapdata.h"
+#include "race/raceinfo.h"
+#include "race/replayfile.h"
+#include "race/services.h"
+#include "race/session.h"
+#include "race/spreplay.h"
+#include "world/world.h"
+
+// The automatic clutch, so that the scripted lap needs no clutch pedal.
+constexpr uint32_t HOT_LAP_AID_FLAGS = 1u << 9;
+// Second gear holds the scripted lap's speeds without a shift.
+constexpr int HOT_LAP_GEAR = 2;
+// Frames of the verification run: 1000 ms each.
+constexpr uint32_t HLVC_FRAME_MS = 1000;
+// A replay is at most a few hours; the run gives up after this many frames.
+constexpr int HLVC_MOST_FRAMES = 4 * 3600;
+
+void PrepareHotLapCar(Car* car) {
+    if (!car) return;
+    car->ApplyPlayerAids(HOT_LAP_AID_FLAGS);
+    car->gear = car->selectedGear = HOT_LAP_GEAR;
+}
+
+const char* HotLapExitText(int code) {
+    switch (code) {
+    case HLVC_VERIFIED: return "lap verified";
+    case HLVC_NO_FILE: return "the replay cannot be opened";
+    case HLVC_OBSOLETE: case 4: return "obsolete replay";
+    case HLVC_NOT_HOT_LAP: return "not a hot-lap replay";
+    case HLVC_NO_TRACK: return "the track cannot be opened";
+    case HLVC_NO_BEST_LAP: return "the replay holds no best lap";
+    case HLVC_BAD_PLAYERS: return "bad player count";
+    case HLVC_OUT_OF_SYNC: return "the replay went out of sync";
+    case HLVC_TIME_DIFFERS: return "the lap was driven in another time";
+    case HLVC_NOT_FINISHED: return "the replay ended before the lap";
+    case HLVC_ENDED: return "the replay ended";
+    case 14: return "lap verified on a custom route";
+    case HLVC_PIT_STOP: return "a pit stop was asked for";
+    case 16 + HOT_LAP_GROUND: return "the lap became invalid: ground";
+    case 16 + HOT_LAP_WALL: return "the lap became invalid: wall";
+    case 16 + HOT_LAP_OBJECT: return "the lap became invalid: object";
+    case 16 + HOT_LAP_WRONG_WAY: return "the lap became invalid: wrong way";
+    case 16 + HOT_LAP_SPEEDING: return "the lap became invalid: speeding";
+    case 16 + HOT_LAP_OUT_OF_BOUNDS: return "the lap became invalid: out of bounds";
+    default: return "unknown result";
+    }
+}
+
+namespace {
+
+// Lap data are written every tenth step: 100 ms a record.
+constexpr uint32_t HLVC_LAP_DATA_STEPS = 10;
+constexpr uint8_t HLVC_LAP_DATA_MS = 100;
+
+// The lap data of the verification run.
+struct LapDataRun {
+    bool active = false;     // a verification run is going on
+    uint32_t lap = 0;        // the verified lap's number (1-based)
+    uint32_t lapsBefore = 0;
+    uint8_t lapStateBefore = 0;
+    LapDataOutput output;
+    char* fileName = nullptr;  // the report's, filled when the file is saved
+};
+LapDataRun LapRun;
+
+void StartLapFile(const RaceSession* race, const Car* car) {
+    LapDataHeader h{};
+    h.two = 2;
+    h.msPerRecord = HLVC_LAP_DATA_MS;
+    h.headerSize = LAP_DATA_HEADER_BYTES;
+    h.recordSize = LAP_DATA_RECORD_BYTES;
+    h.wheelBlockSize = sizeof(LapWheelBlock);
+    h.carBlockSize = sizeof(LapCarBlock);
+    std::memcpy(h.trackCode, HOT_LAP_TRACK_CODE, 2);
+    std::memcpy(h.playerName, race->players[0].desc.name, sizeof h.playerName - 1);
+    std::memcpy(h.carName, race->players[0].carInfo.carName, sizeof h.carName - 1);
+    std::memcpy(h.trackName, race->trackName, sizeof h.trackName - 1);
+    std::memcpy(h.version, ProgramVersionText, sizeof ProgramVersionText < sizeof h.version ? sizeof ProgramVersionText : sizeof h.version);
+    h.wheelCount = LAP_DATA_WHEELS;
+    h.mass = car->mass;
+    if (LapRun.output.Start(nullptr, h)) LapRun.output.name[0] = 0;
+}
+
+void WriteLapRecord(const Car* car) {
+    LapDataRecord r{};
+    r.car.gear = uint8_t(car->gear);
+    r.car.speed = car->speed;
+    r.car.centreOfMass[0] = car->referencePosition.x;
+    r.car.centreOfMass[1] = car->referencePosition.y;
+    r.car.centreOfMass[2] = car->referencePosition.z;
+    for (int a = 0; a < 3; ++a) {
+        r.car.axes[a] = LapAxisValue(car->orientation.m[a][0]);
+        r.car.axes[3 + a] = LapAxisValue(car->orientation.m[a][1]);
+    }
+    LapRun.output.WriteStep(r);
+}
+
+// The verified lap ended: its file is completed with the lap's timing.
+void FinishLapFile(const RaceSession* race) {
+    if (!LapRun.output.IsActive()) return;
+    const bool saved = LapRun.output.Stop(uint8_t(race->currentLapState), race->bestHotLapTimes);
+    if (saved && LapRun.fileName) std::snprintf(LapRun.fileName, 64, "data/raf/%s.raf", LapRun.output.name);
+    LapRun.output.name[0] = 0;
+}
+
+}  // namespace
+
+void HotLapCheckStep() {
+    RaceSession* race = CurrentRace;
+    if (!LapRun.active || !race || race->playerCount < 1 || !race->players[0].car) return;
+    const PlayerSlot& s = race->players[0];
+    const bool crossed = s.race.laps != LapRun.lapsBefore || (LapRun.lapStateBefore <= 1 && s.race.lapState == 2);
+    LapRun.lapsBefore = s.race.laps;
+    LapRun.lapStateBefore = s.race.lapState;
+    if (LapRun.output.IsActive()) {
+        if (s.race.laps >= LapRun.lap) {
+            FinishLapFile(race);
+            return;
+        }
+        if (race->stepCounter % HLVC_LAP_DATA_STEPS == 0) WriteLapRecord(s.car);
+        return;
+    }
+    // Armed for the lap before the verified one: output starts at the line
+    // that begins the verified lap.
+    if (crossed && LapRun.output.name[0] && uint32_t(s.race.laps) + 1u == LapRun.lap) StartLapFile(race, s.car);
+}
+
+namespace {
+
+// The view, the race and the world are given up whatever the result.
+struct RunState {
+    RaceSession* race = nullptr;
+    World* world = nullptr;
+    int32_t graphics = GraphicsEnabled;
+    // The run is headless and its clocks start from zero, as the
+    // recording's did.
+    RunState() {
+        GraphicsEnabled = 0;
+        SimSpeedFactor = 1.0f;
+        ProgramTimeMs = StepClockBaseMs = 0;
+    }
+    ~RunState() {
+        GraphicsEnabled = graphics;
+        if (LapRun.output.IsActive()) LapRun.output.file.Abandon();
+        LapRun.active = false;
+        LapRun.fileName = nullptr;
+        if (CurrentGameView) {
+            GameView::RequestLeave();
+            CurrentGameView->Frame();
+        }
+        if (race) race->FreePlayerObjects();
+        if (CurrentRace == race) CurrentRace = nullptr;
+        delete race;
+        if (CurrentWorld == world) CurrentWorld = nullptr;
+        delete world;
+        GameMode = 0;
+    }
+};
+
+}  // namespace
+
+int VerifyHotLapReplay(const char* name, const char* lapDataName, HotLapReport* report) {
+    HotLapReport local{};
+    HotLapReport& r = report ? *report : local;
+    r = HotLapReport{};
+    char path[96];
+    // A name, not a path: the replay is one of data/spr's own.
+    if (!name || std::strpbrk(name, "/\\:") || std::strstr(name, "..")) return HLVC_NO_FILE;
+    if (!name[0] || std::snprintf(path, sizeof path, "data\\spr\\%s.spr", name) >= int(sizeof path))
+        return HLVC_NO_FILE;
+
+    // The header first: what the session is, and the lap to verify.
+    uint32_t stored[4] = {};
+    int storedLap = 0, storedCount = 0;
+    SprHeader header{};
+    SprSummary summary{};
+    {
+        SprReader* reader = new SprReader;
+        const char* why = reader->Open(path);
+        if (why) {
+            delete reader;
+            FILE* f = plat::OpenFile(path, "rb");
+            if (!f) return HLVC_NO_FILE;
+            std::fclose(f);
+            return HLVC_OBSOLETE;
+        }
+        header = reader->header;
+        summary = reader->summary;
+        const int players = reader->playerCount;
+        delete reader;
+        if (!header.hotLap) return HLVC_NOT_HOT_LAP;
+        if (players != 1) return HLVC_BAD_PLAYERS;
+        storedLap = SummaryHotLap(summary, stored);
+        for (int i = 0; i < 4; ++i)
+            if (stored[i]) storedCount = i + 1;
+        if (storedLap == 0 || storedCount == 0) return HLVC_NO_BEST_LAP;
+    }
+    std::memcpy(r.track, header.trackName, sizeof r.track - 1);
+    std::memcpy(r.car, summary.carName, sizeof r.car - 1);
+    r.storedLap = stored[storedCount - 1];
+    if (std::strncmp(header.trackName, HOT_LAP_TRACK, sizeof header.trackName) != 0) return HLVC_NO_TRACK;
+
+    RunState run;
+    run.world = new World();
+    if (run.world->OpenWorldFile(HOT_LAP_TRACK, HOT_LAP_TRACK_CODE, 1, HOT_LAP_CONFIGURATION, 0, 0) != 1)
+        return HLVC_NO_TRACK;
+    for (int i = 0; i < 100000 && !run.world->LoadStep(); ++i) {
+    }
+    CurrentWorld = run.world;
+
+    run.race = new RaceSession;
+    RaceSession* race = run.race;
+    race->Reset();
+    CurrentRace = race;
+    race->hotLapMode = 1;
+    std::memcpy(race->trackName, header.trackName, sizeof race->trackName);
+    PlayerDesc d{};
+    std::memcpy(d.name, summary.playerName, sizeof d.name - 1);
+    d.playerId = 1;
+    d.kind = PLAYER_LOCAL;
+    d.racePlan[RACE_PLAN_START_FUEL] = 40;
+    PlayerSlot* slot = race->AddPlayer(d);
+    if (!slot) return HLVC_BAD_PLAYERS;
+    std::memcpy(slot->carInfo.carName, summary.carName, sizeof slot->carInfo.carName - 1);
+    if (OpenSprPlayback(path)) return HLVC_NO_FILE;
+    GameMode = GAME_REPLAY;
+    GameView* view = GameView::Create(nullptr, GAME_VIEW_NORMAL, 0);
+    if (!view || !slot->car) return HLVC_NO_FILE;
+    view->leaveAtReplayEnd = 1;
+    PrepareHotLapCar(slot->car);
+    LapRun.active = true;
+    LapRun.lap = uint32_t(storedLap);
+    LapRun.lapsBefore = 0;
+    LapRun.lapStateBefore = slot->race.lapState;
+    LapRun.fileName = r.lapDataFile;
+    std::snprintf(LapRun.output.name, sizeof LapRun.output.name, "%s", lapDataName ? lapDataName : "");
+
+    for (int frame = 0; frame < HLVC_MOST_FRAMES && CurrentGameView; ++frame) {
+        FrameTimeMs = HLVC_FRAME_MS;
+        ScaledFrameTimeMs = int32_t(HLVC_FRAME_MS);
+        ProgramTimeMs += HLVC_FRAME_MS;
+        CurrentGameView->Frame();
+        if (SprPlayback.outOfSync) return HLVC_OUT_OF_SYNC;
+        if (SprPlayback.halted) return HLVC_OBSOLETE;
+        if (race->playerCount < 1) break;
+        // The verified lap has ended once the car's lap count reaches it.
+        if (race->players[0].race.laps >= uint32_t(storedLap)) {
+            FinishLapFile(race);
+            if (race->bestHotLapNumber == uint32_t(storedLap) &&
+                race->bestHotLapTimingCount == uint32_t(storedCount)) {
+                r.drivenLap = race->bestHotLapTimes[storedCount - 1];
+                bool same = true;
+                for (int i = 0; i < storedCount; ++i) same = same && race->bestHotLapTimes[i] == stored[i];
+                return same ? HLVC_VERIFIED : HLVC_TIME_DIFFERS;
+            }
+            return race->verificationResult;
+        }
+    }
+    return HLVC_NOT_FINISHED;
+}

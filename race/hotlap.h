@@ -1,0 +1,57 @@
+#pragma once
+// Hot-lap replays: one scripted hot lap of a track recorded as a replay,
+// and the verification run that plays a hot-lap replay back headless and
+// ends with an exit code saying whether its best lap holds.
+#include <cstdint>
+
+// Exit codes of the verification run.
+constexpr int HLVC_VERIFIED = 1;         // the lap was driven again in the stored time
+constexpr int HLVC_NO_FILE = 2;
+constexpr int HLVC_OBSOLETE = 3;
+constexpr int HLVC_NOT_HOT_LAP = 5;
+constexpr int HLVC_NO_TRACK = 7;
+constexpr int HLVC_NO_BEST_LAP = 8;
+constexpr int HLVC_BAD_PLAYERS = 9;
+constexpr int HLVC_OUT_OF_SYNC = 10;
+constexpr int HLVC_TIME_DIFFERS = 11;
+constexpr int HLVC_NOT_FINISHED = 12;    // the replay ended before the lap did
+constexpr int HLVC_ENDED = 13;
+constexpr int HLVC_PIT_STOP = 15;
+// 16 + reason: the lap became invalid for that reason.
+
+// What a user is told of the meaning of an exit code.
+const char* HotLapExitText(int code);
+
+// The tracks a hot-lap replay can be verified on: the default track.
+constexpr const char* HOT_LAP_TRACK = "velkorring";
+constexpr const char* HOT_LAP_TRACK_CODE = "VE";
+constexpr int HOT_LAP_CONFIGURATION = 1;
+
+// The car settings both a hot lap's recording and its verification give
+// the car after building it (they are not in the replay).
+class Car;
+void PrepareHotLapCar(Car* car);
+
+struct HotLapReport {
+    char track[32];
+    char car[32];
+    uint32_t storedLap;    // hundredths, the replay's best lap
+    uint32_t drivenLap;    // hundredths, the lap driven again (0 none)
+    char lapDataFile[64];  // the lap data file written, empty none
+};
+
+// The verification run of data/spr/<name>.spr: plays it headless with
+// 1000 ms frames and returns the exit code. The verified lap's data go to
+// data/raf/<lapDataName>.raf (the lap data of the lap before the best lap
+// arm it; none written when the lap data cannot be).
+int VerifyHotLapReplay(const char* name, const char* lapDataName, HotLapReport* report);
+
+// The default hot-lap replay the content writes: data/spr/<this>.spr.
+constexpr const char* HOT_LAP_REPLAY_NAME = "velkorring_hotlap";
+
+// Lap data name the verification run writes.
+constexpr const char* HLVC_LAP_DATA_NAME = "hlvc";
+
+// Called after every simulation step: during the verification run it
+// writes the lap data of the verified lap, one record every tenth step.
+void HotLapCheckStep();
