@@ -84,7 +84,8 @@ bool FrameRecordArray::Read(DataFile& s) {
         }
         fresh = static_cast<FrameRecord*>(std::malloc(sizeof(FrameRecord) * kept));
         if (!fresh) return false;
-        if (!s.ReadBlock(fresh, uint32_t(sizeof(FrameRecord) * kept)) || (skip > 0 && !s.Skip(int32_t(skip)))) {
+        if (!s.ReadBlock(fresh, uint32_t(sizeof(FrameRecord) * kept)) ||
+            (skip > 0 && !s.Skip(int32_t(skip)))) {
             std::free(fresh);
             return false;
         }

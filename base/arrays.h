@@ -53,8 +53,8 @@ static_assert(sizeof(FrameRecord) == 16);
 
 // Records of several frames of which only the first is kept.
 struct FrameRecordArray {
-    uint16_t frameCount = 0;    // 0 once read: only one frame is held
-    uint16_t recordCount = 0;   // records of that frame
+    uint16_t frameCount = 0;         // 0 once read: only one frame is held
+    uint16_t recordCount = 0;        // records of that frame
     FrameRecord* records = nullptr;  // std::malloc'ed
 
     FrameRecordArray() = default;

@@ -9,7 +9,8 @@
 // its clear refusal. An assert is for our own mistakes.
 #if defined(VKR_ASSERTS)
 [[noreturn]] void VkrAssertFailed(const char* condition, const char* file, int line);
-#define VKR_ASSERT(condition) ((condition) ? static_cast<void>(0) : VkrAssertFailed(#condition, __FILE__, __LINE__))
+#define VKR_ASSERT(condition) \
+    ((condition) ? static_cast<void>(0) : VkrAssertFailed(#condition, __FILE__, __LINE__))
 #else
 #define VKR_ASSERT(condition) static_cast<void>(sizeof(!(condition)))
 #endif

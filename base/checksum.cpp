@@ -52,9 +52,7 @@ void InitCrcTable() {
     for (uint32_t i = 0; i < 256; ++i) CrcTable[i] = MsbFirstEntry(i);
 }
 
-uint32_t CrcAddByte(uint32_t value, uint8_t byte) {
-    return CrcTable[value >> 24] ^ ((value << 8) | byte);
-}
+uint32_t CrcAddByte(uint32_t value, uint8_t byte) { return CrcTable[value >> 24] ^ ((value << 8) | byte); }
 
 uint32_t CrcAddShort(uint32_t value, uint16_t v) {
     value = CrcAddByte(value, uint8_t(v));

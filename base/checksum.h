@@ -18,8 +18,8 @@ extern uint32_t CrcTable[256];
 void InitCrcTable();
 
 uint32_t CrcAddByte(uint32_t value, uint8_t byte);
-uint32_t CrcAddShort(uint32_t value, uint16_t v);   // low byte, then high byte
-uint32_t CrcAddWord(uint32_t value, uint32_t v);    // four bytes, lowest first
+uint32_t CrcAddShort(uint32_t value, uint16_t v);                 // low byte, then high byte
+uint32_t CrcAddWord(uint32_t value, uint32_t v);                  // four bytes, lowest first
 uint32_t CrcAddBytes(uint32_t value, const void* buffer, int n);  // n < 1: unchanged
 // Each character is taken as a signed byte and widened with its sign before
 // it is ORed in, so characters of 128 and above also set the upper 24 bits

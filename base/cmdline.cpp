@@ -27,12 +27,11 @@ char LayoutFilePattern[DATA_PATTERN_BYTES] = "data\\layout\\%s.lyt";
 char LayoutListPattern[DATA_PATTERN_BYTES] = "data\\layout\\%s_*.lyt";
 
 const char* const CommandKeywords[COMMAND_KEYWORD_COUNT] = {
-    "cfg", "host", "mp", "join", "hlvc", "settings", "usemaster", "pass", "modified", "admin",
-    "ip", "port", "track", "weather", "cars", "maxguests", "adminslots", "carsmax", "carshost",
-    "carsguest", "pps", "qual", "laps", "hours", "wind", "dedicated", "vote", "select", "midrace",
-    "mustpit", "canreset", "fcv", "cruise", "rstmin", "rstend", "autokick", "start", "rift", "vr",
-    "dexlink", "player", "windowed", "welcome", "tracks", "log", "ndebug", "autosave", "mprdir",
-    "lytdir",
+    "cfg", "host", "mp", "join", "hlvc", "settings", "usemaster", "pass", "modified", "admin", "ip", "port",
+    "track", "weather", "cars", "maxguests", "adminslots", "carsmax", "carshost", "carsguest", "pps", "qual",
+    "laps", "hours", "wind", "dedicated", "vote", "select", "midrace", "mustpit", "canreset", "fcv", "cruise",
+    "rstmin", "rstend", "autokick", "start", "rift", "vr", "dexlink", "player", "windowed", "welcome",
+    "tracks", "log", "ndebug", "autosave", "mprdir", "lytdir",
     // the in-game command words
     "me", "spec", "leave", "pitlane"};
 
@@ -57,9 +56,9 @@ const char* const kNoYes[] = {"no", "yes"};
 // What the parse has seen so far; cleared for every command line.
 struct ParseState {
     bool seen[COMMAND_LINE_OPTION_COUNT];
-    bool anyOption;          // some option other than "cfg" was given
-    int firstExclusive;      // the first of host, mp, join, hlvc given, or -1
-    int firstSetting;        // the first option after "settings" given, or -1
+    bool anyOption;      // some option other than "cfg" was given
+    int firstExclusive;  // the first of host, mp, join, hlvc given, or -1
+    int firstSetting;    // the first option after "settings" given, or -1
     int dexlinkPort;
 };
 ParseState g_parse;
@@ -88,12 +87,17 @@ bool IsExclusive(int option) {
 // deleted) or starts the replay check.
 bool RefusedFromLink(int option) {
     switch (option) {
-        case CL_MP: case CL_DEXLINK:
-        case CL_CFG: case CL_SETTINGS: case CL_HLVC: case CL_WELCOME: case CL_TRACKS:
-        case CL_LOG: case CL_MPRDIR: case CL_LYTDIR:
-            return true;
-        default:
-            return false;
+        case CL_MP:
+        case CL_DEXLINK:
+        case CL_CFG:
+        case CL_SETTINGS:
+        case CL_HLVC:
+        case CL_WELCOME:
+        case CL_TRACKS:
+        case CL_LOG:
+        case CL_MPRDIR:
+        case CL_LYTDIR: return true;
+        default: return false;
     }
 }
 
@@ -104,7 +108,8 @@ bool CheckOrder(int option) {
     char reason[64];
     if (IsExclusive(option)) {
         if (s.firstExclusive >= 0) {
-            std::snprintf(reason, sizeof reason, "Cannot be used with /%s", CommandKeywords[s.firstExclusive]);
+            std::snprintf(reason, sizeof reason, "Cannot be used with /%s",
+                          CommandKeywords[s.firstExclusive]);
             return Refuse(option, reason);
         }
         if (s.firstSetting >= 0) {
@@ -128,8 +133,7 @@ bool WordValue(int option, const char* value, const char* const* words, int coun
 }
 
 // A number in lo..hi, else "Out of bounds" (reason may be given).
-bool NumberIn(int option, const char* value, int lo, int hi, int* out,
-              const char* reason = "Out of bounds") {
+bool NumberIn(int option, const char* value, int lo, int hi, int* out, const char* reason = "Out of bounds") {
     int n = ParseInt(value);
     if (n < lo || n > hi) return Refuse(option, reason);
     *out = n;
@@ -217,13 +221,13 @@ struct OptionRow;
 using OptionHandler = bool (*)(int option, char* value, const OptionRow& row);
 
 struct OptionRow {
-    int option;                 // its own option number (checked at compile time)
+    int option;  // its own option number (checked at compile time)
     OptionHandler apply;
     int32_t* target = nullptr;  // number and word options
     int lo = 0, hi = 0;         // number options
     const char* const* words = nullptr;
     int wordCount = 0;
-    int32_t flag = 0;           // host flag options
+    int32_t flag = 0;  // host flag options
 };
 
 bool ApplyNumber(int option, char* value, const OptionRow& row) {
@@ -288,7 +292,8 @@ bool ApplySettings(int option, char* value, const OptionRow&) {
     if (OptionsFileWasRead()) return Refuse(option, "Already read");
     size_t len = Length(value);
     if (len >= 32) return Refuse(option, "File name is too long");
-    if (len < 4 || !EqualAsciiNoCase(value + len - 4, ".txt")) return Refuse(option, "File name must end .txt");
+    if (len < 4 || !EqualAsciiNoCase(value + len - 4, ".txt"))
+        return Refuse(option, "File name must end .txt");
     SetOptionsFileName(value);
     ReadOptionsFile();
     return true;
@@ -440,10 +445,13 @@ constexpr OptionRow Number(int option, int32_t* target, int lo, int hi) {
     return OptionRow{option, ApplyNumber, target, lo, hi};
 }
 template <int N>
-constexpr OptionRow Words(int option, int32_t* target, const char* const (&words)[N], OptionHandler apply = ApplyWord) {
+constexpr OptionRow Words(int option, int32_t* target, const char* const (&words)[N],
+                          OptionHandler apply = ApplyWord) {
     return OptionRow{option, apply, target, 0, 0, words, N};
 }
-constexpr OptionRow HostFlag(int option, int32_t flag) { return OptionRow{option, ApplyHostFlag, nullptr, 0, 0, nullptr, 0, flag}; }
+constexpr OptionRow HostFlag(int option, int32_t flag) {
+    return OptionRow{option, ApplyHostFlag, nullptr, 0, 0, nullptr, 0, flag};
+}
 
 constexpr OptionRow kOptionRows[COMMAND_LINE_OPTION_COUNT] = {
     {CL_CFG, ApplyCfg},
@@ -678,9 +686,9 @@ int CheckFileArgument(const char* argument, int type, char* fileName, int fileNa
     int32_t version = 0;
     const char* error = file.OpenCheckHeader(fileName, t.magic, &version, t.highestVersion);
     if (error) {
-        TypedError(error == Tx(TX_3a_latervfl) ? "%s file was made by a later version"
-                                               : "%s file of unknown format",
-                   t.typeWord);
+        TypedError(
+            error == Tx(TX_3a_latervfl) ? "%s file was made by a later version" : "%s file of unknown format",
+            t.typeWord);
         return 0;
     }
     file.Close();
@@ -699,8 +707,8 @@ int HandOverAnswer(const plat::HandOverRequest& request, void*) {
 }  // namespace
 
 void CommandLineError(const char* word, const char* reason) {
-    std::snprintf(CommandLineErrorText, sizeof CommandLineErrorText, "Command /%s : %s",
-                  word ? word : "", reason ? reason : "");
+    std::snprintf(CommandLineErrorText, sizeof CommandLineErrorText, "Command /%s : %s", word ? word : "",
+                  reason ? reason : "");
     StartMode = START_ERROR;
     FreeCfgText();
 }
@@ -974,9 +982,8 @@ int HandleUrlOrFileArgument(const char* commandLine, char* argument) {
     const size_t argumentLength = std::strlen(argument);
     // Options begin with "/"; so do full paths here, which are taken as a
     // file only when they name one of ours that exists.
-    if (argument[0] == '/' &&
-        (!FileTypeFromExtension(argument, static_cast<int>(argumentLength)) ||
-         !FileExists(argument) || plat::IsDirectory(argument)))
+    if (argument[0] == '/' && (!FileTypeFromExtension(argument, static_cast<int>(argumentLength)) ||
+                               !FileExists(argument) || plat::IsDirectory(argument)))
         return 1;
     const bool link = StartsWithNoCase(argument, "VKR://") != 0;
     int type = 0;
@@ -1044,9 +1051,7 @@ int HandleUrlOrFileArgument(const char* commandLine, char* argument) {
                                     "Overwrite the existing file?"))
                     return 0;
                 break;
-            default:
-                ErrorMessage("Error checking files");
-                return 0;
+            default: ErrorMessage("Error checking files"); return 0;
         }
     }
     if (copy && !CopyFileContents(source, target, false)) {

@@ -16,8 +16,8 @@
 
 // The start action set by the command line.
 enum StartModeValue : int32_t {
-    START_ERROR = 0,         // a command-line error is pending
-    START_NORMAL = 1,        // the initial value
+    START_ERROR = 0,   // a command-line error is pending
+    START_NORMAL = 1,  // the initial value
     START_HOST = 2,
     START_JOIN = 3,
     START_CHECK_REPLAY = 4,  // check a single-player replay without graphics
@@ -35,12 +35,55 @@ void InvalidCommandError(int item);
 // The option words in option-number order; the in-game command words
 // follow them in the shared keyword list.
 enum CommandLineOption : int32_t {
-    CL_CFG, CL_HOST, CL_MP, CL_JOIN, CL_HLVC, CL_SETTINGS, CL_USEMASTER, CL_PASS, CL_MODIFIED,
-    CL_ADMIN, CL_IP, CL_PORT, CL_TRACK, CL_WEATHER, CL_CARS, CL_MAXGUESTS, CL_ADMINSLOTS,
-    CL_CARSMAX, CL_CARSHOST, CL_CARSGUEST, CL_PPS, CL_QUAL, CL_LAPS, CL_HOURS, CL_WIND,
-    CL_DEDICATED, CL_VOTE, CL_SELECT, CL_MIDRACE, CL_MUSTPIT, CL_CANRESET, CL_FCV, CL_CRUISE,
-    CL_RSTMIN, CL_RSTEND, CL_AUTOKICK, CL_START, CL_RIFT, CL_VR, CL_DEXLINK, CL_PLAYER,
-    CL_WINDOWED, CL_WELCOME, CL_TRACKS, CL_LOG, CL_NDEBUG, CL_AUTOSAVE, CL_MPRDIR, CL_LYTDIR,
+    CL_CFG,
+    CL_HOST,
+    CL_MP,
+    CL_JOIN,
+    CL_HLVC,
+    CL_SETTINGS,
+    CL_USEMASTER,
+    CL_PASS,
+    CL_MODIFIED,
+    CL_ADMIN,
+    CL_IP,
+    CL_PORT,
+    CL_TRACK,
+    CL_WEATHER,
+    CL_CARS,
+    CL_MAXGUESTS,
+    CL_ADMINSLOTS,
+    CL_CARSMAX,
+    CL_CARSHOST,
+    CL_CARSGUEST,
+    CL_PPS,
+    CL_QUAL,
+    CL_LAPS,
+    CL_HOURS,
+    CL_WIND,
+    CL_DEDICATED,
+    CL_VOTE,
+    CL_SELECT,
+    CL_MIDRACE,
+    CL_MUSTPIT,
+    CL_CANRESET,
+    CL_FCV,
+    CL_CRUISE,
+    CL_RSTMIN,
+    CL_RSTEND,
+    CL_AUTOKICK,
+    CL_START,
+    CL_RIFT,
+    CL_VR,
+    CL_DEXLINK,
+    CL_PLAYER,
+    CL_WINDOWED,
+    CL_WELCOME,
+    CL_TRACKS,
+    CL_LOG,
+    CL_NDEBUG,
+    CL_AUTOSAVE,
+    CL_MPRDIR,
+    CL_LYTDIR,
     COMMAND_LINE_OPTION_COUNT
 };
 constexpr int COMMAND_KEYWORD_COUNT = COMMAND_LINE_OPTION_COUNT + 4;

@@ -28,7 +28,7 @@ constexpr int PAL_WHITE = 9;
 constexpr int PAL_ERROR = 11;       // errors and refusals (250, 140, 120)
 constexpr int PAL_LIGHT_BLUE = 14;  // (160, 160, 255)
 constexpr int PAL_LANG_WARNING = 18;
-constexpr int PAL_INFO = 20;        // plain information (200, 200, 200)
+constexpr int PAL_INFO = 20;  // plain information (200, 200, 200)
 
 // Sets the 36 entries; run once at start-up (they also hold these colours
 // from program start).
@@ -102,7 +102,7 @@ constexpr int COLOUR_FILE_SIZE = 8 + 48;
 
 // A car colour set, embedded by value in car and player records.
 struct ColourConfig {
-    char name[16];    // terminated
+    char name[16];  // terminated
     Colour first[4];
     Colour second[4];
 

@@ -99,8 +99,8 @@ const char* DataFile::OpenCheckHeader(const char* name, const char* magic, int32
     return nullptr;
 }
 
-bool DataFile::OpenRead(ScreenProcess* screen, const char* name, const char* magic,
-                        int32_t* version, int32_t highestKnown, bool keepFile) {
+bool DataFile::OpenRead(ScreenProcess* screen, const char* name, const char* magic, int32_t* version,
+                        int32_t highestKnown, bool keepFile) {
     const char* error = OpenCheckHeader(name, magic, version, highestKnown);
     if (!error) {
         long end = MeasureFile(file);
@@ -152,8 +152,8 @@ bool DataFile::OpenMemory(const void* block, uint32_t blockSize, int32_t* versio
     return true;
 }
 
-bool DataFile::Create(ScreenProcess* screen, const char* name, const char* magic,
-                      int32_t version, bool useTemporary) {
+bool DataFile::Create(ScreenProcess* screen, const char* name, const char* magic, int32_t version,
+                      bool useTemporary) {
     Reset();
     if (!magic || std::strlen(magic) != DATAFILE_MAGIC_LEN) {
         ShowMessage(screen, "Id length not 6");
@@ -162,7 +162,9 @@ bool DataFile::Create(ScreenProcess* screen, const char* name, const char* magic
     // Written under an exclusive lock: a second writer of the same file is
     // refused instead of mixing its bytes with ours.
     bool busy = false;
-    if (name) file = useTemporary ? safeFile.OpenLocked(name, "wb", &busy) : plat::OpenFileLocked(name, "wb", &busy);
+    if (name)
+        file = useTemporary ? safeFile.OpenLocked(name, "wb", &busy)
+                            : plat::OpenFileLocked(name, "wb", &busy);
     if (!file) {
         if (screen) ShowMessage2(screen, Tx(busy ? TX_3a_filebusy : TX_3a_nocrtfil), name ? name : "");
         return false;
@@ -176,13 +178,11 @@ bool DataFile::Create(ScreenProcess* screen, const char* name, const char* magic
     return true;
 }
 
-bool DataFile::CreateWrite(ScreenProcess* screen, const char* name, const char* magic,
-                           int32_t version) {
+bool DataFile::CreateWrite(ScreenProcess* screen, const char* name, const char* magic, int32_t version) {
     return Create(screen, name, magic, version, false);
 }
 
-bool DataFile::CreateWriteSafe(ScreenProcess* screen, const char* name, const char* magic,
-                               int32_t version) {
+bool DataFile::CreateWriteSafe(ScreenProcess* screen, const char* name, const char* magic, int32_t version) {
     return Create(screen, name, magic, version, true);
 }
 
@@ -335,8 +335,7 @@ void DataFile::WriteString(const char* text, uint32_t n) {
     uint8_t chunk[256];
     for (uint32_t at = 0; at < n;) {
         uint32_t piece = n - at < sizeof chunk ? n - at : static_cast<uint32_t>(sizeof chunk);
-        for (uint32_t i = 0; i < piece; ++i)
-            chunk[i] = at + i < len ? static_cast<uint8_t>(text[at + i]) : 0;
+        for (uint32_t i = 0; i < piece; ++i) chunk[i] = at + i < len ? static_cast<uint8_t>(text[at + i]) : 0;
         Put(chunk, piece);
         at += piece;
     }
@@ -470,9 +469,7 @@ int CompareFiles(const char* a, const char* b) {
     return result;
 }
 
-bool SetFileTimeTo(const char* name, uint64_t fileTime) {
-    return name && plat::SetFileTimes(name, fileTime);
-}
+bool SetFileTimeTo(const char* name, uint64_t fileTime) { return name && plat::SetFileTimes(name, fileTime); }
 
 bool TouchFile(const char* name) { return SetFileTimeTo(name, plat::SystemFileTimeNow()); }
 

@@ -40,15 +40,15 @@ constexpr int DATAFILE_HEADER_SIZE = 8;
 
 struct DataFile {
     int32_t mode = DF_MODE_FILE;
-    FILE* file = nullptr;               // the open file in DF_MODE_FILE
-    const uint8_t* readPos = nullptr;   // next byte in the memory modes
-    const uint8_t* readEnd = nullptr;   // one past the last byte in the memory modes
-    uint8_t* ownedBuffer = nullptr;     // the body copy of DF_MODE_WHOLE
-    uint32_t size = 0;                  // whole file or block in bytes, header included
+    FILE* file = nullptr;              // the open file in DF_MODE_FILE
+    const uint8_t* readPos = nullptr;  // next byte in the memory modes
+    const uint8_t* readEnd = nullptr;  // one past the last byte in the memory modes
+    uint8_t* ownedBuffer = nullptr;    // the body copy of DF_MODE_WHOLE
+    uint32_t size = 0;                 // whole file or block in bytes, header included
     bool open = false;
     bool writing = false;
-    bool writeError = false;            // some write came short
-    bool safe = false;                  // writing through a temporary (CreateWriteSafe)
+    bool writeError = false;  // some write came short
+    bool safe = false;        // writing through a temporary (CreateWriteSafe)
     SafeFile safeFile;
 
     // Opens name for reading and checks its header: the six magic bytes and
@@ -57,8 +57,7 @@ struct DataFile {
     // DF_MODE_FILE positioned behind the header and *version set; else the
     // error text ("Could not open file :", "File failed header check :",
     // "File was created by a later version :") and the stream is closed.
-    const char* OpenCheckHeader(const char* name, const char* magic, int32_t* version,
-                                int32_t highestKnown);
+    const char* OpenCheckHeader(const char* name, const char* magic, int32_t* version, int32_t highestKnown);
 
     // OpenCheckHeader, then (unless keepFile) copies the body into memory and
     // closes the file (DF_MODE_WHOLE); a file with no body is refused as too
@@ -83,8 +82,7 @@ struct DataFile {
     // As CreateWrite, but the bytes go to "<name>.tmp", and Close renames it
     // over name only when every write succeeded; otherwise the old file
     // stays as it was.
-    bool CreateWriteSafe(ScreenProcess* screen, const char* name, const char* magic,
-                         int32_t version);
+    bool CreateWriteSafe(ScreenProcess* screen, const char* name, const char* magic, int32_t version);
 
     // Closes the stream in any mode (a closed stream is left as it is).
     // Result: true when the stream was open and, for a written file, every
@@ -107,13 +105,13 @@ struct DataFile {
     bool Holds(int64_t count, int64_t itemSize);
     bool WriteFailed() const { return writeError; }
 
-    int ReadByte();                                  // 0..255, -1 past the end
-    int32_t ReadShort();                             // sign-extended
+    int ReadByte();       // 0..255, -1 past the end
+    int32_t ReadShort();  // sign-extended
     int32_t ReadInt();
     float ReadFloat();
-    float ReadFloatClamped(float min, float max);    // NaN or below min gives min
-    int ReadBlock(void* buffer, uint32_t n);         // 1 when all n bytes came
-    int Skip(int32_t n);                             // 1 when n bytes were there to skip
+    float ReadFloatClamped(float min, float max);  // NaN or below min gives min
+    int ReadBlock(void* buffer, uint32_t n);       // 1 when all n bytes came
+    int Skip(int32_t n);                           // 1 when n bytes were there to skip
 
     void WriteByte(int32_t v);
     void WriteShort(int32_t v);

@@ -117,7 +117,8 @@ bool FileList::Accept(const char* name, const char* excludedPrefix, bool refuseH
         size_t n = std::strlen(name);
         return n >= 5 && n <= 19 && name[3] == '_';
     }
-    if (mode == FILE_LIST_LANGUAGES && (EqualAsciiNoCase(name, kEnglish) || EqualAsciiNoCase(name, "max_len")))
+    if (mode == FILE_LIST_LANGUAGES &&
+        (EqualAsciiNoCase(name, kEnglish) || EqualAsciiNoCase(name, "max_len")))
         return false;
     if (refuseDuplicates)
         for (int i = 0; i < count; ++i)
@@ -156,7 +157,8 @@ int FileList::Fill(const char* wildcard, int listMode, int maxLength, const char
     maxNameLength = maxLength;
     if (!wildcard) return 0;
 
-    FillPass pass{this, excludedPrefix, refuseHighCharacters, refuseDuplicates, EndsWithStar(wildcard), 0, 0, 0};
+    FillPass pass{this, excludedPrefix, refuseHighCharacters, refuseDuplicates, EndsWithStar(wildcard), 0, 0,
+                  0};
     ListPattern(pass, wildcard, 0);
     ListPattern(pass, secondWildcard, 1);
     if (pass.counted == 0) return 0;
@@ -190,7 +192,8 @@ const FileListEntry* FileList::FindSorted(const char* name) const {
 
 int FileList::SelectByName(const char* fileName) {
     char stem[FILE_LIST_NAME_BYTES] = {};
-    for (int i = 0; i < FILE_LIST_NAME_BYTES - 1 && fileName[i] && fileName[i] != '.'; ++i) stem[i] = fileName[i];
+    for (int i = 0; i < FILE_LIST_NAME_BYTES - 1 && fileName[i] && fileName[i] != '.'; ++i)
+        stem[i] = fileName[i];
     selected = -1;
     for (int i = 0; i < count; ++i)
         if (EqualAsciiNoCase(entries[i].name, stem)) selected = i;
@@ -262,8 +265,8 @@ float FileList::Draw(ScreenProcess* screen, ButtonHandler onClick, float left, f
         const int index = firstVisible + row;
         if (index >= count) break;
         const Colour* colours = index == selectedIndex ? ListColourHighlighted : ListColourNormal;
-        AddValueButton(screen, rowsLeft, y, right, y + rowHeight, index, entries[index].name, 0, 0, 0, colours,
-                       onClick);
+        AddValueButton(screen, rowsLeft, y, right, y + rowHeight, index, entries[index].name, 0, 0, 0,
+                       colours, onClick);
         y += rowHeight;
     }
     return y;

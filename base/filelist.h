@@ -39,9 +39,9 @@ struct FileListEntry {
 static_assert(sizeof(FileListEntry) == 132);
 
 struct FileList {
-    int selected = -1;       // -1: none
+    int selected = -1;  // -1: none
     int count = 0;
-    int firstVisible = 0;    // first row shown by Draw
+    int firstVisible = 0;  // first row shown by Draw
     int mode = FILE_LIST_BY_NAME;
     int maxNameLength = FILE_LIST_NAME_BYTES;  // at most 64, the terminator included
     FileListEntry* entries = nullptr;          // count entries, owned

@@ -23,17 +23,14 @@ int32_t RoundToInt32(float f) {
 
 // A value times 65536, rounded to single precision, then to the nearest
 // integer: the rounding of every table entry.
-static int32_t TableEntry(long double value) {
-    return RoundToInt32(static_cast<float>(value * 65536.0L));
-}
+static int32_t TableEntry(long double value) { return RoundToInt32(static_cast<float>(value * 65536.0L)); }
 
 void BuildSinCosTables() {
     // A full turn is held as a single-precision constant, so the angles step
     // by a float 2 pi, a little more than the true one.
     const float twoPi = 6.28318530717958647692f;
     for (int i = 0; i < 65536; ++i) {
-        long double angle = static_cast<long double>(i) * (1.0L / 65536.0L) *
-                            static_cast<long double>(twoPi);
+        long double angle = static_cast<long double>(i) * (1.0L / 65536.0L) * static_cast<long double>(twoPi);
         SinTable[i] = TableEntry(std::sin(angle));
         CosTable[i] = TableEntry(std::cos(angle));
     }
@@ -148,8 +145,7 @@ void FixVec::GrowRadiusSquared(float* radiusSquared, const FixVec* v) {
 
 // ---- FixMat ----
 
-void FixMat::Set(FixMat* mat, int32_t m00, int32_t m01, int32_t m02,
-                 int32_t m10, int32_t m11, int32_t m12,
+void FixMat::Set(FixMat* mat, int32_t m00, int32_t m01, int32_t m02, int32_t m10, int32_t m11, int32_t m12,
                  int32_t m20, int32_t m21, int32_t m22) {
     *mat = FixMat{{{m00, m01, m02}, {m10, m11, m12}, {m20, m21, m22}}};
 }
@@ -159,21 +155,19 @@ void FixMat::FromColumns(FixMat* mat, const FixVec* c0, const FixVec* c1, const 
     *mat = r;
 }
 
-void FixMat::SetScale(FixMat* mat, int32_t s) {
-    *mat = FixMat{{{s, 0, 0}, {0, s, 0}, {0, 0, s}}};
-}
+void FixMat::SetScale(FixMat* mat, int32_t s) { *mat = FixMat{{{s, 0, 0}, {0, s, 0}, {0, 0, s}}}; }
 
 void FixMat::Multiply(const FixMat* a, const FixMat* b, FixMat* dst) {
     FixMat r;
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
-            r.m[i][j] = FixProductSum3(a->m[i][0], b->m[0][j], a->m[i][1], b->m[1][j],
-                                       a->m[i][2], b->m[2][j]);
+            r.m[i][j] =
+                FixProductSum3(a->m[i][0], b->m[0][j], a->m[i][1], b->m[1][j], a->m[i][2], b->m[2][j]);
     *dst = r;
 }
 
 void FixMat::TransformVector(const FixMat* mat, const FixVec* v, FixVec* dst) {
-    const int32_t (*m)[3] = mat->m;
+    const int32_t(*m)[3] = mat->m;
     FixVec r{FixProductSum3(m[0][0], v->x, m[0][1], v->y, m[0][2], v->z),
              FixProductSum3(m[1][0], v->x, m[1][1], v->y, m[1][2], v->z),
              FixProductSum3(m[2][0], v->x, m[2][1], v->y, m[2][2], v->z)};
@@ -181,7 +175,7 @@ void FixMat::TransformVector(const FixMat* mat, const FixVec* v, FixVec* dst) {
 }
 
 void FixMat::TransformVectorTransposed(const FixMat* mat, const FixVec* v, FixVec* dst) {
-    const int32_t (*m)[3] = mat->m;
+    const int32_t(*m)[3] = mat->m;
     FixVec r{FixProductSum3(m[0][0], v->x, m[1][0], v->y, m[2][0], v->z),
              FixProductSum3(m[0][1], v->x, m[1][1], v->y, m[2][1], v->z),
              FixProductSum3(m[0][2], v->x, m[1][2], v->y, m[2][2], v->z)};
@@ -206,9 +200,8 @@ void FixMat::RotationZ(FixMat* mat, uint32_t a) {
 void FixMat::RotationXY(FixMat* mat, uint32_t a, uint32_t b) {
     int32_t ca = CosTable[a & 0xFFFF], sa = SinTable[a & 0xFFFF];
     int32_t cb = CosTable[b & 0xFFFF], sb = SinTable[b & 0xFFFF];
-    Set(mat, cb, 0, sb,
-        FixProduct(sa, sb), ca, FixNegProduct(sa, cb),
-        FixNegProduct(ca, sb), sa, FixProduct(ca, cb));
+    Set(mat, cb, 0, sb, FixProduct(sa, sb), ca, FixNegProduct(sa, cb), FixNegProduct(ca, sb), sa,
+        FixProduct(ca, cb));
 }
 
 void FixMat::RotationZX(FixMat* mat, uint32_t a, uint32_t b) {

@@ -66,8 +66,7 @@ inline int32_t FixProductSum2(int32_t a0, int32_t b0, int32_t a1, int32_t b1) {
     return static_cast<int32_t>(static_cast<int64_t>(sum) >> 16);
 }
 
-inline int32_t FixProductSum3(int32_t a0, int32_t b0, int32_t a1, int32_t b1,
-                              int32_t a2, int32_t b2) {
+inline int32_t FixProductSum3(int32_t a0, int32_t b0, int32_t a1, int32_t b1, int32_t a2, int32_t b2) {
     uint64_t sum = static_cast<uint64_t>(static_cast<int64_t>(a0) * b0) +
                    static_cast<uint64_t>(static_cast<int64_t>(a1) * b1) +
                    static_cast<uint64_t>(static_cast<int64_t>(a2) * b2);

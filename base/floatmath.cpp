@@ -14,17 +14,11 @@ int Vec3f::Normalise(Vec3f* v) {
     return 1;
 }
 
-void Vec3f::SetScaled(Vec3f* dst, const Vec3f* v, float s) {
-    *dst = Vec3f{v->x * s, v->y * s, v->z * s};
-}
+void Vec3f::SetScaled(Vec3f* dst, const Vec3f* v, float s) { *dst = Vec3f{v->x * s, v->y * s, v->z * s}; }
 
-float Vec2f::Length(const Vec2f* v) {
-    return std::sqrt(v->x * v->x + v->y * v->y);
-}
+float Vec2f::Length(const Vec2f* v) { return std::sqrt(v->x * v->x + v->y * v->y); }
 
-float Vec2f::LengthSquared(const Vec2f* v) {
-    return v->x * v->x + v->y * v->y;
-}
+float Vec2f::LengthSquared(const Vec2f* v) { return v->x * v->x + v->y * v->y; }
 
 float Vec2f::Normalise(Vec2f* v) {
     float length = Length(v);
@@ -119,8 +113,8 @@ void CubicRamp::Advance(CubicRamp* ramp, float dt) {
         float t2 = t * t, t3 = t2 * t, t4 = t3 * t;
         float r0 = ramp->startRate;
         ramp->rate = r0 + ramp->c1 * t + ramp->c2 * t2 / 2.0f + ramp->c3 * t3 / 6.0f;
-        ramp->position = ramp->startPosition + r0 * t + ramp->c1 * t2 / 2.0f +
-                         ramp->c2 * t3 / 6.0f + ramp->c3 * t4 / 24.0f;
+        ramp->position = ramp->startPosition + r0 * t + ramp->c1 * t2 / 2.0f + ramp->c2 * t3 / 6.0f +
+                         ramp->c3 * t4 / 24.0f;
     } else {
         ramp->position = ramp->targetPosition;
         ramp->rate = ramp->targetRate;
@@ -131,8 +125,8 @@ void CubicRamp::Advance(CubicRamp* ramp, float dt) {
 
 // ---- Triangle ----
 
-int Triangle::Setup(Triangle* tri, const TriangleVertex* vertices, uint32_t vertexCount,
-                    uint32_t a, uint32_t b, uint32_t c, uint32_t surface, uint16_t tag) {
+int Triangle::Setup(Triangle* tri, const TriangleVertex* vertices, uint32_t vertexCount, uint32_t a,
+                    uint32_t b, uint32_t c, uint32_t surface, uint16_t tag) {
     if (a >= vertexCount || b >= vertexCount || c >= vertexCount) return 0;
     const FixVec& pa = vertices[a].position;
     const FixVec& pb = vertices[b].position;
@@ -195,7 +189,7 @@ int SphereInViewFrustum(const FixVec* centre, int32_t radius) {
 }
 
 int SphereInWorldFrustum(const FixVec* offset, int32_t radius) {
-    const int32_t (*m)[3] = CurrentViewFrustum.rotation.m;
+    const int32_t(*m)[3] = CurrentViewFrustum.rotation.m;
     int32_t depth = FixProductSum3(m[2][0], offset->x, m[2][1], offset->y, m[2][2], offset->z);
     if (OutsideByDepth(depth, radius)) return SPHERE_OUTSIDE;
     int32_t across = FixProductSum3(m[0][0], offset->x, m[0][1], offset->y, m[0][2], offset->z);

@@ -47,19 +47,19 @@ static_assert(sizeof(TriangleVertex) == 16);
 // One collision triangle. The surface and corners are indices into the
 // owner's tables.
 struct Triangle {
-    FixVec normal;        // unit plane normal, 65536 = 1.0
-    int32_t values[3];    // filled by the owner
+    FixVec normal;      // unit plane normal, 65536 = 1.0
+    int32_t values[3];  // filled by the owner
     uint16_t tag;
     uint16_t word;
     uint32_t surface;
-    uint32_t a, b, c;     // corners in the owner's vertex table
+    uint32_t a, b, c;  // corners in the owner's vertex table
 
     // Stores the corners, surface and tag, clears the word and computes the
     // plane normal (b - a) x (c - a) from vertices[a], [b], [c]; corners in
     // line give the normal (0, 0, 0). Returns 1, or 0 and changes nothing
     // when a corner index is not below vertexCount.
-    static int Setup(Triangle* tri, const TriangleVertex* vertices, uint32_t vertexCount,
-                     uint32_t a, uint32_t b, uint32_t c, uint32_t surface, uint16_t tag);
+    static int Setup(Triangle* tri, const TriangleVertex* vertices, uint32_t vertexCount, uint32_t a,
+                     uint32_t b, uint32_t c, uint32_t surface, uint16_t tag);
 };
 static_assert(sizeof(Triangle) == 44);
 

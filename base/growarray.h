@@ -28,7 +28,7 @@ bool ReserveArray(T** items, int32_t* capacity, int32_t count, int64_t needed, i
     T* made = new (std::nothrow) T[static_cast<size_t>(cap)];
     if (!made) return false;
     if (count > 0) std::memcpy(made, *items, sizeof(T) * static_cast<size_t>(count));
-    delete[] *items;
+    delete[] * items;
     *items = made;
     *capacity = static_cast<int32_t>(cap);
     return true;

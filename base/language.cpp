@@ -39,9 +39,7 @@ using plat::EqualAsciiNoCase;
 // English needs no file; the options keep it as the empty name.
 bool IsEnglish(const char* name) { return !name || !*name || EqualAsciiNoCase(name, "English"); }
 
-void CopyName(char* out, const char* name) {
-    std::snprintf(out, LANGUAGE_NAME_SIZE, "%s", name ? name : "");
-}
+void CopyName(char* out, const char* name) { std::snprintf(out, LANGUAGE_NAME_SIZE, "%s", name ? name : ""); }
 
 bool LanguagePath(const char* name, char* path, size_t size) {
     int n = std::snprintf(path, size, "data\\language\\%s.txt", name);
@@ -101,9 +99,7 @@ int RawCodePage(const char* block, size_t size) {
     return std::atoi(TxEnglish(TX_tx_codepage));
 }
 
-bool PointsIntoBlock(const char* text) {
-    return g_block && text >= g_block && text <= g_block + g_blockSize;
-}
+bool PointsIntoBlock(const char* text) { return g_block && text >= g_block && text <= g_block + g_blockSize; }
 
 }  // namespace
 
@@ -115,19 +111,19 @@ LanguageEntry LanguageTable[LANG_COUNT] = {
 };
 
 const LangId NumberedMessages[NUMBERED_MESSAGE_COUNT] = {
-    TX_3a_hostfull, TX_3a_hostload, TX_3a_plyrconn, TX_3g_plydisco, TX_3h_racstart,    // 0..4
-    TX_3a_unauthcn, TX_3a_useronli, TX_3h_userband, TX_3a_usernofd, LANG_COUNT,        // 5..9
-    LANG_COUNT,     LANG_COUNT,     LANG_COUNT,     TX_3a_unknwerr, TX_3a_carnomtc,    // 10..14
-    TX_3a_nodbljon, TX_3a_hlostmst, TX_3a_wrngpass, TX_3a_prvreqps, TX_3a_usrunknw,    // 15..19
-    TX_3a_usrnotol, TX_3a_usrolhid, LANG_COUNT,     LANG_COUNT,     LANG_COUNT,        // 20..24
-    TX_3a_hostrefu, TX_3a_hstdiffv, TX_3a_hstdiffc, LANG_COUNT,     LANG_COUNT,        // 25..29
-    LANG_COUNT,     LANG_COUNT,     TX_3a_hstunknr, TX_3a_hstnomst, TX_3a_nameused,    // 30..34
-    TX_3a_racefull, TX_3g_nomidjoi, TX_3b_usermeet, TX_3b_unkncomm, TX_3h_unknwver,    // 35..39
-    TX_3b_reqparam, TX_3b_req2pars, TX_3e_notenpar, TX_3b_unknwtrk, TX_3e_unknwcar,    // 40..44
-    TX_3b_unoadmin, TX_3h_cmdguest, TX_3b_invalpar, TX_3g_ptoolong, TX_3g_notfound,    // 45..49
-    TX_3e_setuponl, TX_3e_axnofind, TX_3e_axnoneav, TX_3e_kbnoload, TX_3e_kbnosave,    // 50..54
-    TX_3g_tooearly, TX_3g_pplracin, TX_3h_notrxudp, TX_3h_nomultij, TX_3h_modreqpw,    // 55..59
-    TX_3h_invalidu, TX_3h_unavatrk, TX_3h_guestnoc,                                    // 60..62
+    TX_3a_hostfull, TX_3a_hostload, TX_3a_plyrconn, TX_3g_plydisco, TX_3h_racstart,  // 0..4
+    TX_3a_unauthcn, TX_3a_useronli, TX_3h_userband, TX_3a_usernofd, LANG_COUNT,      // 5..9
+    LANG_COUNT,     LANG_COUNT,     LANG_COUNT,     TX_3a_unknwerr, TX_3a_carnomtc,  // 10..14
+    TX_3a_nodbljon, TX_3a_hlostmst, TX_3a_wrngpass, TX_3a_prvreqps, TX_3a_usrunknw,  // 15..19
+    TX_3a_usrnotol, TX_3a_usrolhid, LANG_COUNT,     LANG_COUNT,     LANG_COUNT,      // 20..24
+    TX_3a_hostrefu, TX_3a_hstdiffv, TX_3a_hstdiffc, LANG_COUNT,     LANG_COUNT,      // 25..29
+    LANG_COUNT,     LANG_COUNT,     TX_3a_hstunknr, TX_3a_hstnomst, TX_3a_nameused,  // 30..34
+    TX_3a_racefull, TX_3g_nomidjoi, TX_3b_usermeet, TX_3b_unkncomm, TX_3h_unknwver,  // 35..39
+    TX_3b_reqparam, TX_3b_req2pars, TX_3e_notenpar, TX_3b_unknwtrk, TX_3e_unknwcar,  // 40..44
+    TX_3b_unoadmin, TX_3h_cmdguest, TX_3b_invalpar, TX_3g_ptoolong, TX_3g_notfound,  // 45..49
+    TX_3e_setuponl, TX_3e_axnofind, TX_3e_axnoneav, TX_3e_kbnoload, TX_3e_kbnosave,  // 50..54
+    TX_3g_tooearly, TX_3g_pplracin, TX_3h_notrxudp, TX_3h_nomultij, TX_3h_modreqpw,  // 55..59
+    TX_3h_invalidu, TX_3h_unavatrk, TX_3h_guestnoc,                                  // 60..62
 };
 
 const LanguageListEntry LanguageList[LANGUAGE_LIST_COUNT] = {
@@ -205,7 +201,8 @@ int LoadLanguage(const char* name, bool report) {
     // A UTF-16 file cannot be read as 8-bit text; one saved as UTF-8 or with
     // bytes its code page lacks is read, and the user is told.
     const int codePage = RawCodePage(block, size);
-    const TextEncodingCheck encoding = CheckTextEncoding(reinterpret_cast<const uint8_t*>(block), size, codePage);
+    const TextEncodingCheck encoding =
+        CheckTextEncoding(reinterpret_cast<const uint8_t*>(block), size, codePage);
     char encodingMessage[plat::MAX_PATH_LEN + 96];
     if (TextEncodingMessage(encoding, path, codePage, encodingMessage, sizeof encodingMessage)) {
         Msg(encodingMessage, encoding.encoding == TEXT_UTF16 ? kErrorColour : kLanguageWarningColour);

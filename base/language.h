@@ -19,20 +19,20 @@ enum LangId : uint16_t {
 };
 
 constexpr int LANGUAGE_ID_LENGTH = 11;
-constexpr int LANGUAGE_LINE_LIMIT = 127;   // characters of a file line that count
-constexpr int NUMBERED_MESSAGE_COUNT = 63; // numbers 0..62
+constexpr int LANGUAGE_LINE_LIMIT = 127;    // characters of a file line that count
+constexpr int NUMBERED_MESSAGE_COUNT = 63;  // numbers 0..62
 constexpr int LANGUAGE_LIST_COUNT = 37;
-constexpr int LANGUAGE_NAME_SIZE = 32;     // selected and help fallback names
+constexpr int LANGUAGE_NAME_SIZE = 32;  // selected and help fallback names
 
 // One row of the language table.
 struct LanguageEntry {
-    const char* id;             // always 11 characters
-    uint8_t maxLength;          // a translation must be shorter than this
-    uint8_t secondLength;       // a second, smaller length of some labels; unused
-    uint8_t messageNumber;      // 0..62 for a numbered message, else 0
+    const char* id;         // always 11 characters
+    uint8_t maxLength;      // a translation must be shorter than this
+    uint8_t secondLength;   // a second, smaller length of some labels; unused
+    uint8_t messageNumber;  // 0..62 for a numbered message, else 0
     uint8_t reserved;
-    const char** text;          // the variable that Tx reads
-    const char* english;        // the default text (code page 1252)
+    const char** text;    // the variable that Tx reads
+    const char* english;  // the default text (code page 1252)
 };
 
 extern LanguageEntry LanguageTable[LANG_COUNT];

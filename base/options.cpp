@@ -47,19 +47,32 @@ void BuildDashKeys() {
 
 }  // namespace
 
-#define O_INT(k, f, lo, hi) {k, OPT_INT, 1, nullptr, &Options.f, lo, hi, 0}
-#define O_BYTE(k, f, lo, hi) {k, OPT_BYTE, 1, nullptr, &Options.f, lo, hi, 0}
-#define O_INTS(k, f) {k, OPT_INTS, sizeof Options.f / sizeof Options.f[0], nullptr, Options.f, 0, 0, 0}
-#define O_MASK(k, f, m) {k, OPT_MASK, 1, nullptr, &Options.f, 0, 0, m}
-#define O_FLOAT(k, f, lo, hi, fmt) {k, OPT_FLOAT, 1, fmt, &Options.f, lo, hi, 0}
-#define O_FLOATS(k, f, fmt) {k, OPT_FLOATS, sizeof Options.f / sizeof Options.f[0], fmt, Options.f, 0, 0, 0}
-#define O_TEXT(k, f) {k, OPT_TEXT, sizeof Options.f, nullptr, Options.f, 0, 0, 0}
-#define O_FILE_TEXT(k, f) {k, OPT_FILE_TEXT, sizeof Options.f, nullptr, Options.f, 0, 0, 0}
-#define O_NAME(k, f) {k, OPT_NAME, sizeof Options.f, nullptr, Options.f, 0, 0, 0}
-#define O_FILE_NAME(k, f) {k, OPT_FILE_NAME, sizeof Options.f, nullptr, Options.f, 0, 0, 0}
-#define O_GUID(k, f) {k, OPT_GUID, 1, nullptr, &Options.f, 0, 0, 0}
-#define O_COLOUR(k, f) {k, OPT_COLOUR, 3, nullptr, &Options.f, 0, 0, 0}
-#define O_TELEMETRY(k, f) {k, OPT_TELEMETRY, 1, nullptr, &Options.f, 0, 2, 0}
+#define O_INT(k, f, lo, hi) \
+    { k, OPT_INT, 1, nullptr, &Options.f, lo, hi, 0 }
+#define O_BYTE(k, f, lo, hi) \
+    { k, OPT_BYTE, 1, nullptr, &Options.f, lo, hi, 0 }
+#define O_INTS(k, f) \
+    { k, OPT_INTS, sizeof Options.f / sizeof Options.f[0], nullptr, Options.f, 0, 0, 0 }
+#define O_MASK(k, f, m) \
+    { k, OPT_MASK, 1, nullptr, &Options.f, 0, 0, m }
+#define O_FLOAT(k, f, lo, hi, fmt) \
+    { k, OPT_FLOAT, 1, fmt, &Options.f, lo, hi, 0 }
+#define O_FLOATS(k, f, fmt) \
+    { k, OPT_FLOATS, sizeof Options.f / sizeof Options.f[0], fmt, Options.f, 0, 0, 0 }
+#define O_TEXT(k, f) \
+    { k, OPT_TEXT, sizeof Options.f, nullptr, Options.f, 0, 0, 0 }
+#define O_FILE_TEXT(k, f) \
+    { k, OPT_FILE_TEXT, sizeof Options.f, nullptr, Options.f, 0, 0, 0 }
+#define O_NAME(k, f) \
+    { k, OPT_NAME, sizeof Options.f, nullptr, Options.f, 0, 0, 0 }
+#define O_FILE_NAME(k, f) \
+    { k, OPT_FILE_NAME, sizeof Options.f, nullptr, Options.f, 0, 0, 0 }
+#define O_GUID(k, f) \
+    { k, OPT_GUID, 1, nullptr, &Options.f, 0, 0, 0 }
+#define O_COLOUR(k, f) \
+    { k, OPT_COLOUR, 3, nullptr, &Options.f, 0, 0, 0 }
+#define O_TELEMETRY(k, f) \
+    { k, OPT_TELEMETRY, 1, nullptr, &Options.f, 0, 2, 0 }
 
 const OptionKey OptionKeyTable[] = {
     {"Version ", OPT_VERSION, OPTION_VERSION_BYTES, nullptr, g_versionRead, 0, 0, 0},
@@ -301,30 +314,22 @@ void ReadFiniteFloat(FILE* f, float* target) {
 void ReadName(FILE* f, const OptionKey& k, bool fileChars) {
     char text[64];
     int size = k.count < sizeof text ? k.count : static_cast<int>(sizeof text);
-    if (fileChars) ReadTextLineNoFileChars(f, text, size);
-    else ReadTextLine(f, text, size);
+    if (fileChars)
+        ReadTextLineNoFileChars(f, text, size);
+    else
+        ReadTextLine(f, text, size);
     if (text[0] != 0 && Options.welcomeU == 0) SafeCopy(static_cast<char*>(k.target), text, k.count);
 }
 
 void ReadValue(FILE* f, const OptionKey& k) {
     switch (k.kind) {
         case OPT_VERSION:
-        case OPT_TEXT:
-            ReadTextLine(f, static_cast<char*>(k.target), k.count);
-            break;
-        case OPT_FILE_TEXT:
-            ReadTextLineNoFileChars(f, static_cast<char*>(k.target), k.count);
-            break;
-        case OPT_NAME:
-            ReadName(f, k, false);
-            break;
-        case OPT_FILE_NAME:
-            ReadName(f, k, true);
-            break;
+        case OPT_TEXT: ReadTextLine(f, static_cast<char*>(k.target), k.count); break;
+        case OPT_FILE_TEXT: ReadTextLineNoFileChars(f, static_cast<char*>(k.target), k.count); break;
+        case OPT_NAME: ReadName(f, k, false); break;
+        case OPT_FILE_NAME: ReadName(f, k, true); break;
         case OPT_INT:
-        case OPT_TELEMETRY:
-            ReadInt(f, static_cast<int32_t*>(k.target), k.low, k.high);
-            break;
+        case OPT_TELEMETRY: ReadInt(f, static_cast<int32_t*>(k.target), k.low, k.high); break;
         case OPT_BYTE: {
             auto* b = static_cast<uint8_t*>(k.target);
             int32_t v = *b;
@@ -338,9 +343,7 @@ void ReadValue(FILE* f, const OptionKey& k) {
         case OPT_INTS_RANGE:
             for (int i = 0; i < k.count; ++i) ReadInt(f, static_cast<int32_t*>(k.target) + i, k.low, k.high);
             break;
-        case OPT_MASK:
-            ReadMaskedInt(f, static_cast<int32_t*>(k.target), k.mask);
-            break;
+        case OPT_MASK: ReadMaskedInt(f, static_cast<int32_t*>(k.target), k.mask); break;
         case OPT_MP_FILTER:
             ReadMaskedInt(f, static_cast<int32_t*>(k.target), k.mask);
             g_mpFilterRead = true;
@@ -352,9 +355,7 @@ void ReadValue(FILE* f, const OptionKey& k) {
         case OPT_FLOATS:
             for (int i = 0; i < k.count; ++i) ReadFiniteFloat(f, static_cast<float*>(k.target) + i);
             break;
-        case OPT_GUID:
-            ReadUuid(f, static_cast<Guid*>(k.target));
-            break;
+        case OPT_GUID: ReadUuid(f, static_cast<Guid*>(k.target)); break;
         case OPT_COLOUR: {
             auto* c = static_cast<Colour*>(k.target);
             int32_t rgb[3] = {c->r, c->g, c->b};
@@ -422,15 +423,11 @@ void WriteFloats(FILE* f, const float* v, int count, const char* format) {
 
 void WriteValue(FILE* f, const OptionKey& k) {
     switch (k.kind) {
-        case OPT_VERSION:
-            std::fprintf(f, "%s\n", ProgramVersionText);
-            break;
+        case OPT_VERSION: std::fprintf(f, "%s\n", ProgramVersionText); break;
         case OPT_TEXT:
         case OPT_FILE_TEXT:
         case OPT_NAME:
-        case OPT_FILE_NAME:
-            WriteText(f, static_cast<const char*>(k.target));
-            break;
+        case OPT_FILE_NAME: WriteText(f, static_cast<const char*>(k.target)); break;
         case OPT_TELEMETRY: {
             auto* v = static_cast<int32_t*>(k.target);
             if (*v == 3) *v = 0;
@@ -439,24 +436,14 @@ void WriteValue(FILE* f, const OptionKey& k) {
         }
         case OPT_INT:
         case OPT_MASK:
-        case OPT_MP_FILTER:
-            WriteInts(f, static_cast<const int32_t*>(k.target), 1);
-            break;
-        case OPT_BYTE:
-            std::fprintf(f, "%d\n", *static_cast<const uint8_t*>(k.target));
-            break;
+        case OPT_MP_FILTER: WriteInts(f, static_cast<const int32_t*>(k.target), 1); break;
+        case OPT_BYTE: std::fprintf(f, "%d\n", *static_cast<const uint8_t*>(k.target)); break;
         case OPT_INTS:
         case OPT_INTS_RANGE:
-        case OPT_G3D:
-            WriteInts(f, static_cast<const int32_t*>(k.target), k.count);
-            break;
+        case OPT_G3D: WriteInts(f, static_cast<const int32_t*>(k.target), k.count); break;
         case OPT_FLOAT:
-        case OPT_FLOATS:
-            WriteFloats(f, static_cast<const float*>(k.target), k.count, k.format);
-            break;
-        case OPT_GUID:
-            WriteUuid(f, *static_cast<const Guid*>(k.target));
-            break;
+        case OPT_FLOATS: WriteFloats(f, static_cast<const float*>(k.target), k.count, k.format); break;
+        case OPT_GUID: WriteUuid(f, *static_cast<const Guid*>(k.target)); break;
         case OPT_COLOUR: {
             auto* c = static_cast<const Colour*>(k.target);
             std::fprintf(f, "%d %d %d\n", c->r, c->g, c->b);
@@ -551,12 +538,18 @@ void PlaceWindow() {
 void CheckResults() {
     if (FindMaxFpsIndex(Options.maxFps) < 0) Options.maxFps = 100;
     PlaceWindow();
-    if (Options.selectedCar[0] == 0) SafeCopy(Options.selectedCar, FirstCarModelName(), sizeof Options.selectedCar);
+    if (Options.selectedCar[0] == 0)
+        SafeCopy(Options.selectedCar, FirstCarModelName(), sizeof Options.selectedCar);
     if (!g_mpFilterRead) Options.mpFilter = 276;
     if (Options.g3dOptions[1] == 2 && Options.g3dOptions[3] >= 4) Options.g3dOptions[3] = 0;
     SetActiveControlMode(Options.controlMode[0]);
     switch (Options.filterAf) {
-        case 0: case 1: case 2: case 4: case 8: case 16: break;
+        case 0:
+        case 1:
+        case 2:
+        case 4:
+        case 8:
+        case 16: break;
         default: Options.filterAf = 0;
     }
     if (Options.helmetSkins == -1) Options.helmetSkins = Options.autoGetSkins;
@@ -626,7 +619,8 @@ bool WriteOptionsFile() {
 }
 
 int LogDeviceCaps(const GraphicsDeviceCaps& caps) {
-    int32_t size = caps.maxTextureWidth < caps.maxTextureHeight ? caps.maxTextureWidth : caps.maxTextureHeight;
+    int32_t size = caps.maxTextureWidth < caps.maxTextureHeight ? caps.maxTextureWidth
+                                                                : caps.maxTextureHeight;
     LogF("max texture size %d", static_cast<int>(size));
     if (size < TextureSizeLimit) TextureSizeLimit = size;
     bool shadows = caps.canClampTextures && caps.canBlendSrcDestColour && caps.canBlendDestSrcColour;

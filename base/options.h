@@ -187,8 +187,8 @@ struct OptionValues {
     float windB = 0.5f;
     float soundDelay = 0.08f;
     float textSize = 0.05f;
-    int32_t carHighlight = 0;        // a power of two once read
-    float carHighlightAmount = 0.0f; // 0..200
+    int32_t carHighlight = 0;         // a power of two once read
+    float carHighlightAmount = 0.0f;  // 0..200
     int32_t musicChannel = 3;
     int32_t antialiasing = 4;
     int32_t mirrorAa = 1;
@@ -248,8 +248,8 @@ struct OptionValues {
 extern OptionValues Options;
 
 // Values derived from the settings after reading.
-extern float MainLodReciprocal;        // 1 / "Main LOD "
-extern float EditorProjectionFactor;   // 2 tan(pi "Editor FOV " / 360)
+extern float MainLodReciprocal;                     // 1 / "Main LOD "
+extern float EditorProjectionFactor;                // 2 tan(pi "Editor FOV " / 360)
 extern char MusicFilePattern[MUSIC_PATTERN_BYTES];  // "<Music Dir>\%s.ogg"
 
 // Limits of the graphics device, lowered by LogDeviceCaps.
@@ -258,37 +258,37 @@ extern int32_t FilterAfLimit;     // 16 until a device tells less
 
 // How a key's value is read and written.
 enum OptionKind : uint8_t {
-    OPT_VERSION,     // text line; the program's version text is written
-    OPT_INT,         // integer clamped to low..high
-    OPT_BYTE,        // integer clamped to low..high, kept as a byte
-    OPT_INTS,        // count integers, no range
-    OPT_INTS_RANGE,  // count integers, each clamped to low..high
-    OPT_MASK,        // integer, only the bits of mask kept
-    OPT_FLOAT,       // number clamped to low..high
-    OPT_FLOATS,      // count numbers, no range
-    OPT_TEXT,        // text line of count bytes
-    OPT_FILE_TEXT,   // text line of count bytes, file-name characters removed
-    OPT_NAME,        // text line taken only when not empty and "Welcome U " is 0
-    OPT_FILE_NAME,   // the same with file-name characters removed
-    OPT_GUID,        // a guid text
-    OPT_COLOUR,      // red, green, blue, each kept as a byte
-    OPT_G3D,         // the seven values of "G3D_OPTIONS "
-    OPT_VR_FLAGS,    // AND 15, then bit 2 always set
-    OPT_VR_POSITION, // a flag and, when it is not 0, four numbers
-    OPT_HIGHLIGHT,   // "Car Highlight ": a power of two and an amount
-    OPT_TELEMETRY,   // integer 0..2; a mode of 3 is written (and left) as 0
-    OPT_MP_FILTER,   // AND mask; 276 when the key is missing
+    OPT_VERSION,      // text line; the program's version text is written
+    OPT_INT,          // integer clamped to low..high
+    OPT_BYTE,         // integer clamped to low..high, kept as a byte
+    OPT_INTS,         // count integers, no range
+    OPT_INTS_RANGE,   // count integers, each clamped to low..high
+    OPT_MASK,         // integer, only the bits of mask kept
+    OPT_FLOAT,        // number clamped to low..high
+    OPT_FLOATS,       // count numbers, no range
+    OPT_TEXT,         // text line of count bytes
+    OPT_FILE_TEXT,    // text line of count bytes, file-name characters removed
+    OPT_NAME,         // text line taken only when not empty and "Welcome U " is 0
+    OPT_FILE_NAME,    // the same with file-name characters removed
+    OPT_GUID,         // a guid text
+    OPT_COLOUR,       // red, green, blue, each kept as a byte
+    OPT_G3D,          // the seven values of "G3D_OPTIONS "
+    OPT_VR_FLAGS,     // AND 15, then bit 2 always set
+    OPT_VR_POSITION,  // a flag and, when it is not 0, four numbers
+    OPT_HIGHLIGHT,    // "Car Highlight ": a power of two and an amount
+    OPT_TELEMETRY,    // integer 0..2; a mode of 3 is written (and left) as 0
+    OPT_MP_FILTER,    // AND mask; 276 when the key is missing
 };
 
 // One key of the options file.
 struct OptionKey {
-    const char* key;     // ends with a space
+    const char* key;  // ends with a space
     OptionKind kind;
     uint8_t count;       // values, or bytes of a text line
     const char* format;  // one number's written form ("%.2f"); integers use "%d"
     void* target;
-    double low, high;    // range of OPT_INT, OPT_BYTE, OPT_INTS_RANGE, OPT_FLOAT, OPT_TELEMETRY
-    int32_t mask;        // OPT_MASK, OPT_MP_FILTER
+    double low, high;  // range of OPT_INT, OPT_BYTE, OPT_INTS_RANGE, OPT_FLOAT, OPT_TELEMETRY
+    int32_t mask;      // OPT_MASK, OPT_MP_FILTER
 };
 
 // The keys in the order in which they are written.
@@ -325,9 +325,9 @@ int CompareOptionsVersions(const char* a, const char* b);
 struct GraphicsDeviceCaps {
     int32_t maxTextureWidth;
     int32_t maxTextureHeight;
-    bool canClampTextures;         // texture addressing can clamp
-    bool canBlendSrcDestColour;    // destination colour as the source factor
-    bool canBlendDestSrcColour;    // source colour as the destination factor
+    bool canClampTextures;       // texture addressing can clamp
+    bool canBlendSrcDestColour;  // destination colour as the source factor
+    bool canBlendDestSrcColour;  // source colour as the destination factor
     int32_t maxAnisotropy;
     int32_t simultaneousTextures;
 };

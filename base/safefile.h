@@ -17,9 +17,9 @@
 #include "platform/files.h"
 
 struct SafeFile {
-    FILE* file = nullptr;                     // the temporary while open
-    char target[plat::MAX_PATH_LEN] = {};     // the target as found on disk
-    char temp[plat::MAX_PATH_LEN + 4] = {};   // target followed by ".tmp"
+    FILE* file = nullptr;                    // the temporary while open
+    char target[plat::MAX_PATH_LEN] = {};    // the target as found on disk
+    char temp[plat::MAX_PATH_LEN + 4] = {};  // target followed by ".tmp"
     // Opened by OpenLocked: the rename and the removal happen while the
     // stream, and so the lock, is still held.
     bool locked = false;

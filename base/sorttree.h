@@ -22,12 +22,12 @@ struct SortTreeNode {
 static_assert(sizeof(SortTreeNode) == 16);
 
 struct SortTree {
-    int capacity = 0;        // nodes in the pool
-    int bucketCount = 0;     // 0: one single tree
-    int keyShift = 0;        // bucket of a key = key >> shift, clamped to the buckets
-    int nodeSize = 0;        // bytes per node, at least 16
-    int used = 0;            // nodes taken from the pool
-    int overflow = 0;        // insertions refused because the pool was full
+    int capacity = 0;             // nodes in the pool
+    int bucketCount = 0;          // 0: one single tree
+    int keyShift = 0;             // bucket of a key = key >> shift, clamped to the buckets
+    int nodeSize = 0;             // bytes per node, at least 16
+    int used = 0;                 // nodes taken from the pool
+    int overflow = 0;             // insertions refused because the pool was full
     uint32_t* buckets = nullptr;  // bucketCount root indices
     uint8_t* pool = nullptr;      // capacity x nodeSize bytes
     int iterBucket = 0;
@@ -43,9 +43,9 @@ struct SortTree {
     // every node head is aligned), allocates and resets. False when the
     // memory cannot be had; the tree is then empty with capacity 0.
     bool Init(int capacity, int buckets, int shift, int nodeSize);
-    void Reset();        // used and overflow 0, every bucket empty; the pool keeps its bytes
-    void ClearNodes();   // zero-fills the pool
-    void Free();         // releases the memory and clears the record
+    void Reset();       // used and overflow 0, every bucket empty; the pool keeps its bytes
+    void ClearNodes();  // zero-fills the pool
+    void Free();        // releases the memory and clears the record
 
     // A new node with the key and no children, linked in after every node of
     // an equal key; none when the pool is full (the overflow is counted).

@@ -208,6 +208,5 @@ void WriteFixedText(Stream& file, const char* text, int n) {
 
 template <class Stream>
 void WriteTextStripColours(Stream& file, const char* text, int n) {
-    text_detail::WriteField(file, n,
-                            [text](char* buf, int size) { StripColours(buf, text, size, -1); });
+    text_detail::WriteField(file, n, [text](char* buf, int size) { StripColours(buf, text, size, -1); });
 }

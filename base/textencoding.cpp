@@ -92,14 +92,14 @@ bool TextEncodingMessage(const TextEncodingCheck& check, const char* fileName, i
                          size_t size) {
     if (!out || size == 0) return false;
     out[0] = 0;
-    const char* what = check.encoding == TEXT_UTF8    ? "Text file saved as UTF-8"
-                       : check.encoding == TEXT_UTF16 ? "Text file saved as UTF-16"
+    const char* what = check.encoding == TEXT_UTF8              ? "Text file saved as UTF-8"
+                       : check.encoding == TEXT_UTF16           ? "Text file saved as UTF-16"
                        : check.encoding == TEXT_UNDEFINED_BYTES ? "Text file has bytes its code page lacks"
                                                                 : nullptr;
     if (!what) return false;
     if (codePage > 0)
-        std::snprintf(out, size, "%s : %s (expected 8-bit text in code page %d)", what, fileName ? fileName : "",
-                      codePage);
+        std::snprintf(out, size, "%s : %s (expected 8-bit text in code page %d)", what,
+                      fileName ? fileName : "", codePage);
     else
         std::snprintf(out, size, "%s : %s (expected 8-bit text)", what, fileName ? fileName : "");
     return true;

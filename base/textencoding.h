@@ -10,9 +10,9 @@
 #include <cstdint>
 
 enum TextEncoding : int {
-    TEXT_IN_CODE_PAGE = 0,   // as expected (plain ASCII included)
-    TEXT_UTF8 = 1,           // bytes above 127 that all form UTF-8 sequences
-    TEXT_UTF16 = 2,          // a UTF-16 mark, or the zero bytes of UTF-16 text
+    TEXT_IN_CODE_PAGE = 0,     // as expected (plain ASCII included)
+    TEXT_UTF8 = 1,             // bytes above 127 that all form UTF-8 sequences
+    TEXT_UTF16 = 2,            // a UTF-16 mark, or the zero bytes of UTF-16 text
     TEXT_UNDEFINED_BYTES = 3,  // bytes the code page does not define
 };
 

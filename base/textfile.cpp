@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "base/datafile.h"
-#include "base/options.h"
 #include "base/language.h"
+#include "base/options.h"
 #include "base/services.h"
 #include "base/text.h"
 #include "base/textencoding.h"
@@ -17,10 +17,10 @@
 namespace {
 
 struct TextReader {
-    char* buffer;   // the text, terminated
-    bool owned;     // the buffer was allocated by Load
-    int length;     // normalised length
-    int position;   // read position
+    char* buffer;  // the text, terminated
+    bool owned;    // the buffer was allocated by Load
+    int length;    // normalised length
+    int position;  // read position
 };
 
 TextReader g_text = {};
@@ -60,7 +60,8 @@ int Load(const char* fileName) {
     // UTF-8 byte-order mark is passed over, a UTF-16 text is not read, and a
     // text in another encoding is read with a message.
     const int codePage = std::atoi(Tx(TX_tx_codepage));
-    const TextEncodingCheck encoding = CheckTextEncoding(reinterpret_cast<const uint8_t*>(buffer), size, codePage);
+    const TextEncodingCheck encoding =
+        CheckTextEncoding(reinterpret_cast<const uint8_t*>(buffer), size, codePage);
     char message[512];
     if (TextEncodingMessage(encoding, fileName, codePage, message, sizeof message)) {
         ShowMessage(nullptr, message);
@@ -177,16 +178,15 @@ int TextBlock::Read(const char* prefix, int32_t newKind) {
 namespace {
 
 // White space as "%d" and "%f" skip it.
-bool IsSpace(int c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
+bool IsSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 // Reads a decimal integer the way "%d" does: white space, an optional sign,
 // digits. Beyond the 32-bit range the value stays at the nearest end. False
 // when no digit came (a sign read before is consumed, as with "%d").
 bool ScanInt(FILE* stream, int32_t* value) {
     int c;
-    do c = std::fgetc(stream); while (IsSpace(c));
+    do c = std::fgetc(stream);
+    while (IsSpace(c));
     bool negative = false;
     if (c == '+' || c == '-') {
         negative = c == '-';
@@ -256,8 +256,10 @@ int ReadTextLineNoFileChars(FILE* stream, char* buffer, int size) {
 
 void ReadClampedInt(FILE* stream, int32_t* target, int32_t low, int32_t high) {
     ScanInt(stream, target);
-    if (*target < low) *target = low;
-    else if (*target > high) *target = high;
+    if (*target < low)
+        *target = low;
+    else if (*target > high)
+        *target = high;
 }
 
 void ReadMaskedInt(FILE* stream, int32_t* target, int32_t mask) {
@@ -268,15 +270,17 @@ void ReadMaskedInt(FILE* stream, int32_t* target, int32_t mask) {
 void ReadClampedFloat(FILE* stream, float* target, float low, float high) {
     float v;
     if (std::fscanf(stream, "%f", &v) == 1) *target = v;
-    if (!(*target >= low)) *target = low;  // below low, or not a number
-    else if (*target > high) *target = high;
+    if (!(*target >= low))
+        *target = low;  // below low, or not a number
+    else if (*target > high)
+        *target = high;
 }
 
 void GuidToText(const Guid& id, char* out) {
     std::snprintf(out, GUID_TEXT_SIZE, "%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x",
                   static_cast<unsigned>(id.data1), static_cast<unsigned>(id.data2),
-                  static_cast<unsigned>(id.data3), id.data4[0], id.data4[1], id.data4[2],
-                  id.data4[3], id.data4[4], id.data4[5], id.data4[6], id.data4[7]);
+                  static_cast<unsigned>(id.data3), id.data4[0], id.data4[1], id.data4[2], id.data4[3],
+                  id.data4[4], id.data4[5], id.data4[6], id.data4[7]);
 }
 
 bool TextToGuid(const char* text, Guid* id) {

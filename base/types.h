@@ -40,8 +40,7 @@ struct FixVec {
 struct FixMat {
     int32_t m[3][3];
 
-    static void Set(FixMat* mat, int32_t m00, int32_t m01, int32_t m02,
-                    int32_t m10, int32_t m11, int32_t m12,
+    static void Set(FixMat* mat, int32_t m00, int32_t m01, int32_t m02, int32_t m10, int32_t m11, int32_t m12,
                     int32_t m20, int32_t m21, int32_t m22);
     static void FromColumns(FixMat* mat, const FixVec* c0, const FixVec* c1, const FixVec* c2);
     static void SetScale(FixMat* mat, int32_t s);

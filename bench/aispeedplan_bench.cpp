@@ -31,8 +31,7 @@ struct Fitted {
         GraphicsEnabled = 0;
         world = std::make_unique<World>();
         if (!world->OpenWorldFile("velkorring", "VE", 1, 1, 0, 0)) return;
-        while (!world->LoadStep()) {
-        }
+        while (!world->LoadStep()) {}
         const TrackPath* path = PathWorldRoutePath();
         if (!path || !k.Load("data/knw/BKG_VE1.knw", path->mainCount)) return;
         if (!k.FitToPath(path, 0.9f)) return;
@@ -47,7 +46,8 @@ struct Fitted {
 void RunPlan(benchmark::State& state, bool live) {
     Fitted f;
     if (!f.ok) {
-        state.SkipWithError("the default track or its knowledge file did not load (run from the build folder)");
+        state.SkipWithError(
+            "the default track or its knowledge file did not load (run from the build folder)");
         return;
     }
     for (auto _ : state) {
@@ -65,13 +65,12 @@ BENCHMARK(BM_PlanSpeedsLive)->Unit(benchmark::kMillisecond);
 void BM_FitKnowledgeToPath(benchmark::State& state) {
     Fitted f;
     if (!f.ok) {
-        state.SkipWithError("the default track or its knowledge file did not load (run from the build folder)");
+        state.SkipWithError(
+            "the default track or its knowledge file did not load (run from the build folder)");
         return;
     }
     const TrackPath* path = PathWorldRoutePath();
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(f.k.FitToPath(path, 0.9f));
-    }
+    for (auto _ : state) { benchmark::DoNotOptimize(f.k.FitToPath(path, 0.9f)); }
 }
 BENCHMARK(BM_FitKnowledgeToPath)->Unit(benchmark::kMillisecond);
 

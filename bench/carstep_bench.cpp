@@ -41,7 +41,8 @@ struct Fleet {
             // Packed: a grid of two columns 8 m apart; apart: 60 m between cars.
             const float x = packed ? 4.0f * (i % 2) : 60.0f * (i % 8);
             const float y = packed ? -8.0f * (i / 2) - 4.0f * (i % 2) : 60.0f * (i / 8);
-            car->referencePosition = FixVec{static_cast<int32_t>(x * 65536.0f), static_cast<int32_t>(y * 65536.0f), 0};
+            car->referencePosition =
+                FixVec{static_cast<int32_t>(x * 65536.0f), static_cast<int32_t>(y * 65536.0f), 0};
             car->PlaceOnTrack(0.0f, 0, 0);
             car->ApplyPlayerAids(1u << 9);
             car->inputs[INPUT_IGNITION] = 1;
@@ -82,8 +83,8 @@ void Run(benchmark::State& state, bool packed, int coarse) {
         return;
     }
     for (auto _ : state) fleet.Step();
-    state.counters["us_per_car_step"] =
-        benchmark::Counter(count * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["us_per_car_step"] = benchmark::Counter(
+        count * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["realtime_x"] = benchmark::Counter(0.01, benchmark::Counter::kIsIterationInvariantRate);
 }
 

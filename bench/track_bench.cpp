@@ -23,8 +23,7 @@ std::unique_ptr<World> LoadDefaultTrack() {
     GraphicsEnabled = 0;
     auto w = std::make_unique<World>();
     if (!w->OpenWorldFile("velkorring", "VE", 1, 1, 0, 0)) return nullptr;
-    while (!w->LoadStep()) {
-    }
+    while (!w->LoadStep()) {}
     return w->objectCount > 0 ? std::move(w) : nullptr;
 }
 
@@ -65,7 +64,8 @@ void RunOverTheRoad(benchmark::State& state, Query query) {
 }
 
 void BM_GroundSurfaceBelow(benchmark::State& state) {
-    RunOverTheRoad(state, [](int32_t x, int32_t y, int32_t z) { return GroundSurfaceBelow(x, y, z + M, false); });
+    RunOverTheRoad(state,
+                   [](int32_t x, int32_t y, int32_t z) { return GroundSurfaceBelow(x, y, z + M, false); });
 }
 BENCHMARK(BM_GroundSurfaceBelow);
 

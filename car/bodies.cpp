@@ -87,8 +87,7 @@ void InterpolateBodyStates(MovableBodyArray* array, const BodyState* a, const Bo
         Mat3f::FromFixed(&ma, &a[i].orientation);
         Mat3f::FromFixed(&mb, &b[i].orientation);
         for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c)
-                body.orientation.m[r][c] = ma.m[r][c] + (mb.m[r][c] - ma.m[r][c]) * f;
+            for (int c = 0; c < 3; ++c) body.orientation.m[r][c] = ma.m[r][c] + (mb.m[r][c] - ma.m[r][c]) * f;
         const int32_t pa[3] = {a[i].position.x, a[i].position.y, a[i].position.z};
         const int32_t pb[3] = {b[i].position.x, b[i].position.y, b[i].position.z};
         int32_t out[3];

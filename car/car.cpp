@@ -79,7 +79,9 @@ void WriteContactRecordOf(PhysicsObject* car, uint8_t* out16, uint8_t first) {
     static_cast<Car*>(car)->WriteContactRecord(out16, first);
 }
 
-void WriteStateSummaryOf(PhysicsObject* car, uint8_t* out8) { static_cast<Car*>(car)->WriteStateSummary(out8); }
+void WriteStateSummaryOf(PhysicsObject* car, uint8_t* out8) {
+    static_cast<Car*>(car)->WriteStateSummary(out8);
+}
 
 }  // namespace
 
@@ -302,8 +304,10 @@ void ReportPoints(Car* car, WorldObject* object, uint8_t upper, uint8_t positive
                 if (w.inContact == 3 || w.compression > w.maxCompression) {
                     bottomed = true;
                     sideProbes = true;
-                    if (w.axleIndex == 0) other = 1;
-                    else positiveY = 1;
+                    if (w.axleIndex == 0)
+                        other = 1;
+                    else
+                        positiveY = 1;
                 }
             }
             if (!bottomed) goto wheels;
@@ -311,8 +315,10 @@ void ReportPoints(Car* car, WorldObject* object, uint8_t upper, uint8_t positive
             wheelsToo = false;
         }
     }
-    if (legacy) car->PhysicsObject::CastPointsAtObjectLegacy(object, upper, positiveY, other);
-    else car->PhysicsObject::CastPointsAtObject(object, upper, positiveY, other);
+    if (legacy)
+        car->PhysicsObject::CastPointsAtObjectLegacy(object, upper, positiveY, other);
+    else
+        car->PhysicsObject::CastPointsAtObject(object, upper, positiveY, other);
     if (!wheelsToo) return;
 wheels:
     for (int i = 0; i < car->wheelCount; ++i) {
@@ -372,9 +378,12 @@ void Car::UpdateContactPoints() {
         if (!(g.parameter > 0)) {
             w.groundValid = 0;
         } else {
-            if (g.material) w.surfaceIndex = MaterialSurfaceType(g.material);
-            else if (!g.body && !WorldExists()) w.surfaceIndex = kGroundPlaneSurface;
-            else w.surfaceIndex = (PhysicsVersion >= 15 && g.body) ? 7 : 13;
+            if (g.material)
+                w.surfaceIndex = MaterialSurfaceType(g.material);
+            else if (!g.body && !WorldExists())
+                w.surfaceIndex = kGroundPlaneSurface;
+            else
+                w.surfaceIndex = (PhysicsVersion >= 15 && g.body) ? 7 : 13;
             if (w.surfaceIndex < 0 || w.surfaceIndex >= SURFACE_TYPE_COUNT) w.surfaceIndex = 13;
             if (w.inContact) {
                 w.groundPointPrev = w.groundPointCur;
@@ -420,7 +429,8 @@ void Car::UpdateContactPoints() {
             if (report) AddImpact(this, b, &s.normal);
             w.sidePlaneValid = 1;
         } else if (s.material) {
-            w.sidePlaneValid = static_cast<uint8_t>((reinterpret_cast<const uint8_t*>(s.material)[0] & 1) + 1);
+            w.sidePlaneValid =
+                static_cast<uint8_t>((reinterpret_cast<const uint8_t*>(s.material)[0] & 1) + 1);
         } else {
             w.sidePlaneValid = 1;
         }

@@ -79,13 +79,13 @@ constexpr uint32_t FEATURE_LIGHTS_CORRECTED = 0x1000000;
 
 // One aerodynamic element (0 rear wing, 1 front wing, 2 undertray, 3 body).
 struct CarAeroElement {
-    uint8_t flags;        // bit 0 active; bits 1-2 the vertical part is kept apart
+    uint8_t flags;  // bit 0 active; bits 1-2 the vertical part is kept apart
     uint8_t spare[3];
-    float wingAngle;      // rad
-    float baseLift;       // lift factor (negative: downforce)
-    float baseDrag;       // drag factor
+    float wingAngle;  // rad
+    float baseLift;   // lift factor (negative: downforce)
+    float baseDrag;   // drag factor
     float sideDrag;
-    float lift, drag;     // coefficients in use
+    float lift, drag;  // coefficients in use
     float wakeSensitivity;
     Vec3f position;
     Vec3f force;
@@ -139,16 +139,16 @@ struct CarContactRecord {
     uint8_t playerId;
     uint8_t infoFlags;
     uint8_t zero;
-    int8_t steering;     // degrees
-    uint8_t pedals;      // throttle high nibble, brake low nibble
+    int8_t steering;  // degrees
+    uint8_t pedals;   // throttle high nibble, brake low nibble
     uint8_t clutchHandbrake;
-    uint8_t gear;        // high nibble gear - 1 (reverse 15)
+    uint8_t gear;  // high nibble gear - 1 (reverse 15)
     uint8_t speed;
     uint8_t travelDirection;
     uint8_t heading;
     int8_t forwardAccel;
     int8_t sideAccel;
-    uint16_t x, y;       // 1/16 m
+    uint16_t x, y;  // 1/16 m
 };
 static_assert(sizeof(CarContactRecord) == 16);
 
@@ -209,7 +209,8 @@ public:
 
     int GetKind() override;
     bool IsLocallySimulated() override;
-    void CastPointsAtObjectLegacy(WorldObject* object, uint8_t upper, uint8_t positiveY, uint8_t other) override;
+    void CastPointsAtObjectLegacy(WorldObject* object, uint8_t upper, uint8_t positiveY,
+                                  uint8_t other) override;
     void CastPointsAtObject(WorldObject* object, uint8_t upper, uint8_t positiveY, uint8_t other) override;
     void TestPointsFacing(PhysicsObject* other, const FixVec* direction) override;
     void TestAllPoints(PhysicsObject* other) override;
@@ -324,9 +325,9 @@ public:
     void SetFuelPercent(int percent);
 
     // ---- creation from car data (car/cardata.cpp)
-    int InitFromData(DataFile* file, int32_t version, uint32_t mirror, int32_t callerA,
-                     int setupIndex, const CarSetup* setup, int colourIndex,
-                     const ColourConfig* colours, const char* plate, int headerOnly);
+    int InitFromData(DataFile* file, int32_t version, uint32_t mirror, int32_t callerA, int setupIndex,
+                     const CarSetup* setup, int colourIndex, const ColourConfig* colours, const char* plate,
+                     int headerOnly);
     int ReadFrame(DataFile* file, int32_t version);
     int LoadEngineFile();
     void SetShiftTimes();
@@ -347,14 +348,14 @@ public:
     void CheckWrongWay(int hostAction, bool computerDriver);
 
     // ---- identity and car data
-    char code[4];            // catalogue code, the file names' key
+    char code[4];  // catalogue code, the file names' key
     uint32_t carFlags;
     uint32_t featureFlags;
     int32_t vehicleClass;
     char modelCode[4];
     char shortName[4];
     char modelName[8];
-    uint8_t wingRanges[8];   // rear min, max, offset, spare; front min, max, offset, spare
+    uint8_t wingRanges[8];  // rear min, max, offset, spare; front min, max, offset, spare
     int32_t plateSlot;
     char plate[8];
     uint32_t mirrorFlag;
@@ -362,7 +363,7 @@ public:
     uint32_t remote;
     uint8_t displayOnly;
     uint8_t editorByte;
-    uint8_t hasDriver;       // the mass model counts a driver
+    uint8_t hasDriver;  // the mass model counts a driver
     uint8_t spareIdentity;
 
     // ---- mass model
@@ -371,7 +372,7 @@ public:
     float emptyMass;
     Vec3f sprungCentre;
     float sprungMass;
-    Vec3f baseCentre;       // whole car with occupants, before the added mass
+    Vec3f baseCentre;  // whole car with occupants, before the added mass
     float baseMass;
     Mat3f baseInertia;
     Vec3f baseSprungCentre;
@@ -382,10 +383,10 @@ public:
     Vec3f centreOfGravity;
 
     // ---- fuel
-    float fuel;             // litres
-    float tankCapacity;     // litres
-    Vec3f tankSize;         // half extents
-    Vec3f tankPosition;     // in use
+    float fuel;          // litres
+    float tankCapacity;  // litres
+    Vec3f tankSize;      // half extents
+    Vec3f tankPosition;  // in use
     float stepFuelUse;
     int32_t travelCounter, fuelUseCounter;
     uint8_t travelReportSent;
@@ -397,7 +398,7 @@ public:
     Vec3f spareWheelPosition;
     float wheelAngles[4];
     float wheelbaseCorrection;
-    float shiftTimes[3];    // clutch hold, throttle cut, blip (s)
+    float shiftTimes[3];  // clutch hold, throttle cut, blip (s)
     uint32_t aidAvailability;
     uint8_t lightOptions[4];
     uint8_t lightOptionData[CAR_LIGHT_OPTION_DATA];
@@ -414,9 +415,9 @@ public:
     // ---- setups and colours
     int32_t defaultSetupCount;
     NamedCarSetup* defaultSetups;
-    int32_t setupIndex;     // -1: the player's own
-    CarSetup ownSetup;      // the player's setup when setupIndex is -1
-    CarSetup* setup;        // in use
+    int32_t setupIndex;  // -1: the player's own
+    CarSetup ownSetup;   // the player's setup when setupIndex is -1
+    CarSetup* setup;     // in use
     int32_t colourSetCount;
     ColourConfig* colourSets;
     int32_t colourIndex;
@@ -431,15 +432,15 @@ public:
     float gearRatios[CAR_GEARS];
     float frontTorqueShare;
     float finalDrive;
-    float driveSplit[3];    // efficiency, rear factor, front factor
+    float driveSplit[3];  // efficiency, rear factor, front factor
     uint8_t drivenAxles;
     uint8_t absFitted;
     uint8_t fixedRearAlignment;
     uint8_t noRoof;
-    uint8_t handicaps[3];   // added mass, its position, intake restriction applied
+    uint8_t handicaps[3];  // added mass, its position, intake restriction applied
     uint8_t diffActive[2];
     uint8_t spareDrive[3];
-    uint32_t aids[5];       // automatic shifting, clutch hold, automatic gears, automatic clutch, brake help
+    uint32_t aids[5];  // automatic shifting, clutch hold, automatic gears, automatic clutch, brake help
     uint32_t dashLights;
     float wheelbase;
     float halfWidth;
@@ -448,7 +449,7 @@ public:
     float estimatedTopSpeed;
     float wheelRadiusRatio;
     float steeringInertia, steeringDamping, steeringStiffness, steeringResponse;
-    float aeroTotals[4];    // drag, lift, base drag, base lift
+    float aeroTotals[4];  // drag, lift, base drag, base lift
     Vec3f engineAxis;
     float axlePosition[2];  // longitudinal positions, rear and front
     float axleHeight[2];    // hub heights, rear and front
@@ -460,11 +461,11 @@ public:
     CarAxle axles[2];
     uint8_t axleSuspension[2];  // suspension type per axle (car data)
     uint8_t spareAxle[2];
-    float axleTravel[2];        // full suspension travel (m)
-    float axleCaster[2];        // rad
-    float axleInclination[2];   // rad
-    float axleTrack[2];         // m
-    float axleHubOffset[2];     // m
+    float axleTravel[2];       // full suspension travel (m)
+    float axleCaster[2];       // rad
+    float axleInclination[2];  // rad
+    float axleTrack[2];        // m
+    float axleHubOffset[2];    // m
     CarAeroElement aero[CAR_AERO_ELEMENTS];
     int32_t specialPointCount;
     CarSpecialPoint specialPoints[CAR_MAX_SPECIAL_POINTS];
@@ -491,15 +492,15 @@ public:
     float wakeRadius, wakeLength, wakeFront, slipstream;
     float tractionFactor, limiter;
     uint8_t infoFlags;
-    uint8_t reSimulating;   // the world step re-runs a remote car's steps
-    uint8_t simplified;     // coarse stepping of a remote car
+    uint8_t reSimulating;  // the world step re-runs a remote car's steps
+    uint8_t simplified;    // coarse stepping of a remote car
     uint8_t aidsOff;
     // Steering and drivetrain state of the step.
     float steerTargets[3];  // previous and new target of the step, target of the sub-step
     float steeringTorque, steeringTorqueMean;
     float bikeRollRate;
     float turnRadius;
-    int32_t turnDirection;  // 0 straight, 1 left, 2 right
+    int32_t turnDirection;      // 0 straight, 1 left, 2 right
     float clutchShaftSpeed[2];  // absolute, signed
     float enginePower;
     float absReference;

@@ -17,8 +17,8 @@ using namespace vecops;
 namespace {
 
 constexpr float kPi = 3.14159265f;
-constexpr float kAirDensity = 1.205f;         // kg/m^3
-constexpr float kTyreMassPerArea = 12.0f;     // kg per m^2 of tyre surface
+constexpr float kAirDensity = 1.205f;                // kg/m^3
+constexpr float kTyreMassPerArea = 12.0f;            // kg per m^2 of tyre surface
 constexpr float kToeStep = 0.005f * kPi / 9.0f;      // rad per toe unit
 constexpr float kCamberStep = 0.025f * kPi / 45.0f;  // rad per camber unit
 constexpr float kPersonMass = 70.0f;
@@ -30,9 +30,7 @@ constexpr float kWingLiftSlope = 1.03923f;
 constexpr float kWingDragSlope = 1.8f;
 constexpr float kWingBase = 0.1f;
 
-float RoundUpToStepValue(float value, float step) {
-    return (std::trunc(value / step) + 1.0f) * step;
-}
+float RoundUpToStepValue(float value, float step) { return (std::trunc(value / step) + 1.0f) * step; }
 
 uint8_t ClampByte(int v, int lo, int hi) { return static_cast<uint8_t>(std::clamp(v, lo, hi)); }
 
@@ -40,27 +38,32 @@ uint8_t ClampByte(int v, int lo, int hi) { return static_cast<uint8_t>(std::clam
 
 float RoundUpToStep(float value, float step) { return RoundUpToStepValue(value, step); }
 
-bool Car::IsNotFormulaClass() const { return !(vehicleClass == 4 || vehicleClass == 10 || vehicleClass == 11); }
+bool Car::IsNotFormulaClass() const {
+    return !(vehicleClass == 4 || vehicleClass == 10 || vehicleClass == 11);
+}
 
 int Car::GetMaxSteerLock() const {
     if (!(drivenAxles & 2) && axleSuspension[1] == 3) return 45;
     int best = 9;
-    for (int i = 0; i < defaultSetupCount; ++i) best = std::max<int>(best, defaultSetups[i].setup.maxSteeringLock);
+    for (int i = 0; i < defaultSetupCount; ++i)
+        best = std::max<int>(best, defaultSetups[i].setup.maxSteeringLock);
     return best;
 }
 
 void Car::GetTyreTypeRange(int* first, int* last) const {
     switch (vehicleClass) {
-    case 0: *first = 0, *last = 7; return;
-    case 1: *first = 4, *last = 7; return;
-    case 2: *first = 5, *last = 7; return;
-    case 3: *first = 6, *last = 7; return;
-    case 5: *first = 1, *last = 3; return;
-    default: {
-        int t = defaultSetupCount > 0 ? defaultSetups[0].setup.rear.tyreType : 0;
-        if (t < 2) *first = 0, *last = 2;
-        else *first = 1, *last = 3;
-    }
+        case 0: *first = 0, *last = 7; return;
+        case 1: *first = 4, *last = 7; return;
+        case 2: *first = 5, *last = 7; return;
+        case 3: *first = 6, *last = 7; return;
+        case 5: *first = 1, *last = 3; return;
+        default: {
+            int t = defaultSetupCount > 0 ? defaultSetups[0].setup.rear.tyreType : 0;
+            if (t < 2)
+                *first = 0, *last = 2;
+            else
+                *first = 1, *last = 3;
+        }
     }
 }
 
@@ -144,19 +147,17 @@ void Car::ApplyPlayerAids(uint32_t optionFlags) {
     aids[3] = (optionFlags >> 9) & 1;  // automatic clutch
     aids[2] = autoGears;
     switch (gearboxType) {
-    case 1:
-        if (autoGears) aids[0] = aids[1] = aids[3] = 1;
-        break;
-    case 2:
-    case 3:
-        if (autoGears) aids[0] = aids[3] = 1;
-        break;
-    case 4:
-        if (autoGears) aids[3] = 1;
-        break;
-    default:
-        aids[0] = aids[1] = aids[3] = 1;
-        break;
+        case 1:
+            if (autoGears) aids[0] = aids[1] = aids[3] = 1;
+            break;
+        case 2:
+        case 3:
+            if (autoGears) aids[0] = aids[3] = 1;
+            break;
+        case 4:
+            if (autoGears) aids[3] = 1;
+            break;
+        default: aids[0] = aids[1] = aids[3] = 1; break;
     }
     UpdateSteeringRates();
 }
@@ -213,7 +214,8 @@ void Car::ApplyHandicaps() {
     if (setup->addedMass > limit) setup->addedMass = static_cast<uint8_t>(std::max(limit, 0));
     const int added = setup->addedMass;  // the host's handicap table is the multiplayer code's
     const int restriction = setup->intakeRestriction;
-    if (added != handicaps[0] || setup->addedMassPosition != handicaps[1]) ApplyAddedMass(static_cast<float>(added));
+    if (added != handicaps[0] || setup->addedMassPosition != handicaps[1])
+        ApplyAddedMass(static_cast<float>(added));
     if (restriction != handicaps[2]) ApplyIntakeRestriction(restriction);
 }
 
@@ -225,7 +227,8 @@ void Car::ApplySetup(int reapply) {
 
     // 1-2. Handicaps anew; gears non-increasing.
     handicaps[0] = handicaps[1] = handicaps[2] = 0;
-    for (int g = 1; g < SETUP_GEAR_COUNT; ++g) S.gearRatios[g] = std::min(S.gearRatios[g], S.gearRatios[g - 1]);
+    for (int g = 1; g < SETUP_GEAR_COUNT; ++g)
+        S.gearRatios[g] = std::min(S.gearRatios[g], S.gearRatios[g - 1]);
     for (int g = 0; g < SETUP_GEAR_COUNT; ++g) gearRatios[2 + g] = SetupRatio(S.gearRatios[g]);
     gearRatios[1] = 0.0f;
 
@@ -260,8 +263,10 @@ void Car::ApplySetup(int reapply) {
             sa.tyreType = ClampByte(sa.tyreType, first, last);
             int plo, phi;
             GetTyrePressureRange(a, &plo, &phi);
-            sa.pressureLeft = static_cast<uint16_t>(std::clamp<int>(sa.pressureLeft, plo, std::max(plo, phi)));
-            sa.pressureRight = static_cast<uint16_t>(std::clamp<int>(sa.pressureRight, plo, std::max(plo, phi)));
+            sa.pressureLeft =
+                static_cast<uint16_t>(std::clamp<int>(sa.pressureLeft, plo, std::max(plo, phi)));
+            sa.pressureRight =
+                static_cast<uint16_t>(std::clamp<int>(sa.pressureRight, plo, std::max(plo, phi)));
         }
     }
 
@@ -279,9 +284,9 @@ void Car::ApplySetup(int reapply) {
         ax.wheels[0] = ax.wheels[1] = nullptr;
         const uint8_t type = axleSuspension[a];
         if (type == 0 || type == 4) {
-            const CarSetupAxle* first = defaultSetupCount > 0
-                                            ? (a ? &defaultSetups[0].setup.front : &defaultSetups[0].setup.rear)
-                                            : nullptr;
+            const CarSetupAxle* first =
+                defaultSetupCount > 0 ? (a ? &defaultSetups[0].setup.front : &defaultSetups[0].setup.rear)
+                                      : nullptr;
             if (a == 0) {
                 if (first) sa.caster = first->caster;
             } else {
@@ -323,8 +328,10 @@ void Car::ApplySetup(int reapply) {
                 const int n = b.node[end];
                 if (n < 0) {
                     b.massPerMetre = 0.0f;
-                    if (n == -3 || n == -4 || n == -6) carFlags |= 0x1200;
-                    else carFlags |= 0xA00;
+                    if (n == -3 || n == -4 || n == -6)
+                        carFlags |= 0x1200;
+                    else
+                        carFlags |= 0xA00;
                 } else if (n < frameNodeCount) {
                     frameNodes[n].thickness = std::max(frameNodes[n].thickness, b.thickness);
                     if (b.flags & 1) {
@@ -360,8 +367,10 @@ void Car::ApplySetup(int reapply) {
         CarAxle& ax = axles[a];
         CarSetupAxle& sa = a ? S.front : S.rear;
         ax.present = ax.wheels[0] && ax.wheels[1];
-        if (carFlags & CARF_OPEN_DIFFS) sa.diffType = DIFF_OPEN;
-        else if (carFlags & CARF_COAST_AS_POWER) sa.lockingCoast = sa.lockingPower;
+        if (carFlags & CARF_OPEN_DIFFS)
+            sa.diffType = DIFF_OPEN;
+        else if (carFlags & CARF_COAST_AS_POWER)
+            sa.lockingCoast = sa.lockingPower;
     }
     if (drivenAxles == 3 && !(axles[0].present && axles[1].present)) drivenAxles = 1;
     if (cls->driveMask != 4) drivenAxles = static_cast<uint8_t>(cls->driveMask);
@@ -377,8 +386,10 @@ void Car::ApplySetup(int reapply) {
     }
 
     // 18-19.
-    if (fixedRearAlignment || vehicleClass == 0) driveSplit[0] = 0.9f;
-    else driveSplit[0] = drivenAxles == 3 ? 0.8f : 0.85f;
+    if (fixedRearAlignment || vehicleClass == 0)
+        driveSplit[0] = 0.9f;
+    else
+        driveSplit[0] = drivenAxles == 3 ? 0.8f : 0.85f;
     gearCount = std::clamp<uint32_t>(gearCount, cls->minGears, cls->maxGears);
 
     // 20. Per wheel: tyre mass, spin inertia, travel and geometry.
@@ -389,7 +400,8 @@ void Car::ApplySetup(int reapply) {
         const CarAxle& ax = axles[a];
         const CarSetupAxle& sa = a ? S.front : S.rear;
         const float r = ax.tyreRadius, wa = ax.tyreWidth, wb = ax.rimRadius;
-        const float tyreMass = kTyreMassPerArea * (2.0f * kPi * r * r + 2.0f * kPi * r * wa + 2.0f * kPi * wb * wa);
+        const float tyreMass = kTyreMassPerArea *
+                               (2.0f * kPi * r * r + 2.0f * kPi * r * wa + 2.0f * kPi * wb * wa);
         w.unsprungMass = tyreMass + ax.rimMass;
         w.spinInertia = w.unsprungMass * r * r / 2.0f;
         w.staticHubHeight = w.basePosition.z + sa.rideHeightReduction;
@@ -488,7 +500,8 @@ void Car::ApplySetup(int reapply) {
     // 26. Damage thresholds by the wheel's share of the weight.
     for (int i = 0; i < wheelCount; ++i) {
         CarWheel& w = wheels[i];
-        float share = wheelbase > 0.0f ? 1.0f - std::fabs(w.nominalPosition.y - centreOfMass.y) / wheelbase : 0.5f;
+        float share = wheelbase > 0.0f ? 1.0f - std::fabs(w.nominalPosition.y - centreOfMass.y) / wheelbase
+                                       : 0.5f;
         w.compressionThreshold = share * 9.81f * mass * 3.0f;
         w.compressionDamageRate = 0.06f;
         w.sideThreshold = share * 9.81f * mass * 6.0f;
@@ -505,7 +518,8 @@ void Car::ApplySetup(int reapply) {
         lowestPoint = std::min(lowestPoint, points[i].local.z);
     }
     if (pointCount > 0) radius = std::sqrt(r2);
-    rideReference = centreOfMass.z - std::max(axleTravel[0] - axles[0].tyreRadius, axleTravel[1] - axles[1].tyreRadius);
+    rideReference = centreOfMass.z -
+                    std::max(axleTravel[0] - axles[0].tyreRadius, axleTravel[1] - axles[1].tyreRadius);
 
     // 28. Brakes.
     if (!cls->brakeBalanceAllowed) S.brakeBalance = 0;
@@ -513,7 +527,8 @@ void Car::ApplySetup(int reapply) {
     GetBrakeTorqueRange(&lo, &hi);
     if (hi > lo) S.maxBrakeTorque = std::clamp(S.maxBrakeTorque, lo, hi);
     const float balance = S.brakeBalance / 100.0f;
-    const float axleBrake[2] = {2.0f * (1.0f - balance) * S.maxBrakeTorque, 2.0f * balance * S.maxBrakeTorque};
+    const float axleBrake[2] = {2.0f * (1.0f - balance) * S.maxBrakeTorque,
+                                2.0f * balance * S.maxBrakeTorque};
     for (int i = 0; i < wheelCount; ++i) wheels[i].brakeTorque = axleBrake[wheels[i].axleIndex];
 
     // 29. Suspension.
@@ -541,9 +556,10 @@ void Car::ApplySetup(int reapply) {
     // 30-32.
     const float dir = (carFlags & CARF_ENGINE_AXIS_POSITIVE) ? 1.0f : -1.0f;
     engineAxis = (carFlags & CARF_TRANSVERSE_ENGINE) ? Vec3f{dir, 0.0f, 0.0f} : Vec3f{0.0f, dir, 0.0f};
-    estimatedTopSpeed = aeroTotals[0] > 0.0f
-                            ? std::min(kMaxTopSpeed, std::cbrt(engine.maxPower * driveSplit[0] / aeroTotals[0]))
-                            : kMaxTopSpeed;
+    estimatedTopSpeed =
+        aeroTotals[0] > 0.0f
+            ? std::min(kMaxTopSpeed, std::cbrt(engine.maxPower * driveSplit[0] / aeroTotals[0]))
+            : kMaxTopSpeed;
     liveBrakeBalance = balance;
     liveAntiRoll[0] = S.rear.antiRollStiffness;
     liveAntiRoll[1] = S.front.antiRollStiffness;

@@ -133,8 +133,7 @@ constexpr uint32_t OUT_B_MASK = MaskOf([](const ModelRow& r) { return r.outB == 
 // The car-list masks and the restriction sets are numbers that hosts, lists
 // and status files share, so the content has to give exactly these.
 static_assert(ROAD_MASK == 0x77F && RACE_MASK == 0xFF800, "ROAD and RACE masks");
-static_assert(ClassMask(1) == 0x1C && ClassMask(2) == 0x640 && ClassMask(3) == 0x38000,
-              "class word masks");
+static_assert(ClassMask(1) == 0x1C && ClassMask(2) == 0x640 && ClassMask(3) == 0x38000, "class word masks");
 static_assert(SET_A_MASK == 0x31E1, "restriction set A is models 0, 5, 6, 7, 8, 12 and 13");
 static_assert(OUT_B_MASK == 0x7C000, "restriction B keeps out models 14 to 18");
 
@@ -157,12 +156,8 @@ bool EqualNoCase(const char* a, const char* b) { return a && SameNoCase(a, b); }
 constinit const CarCatalogueTables CarCatalogue = BuildTables();
 
 constinit const CarGroupWord CarGroupWords[CAR_GROUP_WORD_COUNT] = {
-    {"ALL", ALL_CARS_MASK},
-    {"ROAD", ROAD_MASK},
-    {"RACE", RACE_MASK},
-    {ClassWords[0], ClassMask(1)},
-    {ClassWords[1], ClassMask(2)},
-    {ClassWords[2], ClassMask(3)},
+    {"ALL", ALL_CARS_MASK},        {"ROAD", ROAD_MASK},           {"RACE", RACE_MASK},
+    {ClassWords[0], ClassMask(1)}, {ClassWords[1], ClassMask(2)}, {ClassWords[2], ClassMask(3)},
 };
 
 int FindCarByName(const char* name) {
@@ -241,6 +236,4 @@ static_assert(DashboardCodesAreCars(), "dashboard codes must be catalogue codes"
 
 const char* FirstCarModelName() { return CarCatalogue.name[0]; }
 
-const char* DashboardCarCode(int index) {
-    return index >= 0 && index < 4 ? DashboardCodes[index] : "";
-}
+const char* DashboardCarCode(int index) { return index >= 0 && index < 4 ? DashboardCodes[index] : ""; }

@@ -31,8 +31,8 @@ extern const CarCatalogueTables CarCatalogue;
 // Lookups walk the catalogue from index 0 and give the first model whose full
 // name (or code) equals the text, ignoring the case of ASCII letters. A null
 // text matches nothing.
-int FindCarByName(const char* name);  // index 0..19, -1 when none
-int FindCarByCode(const char* code);  // index 0..19, -1 when none
+int FindCarByName(const char* name);       // index 0..19, -1 when none
+int FindCarByCode(const char* code);       // index 0..19, -1 when none
 const char* GetCarCode(const char* name);  // the model's code, null when none
 int GetCarCategory(const char* name);      // the model's category byte, 0 when none
 int GetCarFlag(const char* name);          // the model's flag byte, 0 when none

@@ -81,7 +81,9 @@ void WriteVec(DataFile& f, const Vec3f& v) {
 }  // namespace
 
 void Car::SetShiftTimes() {
-    float t = gearboxType == 1 ? kShiftTimeHPattern : gearboxType == 5 ? kShiftTimePaddle : kShiftTimeSequential;
+    float t = gearboxType == 1   ? kShiftTimeHPattern
+              : gearboxType == 5 ? kShiftTimePaddle
+                                 : kShiftTimeSequential;
     shiftTimes[0] = shiftTimes[1] = shiftTimes[2] = t;
 }
 
@@ -89,15 +91,18 @@ int Car::ReadFrame(DataFile* file, int32_t version) {
     (void)version;
     Reader r{file};
     int32_t nodes = r.Int();
-    if (r.bad || nodes < 0 || nodes > CAR_MAX_FRAME_NODES || !file->Holds(nodes, CarPointRecord::STORED_SIZE)) {
+    if (r.bad || nodes < 0 || nodes > CAR_MAX_FRAME_NODES ||
+        !file->Holds(nodes, CarPointRecord::STORED_SIZE)) {
         Refuse("frame nodes");
         return 0;
     }
-    CarPointRecord* n = static_cast<CarPointRecord*>(std::calloc(nodes > 0 ? nodes : 1, sizeof(CarPointRecord)));
+    CarPointRecord* n =
+        static_cast<CarPointRecord*>(std::calloc(nodes > 0 ? nodes : 1, sizeof(CarPointRecord)));
     if (!n) return 0;
     for (int i = 0; i < nodes; ++i) n[i].Read(file);
     int32_t beams = r.Int();
-    if (r.bad || beams < 0 || beams > CAR_MAX_FRAME_BEAMS || !file->Holds(beams, CarLinkRecord::STORED_SIZE)) {
+    if (r.bad || beams < 0 || beams > CAR_MAX_FRAME_BEAMS ||
+        !file->Holds(beams, CarLinkRecord::STORED_SIZE)) {
         std::free(n);
         Refuse("frame beams");
         return 0;
@@ -176,7 +181,8 @@ int Car::InitFromData(DataFile* file, int32_t version, uint32_t mirror, int32_t 
 
     // 5. The engine's parameters.
     if (!CarEngine::Read(&engine, file, version, &engine, true)) return 0;
-    if (engine.turboLagFactor == 0.0f) engine.turboLagFactor = VehicleClassTable[vehicleClass].turboLagDefault;
+    if (engine.turboLagFactor == 0.0f)
+        engine.turboLagFactor = VehicleClassTable[vehicleClass].turboLagDefault;
 
     // 6. Default setups.
     const int32_t setups = r.Int();
@@ -480,7 +486,8 @@ int LoadDefaultSetup(CarSetup* setup, const char* carCode) {
         return 0;
     }
     char name[96];
-    if (FormatSetupFileName(name, sizeof name, carCode, Options.setupName) && LoadSetupFile(*setup, name)) return 0;
+    if (FormatSetupFileName(name, sizeof name, carCode, Options.setupName) && LoadSetupFile(*setup, name))
+        return 0;
     Options.setupIndex = 0;
     Options.setupName[0] = 0;
     std::memset(setup, 0, sizeof *setup);

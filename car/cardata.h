@@ -62,7 +62,7 @@ struct CarDataContent {
     const Vec3f* wheelPositions;
     CarDataAxle axles[2];  // rear, front
     uint8_t wheelModelOptions[4];
-    const Object3D* wheelObject;  // none: an empty object
+    const Object3D* wheelObject;       // none: an empty object
     float aero[CAR_AERO_ELEMENTS][3];  // base lift, base drag, side drag
     int32_t specialPointCount;
     const CarSpecialPoint* specialPoints;

@@ -6,10 +6,10 @@
 
 namespace {
 
-constexpr int32_t kNoTime = 360000;      // one hour: a lap or split that does not count
+constexpr int32_t kNoTime = 360000;  // one hour: a lap or split that does not count
 constexpr int kWarmUpSteps = 100;
-constexpr float kStopSpeed = 0.6f;       // m/s below which a moving car stops
-constexpr float kMoveSpeed = 1.0f;       // m/s from which a stopped car moves
+constexpr float kStopSpeed = 0.6f;  // m/s below which a moving car stops
+constexpr float kMoveSpeed = 1.0f;  // m/s from which a stopped car moves
 constexpr int32_t kLapTimeDisplayMs = 6000;
 constexpr uint8_t kStoppedCode = 240, kMovingCode = 241;
 constexpr int kErrorSound = 4;
@@ -141,8 +141,10 @@ void Car::SendFalseStartNotice(int slot) {
 void Car::SendFalseStartPenalty(int slot) {
     const int phase = WorldStartPhase();
     uint8_t code;
-    if (RaceLapsToRun() < 4 || !WorldHasSpeedLimitZone()) code = phase != 0 ? 5 : 6;
-    else code = phase != 0 ? 1 : 3;
+    if (RaceLapsToRun() < 4 || !WorldHasSpeedLimitZone())
+        code = phase != 0 ? 5 : 6;
+    else
+        code = phase != 0 ? 1 : 3;
     falseStartPenalty = code;
     const uint8_t packet[4] = {'B', RaceSlotPlayerId(slot), code, 3};
     QueueGamePacket(packet, 4);

@@ -15,10 +15,10 @@ namespace {
 
 // A person and a seat as the mass model sees them.
 constexpr float kPersonMass = 70.0f;
-constexpr float kSeatMassPerSize = 15.0f / 0.2f;  // kg per metre of seat half width
-constexpr float kFuelTankShare = 0.3f;             // tank mass per engine mass
+constexpr float kSeatMassPerSize = 15.0f / 0.2f;              // kg per metre of seat half width
+constexpr float kFuelTankShare = 0.3f;                        // tank mass per engine mass
 constexpr float kLitresPerCubicMetreOfHalfExtents = 8000.0f;  // 8 half-extent products make the box
-constexpr float kHubSizePerStiffness = 0.0000005f; // m of hub box per N/m of spring
+constexpr float kHubSizePerStiffness = 0.0000005f;            // m of hub box per N/m of spring
 
 void ShiftToCentre(Mat3f* J, float m, const Vec3f& c) {
     const float cv[3] = {c.x, c.y, c.z};
@@ -57,8 +57,8 @@ void Car::AddBeamMass(const FixVec& a, const FixVec& b, CarLinkRecord* beam, int
     const Vec3f pa = FixDeltaMetres(FixVec{0, 0, 0}, a), pb = FixDeltaMetres(FixVec{0, 0, 0}, b);
     MassElement rod;
     rod.Set(0.0f, Scale(Add(pa, pb), 0.5f), Scale(Sub(pb, pa), 0.5f), 0);
-    rod.halfExtents = Vec3f{std::fabs(rod.halfExtents.x), std::fabs(rod.halfExtents.y),
-                            std::fabs(rod.halfExtents.z)};
+    rod.halfExtents =
+        Vec3f{std::fabs(rod.halfExtents.x), std::fabs(rod.halfExtents.y), std::fabs(rod.halfExtents.z)};
     if (mode == 1) {
         beam->beamMass = length * beam->massPerMetre;
         frameMass += beam->beamMass;
@@ -148,8 +148,7 @@ void Car::BuildMassModel(int mode) {
     const Vec3f seat = lateral(seatPosition);
     AddSeatMass(seat.x, seat.y, seat.z, 0.2f, mode);
     if (frontPassenger) AddSeatMass(-seat.x, seat.y, seat.z, 0.2f, mode);
-    if (rearSeats)
-        AddSeatMass(0.0f, rearSeatPosition.y, rearSeatPosition.z, 0.2f + std::fabs(seat.x), mode);
+    if (rearSeats) AddSeatMass(0.0f, rearSeatPosition.y, rearSeatPosition.z, 0.2f + std::fabs(seat.x), mode);
 
     // The further component: a cube of water density's size for its mass.
     if (componentMass > 0.0f) {
@@ -218,8 +217,8 @@ void Car::BuildMassModel(int mode) {
         const CarWheel& w = wheels[i];
         const CarAxle& ax = axles[w.axleIndex & 1];
         if (mode == 1) wheelMass += w.unsprungMass;
-        box.Set(w.unsprungMass, w.nominalPosition,
-                Vec3f{0.5f * ax.tyreWidth, ax.tyreRadius, ax.tyreRadius}, 0xFF101010u);
+        box.Set(w.unsprungMass, w.nominalPosition, Vec3f{0.5f * ax.tyreWidth, ax.tyreRadius, ax.tyreRadius},
+                0xFF101010u);
         AddMassBox(box, mode);
     }
 

@@ -83,8 +83,10 @@ void Car::PackCondition(CarConditionRecord* rec, uint8_t playerId) const {
     std::memset(rec, 0, sizeof *rec);
     rec->type = 2;
     rec->playerId = playerId;
-    rec->engineHealth = static_cast<uint8_t>(RoundToInt32(std::fmin(std::fmax(engine.health, 0.0f), 1.0f) * 255.0f));
-    rec->clutchHeat = static_cast<uint8_t>(RoundToInt32(std::fmin(std::fmax(engine.clutchHeat, 0.0f), 1.0f) * 255.0f));
+    rec->engineHealth =
+        static_cast<uint8_t>(RoundToInt32(std::fmin(std::fmax(engine.health, 0.0f), 1.0f) * 255.0f));
+    rec->clutchHeat =
+        static_cast<uint8_t>(RoundToInt32(std::fmin(std::fmax(engine.clutchHeat, 0.0f), 1.0f) * 255.0f));
     rec->fuel = tankCapacity > 0.0f
                     ? static_cast<uint8_t>(RoundToInt32(std::fmin(fuel / tankCapacity, 1.0f) * 255.0f))
                     : 0;
@@ -92,9 +94,12 @@ void Car::PackCondition(CarConditionRecord* rec, uint8_t playerId) const {
         const CarWheel& w = wheels[i];
         const CarAxle& ax = axles[w.axleIndex & 1];
         CarConditionWheel& out = rec->wheels[i];
-        out.travelOffset = w.suspensionDamage == DAMAGE_AT_LIMIT ? 255 : ScaledByte(w.travelOffset, 0.03f * ax.tyreRadius);
-        out.armShortening[0] = w.upperArmDamage == DAMAGE_AT_LIMIT ? 255 : ScaledByte(w.upperArmShortening, 0.333f * 0.1f);
-        out.armShortening[1] = w.lowerArmDamage == DAMAGE_AT_LIMIT ? 255 : ScaledByte(w.lowerArmShortening, 0.333f * 0.1f);
+        out.travelOffset =
+            w.suspensionDamage == DAMAGE_AT_LIMIT ? 255 : ScaledByte(w.travelOffset, 0.03f * ax.tyreRadius);
+        out.armShortening[0] =
+            w.upperArmDamage == DAMAGE_AT_LIMIT ? 255 : ScaledByte(w.upperArmShortening, 0.333f * 0.1f);
+        out.armShortening[1] =
+            w.lowerArmDamage == DAMAGE_AT_LIMIT ? 255 : ScaledByte(w.lowerArmShortening, 0.333f * 0.1f);
         int toe = RoundToInt32(w.toeOffset * 127.0f / (kPi / 8.0f));
         if (toe > 127) toe = 127;
         if (toe < -127) toe = -127;
@@ -191,7 +196,8 @@ int Car::FlushTravelReport() {
     int sent = 0;
     if (travelReportSent || distance >= 4 || fuelUsed > 0) {
         const int32_t d = distance >= 2048 ? 65534 : distance;
-        uint8_t packet[4] = {'0', static_cast<uint8_t>(fuelUsed), static_cast<uint8_t>(d), static_cast<uint8_t>(d >> 8)};
+        uint8_t packet[4] = {'0', static_cast<uint8_t>(fuelUsed), static_cast<uint8_t>(d),
+                             static_cast<uint8_t>(d >> 8)};
         SendControlToHost(packet, 4);
         sent = 1;
     }

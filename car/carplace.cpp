@@ -17,8 +17,8 @@ namespace {
 constexpr float kHangClearance = 0.05f;
 // A reset is refused while the car moves at this speed or faster (m/s).
 constexpr float kResetSpeedLimit = 2.0f;
-constexpr float kResetCloseSpeed = 0.1f;  // m: nearer cars count as standing on the spot
-constexpr float kResetClosingTime = 4.0f; // s of approach that a reset keeps clear
+constexpr float kResetCloseSpeed = 0.1f;   // m: nearer cars count as standing on the spot
+constexpr float kResetClosingTime = 4.0f;  // s of approach that a reset keeps clear
 constexpr float kPi = 3.14159265f;
 constexpr float kToeStep = 0.005f * kPi / 9.0f;
 
@@ -42,7 +42,8 @@ void SettleOnGround(Car* car, float h, bool longProbe) {
     Vec3f forward = Sub(y0, Scale(up, Dot(y0, up)));
     forward = Scale(forward, 1.0f / std::sqrt(LengthSquared(forward)));
     const Vec3f right = Cross(forward, up);
-    car->orientation = Mat3f{{{right.x, forward.x, up.x}, {right.y, forward.y, up.y}, {right.z, forward.z, up.z}}};
+    car->orientation =
+        Mat3f{{{right.x, forward.x, up.x}, {right.y, forward.y, up.y}, {right.z, forward.z, up.z}}};
 }
 
 }  // namespace
@@ -73,8 +74,10 @@ void Car::PlaceOnTrack(float heading, int reset, int longProbe) {
         h = std::max(h, axles[wheels[i].axleIndex & 1].tyreRadius - sa.rideHeightReduction);
     }
     h += kHangClearance;
-    if (WorldExists()) SettleOnGround(this, h, longProbe != 0);
-    else referencePosition.z = RoundToInt32(h * 65536.0f);
+    if (WorldExists())
+        SettleOnGround(this, h, longProbe != 0);
+    else
+        referencePosition.z = RoundToInt32(h * 65536.0f);
 
     // 5. Predicted pose, ramps, steering, forces, controls.
     predictedPosition = referencePosition;
@@ -161,7 +164,8 @@ int Car::ResolvePathPosition(CarResetRecord* record, int ignoredSlot) const {
         const float d = std::sqrt(dx * dx + dy * dy);
         float closing = 0.0f;
         if (d > kResetCloseSpeed)
-            closing = std::max(0.0f, kResetClosingTime * (other->velocity.x * dx + other->velocity.y * dy) / d);
+            closing =
+                std::max(0.0f, kResetClosingTime * (other->velocity.x * dx + other->velocity.y * dy) / d);
         if (d < radius + other->radius + closing) {
             result = 1;
         } else if (other->recentlyReset) {
@@ -245,7 +249,8 @@ void Car::Repair(int tyreWearLevel, int repairEngine) {
 
 void Car::FitWornTyres(int level) {
     for (int i = 0; i < wheelCount; ++i)
-        if (CarWheel::IsWorn(&wheels[i], level)) CarWheel::InitTyre(&wheels[i], &axles[wheels[i].axleIndex & 1], remote != 0);
+        if (CarWheel::IsWorn(&wheels[i], level))
+            CarWheel::InitTyre(&wheels[i], &axles[wheels[i].axleIndex & 1], remote != 0);
 }
 
 void Car::MarkAxleTyresWorn(int axle) {

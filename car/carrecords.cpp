@@ -44,9 +44,7 @@ bool CarLinkRecord::Read(DataFile* file) {
     return true;
 }
 
-PointRecordList::PointRecordList() : recordCount(0), spare{0, 0, 0}, records(nullptr) {
-    members.Clear();
-}
+PointRecordList::PointRecordList() : recordCount(0), spare{0, 0, 0}, records(nullptr) { members.Clear(); }
 
 PointRecordList::~PointRecordList() {
     delete[] records;
@@ -62,9 +60,7 @@ void PointRecordList::Release() {
     PointList2D::Free();
 }
 
-void PointRecordList::Free() {
-    Release();
-}
+void PointRecordList::Free() { Release(); }
 
 namespace {
 

@@ -11,10 +11,10 @@ struct DataFile;
 
 // One part of the car as the mass model sees it: a box of uniform mass.
 struct MassElement {
-    float mass;          // kg
-    Vec3f centre;        // m
-    Vec3f halfExtents;   // m
-    uint32_t colour;     // used when the model is drawn
+    float mass;         // kg
+    Vec3f centre;       // m
+    Vec3f halfExtents;  // m
+    uint32_t colour;    // used when the model is drawn
 
     void Set(float mass, const Vec3f& centre, const Vec3f& halfExtents, uint32_t colour);
 };
@@ -26,8 +26,8 @@ static_assert(sizeof(MassElement) == 32);
 struct CarPointRecord {
     FixVec position;
     float thickness;
-    uint16_t flags;   // bit 0: a flagged beam touches the node
-    uint8_t kind;     // 1, 2, 3: axle mounting points
+    uint16_t flags;  // bit 0: a flagged beam touches the node
+    uint8_t kind;    // 1, 2, 3: axle mounting points
     uint8_t spare;
 
     static constexpr int STORED_SIZE = 20;
@@ -46,8 +46,8 @@ struct CarLinkRecord {
     int16_t node[2];
     float massPerMetre;
     float thickness;
-    float beamMass;   // filled by the mass model
-    uint32_t flags;   // bit 0 marks the beam's nodes; bit 1: the stored float is the thickness
+    float beamMass;  // filled by the mass model
+    uint32_t flags;  // bit 0 marks the beam's nodes; bit 1: the stored float is the thickness
 
     static constexpr int STORED_SIZE = 12;
     static constexpr uint32_t FLAG_THICKNESS_GIVEN = 0x2;

@@ -23,7 +23,9 @@ constexpr float kTurboSpeedUnit = 15707.96f / 65535.0f;
 constexpr float kSpinUnit = 1000.0f * kPi / 32767.0f;
 constexpr int kStandaloneCatchUpMs = 100;
 
-uint32_t Get32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
+uint32_t Get32(const uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
 uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 void Put32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
@@ -78,7 +80,8 @@ void Car::WriteMovementRecord(CarMovementRecord* rec) const {
     b[6] = static_cast<uint8_t>(inputs[INPUT_THROTTLE] >> 8);
     b[7] = static_cast<uint8_t>(inputs[INPUT_BRAKE] >> 8);
     b[8] = static_cast<uint8_t>((gear & 15) | ((indicator & 3) << 4) | (held ? 0x80 : 0));
-    b[9] = static_cast<uint8_t>((inputs[8] & 7) | ((inputs[9] & 7) << 3) | (inputs[10] ? 0x40 : 0) | (aidsOff ? 0x80 : 0));
+    b[9] = static_cast<uint8_t>((inputs[8] & 7) | ((inputs[9] & 7) << 3) | (inputs[10] ? 0x40 : 0) |
+                                (aidsOff ? 0x80 : 0));
     b[10] = static_cast<uint8_t>((holdState ? 1 : 0) | (ignition ? 2 : 0) | (engine.running ? 4 : 0) |
                                  (pitLimiter ? 8 : 0) | ((inputs[INPUT_CLUTCH] / 21845) << 4) |
                                  ((inputs[INPUT_HANDBRAKE] / 21845) << 6));
@@ -169,8 +172,10 @@ void Car::StepRemote(const CarMovementRecord* record, int32_t n) {
     // 5-7. Engine and steering.
     const bool running = (b[10] >> 2) & 1;
     if (running != (engine.running != 0)) {
-        if (engine.running) CarEngine::Stop(&engine);
-        else CarEngine::Start(&engine);
+        if (engine.running)
+            CarEngine::Stop(&engine);
+        else
+            CarEngine::Start(&engine);
     }
     const float a = SteerInputToAngle(inputs[INPUT_STEER]);
     if (awake && a != steer[1]) {
@@ -230,9 +235,12 @@ void Car::StepRemote(const CarMovementRecord* record, int32_t n) {
         if (apply) {
             if (!collidable) {
                 if (recordState == 0) {
-                    referencePosition.x = WrapAdd(referencePosition.x, RoundToInt32(age * 0.01f * 65536.0f * velocity.x));
-                    referencePosition.y = WrapAdd(referencePosition.y, RoundToInt32(age * 0.01f * 65536.0f * velocity.y));
-                    referencePosition.z = WrapAdd(referencePosition.z, RoundToInt32(age * 0.01f * 65536.0f * velocity.z));
+                    referencePosition.x =
+                        WrapAdd(referencePosition.x, RoundToInt32(age * 0.01f * 65536.0f * velocity.x));
+                    referencePosition.y =
+                        WrapAdd(referencePosition.y, RoundToInt32(age * 0.01f * 65536.0f * velocity.y));
+                    referencePosition.z =
+                        WrapAdd(referencePosition.z, RoundToInt32(age * 0.01f * 65536.0f * velocity.z));
                 }
             } else {
                 SteppingRemoteCar = 1;

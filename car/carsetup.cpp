@@ -23,8 +23,7 @@ const char* const kDiffTypeNames[DIFF_TYPE_COUNT] = {"OPEN DIFF", "LOCKED DIFF",
 // The other columns of a tyre type (its optimum temperature among them) are
 // the tyre type table's.
 const char* const kTyreTypeNames[TYRE_TYPE_COUNT] = {
-    "SLICK_R1",   "SLICK_R2",    "SLICK_R3", "SLICK_R4",
-    "ROAD_SUPER", "ROAD_NORMAL", "HYBRID",   "KNOBBLY",
+    "SLICK_R1", "SLICK_R2", "SLICK_R3", "SLICK_R4", "ROAD_SUPER", "ROAD_NORMAL", "HYBRID", "KNOBBLY",
 };
 
 // Content names of the tyre makers; any seven serve.
@@ -220,13 +219,9 @@ BodyResult ReadBody(CarSetup& dest, DataFile& file, int32_t version) {
 
 }  // namespace
 
-const char* DiffTypeName(int type) {
-    return type >= 0 && type < DIFF_TYPE_COUNT ? kDiffTypeNames[type] : "";
-}
+const char* DiffTypeName(int type) { return type >= 0 && type < DIFF_TYPE_COUNT ? kDiffTypeNames[type] : ""; }
 
-const char* TyreTypeName(int type) {
-    return type >= 0 && type < TYRE_TYPE_COUNT ? kTyreTypeNames[type] : "";
-}
+const char* TyreTypeName(int type) { return type >= 0 && type < TYRE_TYPE_COUNT ? kTyreTypeNames[type] : ""; }
 
 float TyreTypeOptimumTemperature(int type) {
     return type >= 0 && type < TYRE_TYPE_COUNT ? TyreTypeTable[type].optimumTemperature : 0.0f;
@@ -243,24 +238,20 @@ int SetupPassenger(uint8_t passengers, int seat) {
 
 const char* PassengerName(int kind) { return kind >= 0 && kind <= 2 ? kPassengerNames[kind] : ""; }
 
-float SetupRatio(uint16_t value) {
-    return 0.5f + static_cast<float>(value) * 7.0f / 65534.0f;
-}
+float SetupRatio(uint16_t value) { return 0.5f + static_cast<float>(value) * 7.0f / 65534.0f; }
 
 float FiniteOrZero(float value) { return std::isfinite(value) ? value : 0.0f; }
 
-float FiniteNonNegativeOrZero(float value) {
-    return std::isfinite(value) && value >= 0.0f ? value : 0.0f;
-}
+float FiniteNonNegativeOrZero(float value) { return std::isfinite(value) && value >= 0.0f ? value : 0.0f; }
 
 int ValidateSetup(const CarSetup& s) {
     bool bad = s.addedMassPosition > 100 || s.tyreManufacturer > 6 || s.rearWingAngle > 30 ||
                s.frontWingAngle > 30 || s.addedMass > 200 || s.intakeRestriction > 50 ||
-               Outside(s.maxSteeringLock, 9, 45) || s.parallelSteer > 100 ||
-               Outside(s.brakeBalance, 5, 95) || s.engineBrakeReduction > 100 ||
-               s.centreDiffType > 1 || Outside(s.centreViscousTorque, 1, 20) ||
-               s.reserved18 != 0 || Outside(s.frontTorqueSplit, 5, 95) || s.configuration > 16 ||
-               Outside(s.tcSlip, 20, 200) || Outside(s.tcMinSpeed, 5, 20);
+               Outside(s.maxSteeringLock, 9, 45) || s.parallelSteer > 100 || Outside(s.brakeBalance, 5, 95) ||
+               s.engineBrakeReduction > 100 || s.centreDiffType > 1 ||
+               Outside(s.centreViscousTorque, 1, 20) || s.reserved18 != 0 ||
+               Outside(s.frontTorqueSplit, 5, 95) || s.configuration > 16 || Outside(s.tcSlip, 20, 200) ||
+               Outside(s.tcMinSpeed, 5, 20);
     return bad ? 1 : 0;
 }
 
@@ -360,7 +351,7 @@ void WriteSetupBody(const CarSetup& s, DataFile& file) {
         file.WriteFloat(a->bumpDamping);
         file.WriteFloat(a->reboundDamping);
         file.WriteFloat(a->antiRollStiffness);
-        file.WriteInt(0);  // the reserved float
+        file.WriteInt(0);                                               // the reserved float
         file.WriteBlock(reinterpret_cast<const uint8_t*>(a) + 24, 12);  // axle bytes 24..35
         file.WriteShort(a->pressureLeft);
         file.WriteShort(a->pressureRight);
@@ -406,14 +397,11 @@ int LoadSetupFile(CarSetup& setup, const char* fileName) {
     BodyResult result = ReadBody(setup, file, version);
     file.Close();
     switch (result) {
-    case BodyResult::Ok:
-        return 1;
-    case BodyResult::Short:
-        ShowMessage2(nullptr, Tx(TX_3g_filetoos), name);
-        return 0;
-    case BodyResult::UnknownLayout:
-        // A layout newer than this program: refused without a message.
-        return 0;
+        case BodyResult::Ok: return 1;
+        case BodyResult::Short: ShowMessage2(nullptr, Tx(TX_3g_filetoos), name); return 0;
+        case BodyResult::UnknownLayout:
+            // A layout newer than this program: refused without a message.
+            return 0;
     }
     return 0;
 }

@@ -15,7 +15,7 @@
 struct DataFile;
 
 // Flag bits of CarSetup::flags.
-constexpr uint8_t SETUP_SYMMETRIC = 0x01;       // left and right values of each axle kept equal
+constexpr uint8_t SETUP_SYMMETRIC = 0x01;  // left and right values of each axle kept equal
 constexpr uint8_t SETUP_TRACTION_CONTROL = 0x02;
 constexpr uint8_t SETUP_ANTI_LOCK = 0x04;
 constexpr uint8_t SETUP_CURRENT_LAYOUT = 0x80;  // clear: read back as an old setup and converted
@@ -59,56 +59,56 @@ int SetupPassenger(uint8_t passengers, int seat);  // seat 0..3
 const char* PassengerName(int kind);
 
 struct CarSetupAxle {
-    float rideHeightReduction;   //  0 m, may be negative
-    float springStiffness;       //  4 N/m
-    float bumpDamping;           //  8 N s/m
-    float reboundDamping;        // 12 N s/m (the one damping value of cars with one per axle)
-    float antiRollStiffness;     // 16 N/m
-    float reserved;              // 20 always written as 0
-    uint8_t toeIn;               // 24 tenths of a degree, 9 = 0 (0..18)
-    uint8_t caster;              // 25 tenths of a degree (0..240)
-    uint8_t tyreType;            // 26 0..7
+    float rideHeightReduction;      //  0 m, may be negative
+    float springStiffness;          //  4 N/m
+    float bumpDamping;              //  8 N s/m
+    float reboundDamping;           // 12 N s/m (the one damping value of cars with one per axle)
+    float antiRollStiffness;        // 16 N/m
+    float reserved;                 // 20 always written as 0
+    uint8_t toeIn;                  // 24 tenths of a degree, 9 = 0 (0..18)
+    uint8_t caster;                 // 25 tenths of a degree (0..240)
+    uint8_t tyreType;               // 26 0..7
     uint8_t tyreWarmerTemperature;  // 27 degrees Celsius (20..120)
-    uint8_t camberLeft;          // 28 tenths of a degree, 45 = 0 (0..90)
-    uint8_t camberRight;         // 29
-    uint8_t reserved2;           // 30 always 0
-    uint8_t diffPreload;         // 31 tens of N m (0..80)
-    uint8_t diffType;            // 32 DIFF_...
-    uint8_t viscousTorque;       // 33 1..20
-    uint8_t lockingPower;        // 34 percent (10..80), clutch-pack differential
-    uint8_t lockingCoast;        // 35 percent (10..80)
-    uint16_t pressureLeft;       // 36 kPa, not clamped here
-    uint16_t pressureRight;      // 38 kPa
+    uint8_t camberLeft;             // 28 tenths of a degree, 45 = 0 (0..90)
+    uint8_t camberRight;            // 29
+    uint8_t reserved2;              // 30 always 0
+    uint8_t diffPreload;            // 31 tens of N m (0..80)
+    uint8_t diffType;               // 32 DIFF_...
+    uint8_t viscousTorque;          // 33 1..20
+    uint8_t lockingPower;           // 34 percent (10..80), clutch-pack differential
+    uint8_t lockingCoast;           // 35 percent (10..80)
+    uint16_t pressureLeft;          // 36 kPa, not clamped here
+    uint16_t pressureRight;         // 38 kPa
 };
 
 constexpr int SETUP_GEAR_COUNT = 7;
 
 struct CarSetup {
-    uint8_t flags;                 //  0 SETUP_... bits
-    uint8_t spare;                 //  1 carried unchanged
-    uint8_t addedMassPosition;     //  2 percent towards the front (0..100)
-    uint8_t tyreManufacturer;      //  3 0..6
-    float maxBrakeTorque;          //  4 per wheel, N m
-    uint8_t rearWingAngle;         //  8 degrees (0..30)
-    uint8_t frontWingAngle;        //  9 degrees (0..30)
-    uint8_t addedMass;             // 10 kg (0..200)
-    uint8_t intakeRestriction;     // 11 percent (0..50)
-    uint8_t maxSteeringLock;       // 12 whole degrees (9..45)
-    uint8_t parallelSteer;         // 13 percent (0..100)
-    uint8_t brakeBalance;          // 14 percent at the front (5..95)
-    uint8_t engineBrakeReduction;  // 15 percent (0..100)
-    uint8_t centreDiffType;        // 16 0 open, 1 viscous
-    uint8_t centreViscousTorque;   // 17 1..20
-    uint8_t reserved18;            // 18 always 0
-    uint8_t frontTorqueSplit;      // 19 percent of drive to the front (5..95)
+    uint8_t flags;                          //  0 SETUP_... bits
+    uint8_t spare;                          //  1 carried unchanged
+    uint8_t addedMassPosition;              //  2 percent towards the front (0..100)
+    uint8_t tyreManufacturer;               //  3 0..6
+    float maxBrakeTorque;                   //  4 per wheel, N m
+    uint8_t rearWingAngle;                  //  8 degrees (0..30)
+    uint8_t frontWingAngle;                 //  9 degrees (0..30)
+    uint8_t addedMass;                      // 10 kg (0..200)
+    uint8_t intakeRestriction;              // 11 percent (0..50)
+    uint8_t maxSteeringLock;                // 12 whole degrees (9..45)
+    uint8_t parallelSteer;                  // 13 percent (0..100)
+    uint8_t brakeBalance;                   // 14 percent at the front (5..95)
+    uint8_t engineBrakeReduction;           // 15 percent (0..100)
+    uint8_t centreDiffType;                 // 16 0 open, 1 viscous
+    uint8_t centreViscousTorque;            // 17 1..20
+    uint8_t reserved18;                     // 18 always 0
+    uint8_t frontTorqueSplit;               // 19 percent of drive to the front (5..95)
     uint16_t gearRatios[SETUP_GEAR_COUNT];  // 20 gears 1..7, see SetupRatio
-    uint16_t finalDrive;           // 34 see SetupRatio
-    uint8_t passengers;            // 36 four 2-bit seats
-    uint8_t configuration;         // 37 car configuration in use (0..16)
-    uint8_t tcSlip;                // 38 traction control slip, tenths of a percent (20..200)
-    uint8_t tcMinSpeed;            // 39 traction control minimum speed, m/s (5..20)
-    CarSetupAxle rear;             // 40
-    CarSetupAxle front;            // 80
+    uint16_t finalDrive;                    // 34 see SetupRatio
+    uint8_t passengers;                     // 36 four 2-bit seats
+    uint8_t configuration;                  // 37 car configuration in use (0..16)
+    uint8_t tcSlip;                         // 38 traction control slip, tenths of a percent (20..200)
+    uint8_t tcMinSpeed;                     // 39 traction control minimum speed, m/s (5..20)
+    CarSetupAxle rear;                      // 40
+    CarSetupAxle front;                     // 80
 };
 
 static_assert(std::endian::native == std::endian::little,

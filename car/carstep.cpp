@@ -20,14 +20,14 @@ using namespace vecops;
 namespace {
 
 constexpr float kPi = 3.14159265f;
-constexpr float kPedalSlew = 0.2f;             // largest change of a pedal per step
-constexpr int kRecordTimeoutSteps = 150;       // a remote car without records
-constexpr float kHandbrakeHold = 0.1f;         // the parked handbrake stays on above this
+constexpr float kPedalSlew = 0.2f;        // largest change of a pedal per step
+constexpr int kRecordTimeoutSteps = 150;  // a remote car without records
+constexpr float kHandbrakeHold = 0.1f;    // the parked handbrake stays on above this
 constexpr float kHandbrakeClutch = 0.9f;
 constexpr float kFuelPerJoule = 1.75f * 3.3333333e-08f;  // litres per joule of engine work
 constexpr float kAeroMinSpeedSquared = 0.001f;
-constexpr float kWallAccelerationSquared = 3600.0f;      // (m/s^2)^2 of a wall hit
-constexpr float kPitLimiterBand = 0.125f;      // share of the limit over which the throttle fades
+constexpr float kWallAccelerationSquared = 3600.0f;  // (m/s^2)^2 of a wall hit
+constexpr float kPitLimiterBand = 0.125f;            // share of the limit over which the throttle fades
 constexpr float kKmhToMs = 0.2777778f;
 // A car at rest this long (steps) goes to sleep: slower than this and not
 // turning, with the engine stopped and no pedal pressed.
@@ -80,8 +80,9 @@ void Car::StepSteering(float h) {
         const float e = X.z - k * p - 0.5f * k * k * dp / h - 2.0f * steerTargets[2] / lock;
         angle = std::clamp(angle + e * k * 0.01f / speed, -lock, lock);
     } else {
-        rate += h * ((steerTargets[2] - angle) * steeringStiffness - (rate - steer[3]) * steeringDamping +
-                     steeringTorque) /
+        rate += h *
+                ((steerTargets[2] - angle) * steeringStiffness - (rate - steer[3]) * steeringDamping +
+                 steeringTorque) /
                 steeringInertia;
         angle += rate * h;
         if (angle < -lock) {
@@ -121,8 +122,10 @@ void Car::UpdateABS(float dt) {
         absReference = std::max(absReference, r[i]);
     }
     for (int i = 0; i < wheelCount && i < 4; ++i) {
-        if (absReference > kAbsMinSpeed && 0.8f * absReference > r[i]) absRelease[i] = 100;
-        else if (absRelease[i]) absRelease[i] = static_cast<uint8_t>(absRelease[i] > 20 ? absRelease[i] - 20 : 0);
+        if (absReference > kAbsMinSpeed && 0.8f * absReference > r[i])
+            absRelease[i] = 100;
+        else if (absRelease[i])
+            absRelease[i] = static_cast<uint8_t>(absRelease[i] > 20 ? absRelease[i] - 20 : 0);
     }
 }
 
@@ -138,7 +141,9 @@ void Car::CheckBrakeLock() {
 
 int Car::AutoShiftDecision(float w) const {
     const float b = (engine.flags & ENGINE_TURBO) ? engine.maxBoost + 1.0f : 1.0f;
-    auto P = [&](float x) { return (CarEngine::Torque(&engine, x) * b + CarEngine::FrictionTorque(&engine, x)) * x; };
+    auto P = [&](float x) {
+        return (CarEngine::Torque(&engine, x) * b + CarEngine::FrictionTorque(&engine, x)) * x;
+    };
     if (0.75f * engine.idleSpeed > w && gear > 2 && engine.throttle > 0.5f) return 1;
     if (gear == 1 || engine.clutchPedal > 0.75f) return 0;
     if (gear >= 2 && gear + 1u < gearCount && w > engine.maxPowerSpeed) {
@@ -159,8 +164,10 @@ void Car::SplitDriveTorque(float h) {
     const float total = driveSplit[0] * engine.clutchTorque * engine.engagement;
     float A[2] = {0.0f, 0.0f};
     if (gear != 1) {
-        if (drivenAxles == 1) A[0] = total;
-        else if (drivenAxles == 2) A[1] = total;
+        if (drivenAxles == 1)
+            A[0] = total;
+        else if (drivenAxles == 2)
+            A[1] = total;
         else if (drivenAxles == 3) {
             A[0] = 0.5f * total * driveSplit[1];
             A[1] = 0.5f * total * driveSplit[2];
@@ -238,8 +245,10 @@ void Car::UpdateWheels(float h, int simplifiedPass, float gravity) {
         } else {
             const float lateral = w.hubPosition.x;
             float a = 0.0f;
-            if (turnDirection == 1) a = std::atan(wheelbase / (turnRadius + lateral));
-            else if (turnDirection == 2) a = -std::atan(wheelbase / (turnRadius - lateral));
+            if (turnDirection == 1)
+                a = std::atan(wheelbase / (turnRadius + lateral));
+            else if (turnDirection == 2)
+                a = -std::atan(wheelbase / (turnRadius - lateral));
             w.steerAngle = (1.0f - parallel) * a + parallel * steer[0];
         }
         w.steerAngle += w.toeOffset * w.side;
@@ -277,8 +286,10 @@ void Car::UpdateWheels(float h, int simplifiedPass, float gravity) {
         L.spinSpeed = R.spinSpeed = spin;
         L.angleStep = R.angleStep = step;
         float angle = L.rotationAngle + step;
-        if (angle > 32.0f * kPi) angle -= 64.0f * kPi;
-        else if (angle < -32.0f * kPi) angle += 64.0f * kPi;
+        if (angle > 32.0f * kPi)
+            angle -= 64.0f * kPi;
+        else if (angle < -32.0f * kPi)
+            angle += 64.0f * kPi;
         L.rotationAngle = R.rotationAngle = angle;
     }
 
@@ -319,8 +330,8 @@ void EndStrip(CarWheel* w) {
 // otherwise dust, from a sliding wheel on dusty ground.
 constexpr Colour kTyreSmokeColour{200, 200, 200, 0};
 constexpr float kTyreSmokeScale = 6553.6f;  // smoke drifts off at a tenth of the car's speed
-constexpr float kDustScale = 65536.0f;       // dust is thrown at the full speed
-constexpr int32_t kSmokeSize = 0x199A;  // 0.1 m
+constexpr float kDustScale = 65536.0f;      // dust is thrown at the full speed
+constexpr int32_t kSmokeSize = 0x199A;      // 0.1 m
 
 void Car::PuffTyreSmoke(int index) {
     CarWheel& w = wheels[index];
@@ -413,7 +424,8 @@ void Car::LaySkidMark(CarWheel* wp, float weight) {
     const float k = w.peakSlip > 0.0f ? std::min(w.skidValue / w.peakSlip - 1.2f, 1.0f) : 0.0f;
     const float intensity = weight > 0.0f ? k * w.normalForce / weight : 0.0f;
     if (Options.noRubber >= 2 || !(intensity > kSkidMinIntensity) ||
-        (w.groundProbe.body && w.groundProbe.body->dynamic) || w.contactLength == 0.0f || !SurfaceTable[surface].road) {
+        (w.groundProbe.body && w.groundProbe.body->dynamic) || w.contactLength == 0.0f ||
+        !SurfaceTable[surface].road) {
         EndStrip(&w);
         return;
     }
@@ -431,7 +443,8 @@ void Car::LaySkidMark(CarWheel* wp, float weight) {
             const Vec3f side = Scale(Cross(dir, w.groundNormal), half);
             const FixVec sv{RoundToInt32(side.x), RoundToInt32(side.y), RoundToInt32(side.z)};
             const FixVec a = FixAdd(P, sv), b = FixSub(P, sv);
-            const void* owner = w.groundProbe.body ? static_cast<const void*>(w.groundProbe.body->owner) : nullptr;
+            const void* owner = w.groundProbe.body ? static_cast<const void*>(w.groundProbe.body->owner)
+                                                   : nullptr;
             w.skidStrip = AddSkidMark(&a, &b, intensity, w.skidStrip, 0, owner);
         } else {
             EndStrip(&w);
@@ -454,8 +467,10 @@ void Car::UpdateStarter() {
     // on its rising edge.
     const bool request = inputs[INPUT_IGNITION] != 0;
     if (request && !ignitionRequest) {
-        if (engine.running) CarEngine::Stop(&engine);
-        else if (fuel > 0.0f) CarEngine::StartAtIdle(&engine);
+        if (engine.running)
+            CarEngine::Stop(&engine);
+        else if (fuel > 0.0f)
+            CarEngine::StartAtIdle(&engine);
     }
     ignitionRequest = request;
     pitLimiter = inputs[INPUT_PIT_LIMITER] ? pitLimiterSpeed : 0;
@@ -473,9 +488,12 @@ void Car::Step(float dt, float gravity) {
         }
         if (!collidable) {
             if (recordState == 0) {
-                referencePosition.x = WrapAdd(referencePosition.x, RoundToInt32(0.01f * 65536.0f * velocity.x));
-                referencePosition.y = WrapAdd(referencePosition.y, RoundToInt32(0.01f * 65536.0f * velocity.y));
-                referencePosition.z = WrapAdd(referencePosition.z, RoundToInt32(0.01f * 65536.0f * velocity.z));
+                referencePosition.x =
+                    WrapAdd(referencePosition.x, RoundToInt32(0.01f * 65536.0f * velocity.x));
+                referencePosition.y =
+                    WrapAdd(referencePosition.y, RoundToInt32(0.01f * 65536.0f * velocity.y));
+                referencePosition.z =
+                    WrapAdd(referencePosition.z, RoundToInt32(0.01f * 65536.0f * velocity.z));
                 predictedPosition = referencePosition;
                 DetectStopped();
             }
@@ -516,7 +534,8 @@ void Car::Step(float dt, float gravity) {
 
     // 7. Sleep after long enough at rest.
     if (!displayOnly && !remote) {
-        const bool still = speed < kStillSpeed && LengthSquared(angularVelocity) < kStillTurnRate * kStillTurnRate &&
+        const bool still = speed < kStillSpeed &&
+                           LengthSquared(angularVelocity) < kStillTurnRate * kStillTurnRate &&
                            engine.engineSpeed == 0.0f && inputs[INPUT_THROTTLE] == 0 && !engine.running;
         stillSteps = still ? stillSteps + 1 : 0;
         if (stillSteps >= kStillStepsToSleep) {
@@ -556,8 +575,10 @@ void Car::Step(float dt, float gravity) {
         shiftTimers[1] = std::max(shiftTimers[1] - dt, 0.0f);
     }
     if (revMatchCut) {
-        if (GetDriveRatio() < engine.engineSpeed) engine.throttle = 0.0f;
-        else revMatchCut = 0;
+        if (GetDriveRatio() < engine.engineSpeed)
+            engine.throttle = 0.0f;
+        else
+            revMatchCut = 0;
     }
     if (shiftTimers[3] != 0.0f) {
         engine.throttle = std::max(engine.throttle, shiftTimers[3] / shiftTimes[2] * 0.5f);
@@ -580,12 +601,13 @@ void Car::Step(float dt, float gravity) {
     }
 
     // 12. Engine-braking aid.
-    if ((aidAvailability & 4) && tractionFactor == 1.0f && setup && setup->engineBrakeReduction && gear >= 2 &&
-        engine.clutchPedal < 0.05f) {
+    if ((aidAvailability & 4) && tractionFactor == 1.0f && setup && setup->engineBrakeReduction &&
+        gear >= 2 && engine.clutchPedal < 0.05f) {
         const float T = CarEngine::Torque(&engine, engine.engineSpeed);
         if (T > 1.0f)
-            engine.throttle = std::max(engine.throttle, std::fabs(CarEngine::FrictionTorque(&engine, engine.engineSpeed) *
-                                                                  setup->engineBrakeReduction * 0.01f / T));
+            engine.throttle =
+                std::max(engine.throttle, std::fabs(CarEngine::FrictionTorque(&engine, engine.engineSpeed) *
+                                                    setup->engineBrakeReduction * 0.01f / T));
     }
     if (absFitted) UpdateABS(dt);
     lamps[0] = vehicleClass != 10 && brake >= 0.05f;
@@ -706,7 +728,8 @@ void Car::Step(float dt, float gravity) {
             torqueSum = Add(torqueSum, Cross(Sub(pt.anchor, originOffset), pt.force));
         }
         forceSum.z += sprung * gravity;
-        torqueSum = Add(torqueSum, Cross(Mul(orientation, centreOfGravity), Vec3f{0.0f, 0.0f, sprung * gravity}));
+        torqueSum =
+            Add(torqueSum, Cross(Mul(orientation, centreOfGravity), Vec3f{0.0f, 0.0f, sprung * gravity}));
         velocity = Add(velocity, Scale(forceSum, h * invMass));
         const Vec3f c = Mul(orientation, centreOfMass);
         angularMomentum = Add(angularMomentum, Scale(Sub(torqueSum, Cross(c, forceSum)), h));
@@ -761,7 +784,8 @@ void Car::Step(float dt, float gravity) {
             }
             ComputeContactForces(h);
             for (int k = 0; k < damagePoints; ++k)
-                if (points[k].compression && LengthSquared(points[k].force) > LengthSquared(peakPointForce[k]))
+                if (points[k].compression &&
+                    LengthSquared(points[k].force) > LengthSquared(peakPointForce[k]))
                     peakPointForce[k] = points[k].force;
             bodyForces(h);
         }
@@ -810,8 +834,10 @@ void Car::Step(float dt, float gravity) {
 
     // 22-23.
     if (ignitionCut) engine.running = 1;
-    if (aidAvailability & 2) engine.throttle = thr0;
-    else if (tractionFactor < 1.0f) tractionFactor = 2.0f;
+    if (aidAvailability & 2)
+        engine.throttle = thr0;
+    else if (tractionFactor < 1.0f)
+        tractionFactor = 2.0f;
     PostStep();
     if (SteppingRemoteCar) return;
 
@@ -838,8 +864,10 @@ void Car::Step(float dt, float gravity) {
         Vec3f y = Column(orientation, 1);
         const float ax = Dot(X1, FixedSurfaceForce) * invMass * 0.05f;
         const float ay = Dot(y, FixedSurfaceForce) * invMass * 0.05f;
-        if (ax * ax + ay * ay > kWallAccelerationSquared) SendEventOnce(1);
-        else hotLapEvents = static_cast<uint8_t>(hotLapEvents & ~2u);
+        if (ax * ax + ay * ay > kWallAccelerationSquared)
+            SendEventOnce(1);
+        else
+            hotLapEvents = static_cast<uint8_t>(hotLapEvents & ~2u);
         Vec3f::Normalise(&y);
         Vec3f z = Cross(X1, y);
         Vec3f::Normalise(&z);
@@ -856,7 +884,9 @@ void Car::Step(float dt, float gravity) {
     // What the car's sound generator plays.
     sound.engineRpm = engine.engineSpeed * 60.0f / (2.0f * kPi);
     sound.throttle = engine.throttle;
-    sound.cylinders = static_cast<uint8_t>(engine.cylinders < 1 ? 1 : engine.cylinders > 12 ? 12 : engine.cylinders);
+    sound.cylinders = static_cast<uint8_t>(engine.cylinders < 1    ? 1
+                                           : engine.cylinders > 12 ? 12
+                                                                   : engine.cylinders);
     std::memcpy(sound.firingOrder, engine.firingOrder, sizeof sound.firingOrder);
     gForce = MulTransposed(orientation, Add(Scale(filteredForce, invMass / 9.81f), Vec3f{0.0f, 0.0f, 1.0f}));
     UpdateReferencePoint();

@@ -163,12 +163,12 @@ void PhysicsObject::ProbeFaces(const FixVec* end, const FixVec* ray, RayHit* pro
             FixVec edge = FixSub(vb, va);
             FixVec rel = FixSub(hit, va);
             FixVec cross{
-                static_cast<int32_t>((static_cast<int64_t>(edge.y) * rel.z -
-                                      static_cast<int64_t>(edge.z) * rel.y) >> 16),
-                static_cast<int32_t>((static_cast<int64_t>(edge.z) * rel.x -
-                                      static_cast<int64_t>(edge.x) * rel.z) >> 16),
-                static_cast<int32_t>((static_cast<int64_t>(edge.x) * rel.y -
-                                      static_cast<int64_t>(edge.y) * rel.x) >> 16)};
+                static_cast<int32_t>(
+                    (static_cast<int64_t>(edge.y) * rel.z - static_cast<int64_t>(edge.z) * rel.y) >> 16),
+                static_cast<int32_t>(
+                    (static_cast<int64_t>(edge.z) * rel.x - static_cast<int64_t>(edge.x) * rel.z) >> 16),
+                static_cast<int32_t>(
+                    (static_cast<int64_t>(edge.x) * rel.y - static_cast<int64_t>(edge.y) * rel.x) >> 16)};
             if (!((Dot64(cross, n) >> 16) > 0)) inside = false;
         }
         if (!inside) continue;
@@ -197,8 +197,8 @@ void ProbeFlatGround(RayHit* probe) {
 
 namespace {
 
-uint8_t Selector(const PhysicsObject& body, const ContactPoint& point, uint8_t upper,
-                 uint8_t positiveY, uint8_t other) {
+uint8_t Selector(const PhysicsObject& body, const ContactPoint& point, uint8_t upper, uint8_t positiveY,
+                 uint8_t other) {
     if (point.local.z > body.centreOfMass.z) return upper;
     if (point.local.y > 0.0f) return positiveY;
     return other;
@@ -207,7 +207,7 @@ uint8_t Selector(const PhysicsObject& body, const ContactPoint& point, uint8_t u
 }  // namespace
 
 void PhysicsObject::CastPointsAtObjectLegacy(WorldObject* object, uint8_t upper, uint8_t positiveY,
-                                  uint8_t other) {
+                                             uint8_t other) {
     for (int i = 0; i < pointCount; ++i) {
         RayHit& probe = points[i].probe;
         if (Selector(*this, points[i], upper, positiveY, other))
@@ -215,8 +215,7 @@ void PhysicsObject::CastPointsAtObjectLegacy(WorldObject* object, uint8_t upper,
     }
 }
 
-void PhysicsObject::CastPointsAtObject(WorldObject* object, uint8_t upper, uint8_t positiveY,
-                                  uint8_t other) {
+void PhysicsObject::CastPointsAtObject(WorldObject* object, uint8_t upper, uint8_t positiveY, uint8_t other) {
     for (int i = 0; i < pointCount; ++i) {
         RayHit& probe = points[i].probe;
         if (Selector(*this, points[i], upper, positiveY, other))

@@ -23,9 +23,7 @@ constexpr float kDefaultTorqueFactor = ENGINE_DEFAULT_TORQUE_FACTOR;
 constexpr float kDefaultWidthFactor = ENGINE_DEFAULT_WIDTH_FACTOR;
 constexpr float kDefaultPeakSpeedFactor = ENGINE_DEFAULT_PEAK_SPEED_FACTOR;
 
-float BoostMultiplier(const CarEngine* e) {
-    return (e->flags & ENGINE_TURBO) ? e->maxBoost + 1.0f : 1.0f;
-}
+float BoostMultiplier(const CarEngine* e) { return (e->flags & ENGINE_TURBO) ? e->maxBoost + 1.0f : 1.0f; }
 
 // The bell of the torque curve with its rise from standstill (no cap).
 float CurveTorque(const CarEngine* e, float w) {
@@ -82,14 +80,10 @@ struct FiringRow {
 
 // Searched in order; the first matching row wins.
 constexpr FiringRow kFiringOrders[] = {
-    {4, ENGINE_FLAT, -1, {1, 3, 2, 4}},
-    {4, -1, -1, {1, 3, 4, 2}},
-    {6, ENGINE_FLAT, -1, {1, 6, 3, 2, 5, 4}},
-    {6, -1, -1, {1, 5, 3, 6, 2, 4}},
-    {8, ENGINE_V, 1, {1, 8, 4, 3, 6, 5, 7, 2}},
-    {8, ENGINE_V, 0, {1, 8, 5, 4, 7, 2, 3, 6}},
-    {8, -1, -1, {1, 6, 2, 5, 8, 3, 7, 4}},
-    {12, -1, -1, {1, 7, 5, 11, 3, 9, 6, 12, 2, 8, 4, 10}},
+    {4, ENGINE_FLAT, -1, {1, 3, 2, 4}},         {4, -1, -1, {1, 3, 4, 2}},
+    {6, ENGINE_FLAT, -1, {1, 6, 3, 2, 5, 4}},   {6, -1, -1, {1, 5, 3, 6, 2, 4}},
+    {8, ENGINE_V, 1, {1, 8, 4, 3, 6, 5, 7, 2}}, {8, ENGINE_V, 0, {1, 8, 5, 4, 7, 2, 3, 6}},
+    {8, -1, -1, {1, 6, 2, 5, 8, 3, 7, 4}},      {12, -1, -1, {1, 7, 5, 11, 3, 9, 6, 12, 2, 8, 4, 10}},
 };
 
 void SetFiringOrder(CarEngine* e) {
@@ -121,10 +115,10 @@ const char* CylinderWord(int32_t cylinders) {
 const char* LayoutWord(const CarEngine* e) {
     if (e->cylinders == 1) return "";
     switch (e->layout) {
-    case ENGINE_INLINE: return Tx(TX_3a_etl_inli);
-    case ENGINE_FLAT: return Tx(TX_3a_etl_flat);
-    case ENGINE_V: return Tx(TX_3a_etl_veng);
-    default: return "";
+        case ENGINE_INLINE: return Tx(TX_3a_etl_inli);
+        case ENGINE_FLAT: return Tx(TX_3a_etl_flat);
+        case ENGINE_V: return Tx(TX_3a_etl_veng);
+        default: return "";
     }
 }
 
@@ -343,8 +337,7 @@ void CarEngine::StepLocked(CarEngine* e, float dt, float* power, float* limiter)
     else if (e->crankAngle < -kCrankWrap)
         e->crankAngle += kCrankTurn;
     // An engine without a derived clutch (never set up) has no spring to twist.
-    e->clutchAngle = e->clutchStiffness != 0.0f ? e->crankAngle - n / e->clutchStiffness
-                                                : e->crankAngle;
+    e->clutchAngle = e->clutchStiffness != 0.0f ? e->crankAngle - n / e->clutchStiffness : e->crankAngle;
 }
 
 void CarEngine::UpdateClutch(CarEngine* e) {
@@ -437,16 +430,15 @@ void CarEngine::GetBlockSize(const CarEngine* e, float size[3], bool transverse)
 void CarEngine::Describe(const CarEngine* e, char* line1, char* line2, char* line3, size_t size) {
     const char* turbo = (e->flags & ENGINE_TURBO) ? Tx(TX_3a_trbochrg) : "";
     if (e->displacement >= 1000.0f)
-        std::snprintf(line1, size, CheckedPattern(TX_3a_engltfmt), e->displacement * 0.001,
-                      turbo, LayoutWord(e), CylinderWord(e->cylinders));
+        std::snprintf(line1, size, CheckedPattern(TX_3a_engltfmt), e->displacement * 0.001, turbo,
+                      LayoutWord(e), CylinderWord(e->cylinders));
     else
-        std::snprintf(line1, size, CheckedPattern(TX_3a_engccfmt),
-                      static_cast<double>(e->displacement), turbo, LayoutWord(e),
-                      CylinderWord(e->cylinders));
+        std::snprintf(line1, size, CheckedPattern(TX_3a_engccfmt), static_cast<double>(e->displacement),
+                      turbo, LayoutWord(e), CylinderWord(e->cylinders));
     std::snprintf(line2, size, CheckedPattern(TX_3a_trqnmlbr), static_cast<double>(e->maxTorque),
                   e->maxTorque / 1.35582, static_cast<double>(e->maxTorqueSpeed * kRpmPerRadS));
-    std::snprintf(line3, size, CheckedPattern(TX_3a_pwrkwbhr), e->maxPower * 0.001,
-                  e->maxPower * 0.0013413, static_cast<double>(e->maxPowerSpeed * kRpmPerRadS));
+    std::snprintf(line3, size, CheckedPattern(TX_3a_pwrkwbhr), e->maxPower * 0.001, e->maxPower * 0.0013413,
+                  static_cast<double>(e->maxPowerSpeed * kRpmPerRadS));
 }
 
 void CarEngine::SetSoundDefaults(CarEngine* e) {

@@ -46,15 +46,15 @@ struct ScreenProcess;
 constexpr int ENGINE_WAVE_COUNT = 8;
 constexpr int ENGINE_SOUND_NAME_SIZE = 32;
 constexpr int ENGINE_FIRING_ORDER_SIZE = 12;
-constexpr int ENGINE_INNER_VERSION = 14;     // the newest engine record
+constexpr int ENGINE_INNER_VERSION = 14;  // the newest engine record
 constexpr int32_t ENGINE_FILE_VERSION = 251;
 constexpr const char* ENGINE_FILE_MAGIC = "VKRENG";
 
 // Flags of the engine.
-constexpr uint32_t ENGINE_TURBO = 1u << 0;          // turbocharged
-constexpr uint32_t ENGINE_V8_SECOND_ORDER = 1u << 1; // second firing order of a V8
-constexpr uint32_t ENGINE_HAS_WIDTH_SPEED = 1u << 2; // record holds width factor and maximum speed
-constexpr uint32_t ENGINE_HAS_VERSION = 1u << 3;     // record holds its inner version byte
+constexpr uint32_t ENGINE_TURBO = 1u << 0;            // turbocharged
+constexpr uint32_t ENGINE_V8_SECOND_ORDER = 1u << 1;  // second firing order of a V8
+constexpr uint32_t ENGINE_HAS_WIDTH_SPEED = 1u << 2;  // record holds width factor and maximum speed
+constexpr uint32_t ENGINE_HAS_VERSION = 1u << 3;      // record holds its inner version byte
 
 // Layouts.
 constexpr int32_t ENGINE_INLINE = 0;
@@ -70,12 +70,12 @@ constexpr float ENGINE_DEFAULT_WIDTH_FACTOR = 1.0f;
 constexpr float ENGINE_DEFAULT_PEAK_SPEED_FACTOR = 1.0f;
 
 // Constants of the engine model.
-constexpr float ENGINE_LIMITER_START = 0.99f;    // share of the maximum speed
+constexpr float ENGINE_LIMITER_START = 0.99f;  // share of the maximum speed
 constexpr float ENGINE_LIMITER_SLOPE = 100.0f;
-constexpr float ENGINE_TURBO_FULL_SPEED = 15708.0f;   // rad/s (150000 rpm)
-constexpr float ENGINE_TURBO_DRIVE = 6.711e-7f;       // per watt
+constexpr float ENGINE_TURBO_FULL_SPEED = 15708.0f;  // rad/s (150000 rpm)
+constexpr float ENGINE_TURBO_DRIVE = 6.711e-7f;      // per watt
 constexpr float ENGINE_TURBO_ACCELERATION = 3000.0f;
-constexpr float ENGINE_WASTEGATE_START = 0.95f;       // share of the maximum boost
+constexpr float ENGINE_WASTEGATE_START = 0.95f;  // share of the maximum boost
 
 // The 29 sound values, in their stored order.
 enum EngineSoundValue : int {
@@ -125,8 +125,8 @@ extern const EngineSoundValueInfo EngineSoundValueTable[ENGINE_SOUND_VALUE_COUNT
 struct CarEngineSound {
     char name[ENGINE_SOUND_NAME_SIZE];  // cleared by every read of the sound part
     float values[ENGINE_SOUND_VALUE_COUNT];
-    uint8_t soundBytes[3];              // never stored in a file
-    WaveBlock waves[ENGINE_WAVE_COUNT]; // waves 1 and 5 are the turbo's sounds
+    uint8_t soundBytes[3];               // never stored in a file
+    WaveBlock waves[ENGINE_WAVE_COUNT];  // waves 1 and 5 are the turbo's sounds
 };
 
 // The dial of the rev counter.
@@ -144,9 +144,9 @@ struct CarEngine {
     float idleSpeed;            // rad/s, from the vehicle class (derived)
     float displacement;         // cc
     int32_t cylinders;
-    int32_t layout;             // ENGINE_INLINE, ENGINE_FLAT, ENGINE_V
-    float maxBoost;             // 0..3
-    float turboLagFactor;       // 0: the vehicle class's default
+    int32_t layout;        // ENGINE_INLINE, ENGINE_FLAT, ENGINE_V
+    float maxBoost;        // 0..3
+    float turboLagFactor;  // 0: the vehicle class's default
     float torqueFactor;
     float widthFactor;
     float torqueLimit;          // cap on boosted torque plus friction; 0 = none
@@ -178,9 +178,9 @@ struct CarEngine {
     float crankAngle;           // rad, within -32 pi .. 32 pi
     int32_t running;            // 1 while the ignition is on
     int32_t reserved;
-    float turboSpeed;           // rad/s; ENGINE_TURBO_FULL_SPEED is full speed
-    float manifoldValue;        // (1 + boost ratio) x throttle - 1
-    float smoothedManifold;     // the car step follows manifoldValue with it
+    float turboSpeed;        // rad/s; ENGINE_TURBO_FULL_SPEED is full speed
+    float manifoldValue;     // (1 + boost ratio) x throttle - 1
+    float smoothedManifold;  // the car step follows manifoldValue with it
     float boostRatio;
     uint8_t firingOrder[ENGINE_FIRING_ORDER_SIZE];  // counted from 1 for the listed cylinders
     CarEngineSound sound;
@@ -251,8 +251,7 @@ struct CarEngine {
     // Reads the sound part of that inner version into dest; fields the
     // version does not carry keep their values. Result 1, or 0 (dest
     // unchanged) when a wave block is bad or the stream ends short.
-    static int ReadSound(CarEngine* dest, DataFile* file, int32_t streamVersion,
-                         int32_t innerVersion);
+    static int ReadSound(CarEngine* dest, DataFile* file, int32_t streamVersion, int32_t innerVersion);
     // Writes the record at inner version 14; unless parametersOnly also the
     // sound part (an engine without a turbo first loses waves 1 and 5).
     static void Write(CarEngine* e, DataFile* file, bool parametersOnly);
@@ -267,8 +266,7 @@ bool DefaultEngineFilePath(char* out, size_t size, const char* carCode);
 // sound part). Open and header failures are shown over report (none: not
 // shown); a bad record shows its own message. Result 1 on success; on
 // failure 0 and nothing is changed.
-int ReadEngineFile(CarEngine* engine, const char* path, ScreenProcess* report,
-                   CarEngine* soundDest);
+int ReadEngineFile(CarEngine* engine, const char* path, ScreenProcess* report, CarEngine* soundDest);
 // Writes engine with its sound part to path through a temporary file that
 // replaces path only when complete; failures are shown over report (none:
 // not shown) and leave the old file as it was. Result 1 when the file was

@@ -55,15 +55,13 @@ int WaveCountForVersion(int32_t v) {
 // Frees the samples of staged waves that current does not hold.
 void DropStagedWaves(const CarEngineSound& current, CarEngineSound* staged) {
     for (int i = 0; i < ENGINE_WAVE_COUNT; i++)
-        if (staged->waves[i].samples != current.waves[i].samples)
-            WaveBlock::Free(&staged->waves[i], false);
+        if (staged->waves[i].samples != current.waves[i].samples) WaveBlock::Free(&staged->waves[i], false);
 }
 
 // Puts a staged sound part in place of current, freeing the samples it replaced.
 void CommitSound(CarEngineSound* current, const CarEngineSound& staged) {
     for (int i = 0; i < ENGINE_WAVE_COUNT; i++)
-        if (current->waves[i].samples != staged.waves[i].samples)
-            WaveBlock::Free(&current->waves[i], false);
+        if (current->waves[i].samples != staged.waves[i].samples) WaveBlock::Free(&current->waves[i], false);
     *current = staged;
 }
 
@@ -216,8 +214,7 @@ int CarEngine::Read(CarEngine* e, DataFile* file, int32_t streamVersion, CarEngi
     return 1;
 }
 
-int CarEngine::ReadSound(CarEngine* dest, DataFile* file, int32_t streamVersion,
-                         int32_t innerVersion) {
+int CarEngine::ReadSound(CarEngine* dest, DataFile* file, int32_t streamVersion, int32_t innerVersion) {
     CarEngineSound staged;
     if (!ReadSoundStaged(dest->sound, &staged, file, streamVersion, innerVersion)) return 0;
     CommitSound(&dest->sound, staged);
@@ -227,8 +224,7 @@ int CarEngine::ReadSound(CarEngine* dest, DataFile* file, int32_t streamVersion,
 void CarEngine::Write(CarEngine* e, DataFile* file, bool parametersOnly) {
     // Every record written holds its inner version byte, the width factor
     // and the maximum speed, so it says so whatever the engine's flags say.
-    file->WriteInt(static_cast<int32_t>((e->flags & 15u) | ENGINE_HAS_VERSION |
-                                        ENGINE_HAS_WIDTH_SPEED));
+    file->WriteInt(static_cast<int32_t>((e->flags & 15u) | ENGINE_HAS_VERSION | ENGINE_HAS_WIDTH_SPEED));
     file->WriteByte(ENGINE_INNER_VERSION);
     file->WriteByte(0);
     file->WriteByte(0);
@@ -275,12 +271,10 @@ bool DefaultEngineFilePath(char* out, size_t size, const char* carCode) {
     return FormatPath(out, size, "data\\engine\\%s_default.eng", carCode);
 }
 
-int ReadEngineFile(CarEngine* engine, const char* path, ScreenProcess* report,
-                   CarEngine* soundDest) {
+int ReadEngineFile(CarEngine* engine, const char* path, ScreenProcess* report, CarEngine* soundDest) {
     DataFile file;
     int32_t version = 0;
-    if (!file.OpenRead(report, path, ENGINE_FILE_MAGIC, &version, ENGINE_FILE_VERSION, false))
-        return 0;
+    if (!file.OpenRead(report, path, ENGINE_FILE_MAGIC, &version, ENGINE_FILE_VERSION, false)) return 0;
     int ok = CarEngine::Read(engine, &file, version, soundDest, false);
     file.Close();
     return ok;

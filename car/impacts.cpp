@@ -119,21 +119,20 @@ void ClearImpactTables() {
     RecentContacts.count = 0;
 }
 
-void WriteCarContactMessage(uint8_t* out, PhysicsObject* first, uint8_t firstId,
-                            PhysicsObject* second, uint8_t secondId, uint16_t strength,
-                            int32_t step) {
+void WriteCarContactMessage(uint8_t* out, PhysicsObject* first, uint8_t firstId, PhysicsObject* second,
+                            uint8_t secondId, uint16_t strength, int32_t step) {
     std::memset(out, 0, CAR_CONTACT_MESSAGE_BYTES);
     out[0] = MSG_CAR_CONTACT;
-    out[1] = static_cast<uint8_t>((first->IsLocallySimulated() ? 0 : 2) |
-                                  (second->IsLocallySimulated() ? 0 : 1));
+    out[1] =
+        static_cast<uint8_t>((first->IsLocallySimulated() ? 0 : 2) | (second->IsLocallySimulated() ? 0 : 1));
     Put16(out + 2, strength);
     Put32(out + 4, step);
     ContactRecord(first, out + 8, firstId);
     ContactRecord(second, out + 24, secondId);
 }
 
-void WriteObjectContactMessage(uint8_t* out, PhysicsObject* car, uint8_t playerId,
-                               PhysicsObject* object, uint16_t strength, int32_t step) {
+void WriteObjectContactMessage(uint8_t* out, PhysicsObject* car, uint8_t playerId, PhysicsObject* object,
+                               uint16_t strength, int32_t step) {
     std::memset(out, 0, OBJECT_CONTACT_MESSAGE_BYTES);
     out[0] = MSG_OBJECT_CONTACT;
     out[1] = playerId;
@@ -152,8 +151,7 @@ void WriteObjectContactMessage(uint8_t* out, PhysicsObject* car, uint8_t playerI
         if (model >= 0 && model < 192) out[22] = static_cast<uint8_t>(model);
     }
     out[23] = static_cast<uint8_t>((layoutFlag ? 1 : 0) | (object->dynamic ? 2 : 0) |
-                                   (object->awake ? 4 : 0) |
-                                   (owner && !LayoutObjectIsMoved(owner) ? 8 : 0));
+                                   (object->awake ? 4 : 0) | (owner && !LayoutObjectIsMoved(owner) ? 8 : 0));
 }
 
 int ProcessImpacts() {
@@ -188,11 +186,9 @@ int ProcessImpacts() {
             PhysicsObject* object = carA ? b : a;
             int slot = FindPlayerSlot(car);
             if (slot < 0 || !object->owner) continue;
-            if (RaceHotLapTiming() && LayoutObjectHasLayoutFlag(object->owner))
-                RaceInvalidateHotLap(2);
+            if (RaceHotLapTiming() && LayoutObjectHasLayoutFlag(object->owner)) RaceInvalidateHotLap(2);
             uint8_t message[OBJECT_CONTACT_MESSAGE_BYTES];
-            WriteObjectContactMessage(message, car, RaceSlotPlayerId(slot), object, imp.strength,
-                                      step);
+            WriteObjectContactMessage(message, car, RaceSlotPlayerId(slot), object, imp.strength, step);
             QueueGamePacket(message, OBJECT_CONTACT_MESSAGE_BYTES);
         }
     }

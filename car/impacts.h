@@ -72,9 +72,8 @@ extern CarRecordWriters CarWriters;
 
 // Builds message 90: first and second car in that order, with their player
 // ids, the strength and the race step.
-void WriteCarContactMessage(uint8_t* out40, PhysicsObject* first, uint8_t firstId,
-                            PhysicsObject* second, uint8_t secondId, uint16_t strength,
-                            int32_t step);
+void WriteCarContactMessage(uint8_t* out40, PhysicsObject* first, uint8_t firstId, PhysicsObject* second,
+                            uint8_t secondId, uint16_t strength, int32_t step);
 // Builds message 91 for a car and the body of a layout object.
-void WriteObjectContactMessage(uint8_t* out24, PhysicsObject* car, uint8_t playerId,
-                               PhysicsObject* object, uint16_t strength, int32_t step);
+void WriteObjectContactMessage(uint8_t* out24, PhysicsObject* car, uint8_t playerId, PhysicsObject* object,
+                               uint16_t strength, int32_t step);

@@ -12,8 +12,8 @@ using namespace vecops;
 
 namespace {
 
-constexpr float kDepthRateLimit = 4.0f;     // m/s
-constexpr float kFrictionFloor = 0.0001f;   // on the square of the friction limit
+constexpr float kDepthRateLimit = 4.0f;    // m/s
+constexpr float kFrictionFloor = 0.0001f;  // on the square of the friction limit
 constexpr float kRestSpeedSquared = 0.0004f;
 constexpr float kRotationThreshold = 1e-5f;
 

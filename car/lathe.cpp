@@ -14,9 +14,7 @@ const char* LatheShapeReadError = "";
 
 namespace {
 
-int32_t ToFix(float metres) {
-    return static_cast<int32_t>(std::lrint(metres * 65536.0f));
-}
+int32_t ToFix(float metres) { return static_cast<int32_t>(std::lrint(metres * 65536.0f)); }
 
 // The segment count and producer byte of a level-of-detail record.
 uint16_t LevelSegments(const void* levelRecord) {
@@ -55,13 +53,9 @@ bool ReadEdge(DataFile* f, int32_t pointCount, LatheEdge* e) {
 
 }  // namespace
 
-LatheShape::LatheShape() : PointList2D(), edgeCount(0), shapeByte(0), spare{0, 0}, edges(nullptr) {
-    Clear();
-}
+LatheShape::LatheShape() : PointList2D(), edgeCount(0), shapeByte(0), spare{0, 0}, edges(nullptr) { Clear(); }
 
-LatheShape::~LatheShape() {
-    delete[] edges;
-}
+LatheShape::~LatheShape() { delete[] edges; }
 
 void LatheShape::Clear() {
     PointList2D::Clear();
@@ -149,8 +143,7 @@ void LatheShape::EdgeNormals(FixVec* out, const FixMat* m, float s, float c) con
 }
 
 bool LatheShape::Revolve(const FixTransform* placement, MeshProducer* target, bool wantsNormals,
-                         const float values[2], const void* levelRecord, int32_t colour,
-                         int mode) const {
+                         const float values[2], const void* levelRecord, int32_t colour, int mode) const {
     const int n = LevelSegments(levelRecord);
     if (count <= 0 || n <= 0) return false;
     for (int e = 0; e < edgeCount; ++e)
@@ -173,8 +166,8 @@ bool LatheShape::Revolve(const FixTransform* placement, MeshProducer* target, bo
     if (normals) EdgeNormals(normals, &placement->m, 0.0f, 1.0f);
 
     bool started = MeshProducerBegin(target, values, edgeCount, edges, count, ring, normals, n,
-                                     LevelByte(levelRecord), colour,
-                                     largest / static_cast<float>(n), 1.0f, mode);
+                                     LevelByte(levelRecord), colour, largest / static_cast<float>(n), 1.0f,
+                                     mode);
     if (started) {
         const float step = 6.2831855f / static_cast<float>(n);
         float angle = 0.0f;
@@ -200,18 +193,15 @@ bool LatheShape::Revolve(const FixTransform* placement, MeshProducer* target, bo
     return started;
 }
 
-bool LatheShape::BuildMesh(const FixTransform* placement, MeshProducer* producer,
-                           const void* levelRecord, const float* material, LevelMesh* end,
-                           int32_t colour, uint8_t flags) const {
+bool LatheShape::BuildMesh(const FixTransform* placement, MeshProducer* producer, const void* levelRecord,
+                           const float* material, LevelMesh* end, int32_t colour, uint8_t flags) const {
     plat::ResetFloatingPoint();
     MeshProducer* target = nullptr;
     int wantsNormals = 0;
     float values[2] = {0.0f, 0.0f};
-    if (!MeshProducerDefaultMaterial(producer, &target, &wantsNormals, values, material,
-                                     (flags >> 3) & 1))
+    if (!MeshProducerDefaultMaterial(producer, &target, &wantsNormals, values, material, (flags >> 3) & 1))
         return false;
-    if (!Revolve(placement, target, wantsNormals != 0, values, levelRecord, colour, 0))
-        return false;
+    if (!Revolve(placement, target, wantsNormals != 0, values, levelRecord, colour, 0)) return false;
     return MeshProducerEmitDefault(producer, end, material, (flags >> 4) & 1);
 }
 
@@ -220,8 +210,7 @@ bool LatheShape::BuildModelMesh(LevelMesh* output, const void* levelRecord, floa
     MeshProducer* target = nullptr;
     int wantsNormals = 0;
     float ignored[2] = {0.0f, 0.0f};
-    if (!MeshProducerDefaultMaterial(nullptr, &target, &wantsNormals, ignored, nullptr, 0))
-        return false;
+    if (!MeshProducerDefaultMaterial(nullptr, &target, &wantsNormals, ignored, nullptr, 0)) return false;
     FixTransform placement;
     FixMat::SetScale(&placement.m, ToFix(scale));
     placement.t = FixVec{0, 0, 0};
@@ -308,7 +297,7 @@ const char* LatheShape::BuildHull(PhysicsObject* body, float scale) const {
     // has no normal: such a profile gets no hull rather than a broken one.
     for (int f = 0; f < faces; ++f) {
         Vec3f n = vecops::Cross(vecops::Sub(local[corners[f][1]], local[corners[f][0]]),
-                        vecops::Sub(local[corners[f][2]], local[corners[f][0]]));
+                                vecops::Sub(local[corners[f][2]], local[corners[f][0]]));
         if (!Vec3f::Normalise(&n)) return kLatheUnusableSurface;
     }
 

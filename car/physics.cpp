@@ -33,14 +33,13 @@ void ContactPoint::Reset(ContactPoint* point) {
 }
 
 PhysicsObject::PhysicsObject()
-    : dynamic(0), awake(0), touched(0), collidable(0), surfaceFlags(0), reserved{0, 0, 0},
-      restSeconds(0), radius(0.0f), mass(0.0f), boundMaxY(0.0f), boundMinY(0.0f),
-      boundMaxX(0.0f), boundMinX(0.0f), boundMaxZ(0.0f), centreOfMass{}, inertia{},
-      inverseInertia{}, referencePosition{}, orientation{}, originOffset{}, velocity{},
-      angularMomentum{}, predictedPosition{}, predictedOrientation{}, forceSum{}, torqueSum{},
-      impulse{}, angularImpulse{}, stiffness(0.0f), friction(0.0f), damping(0.0f),
-      pointCount(0), points(nullptr), faceCount(0), faces(nullptr), owner(nullptr),
-      displayNode(nullptr), serial(g_nextSerial++) {
+    : dynamic(0), awake(0), touched(0), collidable(0), surfaceFlags(0), reserved{0, 0, 0}, restSeconds(0),
+      radius(0.0f), mass(0.0f), boundMaxY(0.0f), boundMinY(0.0f), boundMaxX(0.0f), boundMinX(0.0f),
+      boundMaxZ(0.0f), centreOfMass{}, inertia{}, inverseInertia{}, referencePosition{}, orientation{},
+      originOffset{}, velocity{}, angularMomentum{}, predictedPosition{},
+      predictedOrientation{}, forceSum{}, torqueSum{}, impulse{}, angularImpulse{}, stiffness(0.0f),
+      friction(0.0f), damping(0.0f), pointCount(0), points(nullptr), faceCount(0), faces(nullptr),
+      owner(nullptr), displayNode(nullptr), serial(g_nextSerial++) {
     for (int i = 0; i < 3; ++i) {
         orientation.m[i][i] = 1.0f;
         predictedOrientation.m[i][i] = 1.0f;
@@ -152,7 +151,7 @@ void PhysicsObject::UpdateBounds() {
 // The inverse by cofactors over the determinant; false when the matrix is
 // singular (or not finite), leaving out untouched.
 bool InvertByCofactors(const Mat3f& a, Mat3f* out) {
-    const float (*m)[3] = a.m;
+    const float(*m)[3] = a.m;
     float c00 = m[1][1] * m[2][2] - m[1][2] * m[2][1];
     float c01 = m[1][2] * m[2][0] - m[1][0] * m[2][2];
     float c02 = m[1][0] * m[2][1] - m[1][1] * m[2][0];

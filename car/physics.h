@@ -33,15 +33,15 @@ struct RayHit {
 
 // One place where a body can touch anything.
 struct ContactPoint {
-    Vec3f local;          // body frame, constant
-    Vec3f force;          // contact force of the current sub-step, world axes
-    Vec3f anchor;         // friction anchor relative to the reference position (m)
-    float depth;          // penetration of the previous sub-step (m)
-    uint8_t compression;  // 0 free, 1 the depth grew, 2 it stopped growing after growing
-    uint8_t sliding;      // 1 when friction was limited in the last sub-step
-    uint8_t contactKind;  // 0 no contact, 1 or 2 the kind of the surface touched
-    RayHit probe;         // from the centre of mass to the point at the predicted pose
-    Vec3f planePrev, planeCur, plane;     // a point of the contact plane, relative to the reference position
+    Vec3f local;                       // body frame, constant
+    Vec3f force;                       // contact force of the current sub-step, world axes
+    Vec3f anchor;                      // friction anchor relative to the reference position (m)
+    float depth;                       // penetration of the previous sub-step (m)
+    uint8_t compression;               // 0 free, 1 the depth grew, 2 it stopped growing after growing
+    uint8_t sliding;                   // 1 when friction was limited in the last sub-step
+    uint8_t contactKind;               // 0 no contact, 1 or 2 the kind of the surface touched
+    RayHit probe;                      // from the centre of mass to the point at the predicted pose
+    Vec3f planePrev, planeCur, plane;  // a point of the contact plane, relative to the reference position
     float frictionPrev, frictionCur, frictionUsed;
     Vec3f normalPrev, normalCur, normal;
 
@@ -81,13 +81,14 @@ constexpr int MAX_POSTS = 64;              // posts per pre-step
 class PhysicsObject {
 public:
     // Virtual operations, in slot order.
-    virtual int GetKind();             // 0 plain body, 1 car, 2 figure box
-    virtual bool IsLocallySimulated(); // impacts are recorded only when one of the two says so
+    virtual int GetKind();              // 0 plain body, 1 car, 2 figure box
+    virtual bool IsLocallySimulated();  // impacts are recorded only when one of the two says so
     // Casts the probes of the contact points against a world object: the
     // points above the centre of mass when upper is set, else those ahead
     // (y > 0) when positiveY is, else the others when other is. The legacy
     // form uses the ray cast of physics versions below 15.
-    virtual void CastPointsAtObjectLegacy(WorldObject* object, uint8_t upper, uint8_t positiveY, uint8_t other);
+    virtual void CastPointsAtObjectLegacy(WorldObject* object, uint8_t upper, uint8_t positiveY,
+                                          uint8_t other);
     virtual void CastPointsAtObject(WorldObject* object, uint8_t upper, uint8_t positiveY, uint8_t other);
     virtual void TestPointsFacing(PhysicsObject* other, const FixVec* direction);
     virtual void TestAllPoints(PhysicsObject* other);

@@ -49,18 +49,17 @@ void LayoutObjectPutBack(LayoutObject* object);
 // World objects.
 FixVec WorldObjectPosition(const WorldObject* object);
 int WorldObjectCellRadius(const WorldObject* object);  // hundredths of a metre, 0 = no post
-void WorldObjectBounds(const WorldObject* object, int32_t* xMin, int32_t* xMax, int32_t* yMin,
-                       int32_t* yMax);
+void WorldObjectBounds(const WorldObject* object, int32_t* xMin, int32_t* xMax, int32_t* yMin, int32_t* yMax);
 int32_t WorldObjectTopHeight(WorldObject* object);
 // Whether the object's shadow-receiving flag is set.
 bool WorldObjectReceivesShadow(const WorldObject* object);
 int WorldObjectQueryPoint(WorldObject* object, int32_t x, int32_t y, int32_t margin);
 // The two ray casts of a world object into a probe (end point, ray vector,
 // the record, three further arguments that the physics passes as 0).
-void WorldObjectRayCastLegacy(WorldObject* object, const FixVec* end, const FixVec* ray,
-                              RayHit* hit, int a, int b, int c);
-void WorldObjectRayCast(WorldObject* object, const FixVec* end, const FixVec* ray, RayHit* hit,
-                        int a, int b, int c);
+void WorldObjectRayCastLegacy(WorldObject* object, const FixVec* end, const FixVec* ray, RayHit* hit, int a,
+                              int b, int c);
+void WorldObjectRayCast(WorldObject* object, const FixVec* end, const FixVec* ray, RayHit* hit, int a, int b,
+                        int c);
 
 // The surface type (0..16) of a track material: the column of the grip
 // table and the row of the surface table.
@@ -170,11 +169,11 @@ public:
 struct Object3D;
 
 struct PartSubObject {
-    uint8_t kind;          // 0 plain, 1 wheel, 2 light, 3 mirror
+    uint8_t kind;  // 0 plain, 1 wheel, 2 light, 3 mirror
     uint8_t spare[3];
-    FixVec position;       // in the model's axes
+    FixVec position;  // in the model's axes
     int32_t vertexCount;
-    Vec3f* vertices;       // the sub-object's finest level (owned)
+    Vec3f* vertices;  // the sub-object's finest level (owned)
 };
 
 class PartInstance {
@@ -227,16 +226,14 @@ int MeshProducerDefaultMaterial(MeshProducer* handedIn, MeshProducer** target, i
 // pointCount profile points with its first ring and that ring's normals.
 // False (nothing started) for a target that is not the mesh builder, no
 // segments, no points or an edge naming a point beyond them.
-bool MeshProducerBegin(MeshProducer* target, const float values[2], int edgeCount,
-                       const LatheEdge* edges, int pointCount, const FixVec* firstRing,
-                       const FixVec* firstNormals, int segments, int levelByte, int32_t colour,
-                       float textureScale, float one, int mode);
+bool MeshProducerBegin(MeshProducer* target, const float values[2], int edgeCount, const LatheEdge* edges,
+                       int pointCount, const FixVec* firstRing, const FixVec* firstNormals, int segments,
+                       int levelByte, int32_t colour, float textureScale, float one, int mode);
 // The next ring and its normals; no ring closes the surface onto the first.
 bool MeshProducerAddRing(MeshProducer* target, const FixVec* ring, const FixVec* normals);
 // Ends the revolved mesh into out (appended), unless a producer was handed
 // in (its owner then ends the build). False when the build failed.
-bool MeshProducerEmitDefault(MeshProducer* handedIn, LevelMesh* out, const float* material,
-                             int flag);
+bool MeshProducerEmitDefault(MeshProducer* handedIn, LevelMesh* out, const float* material, int flag);
 // Turns the mesh builder's content into out (appended); false when the
 // build failed.
 bool MeshBuilderAddObject(LevelMesh* out);
@@ -293,16 +290,16 @@ constexpr int CAR_SOUND_MAX_CYLINDERS = 12;
 // every registered generator into each block it writes.
 struct CarSoundState {
     // Inputs
-    float engineRpm;        // crankshaft revolutions per minute
-    float throttle;         // 0..1
-    float skid;             // 0..1 tyre scrub
-    float distance;         // metres from the listener
-    uint8_t cylinders;      // 1..12
+    float engineRpm;                               // crankshaft revolutions per minute
+    float throttle;                                // 0..1
+    float skid;                                    // 0..1 tyre scrub
+    float distance;                                // metres from the listener
+    uint8_t cylinders;                             // 1..12
     uint8_t firingOrder[CAR_SOUND_MAX_CYLINDERS];  // entries counted from 1
-    uint8_t soundOption;    // the vehicle class sound option (0 normal, 1 quieter)
+    uint8_t soundOption;                           // the vehicle class sound option (0 normal, 1 quieter)
     uint8_t registered;
     // Generator state
-    double crankPhase;      // crank angle in turns, 0..2 (two turns per cycle)
+    double crankPhase;  // crank angle in turns, 0..2 (two turns per cycle)
     float pulseLevel;
     uint32_t noiseSeed;
 

@@ -10,7 +10,8 @@ TyreCurve TyreCurves[TYRE_CURVE_COUNT] = {};
 float TyreCurveValue(const TyreCurve& curve, float x) {
     float u = x / curve.step;
     if (u <= 1.0f) return u * curve.samples[0];
-    if (!(u < float(TYRE_CURVE_SAMPLES))) return curve.samples[TYRE_CURVE_SAMPLES - 1];  // also a slip that is not a number
+    if (!(u < float(TYRE_CURVE_SAMPLES)))
+        return curve.samples[TYRE_CURVE_SAMPLES - 1];  // also a slip that is not a number
     // The whole part of u, taken as the nearest integer to u - 0.499999.
     int32_t i = wheelmath::RoundToInt(u - 0.499999f);
     if (i >= TYRE_CURVE_SAMPLES) return curve.samples[TYRE_CURVE_SAMPLES - 1];

@@ -5,10 +5,10 @@
 constexpr int TYRE_CURVE_SAMPLES = 64;
 
 struct TyreCurve {
-    float xp;        // peak position
-    float xe;        // end position
-    float peakSlip;  // start tangent x xp
-    float step;      // xe / 64
+    float xp;                           // peak position
+    float xe;                           // end position
+    float peakSlip;                     // start tangent x xp
+    float step;                         // xe / 64
     float samples[TYRE_CURVE_SAMPLES];  // sample j: the value at (j + 1) x step
 };
 static_assert(sizeof(TyreCurve) == 272);

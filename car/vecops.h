@@ -54,8 +54,7 @@ inline Vec3f FixDeltaMetres(const FixVec& a, const FixVec& b) {
 }
 // round(65536 x v) per component.
 inline FixVec ToFix(const Vec3f& v) {
-    return FixVec{RoundToInt32(v.x * 65536.0f), RoundToInt32(v.y * 65536.0f),
-                  RoundToInt32(v.z * 65536.0f)};
+    return FixVec{RoundToInt32(v.x * 65536.0f), RoundToInt32(v.y * 65536.0f), RoundToInt32(v.z * 65536.0f)};
 }
 inline FixVec FixAdd(const FixVec& a, const FixVec& b) {
     return FixVec{WrapAdd(a.x, b.x), WrapAdd(a.y, b.y), WrapAdd(a.z, b.z)};

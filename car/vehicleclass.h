@@ -16,20 +16,20 @@ struct VehicleClass {
     uint8_t brakeBalanceAllowed;  // 0: a setup's brake balance is forced to 0 and not offered
     uint8_t minGears;             // clamp of the gear count when a setup is applied
     uint8_t maxGears;
-    uint8_t soundOption;          // read by the car sound code
-    uint8_t lastOption;           // not read by the car simulation
-    uint8_t minCylinders;         // clamp of the engine's cylinder count
+    uint8_t soundOption;   // read by the car sound code
+    uint8_t lastOption;    // not read by the car simulation
+    uint8_t minCylinders;  // clamp of the engine's cylinder count
     uint8_t maxCylinders;
-    float minDisplacement;        // cc, clamp of the engine's displacement
+    float minDisplacement;  // cc, clamp of the engine's displacement
     float maxDisplacement;
-    float speedFactor;            // scales the engine's characteristic speed
-    float frictionFactor;         // engine friction per cc squared per cylinder
-    float inertiaFactor;          // engine inertia scale
-    float torqueFactor;           // peak torque per cc
-    float turboLagDefault;        // turbo lag of an engine whose car data leaves it 0
-    float refuelRate;             // fuel added per unit of pit time
-    float tankFactor;             // scales the tank's box when car data gives no capacity
-    float idleSpeed;              // rad/s; 104.71 is 1000 rpm
+    float speedFactor;      // scales the engine's characteristic speed
+    float frictionFactor;   // engine friction per cc squared per cylinder
+    float inertiaFactor;    // engine inertia scale
+    float torqueFactor;     // peak torque per cc
+    float turboLagDefault;  // turbo lag of an engine whose car data leaves it 0
+    float refuelRate;       // fuel added per unit of pit time
+    float tankFactor;       // scales the tank's box when car data gives no capacity
+    float idleSpeed;        // rad/s; 104.71 is 1000 rpm
 };
 static_assert(sizeof(VehicleClass) == 60);
 

@@ -10,12 +10,12 @@ using namespace wheelmath;
 
 // Columns: unused value, drag factor, loose, unused byte, road, maximum dirt (%).
 const SurfaceType SurfaceTable[SURFACE_TYPE_COUNT] = {
-    {0.12f, 0.0f, 0, 240, 1, 0},   {0.12f, 0.0f, 0, 230, 1, 0},   {0.24f, 0.05f, 1, 200, 0, 8},
-    {0.18f, 0.03f, 1, 160, 0, 8},  {0.24f, 0.3f, 1, 180, 0, 16},  {0.2f, 0.02f, 1, 180, 0, 16},
-    {0.12f, 0.0f, 0, 220, 1, 0},   {0.12f, 0.0f, 0, 220, 1, 0},   {0.24f, 0.5f, 1, 140, 0, 8},
-    {0.12f, 0.0f, 0, 220, 0, 0},   {0.12f, 0.0f, 0, 220, 0, 0},   {0.24f, 0.05f, 1, 200, 0, 8},
-    {0.12f, 0.0f, 0, 240, 1, 0},   {0.01f, 0.0f, 0, 100, 0, 0},   {0.12f, 0.0f, 0, 240, 1, 0},
-    {0.12f, 0.0f, 0, 240, 1, 0},   {0.12f, 0.0f, 0, 240, 1, 0},
+    {0.12f, 0.0f, 0, 240, 1, 0},  {0.12f, 0.0f, 0, 230, 1, 0},  {0.24f, 0.05f, 1, 200, 0, 8},
+    {0.18f, 0.03f, 1, 160, 0, 8}, {0.24f, 0.3f, 1, 180, 0, 16}, {0.2f, 0.02f, 1, 180, 0, 16},
+    {0.12f, 0.0f, 0, 220, 1, 0},  {0.12f, 0.0f, 0, 220, 1, 0},  {0.24f, 0.5f, 1, 140, 0, 8},
+    {0.12f, 0.0f, 0, 220, 0, 0},  {0.12f, 0.0f, 0, 220, 0, 0},  {0.24f, 0.05f, 1, 200, 0, 8},
+    {0.12f, 0.0f, 0, 240, 1, 0},  {0.01f, 0.0f, 0, 100, 0, 0},  {0.12f, 0.0f, 0, 240, 1, 0},
+    {0.12f, 0.0f, 0, 240, 1, 0},  {0.12f, 0.0f, 0, 240, 1, 0},
 };
 
 namespace {
@@ -73,8 +73,8 @@ void PlaceAxle(CarWheel* w, const CarAxle* axle, float ux, float uz) {
     w->axleDirection = Vec3f{(ux * ca + uz * sa) * side, 0.0f, (uz * ca - ux * sa) * side};
     float R = axle->tyreRadius;
     const Vec3f& a = w->axleDirection;
-    w->contactOffset = Vec3f{axle->hubOffset * side * a.x + R * a.z, 0.0f,
-                             axle->hubOffset * side * a.z - R * a.x};
+    w->contactOffset =
+        Vec3f{axle->hubOffset * side * a.x + R * a.z, 0.0f, axle->hubOffset * side * a.z - R * a.x};
 }
 
 // The lower arm of the swing arm and the double wishbone at travel s: its
@@ -145,15 +145,21 @@ float CarcassTemperature(const CarWheel* w, const CarAxle* axle, int segment, in
     return SafeDiv(w->segments[segment & (TYRE_SEGMENTS - 1)].carcassHeat[zone & 1], CarcassCapacity(axle));
 }
 float AirTemperature(const CarWheel* w) { return SafeDiv(w->airHeat, AirCapacity(w)); }
-float RimTemperature(const CarWheel* w, const CarAxle* axle) { return SafeDiv(w->rimHeat, RimCapacity(axle)); }
+float RimTemperature(const CarWheel* w, const CarAxle* axle) {
+    return SafeDiv(w->rimHeat, RimCapacity(axle));
+}
 
 // ---- Axle ----
 
 void CheckAxleValues(CarAxle* a) {
-    float* values[] = {&a->tyreWidth,     &a->rimRadius,     &a->rimWidth,        &a->kingpinAngle,
-                       &a->hubOffset,     &a->lowerArmLength, &a->upperArmLength, &a->uprightLength,
-                       &a->tyreRadius,    &a->profileRadius, &a->rimMass,         &a->rubberDensityFactor,
-                       &a->carcassFactor, &a->contactStiffnessFactor, &a->radialStiffness, &a->tyreDamping};
+    float* values[] = {&a->tyreWidth,       &a->rimRadius,
+                       &a->rimWidth,        &a->kingpinAngle,
+                       &a->hubOffset,       &a->lowerArmLength,
+                       &a->upperArmLength,  &a->uprightLength,
+                       &a->tyreRadius,      &a->profileRadius,
+                       &a->rimMass,         &a->rubberDensityFactor,
+                       &a->carcassFactor,   &a->contactStiffnessFactor,
+                       &a->radialStiffness, &a->tyreDamping};
     for (float* v : values) Finite(v);
     if (a->tyreType < 0) a->tyreType = 0;
     if (a->tyreType >= TYRE_TYPE_COUNT) a->tyreType = TYRE_TYPE_COUNT - 1;
@@ -202,7 +208,8 @@ void CarWheel::Init(CarWheel* w) {
 
 void CarWheel::InitTyre(CarWheel* w, const CarAxle* axle, bool oneSegment) {
     w->destroyed = 0;
-    int type = axle->tyreType < 0 ? 0 : (axle->tyreType >= TYRE_TYPE_COUNT ? TYRE_TYPE_COUNT - 1 : axle->tyreType);
+    int type =
+        axle->tyreType < 0 ? 0 : (axle->tyreType >= TYRE_TYPE_COUNT ? TYRE_TYPE_COUNT - 1 : axle->tyreType);
     float T;
     if (RaceSessionExists() && RaceTyreWarmersOn() && PhysicsVersion >= 16)
         T = static_cast<float>(axle->tyreWarmerTemperature) + 273.15f;
@@ -275,15 +282,33 @@ void CarWheel::ResetDamage(CarWheel* w) {
 }
 
 void CarWheel::CheckValues(CarWheel* w) {
-    float* values[] = {&w->staticHubHeight,  &w->springRate,           &w->bumpDamping,
-                       &w->reboundDamping,   &w->spinInertia,          &w->brakeTorque,
-                       &w->toeOffset,        &w->maxCompression,       &w->unsprungMass,
-                       &w->side,             &w->coldPressure,         &w->airMass,
-                       &w->baseArmAngle,     &w->axleAngleCos,         &w->axleAngleSin,
-                       &w->instantCentre[0], &w->instantCentre[1],     &w->trailingArmLength,
-                       &w->compressionThreshold, &w->compressionDamageRate, &w->sideThreshold,
-                       &w->sideDamageRate,   &w->travelOffset,         &w->upperArmShortening,
-                       &w->lowerArmShortening, &w->rimHeat,            &w->airHeat,
+    float* values[] = {&w->staticHubHeight,
+                       &w->springRate,
+                       &w->bumpDamping,
+                       &w->reboundDamping,
+                       &w->spinInertia,
+                       &w->brakeTorque,
+                       &w->toeOffset,
+                       &w->maxCompression,
+                       &w->unsprungMass,
+                       &w->side,
+                       &w->coldPressure,
+                       &w->airMass,
+                       &w->baseArmAngle,
+                       &w->axleAngleCos,
+                       &w->axleAngleSin,
+                       &w->instantCentre[0],
+                       &w->instantCentre[1],
+                       &w->trailingArmLength,
+                       &w->compressionThreshold,
+                       &w->compressionDamageRate,
+                       &w->sideThreshold,
+                       &w->sideDamageRate,
+                       &w->travelOffset,
+                       &w->upperArmShortening,
+                       &w->lowerArmShortening,
+                       &w->rimHeat,
+                       &w->airHeat,
                        &w->preloadForce};
     for (float* v : values) Finite(v);
     Vec3f* vectors[] = {&w->nominalPosition, &w->basePosition, &w->lowerPivot,    &w->upperPivot,
@@ -322,66 +347,63 @@ void CarWheel::UpdateGeometry(CarWheel* w, const CarAxle* axle) {
     float side = w->side;
     const Vec3f& base = w->basePosition;
     switch (w->suspensionType) {
-    case SUSPENSION_RIGID:
-        w->hubPosition = Vec3f{base.x, base.y, w->staticHubHeight};
-        return;
-    case SUSPENSION_SLIDER:
-    case SUSPENSION_SLIDER_AXIS:
-        w->hubPosition = Add(Vec3f{base.x, base.y, w->staticHubHeight}, Scale(w->suspensionAxis, s));
-        return;
-    case SUSPENSION_TRAILING_ARM: {
-        float La = w->trailingArmLength;
-        float a = SafeDiv(s, La) + w->baseArmAngle;
-        float sa, ca;
-        SinCos(a, &sa, &ca);
-        w->hubPosition = Vec3f{base.x, w->lowerPivot.y - ca * La, w->lowerPivot.z + sa * La};
-        w->suspensionAxis = Vec3f{0.0f, sa, ca};
-        return;
-    }
-    case SUSPENSION_SWING_ARM: {
-        const LowerArmPose arm = LowerArm(w, axle, s);
-        Vec3f E{arm.ex, base.y, arm.ez};
-        Vec3f u = Normalised(Sub(w->upperPoint, E));
-        w->steeringAxis = u;
-        w->hubPosition = Add(E, Scale(u, axle->uprightLength));
-        float ux, uz;
-        UnitXZ(u.x, u.z, &ux, &uz);
-        PlaceAxle(w, axle, ux, uz);
-        float k = uz * arm.sinA + ux * arm.cosA * side;
-        AxisFromCentre(w, k, ux * w->instantCentre[0] + uz * w->instantCentre[1], arm, side);
-        return;
-    }
-    case SUSPENSION_WISHBONE: {
-        const LowerArmPose arm = LowerArm(w, axle, s);
-        const float sinA = arm.sinA, cosA = arm.cosA;
-        const float ex = arm.ex, ez = arm.ez;
-        float L2 = axle->upperArmLength - w->upperArmShortening;
-        float sk, ck;
-        SinCos(axle->kingpinAngle, &sk, &ck);
-        float D = 2.0f * axle->uprightLength * ck;
-        float Y = axle->uprightLength * sk;
-        // The upper arm's end: where the circle of radius L2 about the upper
-        // pivot meets the circle of radius D about the lower arm's end.
-        float px = ex - w->upperPivot.x, pz = ez - w->upperPivot.z;
-        float pl = Sqrt(px * px + pz * pz);
-        if (!(pl > 0.0f)) return;
-        float d = (pl * pl + L2 * L2 - D * D) / (2.0f * pl);
-        float h2 = L2 * L2 - d * d;
-        if (!(h2 >= 0.001f)) return;
-        float h = Sqrt(h2);
-        float Ux = w->upperPivot.x + d * px / pl + h * side * (-pz) / pl;
-        float Uz = w->upperPivot.z + d * pz / pl + h * side * px / pl;
-        w->hubPosition = Vec3f{(Ux + ex) / 2.0f, base.y, (Uz + ez) / 2.0f};
-        float half = SafeDiv(0.5f, axle->uprightLength);
-        w->steeringAxis = Vec3f{(Ux - ex) * half, -2.0f * Y * half, (Uz - ez) * half};
-        PlaceAxle(w, axle, SafeDiv(Ux - ex, D), SafeDiv(Uz - ez, D));
-        float qx = SafeDiv(Ux - w->upperPivot.x, L2), qz = SafeDiv(Uz - w->upperPivot.z, L2);
-        float k = qx * sinA - qz * side * cosA;
-        AxisFromCentre(w, k, qx * w->instantCentre[1] - qz * w->instantCentre[0], arm, 1.0f);
-        return;
-    }
-    default:
-        return;
+        case SUSPENSION_RIGID: w->hubPosition = Vec3f{base.x, base.y, w->staticHubHeight}; return;
+        case SUSPENSION_SLIDER:
+        case SUSPENSION_SLIDER_AXIS:
+            w->hubPosition = Add(Vec3f{base.x, base.y, w->staticHubHeight}, Scale(w->suspensionAxis, s));
+            return;
+        case SUSPENSION_TRAILING_ARM: {
+            float La = w->trailingArmLength;
+            float a = SafeDiv(s, La) + w->baseArmAngle;
+            float sa, ca;
+            SinCos(a, &sa, &ca);
+            w->hubPosition = Vec3f{base.x, w->lowerPivot.y - ca * La, w->lowerPivot.z + sa * La};
+            w->suspensionAxis = Vec3f{0.0f, sa, ca};
+            return;
+        }
+        case SUSPENSION_SWING_ARM: {
+            const LowerArmPose arm = LowerArm(w, axle, s);
+            Vec3f E{arm.ex, base.y, arm.ez};
+            Vec3f u = Normalised(Sub(w->upperPoint, E));
+            w->steeringAxis = u;
+            w->hubPosition = Add(E, Scale(u, axle->uprightLength));
+            float ux, uz;
+            UnitXZ(u.x, u.z, &ux, &uz);
+            PlaceAxle(w, axle, ux, uz);
+            float k = uz * arm.sinA + ux * arm.cosA * side;
+            AxisFromCentre(w, k, ux * w->instantCentre[0] + uz * w->instantCentre[1], arm, side);
+            return;
+        }
+        case SUSPENSION_WISHBONE: {
+            const LowerArmPose arm = LowerArm(w, axle, s);
+            const float sinA = arm.sinA, cosA = arm.cosA;
+            const float ex = arm.ex, ez = arm.ez;
+            float L2 = axle->upperArmLength - w->upperArmShortening;
+            float sk, ck;
+            SinCos(axle->kingpinAngle, &sk, &ck);
+            float D = 2.0f * axle->uprightLength * ck;
+            float Y = axle->uprightLength * sk;
+            // The upper arm's end: where the circle of radius L2 about the upper
+            // pivot meets the circle of radius D about the lower arm's end.
+            float px = ex - w->upperPivot.x, pz = ez - w->upperPivot.z;
+            float pl = Sqrt(px * px + pz * pz);
+            if (!(pl > 0.0f)) return;
+            float d = (pl * pl + L2 * L2 - D * D) / (2.0f * pl);
+            float h2 = L2 * L2 - d * d;
+            if (!(h2 >= 0.001f)) return;
+            float h = Sqrt(h2);
+            float Ux = w->upperPivot.x + d * px / pl + h * side * (-pz) / pl;
+            float Uz = w->upperPivot.z + d * pz / pl + h * side * px / pl;
+            w->hubPosition = Vec3f{(Ux + ex) / 2.0f, base.y, (Uz + ez) / 2.0f};
+            float half = SafeDiv(0.5f, axle->uprightLength);
+            w->steeringAxis = Vec3f{(Ux - ex) * half, -2.0f * Y * half, (Uz - ez) * half};
+            PlaceAxle(w, axle, SafeDiv(Ux - ex, D), SafeDiv(Uz - ez, D));
+            float qx = SafeDiv(Ux - w->upperPivot.x, L2), qz = SafeDiv(Uz - w->upperPivot.z, L2);
+            float k = qx * sinA - qz * side * cosA;
+            AxisFromCentre(w, k, qx * w->instantCentre[1] - qz * w->instantCentre[0], arm, 1.0f);
+            return;
+        }
+        default: return;
     }
 }
 
@@ -450,7 +472,8 @@ void CarWheel::UpdateTemperatures(CarWheel* w, const CarAxle* axle, float dt, fl
     w->tempBytes[5] = TempByte(carcassSum[1] / n, k);
     w->tempBytes[6] = TempByte(Tr, k);
     const float wearScale = SafeDiv(7.0f, NewDepth(axle) - MinDepth(axle));
-    for (int j = 0; j < TYRE_STRIPS; ++j) w->wearBytes[j] = EighthByte((depth[j] - MinDepth(axle)) * wearScale);
+    for (int j = 0; j < TYRE_STRIPS; ++j)
+        w->wearBytes[j] = EighthByte((depth[j] - MinDepth(axle)) * wearScale);
     w->dirtByte = EighthByte(dirtSum / n * 7.0f / 0.16f);
 
     float g = axle->rimWidth * axle->rimRadius * kTwoPi * dt * 10.0f;

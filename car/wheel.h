@@ -26,8 +26,8 @@
 struct DataFile;
 
 constexpr int TYRE_SEGMENTS = 16;
-constexpr int TYRE_STRIPS = 3;       // inner, middle, outer across the tread
-constexpr int TYRE_TEMP_BYTES = 7;   // the three treads, air, two carcass zones, rim
+constexpr int TYRE_STRIPS = 3;      // inner, middle, outer across the tread
+constexpr int TYRE_TEMP_BYTES = 7;  // the three treads, air, two carcass zones, rim
 
 // Air pressure, one atmosphere, worked out in single precision.
 constexpr float TYRE_P0 = 14.7f * 6897.113f;
@@ -38,12 +38,12 @@ constexpr float TYRE_HOT_K = 473.15f;
 // One surface type (a row for each surface index of the ground material,
 // which also selects the GripTable column).
 struct SurfaceType {
-    float unusedValue;  // a per-surface value nothing reads; kept with the table's values
-    float dragFactor;   // soft-ground drag per newton of normal force
-    uint8_t loose;      // 1 on loose ground
-    uint8_t unusedByte; // likewise (the row stays 12 bytes)
-    uint8_t road;       // 1 on road surfaces (skid marks, the path's road test)
-    uint8_t maxDirt;    // percent of the tread that loose material may cover
+    float unusedValue;   // a per-surface value nothing reads; kept with the table's values
+    float dragFactor;    // soft-ground drag per newton of normal force
+    uint8_t loose;       // 1 on loose ground
+    uint8_t unusedByte;  // likewise (the row stays 12 bytes)
+    uint8_t road;        // 1 on road surfaces (skid marks, the path's road test)
+    uint8_t maxDirt;     // percent of the tread that loose material may cover
 };
 static_assert(sizeof(SurfaceType) == 12);
 extern const SurfaceType SurfaceTable[SURFACE_TYPE_COUNT];
@@ -86,16 +86,16 @@ enum WheelStepMode : uint8_t {
 
 // What the wheel step takes of the car and of the step.
 struct WheelStepInput {
-    Mat3f orientation;        // the car's orientation
-    Vec3f hubPoint;           // the hub, world axes relative to the car's reference position
-    float brakeTorque;        // N m
-    float dt;                 // s, the step's time
-    float invDt;              // 1 / dt
-    float gravity;            // m/s^2 along z
+    Mat3f orientation;  // the car's orientation
+    Vec3f hubPoint;     // the hub, world axes relative to the car's reference position
+    float brakeTorque;  // N m
+    float dt;           // s, the step's time
+    float invDt;        // 1 / dt
+    float gravity;      // m/s^2 along z
     WheelStepMode mode;
-    bool remote;              // a remote car: segment 0, no tread wear
-    bool resimulating;        // a remote car stepped again, SteppingRemoteCar != 0 (no heat, wear or dirt)
-    const PhysicsObject* car; // the car's body: stiffness, friction and damping of the side contact
+    bool remote;               // a remote car: segment 0, no tread wear
+    bool resimulating;         // a remote car stepped again, SteppingRemoteCar != 0 (no heat, wear or dirt)
+    const PhysicsObject* car;  // the car's body: stiffness, friction and damping of the side contact
 };
 
 // Damage states.
@@ -106,22 +106,22 @@ constexpr uint8_t DAMAGE_AT_LIMIT = 3;
 struct CarWheel {
     // Suspension parameters.
     float staticHubHeight;
-    float springRate;       // N/m
-    float bumpDamping;      // N s/m
+    float springRate;   // N/m
+    float bumpDamping;  // N s/m
     float reboundDamping;
-    float spinInertia;      // kg m^2
-    float brakeTorque;      // N m, per axle from the setup
-    float toeOffset;        // rad, from damage, -pi/8..pi/8
-    float maxCompression;   // m
-    float unsprungMass;     // kg
+    float spinInertia;     // kg m^2
+    float brakeTorque;     // N m, per axle from the setup
+    float toeOffset;       // rad, from damage, -pi/8..pi/8
+    float maxCompression;  // m
+    float unsprungMass;    // kg
     // Tyre load: normal force times grip factor.
     float tyreLoad;
-    float side;             // -1 left, 0 centre, +1 right
+    float side;  // -1 left, 0 centre, +1 right
     // Tyre thermal state.
-    float rimHeat;          // J
-    float airHeat;          // J
-    float coldPressure;     // Pa gauge, from the setup
-    float airMass;          // kg
+    float rimHeat;       // J
+    float airHeat;       // J
+    float coldPressure;  // Pa gauge, from the setup
+    float airMass;       // kg
     TyreSegment segments[TYRE_SEGMENTS];
     float stripLoads[TYRE_STRIPS];  // shares of the normal load in the last step
     // Display: 0..63 between 293.15 K and 473.15 K.
@@ -131,8 +131,8 @@ struct CarWheel {
     uint8_t dirtByte;                // 0..7
     // Drive.
     int32_t driven;
-    int32_t axleIndex;      // 0 rear, 1 front
-    int32_t carStepWord;    // kept for the car record; the wheel code neither sets nor reads it
+    int32_t axleIndex;    // 0 rear, 1 front
+    int32_t carStepWord;  // kept for the car record; the wheel code neither sets nor reads it
     // Geometry.
     Vec3f nominalPosition;  // from the car data
     Vec3f basePosition;     // the nominal position unless bent
@@ -141,51 +141,51 @@ struct CarWheel {
     float reliefHeight;
     uint8_t suspensionType;
     uint8_t spareGeometry[3];  // pads the type byte to a 4-byte boundary
-    float baseArmAngle;     // rad
-    float axleAngleCos;     // cosine and sine of the angle between the steering
-    float axleAngleSin;     // axis and the wheel's axle
-    Vec3f lowerPivot;       // pivot of the lower arm, also of the trailing arm
-    Vec3f upperPivot;       // pivot of the upper arm (double wishbone)
-    Vec3f upperPoint;       // top of the upright's axis (swing arm)
-    float instantCentre[2]; // x and z offsets of the upper point or pivot from the lower pivot
+    float baseArmAngle;        // rad
+    float axleAngleCos;        // cosine and sine of the angle between the steering
+    float axleAngleSin;        // axis and the wheel's axle
+    Vec3f lowerPivot;          // pivot of the lower arm, also of the trailing arm
+    Vec3f upperPivot;          // pivot of the upper arm (double wishbone)
+    Vec3f upperPoint;          // top of the upright's axis (swing arm)
+    float instantCentre[2];    // x and z offsets of the upper point or pivot from the lower pivot
     float trailingArmLength;
-    Vec3f steeringAxis;     // unit
+    Vec3f steeringAxis;  // unit
     Vec3f axleDirection;
-    Vec3f contactOffset;    // hub to the tyre's lowest point
+    Vec3f contactOffset;  // hub to the tyre's lowest point
     Vec3f suspensionAxis;
     Vec3f hubPosition;
     // Damage.
     float compressionThreshold;  // N
     float compressionDamageRate;
-    float sideThreshold;         // N
+    float sideThreshold;  // N
     float sideDamageRate;
-    float travelOffset;          // m, bent suspension
+    float travelOffset;  // m, bent suspension
     float upperArmShortening;
     float lowerArmShortening;
     uint8_t suspensionDamage;
     uint8_t upperArmDamage;
     uint8_t lowerArmDamage;
     uint8_t toeDamage;
-    uint8_t destroyed;           // worn through or overheated
-    uint8_t spareDamage[3];      // pads the five damage bytes to eight
+    uint8_t destroyed;       // worn through or overheated
+    uint8_t spareDamage[3];  // pads the five damage bytes to eight
     // Contact state.
-    int32_t skidStrip;           // -2 for none
+    int32_t skidStrip;  // -2 for none
     FixVec lastSkidPoint;
-    int32_t surfaceIndex;        // SurfaceTable row, GripTable column
-    float steerAngle;            // rad about the steering axis
-    float rotationAngle;         // rad, -32 pi..32 pi
+    int32_t surfaceIndex;  // SurfaceTable row, GripTable column
+    float steerAngle;      // rad about the steering axis
+    float rotationAngle;   // rad, -32 pi..32 pi
     float peakSlip;
     float loosePeakSlip;
-    float peakSlipSpare;         // a third peak slip, set to 1 with the two; nothing reads it yet
-    float pressure;              // Pa gauge
-    float spinSpeed;             // rad/s
-    float angleStep;             // spin speed x the last time step
-    float compression;           // m
-    float compressionVelocity;   // m/s
-    float preloadForce;          // N (anti-roll bar)
-    float driveTorque;           // N m, summed during a step
+    float peakSlipSpare;        // a third peak slip, set to 1 with the two; nothing reads it yet
+    float pressure;             // Pa gauge
+    float spinSpeed;            // rad/s
+    float angleStep;            // spin speed x the last time step
+    float compression;          // m
+    float compressionVelocity;  // m/s
+    float preloadForce;         // N (anti-roll bar)
+    float driveTorque;          // N m, summed during a step
     // Forces (vectors in world axes relative to the car's reference position).
-    Vec3f bodyForce;             // the wheel's force on the body
+    Vec3f bodyForce;  // the wheel's force on the body
     Vec3f rollingDirection;
     Vec3f previousHubPoint;
     Vec3f contactPoint;
@@ -202,7 +202,7 @@ struct CarWheel {
     float longitudinalDeflection;
     float lateralDeflection;
     float gripFactor;
-    float spareForce;            // zeroed with the contact values; nothing reads it yet
+    float spareForce;  // zeroed with the contact values; nothing reads it yet
     // Flags.
     uint8_t inContact;
     uint8_t groundValid;

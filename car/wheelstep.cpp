@@ -147,40 +147,40 @@ struct StepWork {
     CarWheel* w;
     const CarAxle* axle;
     // The input, its values that were not numbers replaced.
-    Mat3f M;            // the car's orientation
+    Mat3f M;  // the car's orientation
     Vec3f hubPoint;
     float brakeTorque, dt, invDt, gravity;
     bool remote, resimulating;
     const PhysicsObject* car;
-    bool full;          // WHEEL_STEP_FULL
+    bool full;  // WHEEL_STEP_FULL
     const TyreType* tyre;
     const SurfaceType* surface;
     bool loose;
     const TyreCurve* longCurve;
     const TyreCurve* latCurve;
     float R, rho, width, rimClearance;
-    float Wu;          // weight of the unsprung parts
-    Vec3f E;           // the external force
-    float P;           // pressure
-    float k, invK;     // shear stiffness of the tread
-    Vec3f h;           // the tyre's lowest point
-    Vec3f a;           // the axle, turned by the lateral deflection
+    float Wu;       // weight of the unsprung parts
+    Vec3f E;        // the external force
+    float P;        // pressure
+    float k, invK;  // shear stiffness of the tread
+    Vec3f h;        // the tyre's lowest point
+    Vec3f a;        // the axle, turned by the lateral deflection
     int segmentIndex;
     TyreSegment* seg;  // the segment on the ground
     float dirtFactor;
-    Vec3f n, f, l;     // ground normal, rolling direction, lateral direction
-    float cs;          // camber sine
+    Vec3f n, f, l;  // ground normal, rolling direction, lateral direction
+    float cs;       // camber sine
     // Grip and heat.
     float rolled, absRolled;
     float loads[TYRE_STRIPS];
     float loadSum;
     float G;
     // Normal force.
-    Vec3f delta;       // motion of the lowest point
-    float Fc;          // the force that puts the tread on the rim
+    Vec3f delta;  // motion of the lowest point
+    float Fc;     // the force that puts the tread on the rim
     float N;
     // Friction.
-    float p;           // peak slip
+    float p;  // peak slip
     float groundSpeed;
     float forceMagnitude, slipDistance;
     float longDefl, latDefl;
@@ -197,8 +197,7 @@ void PushBody(PhysicsObject* body, const RayHit& probe, const Vec3f& f, float dt
 // Bends an arm by damage rate x its length x y x its share of the blow x dt,
 // at most to a third of its length (its state then at the limit, else
 // damaged); an arm at its limit stays.
-void ShortenArm(float* shortening, uint8_t* state, float length, float rate, float y, float share,
-                float dt) {
+void ShortenArm(float* shortening, uint8_t* state, float length, float rate, float y, float share, float dt) {
     if (*state == DAMAGE_AT_LIMIT) return;
     const float most = kArmShorteningLimit * length;
     *shortening += rate * length * y * share * dt;
@@ -279,16 +278,14 @@ void RepairState(CarWheel* w, const CarAxle* axle, const Vec3f& h) {
 // One sum over the state that the step changes: finite exactly when every
 // term is (a sum that overflows only costs the field-by-field check).
 float StateSum(const CarWheel* w, const TyreSegment& seg) {
-    float s = w->spinSpeed + w->angleStep + w->rotationAngle + w->compression +
-              w->compressionVelocity + w->driveTorque + w->pressure + w->tyreLoad +
-              w->normalForce + w->gripFactor + w->frictionCoefficient + w->skidValue +
-              w->tyreDeflection + w->longitudinalDeflection + w->lateralDeflection +
-              w->previousSideDepth + w->toeOffset + w->travelOffset + w->lowerArmShortening +
-              w->upperArmShortening + w->airHeat + w->rimHeat + w->peakSlip + w->loosePeakSlip +
-              w->combinedSlip + w->camberSine + w->contactLength;
-    const Vec3f* v[] = {&w->bodyForce,       &w->rollingDirection, &w->deflectionVector,
-                        &w->contactPoint,    &w->previousHubPoint, &w->dragAnchor,
-                        &w->sideAnchor,      &w->hubPosition};
+    float s = w->spinSpeed + w->angleStep + w->rotationAngle + w->compression + w->compressionVelocity +
+              w->driveTorque + w->pressure + w->tyreLoad + w->normalForce + w->gripFactor +
+              w->frictionCoefficient + w->skidValue + w->tyreDeflection + w->longitudinalDeflection +
+              w->lateralDeflection + w->previousSideDepth + w->toeOffset + w->travelOffset +
+              w->lowerArmShortening + w->upperArmShortening + w->airHeat + w->rimHeat + w->peakSlip +
+              w->loosePeakSlip + w->combinedSlip + w->camberSine + w->contactLength;
+    const Vec3f* v[] = {&w->bodyForce,        &w->rollingDirection, &w->deflectionVector, &w->contactPoint,
+                        &w->previousHubPoint, &w->dragAnchor,       &w->sideAnchor,       &w->hubPosition};
     for (const Vec3f* p : v) s += p->x + p->y + p->z;
     for (const TyreStrip& st : seg.strips) s += st.depth + st.treadHeat + st.surfaceHeat;
     s += seg.carcassHeat[0] + seg.carcassHeat[1] + seg.dirt;
@@ -351,7 +348,9 @@ void Prepare(StepWork& s, Vec3f* forceSum) {
     // 2. Pressure from the air temperature; shear stiffness of the tread.
     float P;
     if (!w->destroyed)
-        P = SafeDiv(w->airHeat, kAirSpecificHeat * w->airMass) / TYRE_AMBIENT_K * (TYRE_P0 + w->coldPressure) - TYRE_P0;
+        P = SafeDiv(w->airHeat, kAirSpecificHeat * w->airMass) / TYRE_AMBIENT_K *
+                (TYRE_P0 + w->coldPressure) -
+            TYRE_P0;
     else
         P = kDestroyedPressureShare * w->coldPressure;
     w->pressure = P;
@@ -418,10 +417,10 @@ void GroundContact(StepWork& s) {
         if (w->destroyed) d -= s.rimClearance;
         w->compression += d;
         if (w->compression > 0.0f) {
-            w->compressionVelocity =
-                wasInContact ? Clamp(d * s.invDt, -kMaxCompressionSpeed, kMaxCompressionSpeed) *
-                                   kCoarseCompressionSpeedShare
-                             : 0.0f;
+            w->compressionVelocity = wasInContact
+                                         ? Clamp(d * s.invDt, -kMaxCompressionSpeed, kMaxCompressionSpeed) *
+                                               kCoarseCompressionSpeedShare
+                                         : 0.0f;
             CarWheel::UpdateGeometry(w, axle);
             w->contactWidth = width;
             w->contactPoint = Add(c, Scale(n, d));
@@ -500,7 +499,8 @@ void GripAndHeat(StepWork& s) {
         const bool heats = !s.resimulating && !w->destroyed;
         if (heats) {
             for (int j = 0; j < TYRE_STRIPS; ++j) {
-                float q = (loads[j] + e) * seg.strips[j].depth * tyre.heatingFactor * width * absRolled * kTreadHeating;
+                float q = (loads[j] + e) * seg.strips[j].depth * tyre.heatingFactor * width * absRolled *
+                          kTreadHeating;
                 seg.strips[j].treadHeat += q;
                 H += q;
             }
@@ -514,10 +514,11 @@ void GripAndHeat(StepWork& s) {
             float dv = loads[j] - mean;
             spread += dv * dv;
         }
-        s.G = SafeDiv(weighted, loadSum) * (1.0f - SafeDiv(Sqrt(spread / kSpreadDivisor), mean) * kSpreadPenalty) *
-              s.dirtFactor;
+        s.G = SafeDiv(weighted, loadSum) *
+              (1.0f - SafeDiv(Sqrt(spread / kSpreadDivisor), mean) * kSpreadPenalty) * s.dirtFactor;
         if (heats) {
-            const float carcass = kCarcassThicknessShare * R * absRolled * tyre.heatingFactor * kCarcassHeating;
+            const float carcass = kCarcassThicknessShare * R * absRolled * tyre.heatingFactor *
+                                  kCarcassHeating;
             float q0 = (e + loads[0]) * carcass;
             float q1 = (e + loads[2]) * carcass;
             seg.carcassHeat[0] += q0;
@@ -578,7 +579,8 @@ void Friction(StepWork& s) {
 
     w->bodyForce = Scale(s.n, w->normalForce);
     w->tyreLoad = s.N * w->gripFactor;
-    float p = Max(kMinPeakSlip, Sqrt(SafeDiv(w->tyreLoad, 2.0f * R * k)) * longCurve.peakSlip * kPeakSlipScale);
+    float p =
+        Max(kMinPeakSlip, Sqrt(SafeDiv(w->tyreLoad, 2.0f * R * k)) * longCurve.peakSlip * kPeakSlipScale);
     w->peakSlip = p;
     s.p = p;
     // What the car's brake and gear aids compare the combined slip with.
@@ -872,8 +874,8 @@ void SoftGroundDrag(StepWork& s) {
 void SteeringTorque(StepWork& s, float* steeringTorque) {
     CarWheel* w = s.w;
     if (!s.full || !steeringTorque || w->axleIndex == 0) return;
-    const float torque = Dot(Cross(Sub(w->contactPoint, s.hubPoint), w->bodyForce),
-                             Mul(s.M, w->steeringAxis));
+    const float torque =
+        Dot(Cross(Sub(w->contactPoint, s.hubPoint), w->bodyForce), Mul(s.M, w->steeringAxis));
     if (IsFinite(torque)) *steeringTorque += torque;
 }
 

@@ -103,7 +103,8 @@ void WorldPhysicsStep(PhysicsObjectList* list, int code) {
     for (int slot = 0; slot < RACE_PLAYER_SLOTS; ++slot) {
         Car* car = AsCar(RaceSlotCar(slot));
         if (!car || car->awake) continue;
-        const bool rests = !car->inputs[INPUT_IGNITION] && car->speed == 0.0f && car->engine.engineSpeed == 0.0f &&
+        const bool rests = !car->inputs[INPUT_IGNITION] && car->speed == 0.0f &&
+                           car->engine.engineSpeed == 0.0f &&
                            AbsDiff(car->InputActivity(), car->inputActivity) < kActivityThreshold;
         if (rests) {
             sleeping[sleepingCount++] = car;
@@ -219,7 +220,8 @@ void WorldPhysicsStep(PhysicsObjectList* list, int code) {
             const FixVec at = WorldObjectPosition(LayoutObjectAsWorldObject(o));
             const int32_t m = static_cast<int32_t>(b->radius);
             bool near = false;
-            for (int k = 0; k < list->count && !near; ++k) near = list->entries[k]->IsNearPoint(at.x, at.y, m);
+            for (int k = 0; k < list->count && !near; ++k)
+                near = list->entries[k]->IsNearPoint(at.x, at.y, m);
             for (int k = 0; k < sleepingCount && !near; ++k) near = sleeping[k]->IsNearPoint(at.x, at.y, m);
             if (near) {
                 ++i;

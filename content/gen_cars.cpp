@@ -16,8 +16,8 @@
 
 #include "base/colour.h"
 #include "car/car.h"
-#include "car/cardata.h"
 #include "car/carcatalogue.h"
+#include "car/cardata.h"
 #include "car/vehicleclass.h"
 #include "content/generators.h"
 #include "platform/files.h"
@@ -42,14 +42,14 @@ inline float TyreRadius(const Tyre& t) { return t.rimRadius + t.sidewall; }
 
 struct Template {
     int32_t vehicleClass;
-    uint8_t driven;          // 1 rear, 2 front, 3 both
+    uint8_t driven;  // 1 rear, 2 front, 3 both
     uint32_t flags;
     uint32_t features;
     // Mass with driver (kg), front weight share, centre of mass height
     // above the car origin (the hub height) in m.
     float mass, frontShare, comHeight;
     float wheelbase, frontTrack, rearTrack;
-    float frontAxleY;        // the rear axle is frontAxleY - wheelbase
+    float frontAxleY;  // the rear axle is frontAxleY - wheelbase
     // Engine.
     float displacement;
     int32_t cylinders, layout;
@@ -61,14 +61,14 @@ struct Template {
     float finalDrive, reverse;
     Tyre front, rear;
     uint8_t tyreType;
-    uint16_t pressureFront, pressureRear;  // kPa
-    float springFront, springRear;         // N/m
+    uint16_t pressureFront, pressureRear;                  // kPa
+    float springFront, springRear;                         // N/m
     float bumpFront, bumpRear, reboundFront, reboundRear;  // N s/m
-    float antiRollFront, antiRollRear;     // N/m
+    float antiRollFront, antiRollRear;                     // N/m
     float travel;
-    float brakeTorque;                     // N m, setup's maximum
-    uint8_t brakeBalance;                  // percent front
-    uint8_t steerLock;                     // degrees
+    float brakeTorque;     // N m, setup's maximum
+    uint8_t brakeBalance;  // percent front
+    uint8_t steerLock;     // degrees
     uint8_t frontSplit;
     uint8_t diffRear, diffFront;
     // Aerodynamics: drag areas and lift areas (m^2) of the body, and the
@@ -87,53 +87,273 @@ struct Template {
 // Figures of road-test tables for each kind of car.
 const Template kTemplates[4] = {
     // Light front-drive saloon: 1.5 l four, 80 kW, 1100 kg.
-    {2, 2, CARF_TANK_CAPACITY | CARF_FRONT_ANTI_ROLL | CARF_REAR_ANTI_ROLL | CARF_TRANSVERSE_ENGINE |
-               CARF_FRONT_PASSENGER | CARF_REAR_SEATS | CARF_PIT_LIMITER,
-     0, 1100.0f, 0.61f, 0.24f, 2.50f, 1.46f, 1.44f, 1.05f,
-     1500.0f, 4, ENGINE_INLINE, 0.72f, 0.45f, 1.4f, 1.0f, 6700.0f, {0.0f, 1.15f, 0.10f},
-     5, {3.40f, 1.95f, 1.35f, 1.03f, 0.84f, 0, 0}, 4.40f, 3.30f,
-     {0.185f, 0.178f, 0.15f, 0.111f}, {0.185f, 0.178f, 0.15f, 0.111f}, TYRE_ROAD_NORMAL, 220, 210,
-     38000.0f, 30000.0f, 2200.0f, 1800.0f, 3200.0f, 2800.0f, 12000.0f, 6000.0f, 0.18f,
-     900.0f, 70, 32, 50, DIFF_OPEN, DIFF_OPEN,
-     0.66f, 0.04f, 0.0f, 0, 0, 0, 0, {0, 0},
-     {-0.37f, -0.25f, -0.02f}, {0.0f, -1.05f, 0.02f}, {0.0f, -1.15f, -0.08f}, 45.0f,
-     0.83f, 2.05f, -1.95f, -0.14f, 0.55f, 1.15f, 0.70f, 0.45f, -1.30f},
+    {2,
+     2,
+     CARF_TANK_CAPACITY | CARF_FRONT_ANTI_ROLL | CARF_REAR_ANTI_ROLL | CARF_TRANSVERSE_ENGINE |
+         CARF_FRONT_PASSENGER | CARF_REAR_SEATS | CARF_PIT_LIMITER,
+     0,
+     1100.0f,
+     0.61f,
+     0.24f,
+     2.50f,
+     1.46f,
+     1.44f,
+     1.05f,
+     1500.0f,
+     4,
+     ENGINE_INLINE,
+     0.72f,
+     0.45f,
+     1.4f,
+     1.0f,
+     6700.0f,
+     {0.0f, 1.15f, 0.10f},
+     5,
+     {3.40f, 1.95f, 1.35f, 1.03f, 0.84f, 0, 0},
+     4.40f,
+     3.30f,
+     {0.185f, 0.178f, 0.15f, 0.111f},
+     {0.185f, 0.178f, 0.15f, 0.111f},
+     TYRE_ROAD_NORMAL,
+     220,
+     210,
+     38000.0f,
+     30000.0f,
+     2200.0f,
+     1800.0f,
+     3200.0f,
+     2800.0f,
+     12000.0f,
+     6000.0f,
+     0.18f,
+     900.0f,
+     70,
+     32,
+     50,
+     DIFF_OPEN,
+     DIFF_OPEN,
+     0.66f,
+     0.04f,
+     0.0f,
+     0,
+     0,
+     0,
+     0,
+     {0, 0},
+     {-0.37f, -0.25f, -0.02f},
+     {0.0f, -1.05f, 0.02f},
+     {0.0f, -1.15f, -0.08f},
+     45.0f,
+     0.83f,
+     2.05f,
+     -1.95f,
+     -0.14f,
+     0.55f,
+     1.15f,
+     0.70f,
+     0.45f,
+     -1.30f},
     // Rear-drive sports car: 3.0 l six, 210 kW, 1320 kg.
-    {1, 1, CARF_TANK_CAPACITY | CARF_FRONT_ANTI_ROLL | CARF_REAR_ANTI_ROLL | CARF_FRONT_PASSENGER |
-               CARF_PIT_LIMITER,
-     FEATURE_ANTI_LOCK, 1320.0f, 0.50f, 0.18f, 2.55f, 1.54f, 1.56f, 1.30f,
-     3000.0f, 6, ENGINE_INLINE, 1.00f, 0.60f, 1.3f, 1.0f, 7400.0f, {0.0f, 0.95f, 0.05f},
-     6, {3.50f, 2.20f, 1.55f, 1.20f, 1.00f, 0.83f, 0}, 3.60f, 3.40f,
-     {0.225f, 0.216f, 0.20f, 0.101f}, {0.255f, 0.216f, 0.23f, 0.102f}, TYRE_ROAD_SUPER, 230, 230,
-     60000.0f, 65000.0f, 3000.0f, 3200.0f, 4500.0f, 4800.0f, 25000.0f, 15000.0f, 0.15f,
-     1400.0f, 62, 30, 50, DIFF_CLUTCH_PACK, DIFF_OPEN,
-     0.63f, 0.05f, -0.04f, 0, 0, 0, 0, {0, 0},
-     {-0.36f, -0.45f, -0.05f}, {0.0f, 0.0f, 0.0f}, {0.0f, -1.45f, -0.05f}, 65.0f,
-     0.90f, 2.25f, -2.05f, -0.16f, 0.40f, 0.95f, 0.70f, 0.10f, -1.10f},
+    {1,
+     1,
+     CARF_TANK_CAPACITY | CARF_FRONT_ANTI_ROLL | CARF_REAR_ANTI_ROLL | CARF_FRONT_PASSENGER |
+         CARF_PIT_LIMITER,
+     FEATURE_ANTI_LOCK,
+     1320.0f,
+     0.50f,
+     0.18f,
+     2.55f,
+     1.54f,
+     1.56f,
+     1.30f,
+     3000.0f,
+     6,
+     ENGINE_INLINE,
+     1.00f,
+     0.60f,
+     1.3f,
+     1.0f,
+     7400.0f,
+     {0.0f, 0.95f, 0.05f},
+     6,
+     {3.50f, 2.20f, 1.55f, 1.20f, 1.00f, 0.83f, 0},
+     3.60f,
+     3.40f,
+     {0.225f, 0.216f, 0.20f, 0.101f},
+     {0.255f, 0.216f, 0.23f, 0.102f},
+     TYRE_ROAD_SUPER,
+     230,
+     230,
+     60000.0f,
+     65000.0f,
+     3000.0f,
+     3200.0f,
+     4500.0f,
+     4800.0f,
+     25000.0f,
+     15000.0f,
+     0.15f,
+     1400.0f,
+     62,
+     30,
+     50,
+     DIFF_CLUTCH_PACK,
+     DIFF_OPEN,
+     0.63f,
+     0.05f,
+     -0.04f,
+     0,
+     0,
+     0,
+     0,
+     {0, 0},
+     {-0.36f, -0.45f, -0.05f},
+     {0.0f, 0.0f, 0.0f},
+     {0.0f, -1.45f, -0.05f},
+     65.0f,
+     0.90f,
+     2.25f,
+     -2.05f,
+     -0.16f,
+     0.40f,
+     0.95f,
+     0.70f,
+     0.10f,
+     -1.10f},
     // Turbocharged four-wheel drive: 2.0 l four at 1.2 bar, 220 kW, 1380 kg.
-    {1, 3, CARF_TANK_CAPACITY | CARF_FRONT_ANTI_ROLL | CARF_REAR_ANTI_ROLL | CARF_TRANSVERSE_ENGINE |
-               CARF_FRONT_PASSENGER | CARF_REAR_SEATS | CARF_PIT_LIMITER,
-     FEATURE_ANTI_LOCK, 1380.0f, 0.56f, 0.22f, 2.55f, 1.52f, 1.52f, 1.20f,
-     2000.0f, 4, ENGINE_INLINE, 0.66f, 0.50f, 1.4f, 1.2f, 7000.0f, {0.0f, 1.25f, 0.10f},
-     6, {3.30f, 2.10f, 1.50f, 1.15f, 0.95f, 0.80f, 0}, 3.90f, 3.30f,
-     {0.235f, 0.229f, 0.21f, 0.094f}, {0.235f, 0.229f, 0.21f, 0.094f}, TYRE_ROAD_SUPER, 240, 240,
-     55000.0f, 50000.0f, 3000.0f, 2800.0f, 4400.0f, 4000.0f, 20000.0f, 14000.0f, 0.16f,
-     1500.0f, 60, 30, 45, DIFF_VISCOUS, DIFF_OPEN,
-     0.70f, -0.05f, -0.10f, 0, 0, 0, 0, {0, 0},
-     {-0.38f, -0.30f, -0.02f}, {0.0f, -1.05f, 0.02f}, {0.0f, -1.10f, -0.08f}, 55.0f,
-     0.89f, 2.20f, -2.15f, -0.15f, 0.50f, 1.12f, 0.70f, 0.40f, -1.45f},
+    {1,
+     3,
+     CARF_TANK_CAPACITY | CARF_FRONT_ANTI_ROLL | CARF_REAR_ANTI_ROLL | CARF_TRANSVERSE_ENGINE |
+         CARF_FRONT_PASSENGER | CARF_REAR_SEATS | CARF_PIT_LIMITER,
+     FEATURE_ANTI_LOCK,
+     1380.0f,
+     0.56f,
+     0.22f,
+     2.55f,
+     1.52f,
+     1.52f,
+     1.20f,
+     2000.0f,
+     4,
+     ENGINE_INLINE,
+     0.66f,
+     0.50f,
+     1.4f,
+     1.2f,
+     7000.0f,
+     {0.0f, 1.25f, 0.10f},
+     6,
+     {3.30f, 2.10f, 1.50f, 1.15f, 0.95f, 0.80f, 0},
+     3.90f,
+     3.30f,
+     {0.235f, 0.229f, 0.21f, 0.094f},
+     {0.235f, 0.229f, 0.21f, 0.094f},
+     TYRE_ROAD_SUPER,
+     240,
+     240,
+     55000.0f,
+     50000.0f,
+     3000.0f,
+     2800.0f,
+     4400.0f,
+     4000.0f,
+     20000.0f,
+     14000.0f,
+     0.16f,
+     1500.0f,
+     60,
+     30,
+     45,
+     DIFF_VISCOUS,
+     DIFF_OPEN,
+     0.70f,
+     -0.05f,
+     -0.10f,
+     0,
+     0,
+     0,
+     0,
+     {0, 0},
+     {-0.38f, -0.30f, -0.02f},
+     {0.0f, -1.05f, 0.02f},
+     {0.0f, -1.10f, -0.08f},
+     55.0f,
+     0.89f,
+     2.20f,
+     -2.15f,
+     -0.15f,
+     0.50f,
+     1.12f,
+     0.70f,
+     0.40f,
+     -1.45f},
     // Single-seat formula car: 2.0 l four at 9800 rpm, 175 kW, 600 kg,
     // wings and an undertray for a lift area of about 2.5 m^2.
-    {4, 1, CARF_TANK_CAPACITY | CARF_FRONT_ANTI_ROLL | CARF_REAR_ANTI_ROLL | CARF_PIT_LIMITER, 0,
-     600.0f, 0.43f, 0.02f, 2.70f, 1.50f, 1.45f, 1.55f,
-     2000.0f, 4, ENGINE_INLINE, 0.82f, 0.78f, 1.2f, 1.0f, 9800.0f, {0.0f, -0.75f, 0.05f},
-     6, {2.90f, 2.10f, 1.65f, 1.38f, 1.18f, 1.04f, 0}, 3.30f, 3.00f,
-     {0.24f, 0.165f, 0.23f, 0.115f}, {0.33f, 0.165f, 0.30f, 0.165f}, TYRE_SLICK_R3, 150, 140,
-     120000.0f, 110000.0f, 3500.0f, 3200.0f, 5000.0f, 4600.0f, 40000.0f, 30000.0f, 0.06f,
-     1700.0f, 58, 25, 50, DIFF_CLUTCH_PACK, DIFF_OPEN,
-     0.52f, 0.0f, -0.60f, -1.45f, 0.70f, -0.75f, 0.35f, {10, 10},
-     {0.0f, -0.10f, -0.12f}, {0.0f, 0.0f, 0.0f}, {0.0f, -0.45f, -0.05f}, 45.0f,
-     0.45f, 2.60f, -1.65f, -0.22f, 0.35f, 0.60f, 0.20f, -0.30f, -0.90f},
+    {4,
+     1,
+     CARF_TANK_CAPACITY | CARF_FRONT_ANTI_ROLL | CARF_REAR_ANTI_ROLL | CARF_PIT_LIMITER,
+     0,
+     600.0f,
+     0.43f,
+     0.02f,
+     2.70f,
+     1.50f,
+     1.45f,
+     1.55f,
+     2000.0f,
+     4,
+     ENGINE_INLINE,
+     0.82f,
+     0.78f,
+     1.2f,
+     1.0f,
+     9800.0f,
+     {0.0f, -0.75f, 0.05f},
+     6,
+     {2.90f, 2.10f, 1.65f, 1.38f, 1.18f, 1.04f, 0},
+     3.30f,
+     3.00f,
+     {0.24f, 0.165f, 0.23f, 0.115f},
+     {0.33f, 0.165f, 0.30f, 0.165f},
+     TYRE_SLICK_R3,
+     150,
+     140,
+     120000.0f,
+     110000.0f,
+     3500.0f,
+     3200.0f,
+     5000.0f,
+     4600.0f,
+     40000.0f,
+     30000.0f,
+     0.06f,
+     1700.0f,
+     58,
+     25,
+     50,
+     DIFF_CLUTCH_PACK,
+     DIFF_OPEN,
+     0.52f,
+     0.0f,
+     -0.60f,
+     -1.45f,
+     0.70f,
+     -0.75f,
+     0.35f,
+     {10, 10},
+     {0.0f, -0.10f, -0.12f},
+     {0.0f, 0.0f, 0.0f},
+     {0.0f, -0.45f, -0.05f},
+     45.0f,
+     0.45f,
+     2.60f,
+     -1.65f,
+     -0.22f,
+     0.35f,
+     0.60f,
+     0.20f,
+     -0.30f,
+     -0.90f},
 };
 
 struct CarEntry {
@@ -145,13 +365,13 @@ struct CarEntry {
 
 // Every catalogue car: the template it is built from and its own touch.
 const CarEntry kCars[] = {
-    {"POR", SALOON, -1, 0.98f}, {"MEL", SALOON, -1, 1.02f}, {"QPI", SALOON, -1, 0.97f},
-    {"QPS", SALOON, -1, 1.05f}, {"BNB", SALOON, -1, 1.00f}, {"SAU", SPORTS, -1, 0.92f},
-    {"VST", TURBO, -1, 0.95f},  {"ODH", SPORTS, -1, 0.88f}, {"CTU", SALOON, -1, 1.01f},
-    {"VHT", TURBO, -1, 1.00f},  {"TGT", TURBO, -1, 1.03f},  {"MEC", SALOON, -1, 1.06f},
-    {"SAC", SPORTS, -1, 0.97f}, {"PRL", TURBO, -1, 1.05f},  {"BKG", SPORTS, -1, 1.05f},
+    {"POR", SALOON, -1, 0.98f},  {"MEL", SALOON, -1, 1.02f},  {"QPI", SALOON, -1, 0.97f},
+    {"QPS", SALOON, -1, 1.05f},  {"BNB", SALOON, -1, 1.00f},  {"SAU", SPORTS, -1, 0.92f},
+    {"VST", TURBO, -1, 0.95f},   {"ODH", SPORTS, -1, 0.88f},  {"CTU", SALOON, -1, 1.01f},
+    {"VHT", TURBO, -1, 1.00f},   {"TGT", TURBO, -1, 1.03f},   {"MEC", SALOON, -1, 1.06f},
+    {"SAC", SPORTS, -1, 0.97f},  {"PRL", TURBO, -1, 1.05f},   {"BKG", SPORTS, -1, 1.05f},
     {"HQL", FORMULA, -1, 0.95f}, {"HLN", FORMULA, -1, 0.98f}, {"HSP", FORMULA, -1, 1.00f},
-    {"TMO", SPORTS, -1, 1.06f}, {"QPR", SALOON, -1, 1.06f},
+    {"TMO", SPORTS, -1, 1.06f},  {"QPR", SALOON, -1, 1.06f},
 };
 static_assert(sizeof kCars / sizeof kCars[0] == CAR_MODEL_COUNT);
 
@@ -247,8 +467,8 @@ struct BodyShape {
 void BuildBody(BodyShape* b, const char* name, float hw, float front, float rear, float floorZ, float waistZ,
                float roofZ, float roofHw, float roofFront, float roofRear) {
     std::memset(b, 0, sizeof *b);
-    const float ring[3][5] = {{hw, front, rear, floorZ, 0}, {hw, front, rear, waistZ, 0},
-                              {roofHw, roofFront, roofRear, roofZ, 0}};
+    const float ring[3][5] = {
+        {hw, front, rear, floorZ, 0}, {hw, front, rear, waistZ, 0}, {roofHw, roofFront, roofRear, roofZ, 0}};
     for (int r = 0; r < 3; ++r) {
         const float w = ring[r][0], f = ring[r][1], bk = ring[r][2], z = ring[r][3];
         const Vec3f c[4] = {{-w, bk, z}, {w, bk, z}, {w, f, z}, {-w, f, z}};
@@ -266,7 +486,8 @@ void BuildBody(BodyShape* b, const char* name, float hw, float front, float rear
     tri(0, 3, 2);
     for (int r = 0; r < 2; ++r)
         for (int k = 0; k < 4; ++k) {
-            const int a = r * 4 + k, bb = r * 4 + (k + 1) % 4, c = (r + 1) * 4 + (k + 1) % 4, d = (r + 1) * 4 + k;
+            const int a = r * 4 + k, bb = r * 4 + (k + 1) % 4, c = (r + 1) * 4 + (k + 1) % 4,
+                      d = (r + 1) * 4 + k;
             tri(a, bb, c);
             tri(a, c, d);
         }
@@ -341,9 +562,10 @@ bool WriteOneCar(const CarEntry& entry, const Solved& solved) {
         std::snprintf(colours[c].name, sizeof colours[c].name, "%s", names[c]);
         for (int k = 0; k < 4; ++k) {
             const int shade = 10 * k;
-            colours[c].first[k] = Colour{static_cast<uint8_t>(paint[c][0] > shade + 10 ? paint[c][0] - shade : 10),
-                                         static_cast<uint8_t>(paint[c][1] > shade + 10 ? paint[c][1] - shade : 10),
-                                         static_cast<uint8_t>(paint[c][2] > shade + 10 ? paint[c][2] - shade : 10), 0};
+            colours[c].first[k] =
+                Colour{static_cast<uint8_t>(paint[c][0] > shade + 10 ? paint[c][0] - shade : 10),
+                       static_cast<uint8_t>(paint[c][1] > shade + 10 ? paint[c][1] - shade : 10),
+                       static_cast<uint8_t>(paint[c][2] > shade + 10 ? paint[c][2] - shade : 10), 0};
             colours[c].second[k] = Colour{20, 20, 20, 0};
         }
     }
@@ -387,8 +609,10 @@ bool WriteOneCar(const CarEntry& entry, const Solved& solved) {
     const float hw = t.bodyHalfWidth * 0.9f;
     const float zLow = t.floorZ + 0.05f, zHigh = entry.kind == FORMULA ? t.waistZ : t.roofZ - 0.05f;
     CarPointRecord nodes[4]{};
-    const Vec3f nodePos[4] = {{hw, t.bodyFront - 0.3f, zLow}, {hw, t.bodyRear + 0.3f, zLow},
-                              {t.roofHalfWidth, t.roofFront, zHigh}, {t.roofHalfWidth, t.roofRear, zHigh}};
+    const Vec3f nodePos[4] = {{hw, t.bodyFront - 0.3f, zLow},
+                              {hw, t.bodyRear + 0.3f, zLow},
+                              {t.roofHalfWidth, t.roofFront, zHigh},
+                              {t.roofHalfWidth, t.roofRear, zHigh}};
     for (int i = 0; i < 4; ++i) {
         nodes[i].position = FixVec{static_cast<int32_t>(std::lround(nodePos[i].x * 65536.0f)),
                                    static_cast<int32_t>(std::lround(nodePos[i].y * 65536.0f)),
@@ -408,8 +632,10 @@ bool WriteOneCar(const CarEntry& entry, const Solved& solved) {
     d.frameBeams = beams;
 
     const float rearY = t.frontAxleY - t.wheelbase;
-    const Vec3f wheels[4] = {{-0.5f * t.rearTrack, rearY, 0.0f}, {0.5f * t.rearTrack, rearY, 0.0f},
-                             {-0.5f * t.frontTrack, t.frontAxleY, 0.0f}, {0.5f * t.frontTrack, t.frontAxleY, 0.0f}};
+    const Vec3f wheels[4] = {{-0.5f * t.rearTrack, rearY, 0.0f},
+                             {0.5f * t.rearTrack, rearY, 0.0f},
+                             {-0.5f * t.frontTrack, t.frontAxleY, 0.0f},
+                             {0.5f * t.frontTrack, t.frontAxleY, 0.0f}};
     d.wheelCount = 4;
     d.wheelPositions = wheels;
     d.axles[0] = DataAxle(t.rear, t.travel);
@@ -417,16 +643,19 @@ bool WriteOneCar(const CarEntry& entry, const Solved& solved) {
     d.wheelModelOptions[0] = 2;
 
     // Aerodynamic factors: force = factor x speed squared.
-    float aero[4][3] = {{t.rearWingLift, t.rearWingDrag, 0.0f},
-                        {t.frontWingLift, t.frontWingDrag, 0.0f},
-                        {kHalfAirDensity * t.undertrayClA, kHalfAirDensity * 0.02f, 0.0f},
-                        {kHalfAirDensity * t.bodyClA, kHalfAirDensity * t.bodyCdA, kHalfAirDensity * t.bodyCdA * 2.0f}};
+    float aero[4][3] = {
+        {t.rearWingLift, t.rearWingDrag, 0.0f},
+        {t.frontWingLift, t.frontWingDrag, 0.0f},
+        {kHalfAirDensity * t.undertrayClA, kHalfAirDensity * 0.02f, 0.0f},
+        {kHalfAirDensity * t.bodyClA, kHalfAirDensity * t.bodyCdA, kHalfAirDensity * t.bodyCdA * 2.0f}};
     if (aero[3][0] == 0.0f) aero[3][0] = 0.001f;  // the body element stays active
     std::memcpy(d.aero, aero, sizeof aero);
     CarSpecialPoint points[4]{};
     int pc = 0;
-    if (t.rearWingLift != 0.0f) points[pc++] = CarSpecialPoint{6, {0, 0, 0}, {0.0f, t.bodyRear + 0.15f, t.waistZ + 0.45f}};
-    if (t.frontWingLift != 0.0f) points[pc++] = CarSpecialPoint{7, {0, 0, 0}, {0.0f, t.bodyFront - 0.1f, t.floorZ + 0.05f}};
+    if (t.rearWingLift != 0.0f)
+        points[pc++] = CarSpecialPoint{6, {0, 0, 0}, {0.0f, t.bodyRear + 0.15f, t.waistZ + 0.45f}};
+    if (t.frontWingLift != 0.0f)
+        points[pc++] = CarSpecialPoint{7, {0, 0, 0}, {0.0f, t.bodyFront - 0.1f, t.floorZ + 0.05f}};
     if (t.undertrayClA != 0.0f) points[pc++] = CarSpecialPoint{8, {0, 0, 0}, {0.0f, 0.0f, t.floorZ}};
     points[pc++] = CarSpecialPoint{9, {0, 0, 0}, {0.0f, 0.05f, 0.5f * (t.floorZ + t.roofZ)}};
     d.specialPointCount = pc;
@@ -508,8 +737,10 @@ bool WriteHumanModel() {
     s.poses[0].flags = HUMAN_POSE_USABLE;
     s.poses[0].weight = 1.0f;
     model.recordCount = 2;
-    model.records[0] = HumanModelRecord{HUMAN_MODEL_CROWD | HUMAN_MODEL_DEFAULT, HUMAN_KIND_MALE, 0, 0, "man", 1.0f, 0xFF3050A0u};
-    model.records[1] = HumanModelRecord{HUMAN_MODEL_CROWD | HUMAN_MODEL_DEFAULT, HUMAN_KIND_FEMALE, 0, 0, "woman", 0.95f, 0xFFA03050u};
+    model.records[0] = HumanModelRecord{
+        HUMAN_MODEL_CROWD | HUMAN_MODEL_DEFAULT, HUMAN_KIND_MALE, 0, 0, "man", 1.0f, 0xFF3050A0u};
+    model.records[1] = HumanModelRecord{
+        HUMAN_MODEL_CROWD | HUMAN_MODEL_DEFAULT, HUMAN_KIND_FEMALE, 0, 0, "woman", 0.95f, 0xFFA03050u};
     return HumanModel::Save(&model, HUMAN_MODEL_FILE);
 }
 
@@ -527,19 +758,19 @@ bool WriteDefaultSkin(const char* code) {
         for (int i = 0; i < 4; ++i) head[at + i] = static_cast<uint8_t>(v >> (8 * i));
     };
     std::memcpy(head, "DDS ", 4);
-    put32(4, 124);                     // header size
+    put32(4, 124);                             // header size
     put32(8, 0x1 | 0x2 | 0x4 | 0x1000 | 0x8);  // caps, height, width, pixel format, pitch
     put32(12, kSize);
     put32(16, kSize);
-    put32(20, kSize * 4);              // pitch
-    put32(28, 1);                      // one level
-    put32(76, 32);                     // pixel format block size
-    put32(80, 0x40);                   // plain RGB
+    put32(20, kSize * 4);  // pitch
+    put32(28, 1);          // one level
+    put32(76, 32);         // pixel format block size
+    put32(80, 0x40);       // plain RGB
     put32(88, 32);
     put32(92, 0xFF0000);
     put32(96, 0xFF00);
     put32(100, 0xFF);
-    put32(108, 0x1000);                // a texture
+    put32(108, 0x1000);  // a texture
     bool ok = std::fwrite(head, 1, sizeof head, f) == sizeof head;
     const uint8_t paint[3] = {150, 30, 25};
     uint8_t row[kSize * 4];
@@ -550,8 +781,10 @@ bool WriteDefaultSkin(const char* code) {
             uint8_t* px = row + 4 * x;
             for (int c = 0; c < 3; ++c) {
                 int v = paint[c];
-                if (stripe) v = 235;
-                else if (sill) v = v / 3;
+                if (stripe)
+                    v = 235;
+                else if (sill)
+                    v = v / 3;
                 px[2 - c] = static_cast<uint8_t>(v);  // stored B, G, R, X
             }
             px[3] = 0xFF;
@@ -564,7 +797,8 @@ bool WriteDefaultSkin(const char* code) {
 }  // namespace
 
 bool WriteCarContent() {
-    for (const char* dir : {"data/veh", "data/engine", "data/setups", "data/colours", "data/hmn", "data/skins_dds"})
+    for (const char* dir :
+         {"data/veh", "data/engine", "data/setups", "data/colours", "data/hmn", "data/skins_dds"})
         if (!plat::MakeDirectory(dir)) {
             std::fprintf(stderr, "cars: cannot create %s\n", dir);
             return false;

@@ -18,8 +18,8 @@
 #include "net/flow.h"
 #include "net/session_standin.h"
 #include "race/gameview.h"
-#include "race/net_standin.h"
 #include "race/hotlap.h"
+#include "race/net_standin.h"
 #include "race/replayfile.h"
 #include "race/session.h"
 #include "race/spreplay.h"
@@ -73,8 +73,10 @@ struct PathLaw {
         const float fx = car->orientation.m[0][1], fy = car->orientation.m[1][1];
         const float angle = std::atan2(fx * dy - fy * dx, fx * dx + fy * dy);
         steer = std::fmax(-1.0f, std::fmin(1.0f, -angle * kSteerGain));
-        if (car->speed < kSpeedLow) throttle = kThrottle;
-        else if (car->speed > kSpeedHigh) brake = kBrake;
+        if (car->speed < kSpeedLow)
+            throttle = kThrottle;
+        else if (car->speed > kSpeedHigh)
+            brake = kBrake;
     }
     // Fed in as the controller, as a player's would be.
     void ToController() const {
@@ -100,8 +102,7 @@ bool WriteHotLapContent() {
     GraphicsEnabled = 0;
     World* world = new World();
     bool ok = world->OpenWorldFile(HOT_LAP_TRACK, HOT_LAP_TRACK_CODE, 1, HOT_LAP_CONFIGURATION, 0, 0) == 1;
-    for (int i = 0; ok && i < 100000 && !world->LoadStep(); ++i) {
-    }
+    for (int i = 0; ok && i < 100000 && !world->LoadStep(); ++i) {}
     if (!ok || !world->lapPath) {
         std::fprintf(stderr, "hot lap: the default track cannot be opened\n");
         delete world;

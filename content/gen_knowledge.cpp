@@ -19,9 +19,9 @@
 #include "platform/files.h"
 #include "race/aiknowledge.h"
 #include "race/aispeedplan.h"
+#include "screens/tracktable.h"
 #include "world/path.h"
 #include "world/pathprobe.h"
-#include "screens/tracktable.h"
 #include "world/world.h"
 
 namespace content {
@@ -105,7 +105,8 @@ std::vector<double> RelaxedLine(const TrackPath* path, double margin) {
         const PathNode& p = path->mainNodes[i];
         low[size_t(i)] = p.leftEdge + margin;
         high[size_t(i)] = p.rightEdge - margin;
-        if (low[size_t(i)] > high[size_t(i)]) low[size_t(i)] = high[size_t(i)] = 0.5 * (p.leftEdge + p.rightEdge);
+        if (low[size_t(i)] > high[size_t(i)])
+            low[size_t(i)] = high[size_t(i)] = 0.5 * (p.leftEdge + p.rightEdge);
     }
     auto point = [&](int i) {
         const PathNode& p = path->mainNodes[i];
@@ -279,11 +280,11 @@ bool WriteKnowledgeContent() {
                 break;
             }
             int steps = 0;
-            while (!world->LoadStep() && ++steps < 100000) {
-            }
+            while (!world->LoadStep() && ++steps < 100000) {}
             const TrackPath* path = PathWorldRoutePath();
             if (!path || path->mainCount <= 0 || path->mainCount > PATH_MAX_NODES) {
-                std::fprintf(stderr, "knowledge: %s configuration %d has no route path\n", track.name, config);
+                std::fprintf(stderr, "knowledge: %s configuration %d has no route path\n", track.name,
+                             config);
                 delete world;
                 ok = false;
                 break;
@@ -291,8 +292,8 @@ bool WriteKnowledgeContent() {
             for (const CarRow& row : kCars) {
                 const Template& t = TemplateOf(row);
                 KnowledgeCar car;
-                MakeKnowledgeCar(&car, t.mass, t.tyreType, t.topSpeed, t.halfWidth, t.wheelbase,
-                                 t.downforce, t.driveLayout);
+                MakeKnowledgeCar(&car, t.mass, t.tyreType, t.topSpeed, t.halfWidth, t.wheelbase, t.downforce,
+                                 t.driveLayout);
                 car.tankCapacity = t.tank;
                 car.engineMaxForce = t.power;
                 car.dragCoefficient = t.power / (t.topSpeed * t.topSpeed * t.topSpeed);

@@ -39,8 +39,10 @@ Solid Box(float cx, float cy, float hx, float hy, float z0, float z1, int part) 
 Solid Frustum(int n, float rb, float rt, float z0, float z1, int part) {
     Solid s{{}, {}, part};
     const double step = 2.0 * 3.14159265358979323846 / n;
-    for (int i = 0; i < n; i++) s.points.push_back(Vec3f{float(rb * std::cos(i * step)), float(rb * std::sin(i * step)), z0});
-    for (int i = 0; i < n; i++) s.points.push_back(Vec3f{float(rt * std::cos(i * step)), float(rt * std::sin(i * step)), z1});
+    for (int i = 0; i < n; i++)
+        s.points.push_back(Vec3f{float(rb * std::cos(i * step)), float(rb * std::sin(i * step)), z0});
+    for (int i = 0; i < n; i++)
+        s.points.push_back(Vec3f{float(rt * std::cos(i * step)), float(rt * std::sin(i * step)), z1});
     const int bc = 2 * n, tc = 2 * n + 1;
     s.points.push_back(Vec3f{0, 0, z0});
     s.points.push_back(Vec3f{0, 0, z1});
@@ -76,7 +78,8 @@ void Fill(Object3D* o, const ModelDef& d) {
         o->materials[i].colour = d.colours[i];
         std::snprintf(o->parts[i].name, sizeof o->parts[i].name, "%s", d.parts[i]);
         o->parts[i].material = int32_t(i);
-        o->parts[i].colour = 0xFF000000u | uint32_t(d.colours[i].r) << 16 | uint32_t(d.colours[i].g) << 8 | d.colours[i].b;
+        o->parts[i].colour = 0xFF000000u | uint32_t(d.colours[i].r) << 16 | uint32_t(d.colours[i].g) << 8 |
+                             d.colours[i].b;
     }
     size_t vertices = 0, triangles = 0;
     for (const Solid& s : d.solids) {
@@ -126,7 +129,11 @@ std::vector<ModelDef> Catalogue() {
     m.push_back({20, "cone red", {"cone"}, {kRed}, {Frustum(8, 0.15f, 0.03f, 0.0f, 0.5f, 0)}});
     m.push_back({21, "cone orange", {"cone"}, {kOrange}, {Frustum(8, 0.15f, 0.03f, 0.0f, 0.5f, 0)}});
     m.push_back({22, "cone tall", {"cone"}, {kOrange}, {Frustum(8, 0.18f, 0.03f, 0.0f, 0.75f, 0)}});
-    m.push_back({23, "cone red ptr", {"cone"}, {kRed}, {Frustum(8, 0.15f, 0.03f, 0.0f, 0.5f, 0), Box(0.35f, 0, 0.2f, 0.02f, 0.0f, 0.02f, 0)}});
+    m.push_back({23,
+                 "cone red ptr",
+                 {"cone"},
+                 {kRed},
+                 {Frustum(8, 0.15f, 0.03f, 0.0f, 0.5f, 0), Box(0.35f, 0, 0.2f, 0.02f, 0.0f, 0.02f, 0)}});
     // Tyre stacks: four car tyres, 0.6 m across, 0.8 m high.
     m.push_back({48, "tyre stack", {"tyre"}, {kBlack}, {Frustum(10, 0.3f, 0.3f, 0.0f, 0.8f, 0)}});
     m.push_back({49, "tyre stack white", {"tyre"}, {kWhite}, {Frustum(10, 0.3f, 0.3f, 0.0f, 0.8f, 0)}});
@@ -139,14 +146,22 @@ std::vector<ModelDef> Catalogue() {
     m.push_back({96, "concrete block", {"concrete"}, {kGrey}, {Box(0, 0, 0.3f, 1.5f, 0.0f, 0.9f, 0)}});
     m.push_back({97, "concrete wall", {"concrete"}, {kGrey}, {Box(0, 0, 0.2f, 3.0f, 0.0f, 1.2f, 0)}});
     // Signs on a board standing on two feet.
-    m.push_back({136, "sign left", {"board", "arrow"}, {kWhite, kRed},
+    m.push_back({136,
+                 "sign left",
+                 {"board", "arrow"},
+                 {kWhite, kRed},
                  {Box(0, 0, 0.05f, 0.6f, 0.3f, 1.1f, 0), Box(-0.06f, 0, 0.01f, 0.4f, 0.5f, 0.9f, 1)}});
-    m.push_back({137, "sign right", {"board", "arrow"}, {kWhite, kBlue},
+    m.push_back({137,
+                 "sign right",
+                 {"board", "arrow"},
+                 {kWhite, kBlue},
                  {Box(0, 0, 0.05f, 0.6f, 0.3f, 1.1f, 0), Box(-0.06f, 0, 0.01f, 0.4f, 0.5f, 0.9f, 1)}});
     m.push_back({144, "post", {"post"}, {kWhite}, {Frustum(6, 0.06f, 0.06f, 0.0f, 1.0f, 0)}});
     m.push_back({148, "banner", {"banner"}, {kBlue}, {Box(0, 0, 0.05f, 2.0f, 0.0f, 1.0f, 0)}});
     // Start lights: a gantry post with four lamps.
-    m.push_back({149, "start lights", {"gantry", "l_red1", "l_red2", "l_red3", "l_green"},
+    m.push_back({149,
+                 "start lights",
+                 {"gantry", "l_red1", "l_red2", "l_red3", "l_green"},
                  {kBlack, kRed, kRed, kRed, kGreen},
                  {Box(0, 0, 0.15f, 0.15f, 0.0f, 3.0f, 0), Box(-0.17f, 0, 0.02f, 0.1f, 2.7f, 2.9f, 1),
                   Box(-0.17f, 0, 0.02f, 0.1f, 2.45f, 2.65f, 2), Box(-0.17f, 0, 0.02f, 0.1f, 2.2f, 2.4f, 3),

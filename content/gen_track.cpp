@@ -9,11 +9,11 @@
 // its start panel to point k of its end panel. Consecutive lofts share a
 // panel: each takes its end panel in reverse order (direction 2), so the
 // sides of a loft face the same way at both ends.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <vector>
 
 #include "base/fixmath.h"
@@ -56,22 +56,17 @@ struct Piece {
 // loop closes (see CloseLoop).
 std::vector<Piece> Layout() {
     return {
-        {0, 0, 0, 0},         // main straight, part 1 (closing length)
-        {0, 60, 90, 2},       // turn 1
-        {150, 0, 0, 0},
-        {0, 100, -40, 0},     // turn 2, a right kink
-        {100, 0, 0, 0},
-        {0, 280, 130, 4},     // turn 3, the fast sweeper, banked
-        {950, 0, 0, 0},       // back straight
-        {0, 22, 180, 0},      // turn 4, the hairpin
-        {200, 0, 0, 0},
-        {0, 60, -90, 0},      // turn 5
-        {0, 0, 0, 0},         // west straight (closing length)
-        {0, 40, -25, 0},      // chicane
-        {0, 40, 25, 0},
-        {120, 0, 0, 0},
-        {0, 55, 90, 3},       // turn 6, onto the main straight
-        {150, 0, 0, 0},       // main straight, part 2
+        {0, 0, 0, 0},                                       // main straight, part 1 (closing length)
+        {0, 60, 90, 2},                                     // turn 1
+        {150, 0, 0, 0},  {0, 100, -40, 0},                  // turn 2, a right kink
+        {100, 0, 0, 0},  {0, 280, 130, 4},                  // turn 3, the fast sweeper, banked
+        {950, 0, 0, 0},                                     // back straight
+        {0, 22, 180, 0},                                    // turn 4, the hairpin
+        {200, 0, 0, 0},  {0, 60, -90, 0},                   // turn 5
+        {0, 0, 0, 0},                                       // west straight (closing length)
+        {0, 40, -25, 0},                                    // chicane
+        {0, 40, 25, 0},  {120, 0, 0, 0},   {0, 55, 90, 3},  // turn 6, onto the main straight
+        {150, 0, 0, 0},                                     // main straight, part 2
     };
 }
 constexpr int kClosingA = 0;
@@ -172,7 +167,7 @@ struct Centre {
 
 constexpr double kHalfRoad = 6.0;
 constexpr double kKerb = 1.2;
-constexpr double kPitLane = 8.5;   // pit lane asphalt beside the road (from the left road edge)
+constexpr double kPitLane = 8.5;  // pit lane asphalt beside the road (from the left road edge)
 constexpr double kLeftExtent = 19.0;
 constexpr double kRightExtent = 25.0;
 constexpr double kWall = 1.0;
@@ -211,12 +206,15 @@ Section SectionAt(const Centre& c, double s) {
     // The inside of a tight corner is kept short of its centre.
     if (r > 0) {
         const bool leftTurn = c.pieces[size_t(c.PieceAt(c.Wrap(s)))].angleDegrees > 0;
-        if (leftTurn) left = std::fmin(left, r - 3.0);
-        else right = std::fmin(right, r - 3.0);
+        if (leftTurn)
+            left = std::fmin(left, r - 3.0);
+        else
+            right = std::fmin(right, r - 3.0);
     }
     left = std::fmax(left, kHalfRoad + pit + kKerb + 1.0);
-    const double lat[kPoints] = {-left, -left, -(kHalfRoad + pit + kKerb), -(kHalfRoad + pit), -kHalfRoad,
-                                 kHalfRoad, kHalfRoad + kKerb, right, right};
+    const double lat[kPoints] = {-left,      -left,     -(kHalfRoad + pit + kKerb), -(kHalfRoad + pit),
+                                 -kHalfRoad, kHalfRoad, kHalfRoad + kKerb,          right,
+                                 right};
     const double z = c.Height(s), bank = std::tan(c.Bank(s));
     for (int k = 0; k < kPoints; k++) {
         q.lateral[k] = lat[k];
@@ -247,9 +245,9 @@ void AddMaterials(World* w) {
         Colour colour;
         uint8_t kind;  // the surface type of the wheels
     } defs[M_COUNT] = {
-        {"asphalt", {92, 92, 98, 0}, 0},  {"kerb", {200, 40, 40, 0}, 1},
-        {"grass", {60, 130, 50, 0}, 4},   {"gravel", {190, 170, 120, 0}, 8},
-        {"wall", {150, 150, 150, 0}, 9},  {"pitlane", {104, 104, 110, 0}, 0},
+        {"asphalt", {92, 92, 98, 0}, 0}, {"kerb", {200, 40, 40, 0}, 1},
+        {"grass", {60, 130, 50, 0}, 4},  {"gravel", {190, 170, 120, 0}, 8},
+        {"wall", {150, 150, 150, 0}, 9}, {"pitlane", {104, 104, 110, 0}, 0},
     };
     w->materials = static_cast<TrackMaterial*>(std::calloc(M_COUNT, sizeof(TrackMaterial)));
     w->materialCount = M_COUNT;
@@ -368,8 +366,8 @@ ShapeMeshObject* MakeLoft(uint16_t start, uint16_t end, uint16_t kerbMaterial, u
         uint16_t material;
         uint8_t first, second;
     } faces[] = {
-        {M_GRASS, 2, 1},        {kerbMaterial, 3, 2}, {M_PIT, 4, 3},   {M_ASPHALT, 5, 4},
-        {kerbMaterial, 6, 5},   {runoffRight, 7, 6},  {M_WALL, 1, 0},  {M_WALL, 8, 7},
+        {M_GRASS, 2, 1},      {kerbMaterial, 3, 2}, {M_PIT, 4, 3},  {M_ASPHALT, 5, 4},
+        {kerbMaterial, 6, 5}, {runoffRight, 7, 6},  {M_WALL, 1, 0}, {M_WALL, 8, 7},
     };
     const int n = int(sizeof faces / sizeof faces[0]);
     m->faceCount = uint8_t(n);
@@ -458,8 +456,9 @@ bool BuildWorld(World* w) {
     AddMaterials(w);
     AddPresets(w);
     w->clockColour = Colour{200, 100, 0, 0};
-    const Colour objectColours[WORLD_OBJECT_COLOURS] = {{160, 160, 160, 0}, {148, 148, 148, 0}, {137, 61, 40, 0},
-                                                        {27, 69, 124, 0},   {50, 86, 57, 0},    {145, 121, 47, 0}};
+    const Colour objectColours[WORLD_OBJECT_COLOURS] = {{160, 160, 160, 0}, {148, 148, 148, 0},
+                                                        {137, 61, 40, 0},   {27, 69, 124, 0},
+                                                        {50, 86, 57, 0},    {145, 121, 47, 0}};
     for (int i = 0; i < WORLD_OBJECT_COLOURS; i++) w->objectColours[i] = objectColours[i];
 
     // Two configurations: the lap, and the same road the other way round.
@@ -537,17 +536,26 @@ bool BuildWorld(World* w) {
     for (double s = kPitEnd - 50.0; s <= kPitEnd; s += 10.0) {
         const Pose p = c.At(s);
         const double l = -(kHalfRoad + 0.3);
-        cones.push_back({20, p.x + l * std::sin(p.heading), p.y - l * std::cos(p.heading), SectionAt(c, s).height[4], p.heading});
+        cones.push_back({20, p.x + l * std::sin(p.heading), p.y - l * std::cos(p.heading),
+                         SectionAt(c, s).height[4], p.heading});
     }
     if (!PlaceModels(w, cones.data(), int(cones.size()))) return false;
     static const Centre* placeOn;
     placeOn = &c;
-    if (!AddTrackScenery(w, [](double s, double l) { const Pose p = placeOn->At(s); return TrackPlace{p.x + l * std::sin(p.heading), p.y - l * std::cos(p.heading), p.heading}; }, kFinish, c.length, M_KERB)) return false;
+    if (!AddTrackScenery(
+            w,
+            [](double s, double l) {
+                const Pose p = placeOn->At(s);
+                return TrackPlace{p.x + l * std::sin(p.heading), p.y - l * std::cos(p.heading), p.heading};
+            },
+            kFinish, c.length, M_KERB))
+        return false;
 
     // Two track-side cameras.
     for (double s : {kFinish + 40.0, kFinish + c.length / 2.0}) {
         const Pose p = c.At(s);
-        auto* cam = new TrackCameraObject(Fix(p.x - 30.0 * std::sin(p.heading)), Fix(p.y + 30.0 * std::cos(p.heading)));
+        auto* cam = new TrackCameraObject(Fix(p.x - 30.0 * std::sin(p.heading)),
+                                          Fix(p.y + 30.0 * std::cos(p.heading)));
         cam->height = 6.0f;
         cam->heading = static_cast<float>(p.heading);
         w->AppendObject(cam);
@@ -577,7 +585,8 @@ bool WriteTrackContent() {
     for (int k = 1; ok && k <= w->configurationCount; k++) {
         w->configuration = k;
         w->SelectPaths();
-        for (int32_t i = 0; w->lapPath && i < w->lapPath->mainCount; i++) w->lapPath->mainNodes[i].SetDefaultRubber();
+        for (int32_t i = 0; w->lapPath && i < w->lapPath->mainCount; i++)
+            w->lapPath->mainNodes[i].SetDefaultRubber();
         ok = w->SavePathSideData();
         error = "the path side data could not be written";
     }

@@ -9,9 +9,9 @@ struct World;
 
 namespace content {
 
-bool WriteCarContent();    // cars: car data, objects, engines, setups, colours, skins
-bool WriteTrackContent();  // tracks: worlds, light and visibility files, side data
-bool WriteTextContent();   // the character set file and other text content
+bool WriteCarContent();       // cars: car data, objects, engines, setups, colours, skins
+bool WriteTrackContent();     // tracks: worlds, light and visibility files, side data
+bool WriteTextContent();      // the character set file and other text content
 bool WriteLanguageContent();  // the English language file
 bool WriteModelContent();     // the object model catalogue
 

@@ -1,7 +1,7 @@
 // vkr_content: writes the whole default data folder.
 //   vkr_content FOLDER   writes FOLDER/data/... and FOLDER/data/content.stamp
-#include <cstdio>
 #include <unistd.h>
+#include <cstdio>
 
 #include "content/generators.h"
 #include "platform/files.h"
@@ -24,12 +24,9 @@ int main(int argc, char** argv) {
         bool (*write)();
     };
     const Module modules[] = {
-        {"cars", content::WriteCarContent},
-        {"tracks", content::WriteTrackContent},
-        {"text", content::WriteTextContent},
-        {"language", content::WriteLanguageContent},
-        {"models", content::WriteModelContent},
-        {"knowledge", content::WriteKnowledgeContent},
+        {"cars", content::WriteCarContent},       {"tracks", content::WriteTrackContent},
+        {"text", content::WriteTextContent},      {"language", content::WriteLanguageContent},
+        {"models", content::WriteModelContent},   {"knowledge", content::WriteKnowledgeContent},
         {"hot lap", content::WriteHotLapContent},
     };
     for (const Module& m : modules) {

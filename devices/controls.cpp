@@ -22,18 +22,22 @@ ForceFeedbackStateRec ForceFeedbackState = {-1, -1, 0.0f, 0, false};
 namespace {
 
 const char* const kFunctionNames[NAMED_CONTROL_FUNCTIONS] = {
-    "Steer Left", "Steer Right", "Steer Fast", "Steer Slow", "Accelerate", "Brake", "Shift Up", "Shift Down",
-    "Clutch", "Handbrake", "Left View", "Right View", "Rear View", "Horn", "Flash", "Reset Car", "Speed Limiter",
-    "Traction Control", "Ignition", "Zoom In", "Zoom Out", "VR Click", "Escape", "Virtual Keyboard", "Talk",
-    "Up Arrow", "Down Arrow", "Left Arrow", "Right Arrow", "Reverse", "First", "Second", "Third", "Fourth", "Fifth",
-    "Sixth", "Seventh"};
-const char* const kFunctionKeyNames[24] = {
-    "CTRL + F1", "CTRL + F2", "CTRL + F3", "CTRL + F4", "CTRL + F5", "CTRL + F6", "CTRL + F7", "CTRL + F8",
-    "CTRL + F9", "CTRL + F10", "CTRL + F11", "CTRL + F12", "ALT + F1", "ALT + F2", "ALT + F3", "ALT + F4",
-    "ALT + F5", "ALT + F6", "ALT + F7", "ALT + F8", "ALT + F9", "ALT + F10", "ALT + F11", "ALT + F12"};
-const char* const kAxisNames[AXIS_FUNCTIONS] = {"Steer", "Thr / Brk Combined", "Throttle", "Brake",
-                                                "Look Heading", "Look Pitch", "Look Roll", "Clutch",
-                                                "Handbrake", "Shifter Left-Right", "Shifter Front-Back"};
+    "Steer Left", "Steer Right", "Steer Fast", "Steer Slow", "Accelerate",    "Brake",
+    "Shift Up",   "Shift Down",  "Clutch",     "Handbrake",  "Left View",     "Right View",
+    "Rear View",  "Horn",        "Flash",      "Reset Car",  "Speed Limiter", "Traction Control",
+    "Ignition",   "Zoom In",     "Zoom Out",   "VR Click",   "Escape",        "Virtual Keyboard",
+    "Talk",       "Up Arrow",    "Down Arrow", "Left Arrow", "Right Arrow",   "Reverse",
+    "First",      "Second",      "Third",      "Fourth",     "Fifth",         "Sixth",
+    "Seventh"};
+const char* const kFunctionKeyNames[24] = {"CTRL + F1",  "CTRL + F2",  "CTRL + F3", "CTRL + F4", "CTRL + F5",
+                                           "CTRL + F6",  "CTRL + F7",  "CTRL + F8", "CTRL + F9", "CTRL + F10",
+                                           "CTRL + F11", "CTRL + F12", "ALT + F1",  "ALT + F2",  "ALT + F3",
+                                           "ALT + F4",   "ALT + F5",   "ALT + F6",  "ALT + F7",  "ALT + F8",
+                                           "ALT + F9",   "ALT + F10",  "ALT + F11", "ALT + F12"};
+const char* const kAxisNames[AXIS_FUNCTIONS] = {
+    "Steer",        "Thr / Brk Combined", "Throttle",          "Brake",
+    "Look Heading", "Look Pitch",         "Look Roll",         "Clutch",
+    "Handbrake",    "Shifter Left-Right", "Shifter Front-Back"};
 
 // Fixed keys: "SPACE", "ESC", "BKSP", "T" and the four arrows.
 constexpr int16_t kFixedKeys[8] = {32, 27, 8, 'T', 38, 40, 37, 39};
@@ -80,8 +84,8 @@ const char* AxisFunctionName(int function) {
 }
 
 bool IsAssignableKey(int code) {
-    return (code >= 0 && code < 6) || code == ' ' || (code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z') ||
-           (code >= 256 && code <= 261);
+    return (code >= 0 && code < 6) || code == ' ' || (code >= '0' && code <= '9') ||
+           (code >= 'A' && code <= 'Z') || (code >= 256 && code <= 261);
 }
 
 bool HasFixedKey(int function) { return function >= CF_VR_CLICK && function <= CF_RIGHT_ARROW; }
@@ -131,19 +135,22 @@ void SetDefaultControls() {
     Controls.forceFeedback = 1;
     Controls.removeDeadzones = 0;
     for (AxisAssignment& a : Controls.axes) a = AxisAssignment{AXIS_NONE, 0, -1000, 1000};
-    Controls.axes[AF_STEER].axis = 0;       // first controller's x
-    Controls.axes[AF_COMBINED].axis = 1;    // its y
+    Controls.axes[AF_STEER].axis = 0;     // first controller's x
+    Controls.axes[AF_COMBINED].axis = 1;  // its y
     for (ButtonPair& p : Controls.buttons) p = ButtonPair{-1, -1};
     struct Default {
         int function;
         int key;
     };
-    static const Default kKeys[] = {
-        {CF_ACCELERATE, 1},  {CF_BRAKE, 2},         {CF_SHIFT_UP, 'A'},        {CF_SHIFT_DOWN, 'Z'},
-        {CF_CLUTCH, 'C'},    {CF_HANDBRAKE, 'X'},   {CF_LEFT_VIEW, '1'},       {CF_RIGHT_VIEW, '2'},
-        {CF_REAR_VIEW, '3'}, {CF_HORN, 'H'},        {CF_FLASH, 'F'},           {CF_RESET_CAR, 'R'},
-        {CF_SPEED_LIMITER, 'L'}, {CF_TRACTION_CONTROL, 'K'}, {CF_IGNITION, 'I'}, {CF_ZOOM_IN, 'Q'},
-        {CF_ZOOM_OUT, 'W'}};
+    static const Default kKeys[] = {{CF_ACCELERATE, 1},      {CF_BRAKE, 2},
+                                    {CF_SHIFT_UP, 'A'},      {CF_SHIFT_DOWN, 'Z'},
+                                    {CF_CLUTCH, 'C'},        {CF_HANDBRAKE, 'X'},
+                                    {CF_LEFT_VIEW, '1'},     {CF_RIGHT_VIEW, '2'},
+                                    {CF_REAR_VIEW, '3'},     {CF_HORN, 'H'},
+                                    {CF_FLASH, 'F'},         {CF_RESET_CAR, 'R'},
+                                    {CF_SPEED_LIMITER, 'L'}, {CF_TRACTION_CONTROL, 'K'},
+                                    {CF_IGNITION, 'I'},      {CF_ZOOM_IN, 'Q'},
+                                    {CF_ZOOM_OUT, 'W'}};
     for (const Default& d : kKeys) Controls.buttons[d.function].key = int16_t(d.key);
     ApplyFixedKeys(&Controls);
     // Wheel buttons: the first two paddles shift.
@@ -228,7 +235,8 @@ void ReadControllerAxes() {
         for (int k = 0; k < CONTROLLER_AXES; ++k)
             L.axes[c * CONTROLLER_AXES + k] = int16_t(Clamp(float(r.axes[k]), -1000.0f, 1000.0f));
         for (int b = 0; b < CONTROLLER_BUTTONS; ++b)
-            L.buttons[c * CONTROLLER_BUTTONS + b] = b < L.controllers[c].buttonCount && (r.buttons[b] & 0x80) ? 0x80 : 0;
+            L.buttons[c * CONTROLLER_BUTTONS + b] =
+                b < L.controllers[c].buttonCount && (r.buttons[b] & 0x80) ? 0x80 : 0;
     }
     float v;
     L.steer = AxisUnit(Controls.axes[AF_STEER], &v) ? v * 2.0f - 1.0f : 0.0f;
@@ -246,8 +254,10 @@ void ReadControllerAxes() {
     }
     L.clutch = Controls.clutchInput == 0 && AxisUnit(Controls.axes[AF_CLUTCH], &v) ? v : 0.0f;
     L.handbrake = Controls.handbrakeInput == 0 && AxisUnit(Controls.axes[AF_HANDBRAKE], &v) ? v : 0.0f;
-    for (int i = 0; i < 3; ++i) L.look[i] = AxisUnit(Controls.axes[AF_LOOK_HEADING + i], &v) ? v * 2.0f - 1.0f : 0.0f;
-    for (int i = 0; i < 2; ++i) L.shifter[i] = AxisUnit(Controls.axes[AF_SHIFTER_X + i], &v) ? v * 2.0f - 1.0f : 0.0f;
+    for (int i = 0; i < 3; ++i)
+        L.look[i] = AxisUnit(Controls.axes[AF_LOOK_HEADING + i], &v) ? v * 2.0f - 1.0f : 0.0f;
+    for (int i = 0; i < 2; ++i)
+        L.shifter[i] = AxisUnit(Controls.axes[AF_SHIFTER_X + i], &v) ? v * 2.0f - 1.0f : 0.0f;
     L.wheelTurn = Controls.wheelTurn;
 }
 
@@ -324,7 +334,8 @@ void SetSteerForce(float value) {
     F.lastUpdateMs = plat::TimeMs();
     F.zeroed = false;
     if (F.steerController >= 0 && F.steerController < ControllerList.count)
-        plat::GetInputBackend()->SetSteerForce(ControllerList.controllers[F.steerController].backendIndex, value);
+        plat::GetInputBackend()->SetSteerForce(ControllerList.controllers[F.steerController].backendIndex,
+                                               value);
 }
 
 void ForceFeedbackWatchdog() {
@@ -333,5 +344,6 @@ void ForceFeedbackWatchdog() {
     F.force = 0.0f;
     F.zeroed = true;
     if (F.steerController >= 0 && F.steerController < ControllerList.count)
-        plat::GetInputBackend()->SetSteerForce(ControllerList.controllers[F.steerController].backendIndex, 0.0f);
+        plat::GetInputBackend()->SetSteerForce(ControllerList.controllers[F.steerController].backendIndex,
+                                               0.0f);
 }

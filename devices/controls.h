@@ -10,25 +10,65 @@
 
 // ---- Control functions and assignments ----------------------------------------
 
-constexpr int CONTROL_FUNCTIONS = 61;     // 0..36 named, 37..48 CTRL + F1..F12, 49..60 ALT + F1..F12
+constexpr int CONTROL_FUNCTIONS = 61;  // 0..36 named, 37..48 CTRL + F1..F12, 49..60 ALT + F1..F12
 constexpr int NAMED_CONTROL_FUNCTIONS = 37;
 constexpr int AXIS_FUNCTIONS = 11;
-constexpr int KEY_CODES = 262;            // key states 0..261 (program codes above 255)
+constexpr int KEY_CODES = 262;  // key states 0..261 (program codes above 255)
 
 enum ControlFunction : int {
-    CF_STEER_LEFT = 0, CF_STEER_RIGHT, CF_STEER_FAST, CF_STEER_SLOW,
-    CF_ACCELERATE, CF_BRAKE, CF_SHIFT_UP, CF_SHIFT_DOWN, CF_CLUTCH, CF_HANDBRAKE,
-    CF_LEFT_VIEW, CF_RIGHT_VIEW, CF_REAR_VIEW, CF_HORN, CF_FLASH,
-    CF_RESET_CAR, CF_SPEED_LIMITER, CF_TRACTION_CONTROL, CF_IGNITION, CF_ZOOM_IN, CF_ZOOM_OUT,
-    CF_VR_CLICK, CF_ESCAPE, CF_VIRTUAL_KEYBOARD, CF_TALK,
-    CF_UP_ARROW, CF_DOWN_ARROW, CF_LEFT_ARROW, CF_RIGHT_ARROW,
-    CF_REVERSE, CF_FIRST, CF_SECOND, CF_THIRD, CF_FOURTH, CF_FIFTH, CF_SIXTH, CF_SEVENTH,
-    CF_CTRL_F1 = 37, CF_ALT_F1 = 49
+    CF_STEER_LEFT = 0,
+    CF_STEER_RIGHT,
+    CF_STEER_FAST,
+    CF_STEER_SLOW,
+    CF_ACCELERATE,
+    CF_BRAKE,
+    CF_SHIFT_UP,
+    CF_SHIFT_DOWN,
+    CF_CLUTCH,
+    CF_HANDBRAKE,
+    CF_LEFT_VIEW,
+    CF_RIGHT_VIEW,
+    CF_REAR_VIEW,
+    CF_HORN,
+    CF_FLASH,
+    CF_RESET_CAR,
+    CF_SPEED_LIMITER,
+    CF_TRACTION_CONTROL,
+    CF_IGNITION,
+    CF_ZOOM_IN,
+    CF_ZOOM_OUT,
+    CF_VR_CLICK,
+    CF_ESCAPE,
+    CF_VIRTUAL_KEYBOARD,
+    CF_TALK,
+    CF_UP_ARROW,
+    CF_DOWN_ARROW,
+    CF_LEFT_ARROW,
+    CF_RIGHT_ARROW,
+    CF_REVERSE,
+    CF_FIRST,
+    CF_SECOND,
+    CF_THIRD,
+    CF_FOURTH,
+    CF_FIFTH,
+    CF_SIXTH,
+    CF_SEVENTH,
+    CF_CTRL_F1 = 37,
+    CF_ALT_F1 = 49
 };
 
 enum AxisFunction : int {
-    AF_STEER = 0, AF_COMBINED, AF_THROTTLE, AF_BRAKE, AF_LOOK_HEADING, AF_LOOK_PITCH, AF_LOOK_ROLL,
-    AF_CLUTCH, AF_HANDBRAKE, AF_SHIFTER_X, AF_SHIFTER_Y
+    AF_STEER = 0,
+    AF_COMBINED,
+    AF_THROTTLE,
+    AF_BRAKE,
+    AF_LOOK_HEADING,
+    AF_LOOK_PITCH,
+    AF_LOOK_ROLL,
+    AF_CLUTCH,
+    AF_HANDBRAKE,
+    AF_SHIFTER_X,
+    AF_SHIFTER_Y
 };
 
 constexpr int AXIS_NONE = -1;
@@ -36,10 +76,10 @@ constexpr int AXIS_MOUSE_Y = -2;
 constexpr int AXIS_MOUSE_X = -3;
 
 struct AxisAssignment {
-    int16_t axis;    // -1 none, -3 mouse X, -2 mouse Y, 0 and up: controller x 8 + axis kind
-    int16_t invert;  // 0 or 1
-    int16_t minimum; // range, default -1000
-    int16_t maximum; // default 1000
+    int16_t axis;     // -1 none, -3 mouse X, -2 mouse Y, 0 and up: controller x 8 + axis kind
+    int16_t invert;   // 0 or 1
+    int16_t minimum;  // range, default -1000
+    int16_t maximum;  // default 1000
 };
 static_assert(sizeof(AxisAssignment) == 8);
 
@@ -50,22 +90,22 @@ struct ButtonPair {
 static_assert(sizeof(ButtonPair) == 4);
 
 struct ControllerProfile {
-    float wheelTurn;            // degrees of the wheel's full turn, default 90
-    uint8_t pedalInput;         // 0 combined, 1 separate, 2 buttons; default 0
-    uint8_t clutchInput;        // 0 axis, 1 button; default 1
-    uint8_t handbrakeInput;     // 0 axis, 1 button; default 1
-    uint8_t mouseXScale;        // 1..20
-    uint8_t mouseYScale;        // 1..20
-    uint8_t forceFeedback;      // 0 or 1
-    uint8_t removeDeadzones;    // 0 or 1
+    float wheelTurn;          // degrees of the wheel's full turn, default 90
+    uint8_t pedalInput;       // 0 combined, 1 separate, 2 buttons; default 0
+    uint8_t clutchInput;      // 0 axis, 1 button; default 1
+    uint8_t handbrakeInput;   // 0 axis, 1 button; default 1
+    uint8_t mouseXScale;      // 1..20
+    uint8_t mouseYScale;      // 1..20
+    uint8_t forceFeedback;    // 0 or 1
+    uint8_t removeDeadzones;  // 0 or 1
     uint8_t pad;
     AxisAssignment axes[AXIS_FUNCTIONS];
     ButtonPair buttons[CONTROL_FUNCTIONS];
 };
 extern ControllerProfile Controls;
 
-const char* ControlFunctionName(int function);   // "Steer Left" .., "CTRL + F1" ..
-const char* AxisFunctionName(int function);      // "Steer" ..
+const char* ControlFunctionName(int function);  // "Steer Left" .., "CTRL + F1" ..
+const char* AxisFunctionName(int function);     // "Steer" ..
 // Key codes that may be assigned: 0..5, space, digits, letters, 256..261.
 bool IsAssignableKey(int code);
 // Functions whose key is fixed ("SPACE", "ESC", "BKSP", "T", the arrows).
@@ -75,7 +115,7 @@ bool HasFixedKey(int function);
 // function. False (and nothing changed) for a function or input out of range.
 bool AssignKey(int function, int key);
 bool AssignControllerButton(int function, int button);
-bool AssignAxis(int function, int axis);   // re-creates force feedback for functions 0, 9, 10
+bool AssignAxis(int function, int axis);  // re-creates force feedback for functions 0, 9, 10
 
 void SetDefaultControls();
 // Puts the fixed keys of functions 21..28 into a profile.
@@ -90,14 +130,14 @@ bool SaveControls(const char* name);
 // ---- Keyboard and mouse steering ----------------------------------------------
 
 struct KeyboardSteering {
-    uint8_t keyboardSteer;   // "Steer KB ": steer with keys rather than the mouse
+    uint8_t keyboardSteer;  // "Steer KB ": steer with keys rather than the mouse
     uint8_t pad[3];
-    float steerRate;         // "KB Steer Rate " 0..1
-    float returnRate;        // "KB Return Rate " 0..1
-    float fastMul;           // "KB Fast Mul " 1..3
-    float slowMul;           // "KB Slow Mul " 0..1
-    float mouseNonLinear;    // "Mouse Non Linear " 0..1
-    ButtonPair steerKeys[4]; // the assignments of functions 0..3
+    float steerRate;          // "KB Steer Rate " 0..1
+    float returnRate;         // "KB Return Rate " 0..1
+    float fastMul;            // "KB Fast Mul " 1..3
+    float slowMul;            // "KB Slow Mul " 0..1
+    float mouseNonLinear;     // "Mouse Non Linear " 0..1
+    ButtonPair steerKeys[4];  // the assignments of functions 0..3
 };
 extern KeyboardSteering KbSteering;
 
@@ -116,30 +156,30 @@ constexpr int BUTTON_STATES = MAX_CONTROLLERS * CONTROLLER_BUTTONS;  // 480
 struct ControllerRecord {
     uint8_t guid[16];
     char name[64];
-    uint8_t type;         // 0 wheel, 1 first person controller, 2 gamepad, 3 joystick
+    uint8_t type;  // 0 wheel, 1 first person controller, 2 gamepad, 3 joystick
     uint8_t hasForce;
     uint8_t axisMask;
     uint8_t pad;
     int32_t buttonCount;
-    int32_t backendIndex; // the controller's index at the input back-end
+    int32_t backendIndex;  // the controller's index at the input back-end
     uint8_t reserved[12];
 };
 static_assert(sizeof(ControllerRecord) == 104);
 
 struct ControllerListState {
-    int32_t count;                      // controllers listed
+    int32_t count;  // controllers listed
     ControllerRecord controllers[MAX_CONTROLLERS];
-    int32_t othersLeftOut;              // found but left out by "Control GUID "
+    int32_t othersLeftOut;                            // found but left out by "Control GUID "
     int16_t axes[MAX_CONTROLLERS * CONTROLLER_AXES];  // -1000..1000
-    uint8_t buttons[BUTTON_STATES];     // 0x80 while down
+    uint8_t buttons[BUTTON_STATES];                   // 0x80 while down
     int32_t buttonCount;
-    int32_t controlMode;                // 0 mouse / keyboard, 1 wheel / joystick
-    int32_t controlType;                // option: 1 wheel
-    float steer;                        // -1..1
+    int32_t controlMode;                       // 0 mouse / keyboard, 1 wheel / joystick
+    int32_t controlType;                       // option: 1 wheel
+    float steer;                               // -1..1
     float throttle, brake, clutch, handbrake;  // 0..1
-    float look[3];                      // axis functions 4..6, -1..1
-    float shifter[2];                   // axis functions 9, 10, -1..1
-    float wheelTurn;                    // degrees
+    float look[3];                             // axis functions 4..6, -1..1
+    float shifter[2];                          // axis functions 9, 10, -1..1
+    float wheelTurn;                           // degrees
     bool refreshRequested;
 };
 extern ControllerListState ControllerList;
@@ -206,11 +246,10 @@ void SetSteerForce(float value);
 // Zeroes the forces after 1000 ms without an update.
 void ForceFeedbackWatchdog();
 struct ForceFeedbackStateRec {
-    int32_t steerController;   // listed controller with the steering force, -1 none
-    int32_t shifterController; // -1 none
+    int32_t steerController;    // listed controller with the steering force, -1 none
+    int32_t shifterController;  // -1 none
     float force;
     uint32_t lastUpdateMs;
-    bool zeroed;               // the watchdog zeroed the force
+    bool zeroed;  // the watchdog zeroed the force
 };
 extern ForceFeedbackStateRec ForceFeedbackState;
-

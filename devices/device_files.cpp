@@ -25,20 +25,25 @@ constexpr int32_t kRadioVersion = 1;
 
 bool InRange(float v, float lo, float hi) { return v >= lo && v <= hi; }  // false for NaN
 
-void ProfilePath(const char* name, char* out, size_t size) { std::snprintf(out, size, "data\\misc\\%s.con", name); }
-void KbsPath(const char* name, char* out, size_t size) { std::snprintf(out, size, "data\\misc\\%s.kbs", name); }
+void ProfilePath(const char* name, char* out, size_t size) {
+    std::snprintf(out, size, "data\\misc\\%s.con", name);
+}
+void KbsPath(const char* name, char* out, size_t size) {
+    std::snprintf(out, size, "data\\misc\\%s.kbs", name);
+}
 
 bool ValidPair(const ButtonPair& p) {
     return p.button >= -1 && p.button < BUTTON_STATES && p.key >= -1 && p.key < KEY_CODES;
 }
 
 bool ValidProfile(const ControllerProfile& c) {
-    if (!InRange(c.wheelTurn, 10.0f, 1080.0f) || c.pedalInput > 2 || c.clutchInput > 1 || c.handbrakeInput > 1 ||
-        c.mouseXScale < 1 || c.mouseXScale > 20 || c.mouseYScale < 1 || c.mouseYScale > 20 || c.forceFeedback > 1 ||
-        c.removeDeadzones > 1)
+    if (!InRange(c.wheelTurn, 10.0f, 1080.0f) || c.pedalInput > 2 || c.clutchInput > 1 ||
+        c.handbrakeInput > 1 || c.mouseXScale < 1 || c.mouseXScale > 20 || c.mouseYScale < 1 ||
+        c.mouseYScale > 20 || c.forceFeedback > 1 || c.removeDeadzones > 1)
         return false;
     for (const AxisAssignment& a : c.axes) {
-        if (a.axis < AXIS_MOUSE_X || a.axis >= MAX_CONTROLLERS * CONTROLLER_AXES || a.invert < 0 || a.invert > 1)
+        if (a.axis < AXIS_MOUSE_X || a.axis >= MAX_CONTROLLERS * CONTROLLER_AXES || a.invert < 0 ||
+            a.invert > 1)
             return false;
         if (a.minimum < -2000 || a.maximum > 2000 || a.minimum >= a.maximum) return false;
     }
@@ -230,7 +235,8 @@ bool SaveRadioList(const char* name) {
     f.WriteByte(count);
     for (int c = 0; c < count; ++c) {
         const RadioChannel& ch = Radio.channels[c];
-        int tracks = ch.trackCount < 0 ? 0 : (ch.trackCount > RADIO_MAX_TRACKS ? RADIO_MAX_TRACKS : ch.trackCount);
+        int tracks =
+            ch.trackCount < 0 ? 0 : (ch.trackCount > RADIO_MAX_TRACKS ? RADIO_MAX_TRACKS : ch.trackCount);
         f.WriteString(ch.name, RADIO_NAME_BYTES);
         f.WriteByte(tracks);
         for (int t = 0; t < tracks; ++t) f.WriteString(ch.tracks[t], RADIO_NAME_BYTES);

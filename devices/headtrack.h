@@ -3,7 +3,7 @@
 // this system: loading it reports "not available" and tracking never starts.
 
 struct HeadTrackerState {
-    bool available;   // a client was loaded
+    bool available;  // a client was loaded
     bool running;
 };
 extern HeadTrackerState HeadTracker;

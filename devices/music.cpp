@@ -24,7 +24,9 @@ RadioState Radio = [] {
 
 namespace {
 
-size_t ReadCb(void* ptr, size_t size, size_t n, void* src) { return std::fread(ptr, size, n, static_cast<FILE*>(src)); }
+size_t ReadCb(void* ptr, size_t size, size_t n, void* src) {
+    return std::fread(ptr, size, n, static_cast<FILE*>(src));
+}
 int SeekCb(void* src, ogg_int64_t offset, int whence) {
     return std::fseek(static_cast<FILE*>(src), long(offset), whence);
 }
@@ -47,9 +49,7 @@ void ResetConversion(OggStream* s) {
 
 // An Ogg file whose first packet is another codec's header (Opus, FLAC,
 // Speex and the like) or any other file: not one the music can play.
-const char* OpenFailure(int result) {
-    return result == OV_EREAD ? Tx(TX_3a_cnocolon) : Tx(TX_3a_musfmtns);
-}
+const char* OpenFailure(int result) { return result == OV_EREAD ? Tx(TX_3a_cnocolon) : Tx(TX_3a_musfmtns); }
 
 // The next decoded frame in the stream's channel count; false at the end.
 bool NextLinkFrame(OggStream* s, int16_t frame[2]) {
@@ -57,7 +57,8 @@ bool NextLinkFrame(OggStream* s, int16_t frame[2]) {
     int holes = 0;
     while (s->pendingPos >= s->pendingCount) {
         int section = 0;
-        long got = ov_read(vf, reinterpret_cast<char*>(s->pending), int(sizeof s->pending), 0, 2, 1, &section);
+        long got =
+            ov_read(vf, reinterpret_cast<char*>(s->pending), int(sizeof s->pending), 0, 2, 1, &section);
         if (got == OV_HOLE && ++holes < 8) continue;  // a gap in the data: go on after it
         if (got <= 0) return false;
         vorbis_info* info = ov_info(vf, section);
@@ -187,12 +188,12 @@ struct MusicPlayer {
     OggStream ogg;
     bool open;
     bool loop;
-    int buffer;          // -1 none
+    int buffer;  // -1 none
     int bufferRate;
     int bufferChannels;
     int bufferFrames;
-    int writeFrame;      // next frame to fill
-    int silentFrames;    // frames of silence written since the file ended
+    int writeFrame;    // next frame to fill
+    int silentFrames;  // frames of silence written since the file ended
 };
 MusicPlayer g_music = {{}, false, false, -1, 0, 0, 0, 0, 0};
 char g_musicDir[80] = "data\\ogg";
@@ -226,7 +227,9 @@ void CloseMusicFile() {
 
 }  // namespace
 
-void SetMusicDir(const char* folder) { std::snprintf(g_musicDir, sizeof g_musicDir, "%s", folder ? folder : ""); }
+void SetMusicDir(const char* folder) {
+    std::snprintf(g_musicDir, sizeof g_musicDir, "%s", folder ? folder : "");
+}
 const char* MusicDir() { return g_musicDir; }
 
 void ApplyMusicGain() {
@@ -361,7 +364,8 @@ void UpdateRadio(int flags) {
     int want = Radio.gameState == 0 ? 0 : Radio.wantedChannel;
     if (want < 0 || want >= Radio.channelCount) want = -1;
     if (want != Radio.channel && !Radio.userFile) {
-        if (Radio.track >= 0 && g_music.open) StopMusic(1);  // the radio's own track; a screen's music plays on
+        if (Radio.track >= 0 && g_music.open)
+            StopMusic(1);  // the radio's own track; a screen's music plays on
         Radio.channel = want;
         Radio.track = -1;
         Radio.trackName[0] = 0;

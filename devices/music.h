@@ -9,19 +9,19 @@
 constexpr int OGG_PENDING_FRAMES = 1024;
 
 struct OggStream {
-    void* file;       // the decoder's state; null while closed
-    int rate;         // of the first link: every link is given at this rate
-    int channels;     // 1 or 2, of the first link likewise
-    bool ended;       // the last read reached the end
+    void* file;    // the decoder's state; null while closed
+    int rate;      // of the first link: every link is given at this rate
+    int channels;  // 1 or 2, of the first link likewise
+    bool ended;    // the last read reached the end
     // A chained file's later links may have another rate or channel count:
     // their frames are converted to the first link's, by linear
     // interpolation between two decoded frames.
-    int linkRate;                                // rate of the link being decoded
-    uint32_t step;                               // link rate / rate, 16.16
-    uint32_t fraction;                           // between prev and next, 16.16
+    int linkRate;       // rate of the link being decoded
+    uint32_t step;      // link rate / rate, 16.16
+    uint32_t fraction;  // between prev and next, 16.16
     int16_t prev[2], next[2];
     bool havePrev, haveNext;
-    int16_t pending[OGG_PENDING_FRAMES * 2];     // decoded frames not yet taken
+    int16_t pending[OGG_PENDING_FRAMES * 2];  // decoded frames not yet taken
     int pendingChannels, pendingCount, pendingPos;
 };
 
@@ -59,7 +59,7 @@ void RefillMusicStream();
 bool PauseMusicBuffer();
 // Plays it looping again ("Play:S" on failure).
 bool ResumeMusicBuffer();
-bool MusicPlaying();        // a music file is open and its buffer plays
+bool MusicPlaying();  // a music file is open and its buffer plays
 // Applies the music gain to the buffer; used by SetMusicVolume.
 void ApplyMusicGain();
 // Releases the music buffer (sound shut-down).
@@ -85,8 +85,8 @@ struct RadioState {
     int32_t gameState;      // 0 menus (channel 0), 1 race (the wanted channel)
     int32_t track;          // the track that plays, -1 none
     char trackName[RADIO_NAME_BYTES];
-    bool userFile;          // a user-chosen file plays
-    bool stalled;           // no track of the channel would play: quiet until it changes
+    bool userFile;  // a user-chosen file plays
+    bool stalled;   // no track of the channel would play: quiet until it changes
 };
 extern RadioState Radio;
 

@@ -220,7 +220,8 @@ void FillPhysicsSoundStream(int code) {
     if (!SoundStream.playing) {
         // Start from the top of the ring with the first block written.
         SoundStream.writeSample = 0;
-        if (!dev->SetPlayFrame(SoundStream.buffer, 0) || !WriteStreamBlock()) return StopStreamWithError("Lock:P");
+        if (!dev->SetPlayFrame(SoundStream.buffer, 0) || !WriteStreamBlock())
+            return StopStreamWithError("Lock:P");
         if (!dev->Play(SoundStream.buffer, true)) return StopStreamWithError("Lock:P");
         SoundStream.playing = true;
         return;
@@ -309,9 +310,9 @@ void SynthesiseCarSound(CarSoundState* s, float* mix, int count) {
     if (cyl < 1) cyl = 1;
     if (cyl > CAR_SOUND_MAX_CYLINDERS) cyl = CAR_SOUND_MAX_CYLINDERS;
     constexpr float kRate = float(SOUND_STREAM_RATE);
-    constexpr float kDecay = 0.9955f;        // pulse time constant about 5 ms
-    constexpr float kResonance = 160.0f;     // Hz, exhaust pipe
-    constexpr float kFullScale = 9000.0f;    // sample value of a full-throttle pulse
+    constexpr float kDecay = 0.9955f;      // pulse time constant about 5 ms
+    constexpr float kResonance = 160.0f;   // Hz, exhaust pipe
+    constexpr float kFullScale = 9000.0f;  // sample value of a full-throttle pulse
     float rpm = s->engineRpm < 0.0f ? 0.0f : (s->engineRpm > 20000.0f ? 20000.0f : s->engineRpm);
     double turnsPerSample = double(rpm) / 60.0 / double(kRate);
     float level = kFullScale * CarSoundGain() / (1.0f + (s->distance > 0.0f ? s->distance : 0.0f) / 10.0f);
@@ -330,7 +331,8 @@ void SynthesiseCarSound(CarSoundState* s, float* mix, int count) {
             s->pulseLevel = strength * (1.0f - 0.03f * float(number % 4));
         }
         if (s->crankPhase >= 2.0) s->crankPhase -= 2.0;
-        float t = float(s->crankPhase - slot * std::floor(s->crankPhase / slot)) / float(turnsPerSample > 0 ? turnsPerSample : 1.0);
+        float t = float(s->crankPhase - slot * std::floor(s->crankPhase / slot)) /
+                  float(turnsPerSample > 0 ? turnsPerSample : 1.0);
         float ring = std::sin(2.0f * 3.14159265f * kResonance * t / kRate);
         float v = s->pulseLevel * ring;
         s->pulseLevel *= kDecay;

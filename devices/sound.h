@@ -24,14 +24,13 @@ float CarSoundGain();
 // ---- Device --------------------------------------------------------------
 
 struct SoundStatus {
-    bool soundOn;             // the output device is open and sound was started
+    bool soundOn;  // the output device is open and sound was started
     bool musicBufferPresent;
     bool streamBufferPresent;
-    bool clipping;            // the last stream block clipped
-    bool held;                // sound is held off by ToggleSound
+    bool clipping;  // the last stream block clipped
+    bool held;      // sound is held off by ToggleSound
 };
 extern SoundStatus SoundState;
-
 
 // The chosen output device ("Speaker GUID "), all zero for the primary one.
 extern uint8_t SpeakerGuid[16];
@@ -66,17 +65,17 @@ bool PlayUISound(int index);
 // ---- The 100 Hz sound stream -----------------------------------------------
 
 constexpr int SOUND_STREAM_RATE = 44100;
-constexpr int SOUND_STREAM_BLOCK = 441;                     // one 10 ms step
+constexpr int SOUND_STREAM_BLOCK = 441;  // one 10 ms step
 constexpr int SOUND_STREAM_BLOCKS = 64;
 constexpr int SOUND_STREAM_SAMPLES = SOUND_STREAM_BLOCK * SOUND_STREAM_BLOCKS;  // 28224
 static_assert(SOUND_STREAM_SAMPLES == 28224);
 
 struct SoundStreamState {
-    int buffer;          // device buffer, -1 none
-    int writeSample;     // next sample of the ring to write (a block start)
+    int buffer;       // device buffer, -1 none
+    int writeSample;  // next sample of the ring to write (a block start)
     bool playing;
     uint32_t blocksWritten;
-    char error[32];      // the device error that stopped the stream, "" none
+    char error[32];  // the device error that stopped the stream, "" none
 };
 extern SoundStreamState SoundStream;
 

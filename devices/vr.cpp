@@ -103,7 +103,9 @@ void Unload() {
 
 }  // namespace
 
-void SetVrPluginFolder(const char* folder) { std::snprintf(g_folder, sizeof g_folder, "%s", folder ? folder : ""); }
+void SetVrPluginFolder(const char* folder) {
+    std::snprintf(g_folder, sizeof g_folder, "%s", folder ? folder : "");
+}
 
 void VrPluginPath(int system, char* out, int size) {
     const char* name = kLibraryNames[system == VR_SYSTEM_RIFT ? 1 : 0];
@@ -320,34 +322,18 @@ void PollVrEvents() {
         float value = 0.0f;
         int ev = g_exports.GetEvent(&value);
         switch (ev) {
-            case VR_EVENT_NONE:
-                return;
+            case VR_EVENT_NONE: return;
             case VR_EVENT_IPD:
                 if (value > 0.0f && value < 1.0f) VrState.hmd.ipd = value;
                 break;
-            case VR_EVENT_STOP:
-                StopVr();
-                return;
-            case VR_EVENT_QUIT:
-                VrState.quitRequested = true;
-                break;
-            case VR_EVENT_NOT_VISIBLE:
-                VrState.visible = false;
-                break;
-            case VR_EVENT_VISIBLE:
-                VrState.visible = true;
-                break;
-            case VR_EVENT_SERVICE_LOST:
-                FailVr("VR : connection to the runtime lost");
-                return;
-            case VR_EVENT_DISPLAY_LOST:
-                FailVr("VR : headset display lost");
-                return;
-            case VR_EVENT_NO_HEADSET:
-                FailVr("VR : no headset present");
-                return;
-            default:
-                break;  // codes of later plug-ins are passed over
+            case VR_EVENT_STOP: StopVr(); return;
+            case VR_EVENT_QUIT: VrState.quitRequested = true; break;
+            case VR_EVENT_NOT_VISIBLE: VrState.visible = false; break;
+            case VR_EVENT_VISIBLE: VrState.visible = true; break;
+            case VR_EVENT_SERVICE_LOST: FailVr("VR : connection to the runtime lost"); return;
+            case VR_EVENT_DISPLAY_LOST: FailVr("VR : headset display lost"); return;
+            case VR_EVENT_NO_HEADSET: FailVr("VR : no headset present"); return;
+            default: break;  // codes of later plug-ins are passed over
         }
     }
 }
@@ -379,12 +365,8 @@ void DoQueuedVrCommand() {
         case 1:
             if (const char* e = StartVrCommand()) ShowMessage(nullptr, e);
             break;
-        case 2:
-            StopVr();
-            break;
-        case 3:
-            VrState.shown2D = !VrState.shown2D;
-            break;
+        case 2: StopVr(); break;
+        case 3: VrState.shown2D = !VrState.shown2D; break;
         case 4:
             StopVr();
             VrState.shown2D = true;
@@ -392,15 +374,12 @@ void DoQueuedVrCommand() {
         case 5:
             if (VrState.active) VrState.resetCountdown = 300;
             break;
-        case 6:
-            CancelVrReset();
-            break;
+        case 6: CancelVrReset(); break;
         case 7:
             LogF("VR : %s (%s), %d x %d, IPD %.3f", VrState.names.product, VrState.names.manufacturer,
                  VrState.hmd.width, VrState.hmd.height, double(VrState.hmd.ipd));
             break;
-        default:
-            break;
+        default: break;
     }
     if (VrState.resetCountdown > 0 && --VrState.resetCountdown == 0) ResetVrView();
 }

@@ -14,21 +14,21 @@
 constexpr int VR_INTERFACE_VERSION = 1;
 
 struct VrDeviceNames {
-    char product[32];       // at most 31 characters, zero-padded
+    char product[32];  // at most 31 characters, zero-padded
     char manufacturer[32];
 };
 static_assert(sizeof(VrDeviceNames) == 64);
 
 struct VrHmdInfo {
-    uint32_t caps;          // 0x100 orientation tracking, 0x200 position tracking
+    uint32_t caps;  // 0x100 orientation tracking, 0x200 position tracking
     uint8_t zero0[12];
-    int32_t width;          // render target, both eyes side by side
+    int32_t width;  // render target, both eyes side by side
     int32_t height;
     uint8_t zero1[8];
-    float fov[2][4];        // per eye: up, down, left, right half-angle tangents
-    float ipd;              // metres
+    float fov[2][4];  // per eye: up, down, left, right half-angle tangents
+    float ipd;        // metres
     uint8_t zero2[4];
-    float eyeOffset[2];     // lateral offsets of the eyes, 0 when not given
+    float eyeOffset[2];  // lateral offsets of the eyes, 0 when not given
 };
 static_assert(sizeof(VrHmdInfo) == 80);
 
@@ -66,19 +66,19 @@ struct VrPluginExports {
 // VrRequest (the command line's choice) is declared with the base services.
 
 struct VrStateRec {
-    bool enabled;          // the VR flag (first value of "G3D_OPTIONS ")
-    bool shown2D;          // VR switched to 2D (the 2D setting)
-    bool loaded;           // a plug-in library is bound
-    bool open;             // the plug-in's device is open
-    bool active;           // frames go to the headset
-    bool viewActive;       // set once the VR view has started; never cleared before exit
-    bool offForRun;        // switched off for the rest of the run
-    bool visible;          // the headset is worn and shows the program
-    bool quitRequested;    // the runtime asked the program to quit
+    bool enabled;            // the VR flag (first value of "G3D_OPTIONS ")
+    bool shown2D;            // VR switched to 2D (the 2D setting)
+    bool loaded;             // a plug-in library is bound
+    bool open;               // the plug-in's device is open
+    bool active;             // frames go to the headset
+    bool viewActive;         // set once the VR view has started; never cleared before exit
+    bool offForRun;          // switched off for the rest of the run
+    bool visible;            // the headset is worn and shows the program
+    bool quitRequested;      // the runtime asked the program to quit
     int32_t resetCountdown;  // frames left of a pending view reset, 0 none
     VrDeviceNames names;
     VrHmdInfo hmd;
-    char lastError[97];    // the last error text (at most 96 characters)
+    char lastError[97];  // the last error text (at most 96 characters)
 };
 extern VrStateRec VrState;
 

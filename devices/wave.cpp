@@ -19,7 +19,9 @@ constexpr uint16_t kFormatExtensible = 0xFFFE;
 constexpr uint8_t kSubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
                                         0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
-uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t Le32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 void PutLe32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
@@ -55,7 +57,8 @@ uint8_t* ReadWhole(const char* name, long* size, const char** why) {
 }
 
 const char* ParseWave(const uint8_t* d, long size, int32_t sampleLimit, bool loop, WaveSamples* out) {
-    if (size < 12 || std::memcmp(d, "RIFF", 4) != 0 || std::memcmp(d + 8, "WAVE", 4) != 0) return Tx(TX_3g_notpcmwv);
+    if (size < 12 || std::memcmp(d, "RIFF", 4) != 0 || std::memcmp(d + 8, "WAVE", 4) != 0)
+        return Tx(TX_3g_notpcmwv);
     long pos = 12;
     bool haveFormat = false;
     int chans = 1;
@@ -75,7 +78,8 @@ const char* ParseWave(const uint8_t* d, long size, int32_t sampleLimit, bool loo
                 // that follows the extension's size, valid bits and speaker
                 // mask.
                 if (len < 40 || Le16(d + body + 16) < 22) return Tx(TX_3g_filecorr);
-                if (std::memcmp(d + body + 26, kSubFormatTail, sizeof kSubFormatTail) != 0) return Tx(TX_3g_notpcmwv);
+                if (std::memcmp(d + body + 26, kSubFormatTail, sizeof kSubFormatTail) != 0)
+                    return Tx(TX_3g_notpcmwv);
                 tag = Le16(d + body + 24);
             }
             if (tag != kFormatPcm) return Tx(TX_3g_notpcmwv);
@@ -89,7 +93,8 @@ const char* ParseWave(const uint8_t* d, long size, int32_t sampleLimit, bool loo
             if (!haveFormat) return Tx(TX_3g_notpcmwv);
             // A stereo wave is kept as the mean of its two channels.
             uint32_t count = len / (2u * uint32_t(chans));
-            if (count > uint32_t(sampleLimit) || count > uint32_t(WAVE_MAX_SAMPLES)) return Tx(TX_3g_wavetool);
+            if (count > uint32_t(sampleLimit) || count > uint32_t(WAVE_MAX_SAMPLES))
+                return Tx(TX_3g_wavetool);
             int16_t* s = static_cast<int16_t*>(std::malloc(count ? count * sizeof(int16_t) : 1));
             if (!s) return Tx(TX_3g_err_read);
             const uint8_t* p = d + body;
@@ -195,7 +200,8 @@ int ReadWaveBlock(WaveBlock* block, DataFile* file, int32_t streamVersion) {
     }
     if (type == 3) {
         int32_t count = file->ReadInt();
-        if (count < 0 || count > WAVE_BLOCK_MAX_SAMPLES || (file->size && uint32_t(count) * 4u > file->size)) {
+        if (count < 0 || count > WAVE_BLOCK_MAX_SAMPLES ||
+            (file->size && uint32_t(count) * 4u > file->size)) {
             ShowMessage(nullptr, kCouldNotReadWave);
             return 0;
         }

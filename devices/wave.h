@@ -9,8 +9,8 @@
 struct WaveSamples {
     int16_t* samples;  // owned (malloc); null when empty
     int32_t count;
-    int32_t rate;      // samples per second
-    uint8_t loop;      // play looping
+    int32_t rate;  // samples per second
+    uint8_t loop;  // play looping
 };
 
 constexpr int32_t WAVE_MAX_SAMPLES = 44100 * 600;  // ten minutes at 44100 Hz

@@ -32,11 +32,11 @@ bool EnsureBuffers() {
     plat::GraphicsBackend* b = engine_detail::Backend();
     if (!b) return false;
     if (!g_batchBuffers[0])
-        g_batchBuffers[0] = b->CreateObject(plat::GFX_VERTEX_BUFFER, 0, 0, 0, 1,
-                                            WORLD_BATCH_VERTICES * sizeof(WorldVertex));
+        g_batchBuffers[0] =
+            b->CreateObject(plat::GFX_VERTEX_BUFFER, 0, 0, 0, 1, WORLD_BATCH_VERTICES * sizeof(WorldVertex));
     if (!g_batchBuffers[1])
-        g_batchBuffers[1] = b->CreateObject(plat::GFX_VERTEX_BUFFER, 0, 0, 0, 1,
-                                            WORLD_BATCH_VERTICES * sizeof(LitVertex));
+        g_batchBuffers[1] =
+            b->CreateObject(plat::GFX_VERTEX_BUFFER, 0, 0, 0, 1, WORLD_BATCH_VERTICES * sizeof(LitVertex));
     return g_batchBuffers[0] && g_batchBuffers[1];
 }
 

@@ -62,7 +62,7 @@ constexpr int INTERFACE_TRIANGLES = 131072;
 constexpr int INTERFACE_GROUP_VERTICES = 65535;  // 16-bit indices
 
 struct InterfaceVertex {
-    float x, y;     // interface units
+    float x, y;  // interface units
     float u, v;
     uint32_t colour;  // ARGB
 };

@@ -19,16 +19,16 @@ RendererLightConstantsRecord RendererLightConstants = {{1.0f, 1.0f, 1.0f, 0.0f},
 namespace {
 
 constexpr uint32_t kDepthFormats[DEPTH_CHOICES] = {plat::GFX_FORMAT_D15S1, plat::GFX_FORMAT_D16,
-                                                    plat::GFX_FORMAT_D24X8, plat::GFX_FORMAT_D32};
+                                                   plat::GFX_FORMAT_D24X8, plat::GFX_FORMAT_D32};
 
 struct DeviceState {
-    plat::GraphicsBackend* backend;   // set while the device is up
+    plat::GraphicsBackend* backend;  // set while the device is up
     bool preInitDone;
     bool sceneOpen;
     bool d3dxLoaded;
     plat::GfxCaps caps;
     uint32_t queries[EVENT_QUERY_COUNT];
-    int frameQuery;                   // the slot IssueFrameQuery issues next
+    int frameQuery;  // the slot IssueFrameQuery issues next
     int compiledShaders;
     ResetHook releaseHooks[MAX_RESET_HOOKS];
     ResetHook restoreHooks[MAX_RESET_HOOKS];
@@ -195,8 +195,8 @@ int PreInit(int depthOption, int adapterOption) {
 int Init(void* window, int modeIndex) {
     if (!g_dev.preInitDone) return VKRE_NOT_PREINIT;
     if (g_dev.backend) return VKRE_ALREADY_UP;
-    if (!ResolveMode(modeIndex, RequestedDisplay.width, RequestedDisplay.height,
-                     RequestedDisplay.windowed, RequestedDisplay.multisample, RequestedDisplay.vsync))
+    if (!ResolveMode(modeIndex, RequestedDisplay.width, RequestedDisplay.height, RequestedDisplay.windowed,
+                     RequestedDisplay.multisample, RequestedDisplay.vsync))
         return VKRE_BAD_MODE;
     plat::GraphicsBackend* b = plat::GetGraphicsBackend();
     plat::GfxCaps caps = {};
@@ -357,8 +357,7 @@ void EndFrameSync() {
 }
 
 bool DeviceUsable() {
-    return g_dev.backend && !AdapterTable.deviceError &&
-           g_dev.backend->TestDevice() == plat::GFX_DEVICE_OK;
+    return g_dev.backend && !AdapterTable.deviceError && g_dev.backend->TestDevice() == plat::GFX_DEVICE_OK;
 }
 
 bool CreateEventQueries() {
@@ -417,8 +416,7 @@ bool GetDeviceCaps(GraphicsDeviceCaps* caps) {
 
 bool CheckDeviceMultiSampleType(int samples) {
     plat::GraphicsBackend* b = plat::GetGraphicsBackend();
-    return b && AdapterTable.adapterCount > 0 &&
-           b->MultiSampleUsable(AdapterTable.selectedAdapter, samples);
+    return b && AdapterTable.adapterCount > 0 && b->MultiSampleUsable(AdapterTable.selectedAdapter, samples);
 }
 
 const FrameStats& CurrentFrameStats() { return g_frame; }

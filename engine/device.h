@@ -37,9 +37,9 @@ constexpr int DEPTH_CHOICES = 4;
 
 struct DisplayMode {
     uint16_t width, height;
-    uint32_t formatCode;   // plat::GfxFormat
-    uint8_t is16Bit;       // 1 for a 16-bit back buffer
-    uint8_t refresh;       // Hz, at most 255
+    uint32_t formatCode;  // plat::GfxFormat
+    uint8_t is16Bit;      // 1 for a 16-bit back buffer
+    uint8_t refresh;      // Hz, at most 255
     uint8_t pad[2];
 };
 
@@ -56,15 +56,15 @@ struct AdapterTableRecord {
     int adapterCount;
     AdapterRecord adapters[MAX_ADAPTERS];
     int selectedAdapter;
-    int depthChoice;                     // 0..3
+    int depthChoice;  // 0..3
     bool depthUsable[DEPTH_CHOICES];
-    bool deviceError;                    // set by a failing present
+    bool deviceError;  // set by a failing present
     uint32_t backBufferFormat;
     bool backBufferFormatChanged;
     int multisample;
     bool vsync;
     bool windowed;
-    int width, height;                   // back buffer in use
+    int width, height;  // back buffer in use
 };
 
 // The engine's adapter table and device settings.
@@ -99,7 +99,7 @@ bool DeviceUp();
 
 // The display settings that Init and SetDisplayMode use.
 struct RequestedDisplayRecord {
-    int width, height;    // 0: desktop size
+    int width, height;  // 0: desktop size
     bool windowed;
     int multisample;
     bool vsync;
@@ -178,7 +178,7 @@ struct FrameStats {
     int points;
     int clears;
     int scenes;
-    int stateChanges;   // render and sampler states written to the device
+    int stateChanges;  // render and sampler states written to the device
 };
 const FrameStats& CurrentFrameStats();
 const FrameStats& LastFrameStats();
@@ -186,13 +186,13 @@ const FrameStats& LastFrameStats();
 void CountDraw(plat::GfxPrimitive kind, int vertexCount, int primitiveCount);
 
 // ---- Engine drawing values ----
-extern float LodDistanceScale;          // 1.0, 0.1 while mirror and map views draw
-extern int PrelitColourSet;             // 0 lit, 1 shadowed
+extern float LodDistanceScale;  // 1.0, 0.1 while mirror and map views draw
+extern int PrelitColourSet;     // 0 lit, 1 shadowed
 extern uint32_t EnvironmentTextureFactor;
-extern int PixelShaderOverride;         // a pixel shader table row that wins, 0 none
+extern int PixelShaderOverride;  // a pixel shader table row that wins, 0 none
 
 struct RendererLightConstantsRecord {
-    float lightColour[4];   // 0..1, fourth 0
+    float lightColour[4];  // 0..1, fourth 0
     float sunDirection[3];
 };
 extern RendererLightConstantsRecord RendererLightConstants;

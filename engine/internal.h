@@ -30,7 +30,7 @@ void ReapplyStatesToDevice();     // cached states written back after a reset
 void ResetBatches();
 void BackBufferChanged(int width, int height);
 
-bool SceneOpen();                 // a scene is open on the current target
+bool SceneOpen();  // a scene is open on the current target
 
 // Counts one state written to the device.
 void CountStateChange();

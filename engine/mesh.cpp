@@ -51,7 +51,9 @@ bool MakeBuffers(Mesh& mesh) {
     return true;
 }
 
-bool CanDraw(const Mesh* mesh) { return mesh && mesh->inUse && mesh->buffersMade && engine_detail::Backend(); }
+bool CanDraw(const Mesh* mesh) {
+    return mesh && mesh->inUse && mesh->buffersMade && engine_detail::Backend();
+}
 
 // Draws the visible triangles of one part, or of one element when element
 // is not -1.

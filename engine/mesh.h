@@ -25,12 +25,12 @@ constexpr int MESH_PART_VERTICES = 65535;
 constexpr int MESH_PART_TRIANGLES = 1 << 20;
 
 struct MeshVertex {
-    Vec3f position;         // metres
+    Vec3f position;  // metres
     Vec3f normal;
     uint32_t litColour;
     uint32_t shadowedColour;
     float u, v;
-    float u2, v2;           // second texture pair (light maps)
+    float u2, v2;  // second texture pair (light maps)
 };
 static_assert(sizeof(MeshVertex) == 48);
 
@@ -42,9 +42,9 @@ struct MeshElementRange {
 };
 
 struct MeshPart {
-    const void* material;         // the caller's material record (compared, never read)
-    const TextureHandle* texture; // bound when the part draws
-    uint8_t materialKind;         // 0, 1 direct; 2, 4 alpha; 3 environment
+    const void* material;          // the caller's material record (compared, never read)
+    const TextureHandle* texture;  // bound when the part draws
+    uint8_t materialKind;          // 0, 1 direct; 2, 4 alpha; 3 environment
     bool building;
     int buildVertexStart, buildTriangleStart;
     std::vector<MeshVertex> vertices;
@@ -64,15 +64,15 @@ struct MeshPart {
 struct Mesh {
     char name[MESH_NAME_BYTES];
     bool inUse;
-    uint8_t gatherKind;    // the world's two bytes: gathering kind and pass
+    uint8_t gatherKind;  // the world's two bytes: gathering kind and pass
     uint8_t pass;
     bool dynamic;
-    bool wantBuffers;      // CreateBuffers ran; made again after a device loss
+    bool wantBuffers;  // CreateBuffers ran; made again after a device loss
     bool buffersMade;
     int partCount;
     int elementCount;
     int nextBuild;
-    int currentBuild;      // -1 when no build is open
+    int currentBuild;  // -1 when no build is open
     std::vector<MeshPart> parts;
     std::vector<uint8_t> visible;
     std::vector<int32_t> elementValues;

@@ -14,8 +14,8 @@ namespace {
 struct StateCache {
     uint32_t wanted[RENDER_STATE_COUNT];
     uint32_t onDevice[RENDER_STATE_COUNT];
-    bool known[RENDER_STATE_COUNT];   // onDevice holds what the device has
-    bool touched[RENDER_STATE_COUNT]; // set at least once
+    bool known[RENDER_STATE_COUNT];    // onDevice holds what the device has
+    bool touched[RENDER_STATE_COUNT];  // set at least once
     uint32_t samplerWanted[SAMPLER_STAGES][SAMPLER_STATE_COUNT];
     uint32_t samplerOnDevice[SAMPLER_STAGES][SAMPLER_STATE_COUNT];
     bool samplerKnown[SAMPLER_STAGES][SAMPLER_STATE_COUNT];

@@ -18,7 +18,7 @@ enum : int {
     RS_ALPHATESTENABLE = 15,
     RS_SRCBLEND = 19,
     RS_DESTBLEND = 20,
-    RS_CULLMODE = 22,         // 1 none, 2 clockwise, 3 counter-clockwise
+    RS_CULLMODE = 22,  // 1 none, 2 clockwise, 3 counter-clockwise
     RS_ZFUNC = 23,
     RS_ALPHAREF = 24,
     RS_ALPHAFUNC = 25,
@@ -26,8 +26,8 @@ enum : int {
     RS_FOGENABLE = 28,
     RS_FOGCOLOR = 34,
     RS_FOGTABLEMODE = 35,
-    RS_FOGSTART = 36,         // float bits
-    RS_FOGEND = 37,           // float bits
+    RS_FOGSTART = 36,  // float bits
+    RS_FOGEND = 37,    // float bits
 };
 
 // Sampler states.
@@ -37,7 +37,7 @@ enum : int {
     SS_MAGFILTER = 5,
     SS_MINFILTER = 6,
     SS_MIPFILTER = 7,
-    SS_MIPMAPLODBIAS = 8,     // float bits
+    SS_MIPMAPLODBIAS = 8,  // float bits
     SS_MAXANISOTROPY = 10,
 };
 

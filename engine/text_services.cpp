@@ -1,8 +1,8 @@
 // The engine services that the shell's text system uses (declared in
 // shell/services.h): the font page and glyph-cache textures, the interface
 // draw list and the world batch of 3D text.
-#include <cstdio>
 #include <strings.h>
+#include <cstdio>
 
 #include "base/options.h"
 #include "engine/batch.h"
@@ -71,7 +71,9 @@ void TextReleaseTexture(TextureHandle* handle, const char* name) {
 TextureHandle* TextWhiteTexture() { return WhiteTextureHandle(); }
 
 bool TextBeginGroup(const TextureHandle* texture) { return BeginInterfaceGroup(texture); }
-int TextAddVertex(float x, float y, float u, float v, uint32_t colour) { return AddInterfaceVertex(x, y, u, v, colour); }
+int TextAddVertex(float x, float y, float u, float v, uint32_t colour) {
+    return AddInterfaceVertex(x, y, u, v, colour);
+}
 bool TextAddQuad(int a, int b, int c, int d) { return AddInterfaceQuad(a, b, c, d); }
 int TextGroupTriangles() { return InterfaceGroupTriangleCount(); }
 void TextEndGroup() { EndInterfaceGroup(); }

@@ -59,7 +59,8 @@ uint32_t LevelBytes(uint32_t format, int width, int height) {
 // Where a level starts within one face.
 uint32_t LevelOffset(const Texture& t, int level) {
     uint32_t offset = 0;
-    for (int k = 0; k < level; ++k) offset += LevelBytes(t.format, LevelSide(t.width, k), LevelSide(t.height, k));
+    for (int k = 0; k < level; ++k)
+        offset += LevelBytes(t.format, LevelSide(t.width, k), LevelSide(t.height, k));
     return offset;
 }
 
@@ -193,7 +194,8 @@ uint32_t DdsFormat(const uint8_t* pf) {
         if (bits == 16 && r == 0xF800 && g == 0x07E0 && b == 0x001F) return plat::GFX_FORMAT_R5G6B5;
         if (bits == 16 && r == 0x7C00 && g == 0x03E0 && b == 0x001F)
             return a == 0x8000 ? plat::GFX_FORMAT_A1R5G5B5 : plat::GFX_FORMAT_X1R5G5B5;
-        if (bits == 16 && r == 0x0F00 && g == 0x00F0 && b == 0x000F && a == 0xF000) return plat::GFX_FORMAT_A4R4G4B4;
+        if (bits == 16 && r == 0x0F00 && g == 0x00F0 && b == 0x000F && a == 0xF000)
+            return plat::GFX_FORMAT_A4R4G4B4;
         return plat::GFX_FORMAT_UNKNOWN;
     }
     if (flags == 0) return bits == 16 ? plat::GFX_FORMAT_R5G6B5 : plat::GFX_FORMAT_A8R8G8B8;
@@ -239,8 +241,8 @@ PictureResult ReadPictureHeader(const char* path, PictureInfo* info) {
 constexpr struct {
     const char* folder;
     const char* ext;
-} kSearch[] = {{"data/dds", "dds"}, {"data/png", "png"}, {"data/bkg", "dds"}, {"data/bkg", "png"},
-               {"data/pic", "dds"}, {"data/pic", "png"}};
+} kSearch[] = {{"data/dds", "dds"}, {"data/png", "png"}, {"data/bkg", "dds"},
+               {"data/bkg", "png"}, {"data/pic", "dds"}, {"data/pic", "png"}};
 
 Texture* LoadFileTexture(const char* name) {
     PictureInfo info{};
@@ -257,13 +259,14 @@ Texture* LoadFileTexture(const char* name) {
         result = ReadPictureHeader(path, &info);
     }
     switch (result) {
-    case PICTURE_OK: break;
-    case PICTURE_MISSING: LogF("Texture not found : %s", name); return nullptr;
-    case PICTURE_NOT_PICTURE: LogF("Texture is not a DDS or PNG picture : %s", path); return nullptr;
-    case PICTURE_TOO_LARGE:
-        LogF("Texture larger than %d pixels a side : %s (%d x %d)", kMaxTextureSide, path, info.width, info.height);
-        return nullptr;
-    case PICTURE_FORMAT: LogF("Texture format not supported : %s", path); return nullptr;
+        case PICTURE_OK: break;
+        case PICTURE_MISSING: LogF("Texture not found : %s", name); return nullptr;
+        case PICTURE_NOT_PICTURE: LogF("Texture is not a DDS or PNG picture : %s", path); return nullptr;
+        case PICTURE_TOO_LARGE:
+            LogF("Texture larger than %d pixels a side : %s (%d x %d)", kMaxTextureSide, path, info.width,
+                 info.height);
+            return nullptr;
+        case PICTURE_FORMAT: LogF("Texture format not supported : %s", path); return nullptr;
     }
     int width = info.width, height = info.height, levels = info.levels;
     const uint32_t format = info.format;
@@ -311,7 +314,8 @@ Texture* LoadOrMake(const char* name) {
     return LoadFileTexture(name);
 }
 
-TextureHandle* NewHandle(Texture* texture, uint8_t flags, uint8_t addressing, const MaterialAlphaSettings* alpha) {
+TextureHandle* NewHandle(Texture* texture, uint8_t flags, uint8_t addressing,
+                         const MaterialAlphaSettings* alpha) {
     for (TextureHandle& h : g_handles) {
         if (h.live) continue;
         h = TextureHandle{};
@@ -498,7 +502,8 @@ uint64_t TextureMemoryInUse() {
     return bytes;
 }
 
-bool WriteTextureCell(Texture* texture, const uint32_t* block, int cellSize, int column, int row, int levels) {
+bool WriteTextureCell(Texture* texture, const uint32_t* block, int cellSize, int column, int row,
+                      int levels) {
     if (!texture || !texture->inUse || !block || texture->format != plat::GFX_FORMAT_A4R4G4B4 ||
         texture->pixels.size() != texture->bytes)
         return false;
@@ -564,23 +569,20 @@ void BindTexture(int stage, const TextureHandle* handle) {
     bool test = false, blend = false;
     uint32_t ref = 0;
     switch (handle->alphaKind) {
-    case 1:
-        test = true;
-        ref = 128;
-        break;
-    case 2:
-        blend = true;
-        break;
-    case 3:
-        if (SortedPassFlag) {
-            blend = true;
-        } else {
+        case 1:
             test = true;
-            ref = 255;
-        }
-        break;
-    default:
-        break;
+            ref = 128;
+            break;
+        case 2: blend = true; break;
+        case 3:
+            if (SortedPassFlag) {
+                blend = true;
+            } else {
+                test = true;
+                ref = 255;
+            }
+            break;
+        default: break;
     }
     SetRenderState(RS_ALPHATESTENABLE, test ? 1 : 0);
     if (test) {
@@ -704,8 +706,10 @@ void RestoreTextureObjects() {
         uint32_t white[16];
         for (uint32_t& p : white) p = 0xFFFFFFFFu;
         Texture* t = FindTexture("WHITE~T");
-        if (!t) t = CreateTextureFromPixels("WHITE~T", 4, 4, white);
-        else AddTextureReference(t);
+        if (!t)
+            t = CreateTextureFromPixels("WHITE~T", 4, 4, white);
+        else
+            AddTextureReference(t);
         if (t) {
             g_white = CreateTextureHandle(t, 0);
             ReleaseTexture(t);

@@ -27,30 +27,30 @@ enum TextureSource : uint8_t {
 struct Texture {
     char name[TEXTURE_NAME_BYTES];
     int width, height, levels;
-    uint32_t format;        // plat::GfxFormat
-    uint8_t source;         // TextureSource
-    uint8_t inUse;          // the cache slot holds a texture
-    uint8_t systemMemory;   // a system-memory copy
-    uint8_t faces;          // 6 for a cube map, else 1
-    int users;              // handles and references
-    uint32_t deviceObject;  // 0 while the device is down
-    uint32_t bytes;         // all levels of all faces (TextureLevelBytes each)
-    int uploads;            // times the contents went to the device
+    uint32_t format;              // plat::GfxFormat
+    uint8_t source;               // TextureSource
+    uint8_t inUse;                // the cache slot holds a texture
+    uint8_t systemMemory;         // a system-memory copy
+    uint8_t faces;                // 6 for a cube map, else 1
+    int users;                    // handles and references
+    uint32_t deviceObject;        // 0 while the device is down
+    uint32_t bytes;               // all levels of all faces (TextureLevelBytes each)
+    int uploads;                  // times the contents went to the device
     std::vector<uint8_t> pixels;  // memory and empty textures: all levels, level 0 first
 };
 
 // A material's alpha settings as a texture request takes them.
 struct MaterialAlphaSettings {
-    uint8_t alphaKind;   // 0 opaque, 1 alpha test, 2 alpha blend, 3 sorted blend
-    uint8_t blendMode;   // 2 normal, 3 3D text
+    uint8_t alphaKind;  // 0 opaque, 1 alpha test, 2 alpha blend, 3 sorted blend
+    uint8_t blendMode;  // 2 normal, 3 3D text
 };
 
 struct TextureHandle {
     Texture* texture;
-    uint8_t flags;        // the request's flag bytes
-    uint8_t addressing;   // bit 0 clamps u, bit 1 clamps v (else wrap)
+    uint8_t flags;       // the request's flag bytes
+    uint8_t addressing;  // bit 0 clamps u, bit 1 clamps v (else wrap)
     uint8_t filterKind;
-    uint8_t live;         // the slot holds a request
+    uint8_t live;  // the slot holds a request
     uint8_t blendMode;
     uint8_t alphaKind;
     uint8_t pad[2];
@@ -121,8 +121,7 @@ uint64_t TextureMemoryInUse();
 // block's alpha, for levels mip levels, halving the block for each lower
 // level. False when the texture is not such a texture or the cell lies
 // outside it.
-bool WriteTextureCell(Texture* texture, const uint32_t* block, int cellSize, int column, int row,
-                      int levels);
+bool WriteTextureCell(Texture* texture, const uint32_t* block, int cellSize, int column, int row, int levels);
 
 // 1 for names whose last five letters are "ATEST", 2 for "ALPHA" or
 // "ALP24", else 0; *position (when given) the index of those five letters,

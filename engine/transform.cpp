@@ -10,8 +10,8 @@
 namespace {
 
 struct TargetEntry {
-    Texture* target;       // null: the back buffer
-    uint32_t depthSurface; // 0: the device's own
+    Texture* target;        // null: the back buffer
+    uint32_t depthSurface;  // 0: the device's own
     Viewport viewport;
     bool sceneOpen;
 };

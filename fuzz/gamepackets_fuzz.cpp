@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "car/car.h"
 #include "fuzz_common.h"
 #include "net/carpackets_standin.h"
 #include "net/connections.h"
@@ -15,7 +16,6 @@
 #include "net/gamepackets.h"
 #include "net/gamesession_standin.h"
 #include "race/car_access.h"
-#include "car/car.h"
 #include "race/net_standin.h"
 #include "race/session.h"
 #include "world/path_fixture.h"

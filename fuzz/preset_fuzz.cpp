@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     constexpr int kMaxPresets = 8;
     world->presets = static_cast<EnvironmentPreset*>(std::calloc(kMaxPresets, sizeof(EnvironmentPreset)));
     world->presetCount = 0;
-    while (world->presetCount < kMaxPresets && EnvironmentPreset::Read(&world->presets[world->presetCount], &file, version))
+    while (world->presetCount < kMaxPresets &&
+           EnvironmentPreset::Read(&world->presets[world->presetCount], &file, version))
         world->presetCount++;
     world->environment = data[0];
     for (int i = 0; i < world->presetCount; i++) {

@@ -8,17 +8,17 @@
 class Car;
 
 struct CarPacketState {
-    uint8_t soundValue;       // 0..5
-    uint8_t soundValue2;      // 0..1
-    uint8_t switchBits;       // four bits
+    uint8_t soundValue;   // 0..5
+    uint8_t soundValue2;  // 0..1
+    uint8_t switchBits;   // four bits
     uint8_t stateByte;
-    uint8_t penaltyFlag;      // cleared by every penalty packet
-    uint8_t raceStatus;       // 2 and 3 are read by the pit-stop rule
+    uint8_t penaltyFlag;  // cleared by every penalty packet
+    uint8_t raceStatus;   // 2 and 3 are read by the pit-stop rule
     uint8_t statusByte;
     uint8_t setFromPacket;
     uint8_t requiredStopMade;
-    uint8_t wantedBy;         // UCID, 255 none
-    uint8_t offeredTo;        // UCID, 255 none
+    uint8_t wantedBy;   // UCID, 255 none
+    uint8_t offeredTo;  // UCID, 255 none
     uint8_t eventPending;
     uint8_t events[4];
     uint16_t value16;

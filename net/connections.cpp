@@ -432,15 +432,14 @@ int SendHandshake(int purpose, uint32_t argument) {
 void CloseAllConnections() {
     plat::Lock(&NetLock);
     for (int i = 0; i < ConnTable.admitted; ++i) ConnRecord::Close(&ConnTable.records[i]);
-    for (int i = 0; i < ConnTable.joining; ++i) ConnRecord::Close(&ConnTable.records[CONN_TABLE_SIZE - 1 - i]);
+    for (int i = 0; i < ConnTable.joining; ++i)
+        ConnRecord::Close(&ConnTable.records[CONN_TABLE_SIZE - 1 - i]);
     ConnTable.admitted = 0;
     ConnTable.joining = 0;
     plat::Unlock(&NetLock);
 }
 
-int LiveConnectionCount() {
-    return ConnTable.admitted - (NewGuest == JS_HOST_INFO_SENT ? 1 : 0);
-}
+int LiveConnectionCount() { return ConnTable.admitted - (NewGuest == JS_HOST_INFO_SENT ? 1 : 0); }
 
 int FindConnRecordByNumber(int number) {
     for (int i = 0; i < ConnTable.admitted; ++i)
@@ -457,16 +456,24 @@ const char* SocketErrorText(int code, bool* fatal) {
         bool fatal;
     };
     static const Name kNames[] = {
-        {plat::SOCKERR_INTR, "INTR", false},         {plat::SOCKERR_ACCES, "ACCES", true},
-        {plat::SOCKERR_FAULT, "FAULT", true},        {plat::SOCKERR_INVAL, "INVAL", true},
+        {plat::SOCKERR_INTR, "INTR", false},
+        {plat::SOCKERR_ACCES, "ACCES", true},
+        {plat::SOCKERR_FAULT, "FAULT", true},
+        {plat::SOCKERR_INVAL, "INVAL", true},
         {plat::SOCKERR_WOULDBLOCK, "WOULDBLOCK", false},
         {plat::SOCKERR_INPROGRESS, "INPROGRESS", false},
-        {plat::SOCKERR_NOTSOCK, "NOTSOCK", true},    {plat::SOCKERR_MSGSIZE, "MSGSIZE", true},
-        {plat::SOCKERR_OPNOTSUPP, "OPNOTSUPP", true}, {plat::SOCKERR_NETDOWN, "NETDOWN", true},
-        {plat::SOCKERR_NETRESET, "NETRESET", true},  {plat::SOCKERR_CONNABORTED, "CONNABORTED", true},
-        {plat::SOCKERR_CONNRESET, "CONNRESET", true}, {plat::SOCKERR_NOBUFS, "NOBUFS", false},
-        {plat::SOCKERR_NOTCONN, "NOTCONN", true},    {plat::SOCKERR_SHUTDOWN, "SHUTDOWN", true},
-        {plat::SOCKERR_TIMEDOUT, "TIMEDOUT", true},  {plat::SOCKERR_HOSTUNREACH, "HOSTUNREACH", false},
+        {plat::SOCKERR_NOTSOCK, "NOTSOCK", true},
+        {plat::SOCKERR_MSGSIZE, "MSGSIZE", true},
+        {plat::SOCKERR_OPNOTSUPP, "OPNOTSUPP", true},
+        {plat::SOCKERR_NETDOWN, "NETDOWN", true},
+        {plat::SOCKERR_NETRESET, "NETRESET", true},
+        {plat::SOCKERR_CONNABORTED, "CONNABORTED", true},
+        {plat::SOCKERR_CONNRESET, "CONNRESET", true},
+        {plat::SOCKERR_NOBUFS, "NOBUFS", false},
+        {plat::SOCKERR_NOTCONN, "NOTCONN", true},
+        {plat::SOCKERR_SHUTDOWN, "SHUTDOWN", true},
+        {plat::SOCKERR_TIMEDOUT, "TIMEDOUT", true},
+        {plat::SOCKERR_HOSTUNREACH, "HOSTUNREACH", false},
         {plat::SOCKERR_NOTINITIALISED, "NOTINITIALISED", true},
     };
     for (const Name& n : kNames) {

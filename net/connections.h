@@ -60,16 +60,16 @@ struct ConnRecord {
     uint32_t challenge;
     uint16_t protocolVersion;
     uint8_t joinStage;
-    uint8_t welcomeState;    // 0 none, 1 to send, 2 sent
-    uint8_t requestStage;    // 0 nothing, 1 password asked, 2 track sent, 3 accepted
-    uint8_t udpState;        // 0, 1 awaiting the UDP test, 2 received
-    uint8_t positionRoute;   // 0 UDP, 1 TCP kind 3, 2 none yet
+    uint8_t welcomeState;   // 0 none, 1 to send, 2 sent
+    uint8_t requestStage;   // 0 nothing, 1 password asked, 2 track sent, 3 accepted
+    uint8_t udpState;       // 0, 1 awaiting the UDP test, 2 received
+    uint8_t positionRoute;  // 0 UDP, 1 TCP kind 3, 2 none yet
     uint8_t adminAccepted;
     uint8_t ucid;
     uint8_t selectedEvents;  // CONN_EVENTS_STREAM once selected
     uint32_t masterTicket;
     char userName[CONN_USER_NAME];
-    uint32_t lastActivity;   // ms
+    uint32_t lastActivity;  // ms
     int32_t receivedCount;
     uint8_t receiveBuffer[CONN_RECEIVE_BYTES];
 
@@ -136,9 +136,9 @@ enum NewGuestState : uint8_t {
 
 extern plat::SocketHandle HostListenSocket;
 extern plat::SocketHandle SessionUdpSocket;
-extern uint8_t LocalIsServer;   // 1 hosting or no session, 0 on a guest
+extern uint8_t LocalIsServer;  // 1 hosting or no session, 0 on a guest
 extern uint8_t NetInitialised;
-extern uint8_t NewGuest;        // NewGuestState
+extern uint8_t NewGuest;  // NewGuestState
 // The UDP host query that the host list sends: [0] 12, [1] 2, [6..7]
 // protocol, [8..11] version header.
 extern uint8_t HostQueryRecord[12];

@@ -258,21 +258,20 @@ void OnReceivedFrame(int c, int n, const uint8_t* p) {
             return;
         case FRAME_RELAYED: {
             const uint8_t u = n >= 2 ? p[1] : 0;
-            if (n < 2 || IndexOfUcid(u) == 0) ReportF("Packet from unknown UCID %d", u);
-            else if (n - 2 < 1) ReportF("Unknown packet from UCID %d", u);
-            else PacketFlow::PushRelayed(p + 2, n - 2, u);
+            if (n < 2 || IndexOfUcid(u) == 0)
+                ReportF("Packet from unknown UCID %d", u);
+            else if (n - 2 < 1)
+                ReportF("Unknown packet from UCID %d", u);
+            else
+                PacketFlow::PushRelayed(p + 2, n - 2, u);
             return;
         }
-        case FRAME_POSITIONS:
-            OnPositionFrame(c, n, p);
-            return;
+        case FRAME_POSITIONS: OnPositionFrame(c, n, p); return;
         case FRAME_CONTROL:
             // The check is the gate: a packet that breaks it is not handled.
-            if (n - 1 >= 1 && CheckControlPacket(p + 1, c != 0, n - 1) == 0)
-                OnControlPacket(p + 1, c, n - 1);
+            if (n - 1 >= 1 && CheckControlPacket(p + 1, c != 0, n - 1) == 0) OnControlPacket(p + 1, c, n - 1);
             return;
-        default:
-            break;
+        default: break;
     }
     if (n < 5) {
         NetReport("Unknown packet");

@@ -15,19 +15,19 @@
 // Frame kinds: the first payload byte of every frame of an admitted
 // connection.
 enum NetFrameKind : uint8_t {
-    FRAME_BUNDLE = 0,    // u16 net time, u16 echo, messages
-    FRAME_CONTROL = 1,   // one control packet
-    FRAME_RELAYED = 2,   // host to guests: sender's UCID, its messages
-    FRAME_POSITIONS = 3, // car positions over TCP
-    FRAME_LAG = 4        // host to guests: one lag byte per connection 1 .. count - 1
+    FRAME_BUNDLE = 0,     // u16 net time, u16 echo, messages
+    FRAME_CONTROL = 1,    // one control packet
+    FRAME_RELAYED = 2,    // host to guests: sender's UCID, its messages
+    FRAME_POSITIONS = 3,  // car positions over TCP
+    FRAME_LAG = 4         // host to guests: one lag byte per connection 1 .. count - 1
 };
 
 constexpr int BUNDLE_HEAD = 6;
-constexpr int BUNDLE_MAX = 253;           // bytes used at most: one frame
-constexpr int BUNDLE_MESSAGE_MAX = 246;   // the most that fits an empty bundle
-constexpr int FLOW_STEP_LEAD = 50;        // steps the host keeps ahead of its net time
-constexpr uint8_t FLOW_RELAYED = 255;     // marks a relayed entry in the flow
-constexpr int LAG_FRAME_INTERVAL = 50;    // hundredths between lag frames
+constexpr int BUNDLE_MAX = 253;          // bytes used at most: one frame
+constexpr int BUNDLE_MESSAGE_MAX = 246;  // the most that fits an empty bundle
+constexpr int FLOW_STEP_LEAD = 50;       // steps the host keeps ahead of its net time
+constexpr uint8_t FLOW_RELAYED = 255;    // marks a relayed entry in the flow
+constexpr int LAG_FRAME_INTERVAL = 50;   // hundredths between lag frames
 
 // [0] bytes used while filling (6 when empty), the frame length when sent;
 // [1] kind 0; [2..3] net time; [4..5] echo; [6..] messages.

@@ -37,8 +37,10 @@ ConnRecord* AdmittedAt(int position) {
 }  // namespace
 
 void SendClassOf(int type) {
-    if (type == 1 || type == 43 || type == 89) CurrentSendClass = SEND_MESSAGE;
-    else if (type == 42 || type == 45 || type == 46 || type == 47) CurrentSendClass = SEND_DEXLINK;
+    if (type == 1 || type == 43 || type == 89)
+        CurrentSendClass = SEND_MESSAGE;
+    else if (type == 42 || type == 45 || type == 46 || type == 47)
+        CurrentSendClass = SEND_DEXLINK;
 }
 
 // ---- Receiving ----------------------------------------------------------------
@@ -122,7 +124,8 @@ int TcpSendBuffer::Append(TcpSendBuffer* b, const uint8_t* bytes, int count, boo
                 b->errorCell = SEND_CELL_MESSAGE_LIMIT;
                 return 0;
             }
-        } else if (total > SEND_LIMIT_DEXLINK && QueuedOfClass(b, SEND_DEXLINK) + count > SEND_LIMIT_DEXLINK) {
+        } else if (total > SEND_LIMIT_DEXLINK &&
+                   QueuedOfClass(b, SEND_DEXLINK) + count > SEND_LIMIT_DEXLINK) {
             if (b->errorCell != SEND_CELL_DEXLINK_LIMIT) ReportLimit(prefix, "DEXLINK LIMIT");
             b->errorCell = SEND_CELL_DEXLINK_LIMIT;
             return 0;
@@ -177,8 +180,10 @@ void ConnRecord::SendFramed(ConnRecord* r, const uint8_t* data, int length) {
     std::memcpy(frame + 1, data, size_t(length));
     const int sent = plat::SendSocket(r->socket, frame, length + 1);
     if (sent == length + 1) return;
-    if (sent < 0 || sent == 0) SocketErrorName(sent, nullptr, true, "NET ERROR :");
-    else NetReport("NET ERROR : INCOMPLETE SEND");  // the stream would be broken
+    if (sent < 0 || sent == 0)
+        SocketErrorName(sent, nullptr, true, "NET ERROR :");
+    else
+        NetReport("NET ERROR : INCOMPLETE SEND");  // the stream would be broken
     Close(r);
 }
 

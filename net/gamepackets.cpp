@@ -70,10 +70,11 @@ int ConnByUcid(uint8_t ucid) { return ConnIndexOfUcid(ucid); }
 const char* SenderName(int index) {
     int at;
     if (CurrentRace) {
-        if (PlayerSlot* s = CurrentRace->PlayerByConnection(uint8_t(index), &at)) return NameToDisplay(s->desc.name);
+        if (PlayerSlot* s = CurrentRace->PlayerByConnection(uint8_t(index), &at))
+            return NameToDisplay(s->desc.name);
     }
     const char* n = GameSession.conns[index].playerName[0] ? GameSession.conns[index].playerName
-                                                            : Session.connections[index].name;
+                                                           : Session.connections[index].name;
     return NameToDisplay(n);
 }
 
@@ -117,7 +118,8 @@ int NewPlayer(int index, const uint8_t* p) {
             if (IsLocal(conn)) MsgWarnBeep("Can't have the same name as another driver");
             return 0;
         }
-        slot = GameSession.gameMode == GAME_SETUP ? race->AddPlayerChecked(desc) : race->AddJoiningPlayer(desc);
+        slot = GameSession.gameMode == GAME_SETUP ? race->AddPlayerChecked(desc)
+                                                  : race->AddJoiningPlayer(desc);
         if (!slot) return 0;
         ResetCarPackets(desc.playerId);
     }
@@ -152,7 +154,8 @@ int PlayerName(int index, const uint8_t* p) {
     PlayerSlot* player = SenderFirstHuman(index, &own);
     bool used = false;
     for (int i = 0; i < ConnCount(); ++i)
-        if (i != index && GameSession.conns[i].playerName[0] && SameName(GameSession.conns[i].playerName, name))
+        if (i != index && GameSession.conns[i].playerName[0] &&
+            SameName(GameSession.conns[i].playerName, name))
             used = true;
     if (player && CurrentRace->IsNameInUse(name, own)) used = true;
     if (used) {
@@ -163,8 +166,10 @@ int PlayerName(int index, const uint8_t* p) {
     if (renamed && gc.playerName[0]) {
         char was[32];
         std::memcpy(was, gc.playerName, 32);
-        if (p[1] == 0) Say2(Tx(TX_3a_xrenamex), NameToDisplay(was), NameToDisplay(name), Info());
-        else Say2(Tx(TX_3g_xtakovrx), NameToDisplay(name), NameToDisplay(was), Info());
+        if (p[1] == 0)
+            Say2(Tx(TX_3a_xrenamex), NameToDisplay(was), NameToDisplay(name), Info());
+        else
+            Say2(Tx(TX_3g_xtakovrx), NameToDisplay(name), NameToDisplay(was), Info());
     }
     if (renamed || std::memcmp(gc.plate, p + 28, 8) != 0) {
         Tell(p, 36);
@@ -204,7 +209,8 @@ int CarSound(int index, const uint8_t* p) {
     if (p[2] == 0) {
         int at;
         PlayerSlot* s = SenderFirstHuman(index, &at);
-        if (s && s->car) CarPackets[s->desc.playerId].soundValue = p[1] < SOUND_VALUE_MAX ? p[1] : SOUND_VALUE_MAX;
+        if (s && s->car)
+            CarPackets[s->desc.playerId].soundValue = p[1] < SOUND_VALUE_MAX ? p[1] : SOUND_VALUE_MAX;
         return 0;
     }
     if (index != 0) return 0;
@@ -337,7 +343,8 @@ int DriverSwap(int index, const uint8_t* p) {
     if (cs.wantedBy != cs.offeredTo) {
         // The other connection must still agree.
         if (other == GameLocalIndex())
-            Say1(p[1] == 1 ? "%s^8 wants to take over" : "%s^8 wants you to take over", SenderName(index), Info());
+            Say1(p[1] == 1 ? "%s^8 wants to take over" : "%s^8 wants you to take over", SenderName(index),
+                 Info());
         return 0;
     }
     if (race->PlayerByConnection(uint8_t(taker), &at)) return 0;  // the taker has a player of its own
@@ -368,7 +375,8 @@ int PlayerPacket(ConnInfo* sender, int index, const uint8_t* p, int n) {
             if (s->car) {
                 if (IsLocal(index)) Say1("Can't %s - car is on the track", "swap side", Info());
             } else {
-                s->desc.flags = uint16_t(p[1] ? (s->desc.flags | FLAG_SWAP_SIDE) : (s->desc.flags & ~FLAG_SWAP_SIDE));
+                s->desc.flags =
+                    uint16_t(p[1] ? (s->desc.flags | FLAG_SWAP_SIDE) : (s->desc.flags & ~FLAG_SWAP_SIDE));
             }
             return 0;
         }
@@ -480,9 +488,7 @@ int32_t GameRaceStep() {
     return int32_t(CurrentRace->stepCounter);
 }
 
-bool RacingStarted() {
-    return CurrentRace && GameRaceStep() >= int32_t(CurrentRace->startSeconds) * 100;
-}
+bool RacingStarted() { return CurrentRace && GameRaceStep() >= int32_t(CurrentRace->startSeconds) * 100; }
 
 PlayerSlot* OwnedPlayer(uint8_t playerId, int senderIndex, int* slotIndex) {
     if (!CurrentRace) return nullptr;
@@ -510,13 +516,38 @@ int OnGamePacket(ConnInfo* sender, int index, const uint8_t* packet, int length)
     if (Session.onGamePacket) return Session.onGamePacket(sender, index, packet, length);
     switch (packet[0]) {
         // No game handling: ignored once they pass the check.
-        case 3: case 7: case 13: case 16: case 19: case 21: case 22: case 24: case 25: case 34:
-        case 37: case 41: case 43: case 44: case 48: case 49: case 58: case 59: case 61: case 62:
-        case 65: case 68: case 82: case 83: case 84: case 87: case 88: case 89: case 93: case 99:
-        case 101:
-            return 0;
-        default:
-            break;
+        case 3:
+        case 7:
+        case 13:
+        case 16:
+        case 19:
+        case 21:
+        case 22:
+        case 24:
+        case 25:
+        case 34:
+        case 37:
+        case 41:
+        case 43:
+        case 44:
+        case 48:
+        case 49:
+        case 58:
+        case 59:
+        case 61:
+        case 62:
+        case 65:
+        case 68:
+        case 82:
+        case 83:
+        case 84:
+        case 87:
+        case 88:
+        case 89:
+        case 93:
+        case 99:
+        case 101: return 0;
+        default: break;
     }
     const int r = OnRacePacket(sender, index, packet, length);
     if (r >= 0) return r;

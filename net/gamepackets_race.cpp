@@ -22,8 +22,8 @@
 #include "race/racecontrol.h"
 #include "race/services.h"
 #include "race/session.h"
-#include "world/pathlocator.h"
 #include "world/environment.h"
+#include "world/pathlocator.h"
 #include "world/world.h"
 
 namespace {
@@ -130,7 +130,8 @@ int GridEdit(int index, const uint8_t* p) {
                               NameToDisplay(s->desc.name));
                 Msg(line, Info());
             }
-            if (s->desc.kind == PLAYER_LOCAL || s->desc.kind == PLAYER_REMOTE) ReportToMaster(18, s->desc.connectionId);
+            if (s->desc.kind == PLAYER_LOCAL || s->desc.kind == PLAYER_REMOTE)
+                ReportToMaster(18, s->desc.connectionId);
             race->RemovePlayer(at);
         } else {
             MovePlayer(race, p[2], p[3]);
@@ -159,7 +160,8 @@ int RestartRefusal() {
     }
     int racing = 0;
     for (int i = 0; i < race->playerCount; ++i)
-        if (race->players[i].car && !race->players[i].race.finished && !race->players[i].race.retired) ++racing;
+        if (race->players[i].car && !race->players[i].race.finished && !race->players[i].race.retired)
+            ++racing;
     // The winner's finish is the first result's total time.
     const int32_t sinceFinish = race->RaceTime() - int32_t(race->results[0].totalTime);
     if (sinceFinish < GameSession.restartEndSeconds * 100) return 55;
@@ -217,7 +219,8 @@ int RaceAction(int index, const uint8_t* p, int n) {
                 default: break;
             }
         }
-        if (s->desc.kind == PLAYER_LOCAL || s->desc.kind == PLAYER_REMOTE) ReportToMaster(18, s->desc.connectionId);
+        if (s->desc.kind == PLAYER_LOCAL || s->desc.kind == PLAYER_REMOTE)
+            ReportToMaster(18, s->desc.connectionId);
         RaceOnGameMessage(p, n);  // the race takes the player out
         return 0;
     }
@@ -228,7 +231,8 @@ int RaceAction(int index, const uint8_t* p, int n) {
     } else if (action == 10) {
         PlayerSlot* s = race->PlayerById(value, nullptr);
         if (s && p[3]) Say1("%s^8 returned to the pit lane", NameToDisplay(s->desc.name));
-        if (s && (s->desc.kind == PLAYER_LOCAL || s->desc.kind == PLAYER_REMOTE)) ReportToMaster(41, s->desc.connectionId);
+        if (s && (s->desc.kind == PLAYER_LOCAL || s->desc.kind == PLAYER_REMOTE))
+            ReportToMaster(41, s->desc.connectionId);
     } else if (action == 11) {
         if (p[3]) Msg("All cars returned to the pit lane", Info());
     } else if (action == 12) {
@@ -270,8 +274,8 @@ int RaceSetting(int index, const uint8_t* p) {
     RaceSession* race = CurrentRace;
     switch (p[0]) {
         case MP_QUALIFY_MINUTES:
-            if (GameSession.practiceOnly || (race ? race->laps : GameSession.raceLaps) == 0 || PointToPoint() ||
-                LayoutHasFinishLine())
+            if (GameSession.practiceOnly || (race ? race->laps : GameSession.raceLaps) == 0 ||
+                PointToPoint() || LayoutHasFinishLine())
                 return 0;
             ShowNotRecordingNotice();
             SetStepMark200();
@@ -311,8 +315,7 @@ int RaceSetting(int index, const uint8_t* p) {
             }
             return 0;
         }
-        default:
-            return 0;
+        default: return 0;
     }
 }
 
@@ -466,9 +469,7 @@ int OnRacePacket(ConnInfo* sender, int index, const uint8_t* p, int n) {
     switch (p[0]) {
         case MP_TRACK_CHANGE: return TrackChange(p);
         case MP_GRID_EDIT: return GridEdit(index, p);
-        case MP_PLAY_DELAY:
-            GameSession.playDelay = p[1] < PLAY_DELAY_MAX ? p[1] : PLAY_DELAY_MAX;
-            return 0;
+        case MP_PLAY_DELAY: GameSession.playDelay = p[1] < PLAY_DELAY_MAX ? p[1] : PLAY_DELAY_MAX; return 0;
         case MP_READY:
             if (GameSession.gameMode != GAME_SETUP || GameSession.trackLoading) return 0;
             GameSession.conns[index].ready = p[1] ? 1 : 0;
@@ -493,8 +494,7 @@ int OnRacePacket(ConnInfo* sender, int index, const uint8_t* p, int n) {
         case MP_QUALIFY_MINUTES:
         case MP_RACE_LAPS:
         case MP_WIND:
-        case MP_RACE_LENGTH_RESET:
-            return RaceSetting(index, p);
+        case MP_RACE_LENGTH_RESET: return RaceSetting(index, p);
         case MP_SYNC_CHECK: return SyncCheck(p);
         case MP_SPLIT_TIME:
         case MP_LAP_TIME: {
@@ -517,7 +517,8 @@ int OnRacePacket(ConnInfo* sender, int index, const uint8_t* p, int n) {
             CurrentWorld->RandomiseStartDelay();
             return 0;
         case MP_PACKET_RATE: {
-            const uint8_t v = p[1] < PACKET_RATE_MIN ? PACKET_RATE_MIN : (p[1] > PACKET_RATE_MAX ? PACKET_RATE_MAX : p[1]);
+            const uint8_t v = p[1] < PACKET_RATE_MIN ? PACKET_RATE_MIN
+                                                     : (p[1] > PACKET_RATE_MAX ? PACKET_RATE_MAX : p[1]);
             GameSession.packetRate = v;
             char line[48];
             std::snprintf(line, sizeof line, "Packs Per Second %d", v);
@@ -526,13 +527,12 @@ int OnRacePacket(ConnInfo* sender, int index, const uint8_t* p, int n) {
         }
         case 45:
         case 46:
-        case 47:
-            return LiveSession() ? 1 : 0;  // older layout packets come only from old replays
+        case 47: return LiveSession() ? 1 : 0;  // older layout packets come only from old replays
         case MP_TIME_PENALTY:
             if (!OwnedPlayer(p[1], index, nullptr)) return 0;
             return TimePenalty(p);
         case MP_LAP_ADJUST:
-            if (index != 0) return 1;  // the host's alone
+            if (index != 0) return 1;                          // the host's alone
             if (p[1] > 1 || p[6] != 0 || p[7] != 0) return 1;  // mode, and a 16-bit lap count
             if (GameSession.gameMode == GAME_SETUP) return 0;
             LapAdjust(index, p);
@@ -565,8 +565,8 @@ int OnRacePacket(ConnInfo* sender, int index, const uint8_t* p, int n) {
                     const uint8_t mass = p[4 + 2 * c], restriction = p[5 + 2 * c];
                     if (!mass && !restriction) continue;
                     char line[64];
-                    std::snprintf(line, sizeof line, "%s : mass %d kg / tres %d%%", CarCatalogue.code[c], mass,
-                                  restriction);
+                    std::snprintf(line, sizeof line, "%s : mass %d kg / tres %d%%", CarCatalogue.code[c],
+                                  mass, restriction);
                     Msg(line, Info());
                 }
             }
@@ -591,9 +591,7 @@ int OnRacePacket(ConnInfo* sender, int index, const uint8_t* p, int n) {
             }
             return 0;
         case MP_LAYOUT_OBJECTS: return LayoutObjects(index, p, n);
-        default:
-            (void)sender;
-            return -1;
+        default: (void)sender; return -1;
     }
 }
 
@@ -613,8 +611,8 @@ void OnSplitTime(int slotIndex, const uint8_t* p) {
     DexlinkGamePacket(p, 8);
     if (!CarIsLocal(s.car)) s.race.lastSplitTime = time;
     CarPacketState& cs = CarPackets[s.desc.playerId];
-    if (AuthorityFlag() && !Session.replay && !cs.requiredStopMade && PitStopRequired() && cs.raceStatus == 3 &&
-        int(s.race.laps) == race->LapCount() - 1) {
+    if (AuthorityFlag() && !Session.replay && !cs.requiredStopMade && PitStopRequired() &&
+        cs.raceStatus == 3 && int(s.race.laps) == race->LapCount() - 1) {
         PenaliseLateStop(s);
     }
 }
@@ -707,10 +705,14 @@ void OnPenalty(int slotIndex, const uint8_t* p) {
             std::snprintf(line, sizeof line, pattern, name, "stop-go penalty");
     } else {
         const char* text = nullptr;
-        if (kind == 1 || (kind == 2 && reason == PENALTY_REASON_ADMIN)) text = Tx(TX_3g_drthrcap);
-        else if (kind == 3 || (kind == 4 && reason == PENALTY_REASON_ADMIN)) text = Tx(TX_3a_stpgocap);
-        else if (kind == 5) text = Tx(TX_3g_30stimep);
-        else if (kind == 6) text = Tx(TX_3g_45stimep);
+        if (kind == 1 || (kind == 2 && reason == PENALTY_REASON_ADMIN))
+            text = Tx(TX_3g_drthrcap);
+        else if (kind == 3 || (kind == 4 && reason == PENALTY_REASON_ADMIN))
+            text = Tx(TX_3a_stpgocap);
+        else if (kind == 5)
+            text = Tx(TX_3g_30stimep);
+        else if (kind == 6)
+            text = Tx(TX_3g_45stimep);
         if (text) std::snprintf(line, sizeof line, "%s : %s", name, text);
     }
     if (line[0]) Msg(line, Info());

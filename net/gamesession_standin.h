@@ -30,7 +30,7 @@ struct SyncReport {
 static_assert(sizeof(SyncReport) == 16);
 
 struct GameConnState {
-    uint8_t admin;            // may change race settings and the grid
+    uint8_t admin;  // may change race settings and the grid
     uint8_t ready;
     uint8_t actionVoted;      // 0, or the kind 1..3 voted for
     uint8_t sirenPermission;  // bit 0: may use a siren
@@ -41,26 +41,26 @@ struct GameConnState {
     char playerName[32];
     uint8_t plate[8];
     char selectedCar[32];
-    SyncReport sync;          // its own report of the last check point
+    SyncReport sync;  // its own report of the last check point
 };
 
 struct GameSessionState {
-    uint8_t gameMode;         // GAME_SETUP .. GAME_REPLAY
-    uint8_t replayFormat;     // REPLAY_FORMAT_LIVE, or an older replay's
-    uint8_t localIndex;       // own connection index (0 host or single player)
+    uint8_t gameMode;      // GAME_SETUP .. GAME_REPLAY
+    uint8_t replayFormat;  // REPLAY_FORMAT_LIVE, or an older replay's
+    uint8_t localIndex;    // own connection index (0 host or single player)
     uint8_t practiceOnly;
     char trackName[32];
     uint8_t configuration, variant, environment;
-    uint8_t trackChangeState; // 0, 1 started by the authority side, 2 waiting for the layout
+    uint8_t trackChangeState;  // 0, 1 started by the authority side, 2 waiting for the layout
     uint8_t trackLoading;
-    uint8_t raceLaps;         // the race length byte
+    uint8_t raceLaps;  // the race length byte
     uint8_t qualifyingMinutes;
-    uint8_t wind;             // 0..2
-    uint8_t playDelay;        // 0..100
-    uint8_t packetRate;       // 3..12
+    uint8_t wind;        // 0..2
+    uint8_t playDelay;   // 0..100
+    uint8_t packetRate;  // 3..12
     uint16_t hostOptions;
     uint32_t carMask;
-    uint8_t handicaps[56];    // 20 pairs of mass (kg) and restriction (%), then 16 kept bytes
+    uint8_t handicaps[56];  // 20 pairs of mass (kg) and restriction (%), then 16 kept bytes
     uint8_t pendingAction;
     uint8_t raceSettingsChanged;
     uint8_t pendingOrderCount;
@@ -95,8 +95,8 @@ struct GameCallRecord {
     int32_t dexlinkNotices;
     uint8_t lastDexlinkType;
     int32_t notRecordingNotices;
-    int32_t syncReportsSent;      // guest: MP_SYNC_REPORT control packets to the host
-    int32_t syncMismatches;       // host: guests whose report differed
+    int32_t syncReportsSent;  // guest: MP_SYNC_REPORT control packets to the host
+    int32_t syncMismatches;   // host: guests whose report differed
     int32_t trackLoads;
     int32_t connectionsAdded;
     int32_t layoutPackets;

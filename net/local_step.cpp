@@ -10,8 +10,10 @@ void PlayLocalNetworkStep() {
     LocalIsServer = 1;
     ++NetTime;
     FlushOutgoingBundle();
-    if (HasUnprocessedSteps()) PlayFlowStep();
-    else ++Session.processedSteps;
+    if (HasUnprocessedSteps())
+        PlayFlowStep();
+    else
+        ++Session.processedSteps;
     // The race reads the played steps through its session record.
     RaceNetStandIn.processedSteps = static_cast<uint32_t>(Session.processedSteps);
 }

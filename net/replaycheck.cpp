@@ -15,8 +15,7 @@
 namespace {
 
 bool TextOnly(uint8_t type) {
-    return type == MP_TEXT || type == MP_HOST_TEXT || type == MP_SYSTEM_MESSAGE ||
-           type == MP_PLAYER_NOTICE;
+    return type == MP_TEXT || type == MP_HOST_TEXT || type == MP_SYSTEM_MESSAGE || type == MP_PLAYER_NOTICE;
 }
 
 bool ReplayControlAllowed(uint8_t type) {
@@ -33,10 +32,8 @@ bool ReplayControlAllowed(uint8_t type) {
         case MP_LEAVE:
         case MP_ALLOWED_CARS:
         case MP_SYNC_VERDICT:
-        case MP_LAYOUT_OBJECTS:
-            return true;
-        default:
-            return false;
+        case MP_LAYOUT_OBJECTS: return true;
+        default: return false;
     }
 }
 
@@ -49,10 +46,8 @@ int CheckReplayPacket(int path, const uint8_t* p, int n, int connectionId) {
         case REPLAY_PATH_SPR_TEXT:
             // Recorded by the single-player program itself: host permissions.
             return TextOnly(p[0]) && CheckControlPacket(p, 0, n) == 0 ? 0 : 1;
-        case REPLAY_PATH_SPR_GAME:
-            return CheckGamePacket(p, 0, n);
-        case REPLAY_PATH_MPR_MESSAGE:
-            return CheckGamePacket(p, fromGuest, n);
+        case REPLAY_PATH_SPR_GAME: return CheckGamePacket(p, 0, n);
+        case REPLAY_PATH_MPR_MESSAGE: return CheckGamePacket(p, fromGuest, n);
         case REPLAY_PATH_MPR_CONTROL:
             return ReplayControlAllowed(p[0]) && CheckControlPacket(p, fromGuest, n) == 0 ? 0 : 1;
         case REPLAY_PATH_MPR_JOIN:
@@ -63,7 +58,6 @@ int CheckReplayPacket(int path, const uint8_t* p, int n, int connectionId) {
                 return CheckPacketSize(p, n);
             }
             return ReplayControlAllowed(p[0]) && CheckControlPacket(p, 0, n) == 0 ? 0 : 1;
-        default:
-            return 1;
+        default: return 1;
     }
 }

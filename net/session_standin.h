@@ -15,33 +15,33 @@ constexpr uint8_t LEAVE_KICKED = 3;
 constexpr uint8_t LEAVE_BAD_PACKET = 9;
 
 struct ConnInfo {
-    uint8_t ucid;             // 0 = the host
-    uint8_t leaveReason;      // 0 none yet
-    uint8_t messagesRefused;  // 1 once a bad message came from it
-    uint8_t lag;              // the encoded lag byte
+    uint8_t ucid;                 // 0 = the host
+    uint8_t leaveReason;          // 0 none yet
+    uint8_t messagesRefused;      // 1 once a bad message came from it
+    uint8_t lag;                  // the encoded lag byte
     uint16_t measuredDifference;  // own net time minus its last bundle's stamp
     uint16_t echoReceived;        // the echo of its last bundle
     uint8_t answerAwaited;        // a bundle went to it and none came back yet
     uint8_t spare;
-    uint16_t sendTime;            // net time of that send
+    uint16_t sendTime;              // net time of that send
     char name[SESSION_NAME_BYTES];  // display name
 };
 
 struct SessionStandInState {
     int32_t connectionCount;  // the host included (index 0)
     ConnInfo connections[SESSION_CONNECTIONS];
-    bool multiplayer;         // a multiplayer session runs
+    bool multiplayer;  // a multiplayer session runs
     uint8_t sessionEndRequest;
     bool mprRecording;
-    bool mprPlayback;         // a multiplayer replay plays
-    bool replay;              // the session is a replay
-    bool sprRecording;        // a single-player replay is recorded
-    bool started;             // the session start time is set
+    bool mprPlayback;   // a multiplayer replay plays
+    bool replay;        // the session is a replay
+    bool sprRecording;  // a single-player replay is recorded
+    bool started;       // the session start time is set
     uint32_t startMs;
-    int32_t stepLead;         // 50 once a guest has joined
-    int32_t processedSteps;   // flow steps played
-    bool relayDone;           // a bundle was relayed this frame
-    int32_t leftHost;         // calls of LeaveHost
+    int32_t stepLead;        // 50 once a guest has joined
+    int32_t processedSteps;  // flow steps played
+    bool relayDone;          // a bundle was relayed this frame
+    int32_t leftHost;        // calls of LeaveHost
 
     // Hooks; null gives the plain behaviour noted at each handler.
     int (*onGamePacket)(ConnInfo* sender, int index, const uint8_t* packet, int length);

@@ -3,8 +3,7 @@
 
 #include "world/services.h"
 
-void FormatTrackCode(char* out, int32_t size, const char* prefix, int32_t configuration,
-                     int32_t variant) {
+void FormatTrackCode(char* out, int32_t size, const char* prefix, int32_t configuration, int32_t variant) {
     if (!out || size <= 0) return;
     static const char* const kLetters[4] = {"", "R", "X", "Y"};
     const char* letter = variant >= 0 && variant < 4 ? kLetters[variant] : "";

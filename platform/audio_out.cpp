@@ -70,12 +70,13 @@ const NullAudioOutput::Buf* NullAudioOutput::Get(int buffer) const {
 
 int NullAudioOutput::CreateBuffer(const AudioBufferDesc& desc) {
     if (!open_ || failCreate) return -1;
-    if (desc.rate <= 0 || desc.rate > 192000 || (desc.channels != 1 && desc.channels != 2) || desc.frames <= 0 ||
-        desc.frames > (64 << 20))
+    if (desc.rate <= 0 || desc.rate > 192000 || (desc.channels != 1 && desc.channels != 2) ||
+        desc.frames <= 0 || desc.frames > (64 << 20))
         return -1;
     for (int i = 0; i < NULL_AUDIO_MAX_BUFFERS; ++i) {
         if (bufs_[i].used) continue;
-        int16_t* s = static_cast<int16_t*>(std::calloc(size_t(desc.frames) * size_t(desc.channels), sizeof(int16_t)));
+        int16_t* s =
+            static_cast<int16_t*>(std::calloc(size_t(desc.frames) * size_t(desc.channels), sizeof(int16_t)));
         if (!s) return -1;
         Buf& b = bufs_[i];
         b = Buf{};
@@ -119,13 +120,15 @@ void NullAudioOutput::Settle(Buf& b, uint32_t now) {
 
 bool NullAudioOutput::Write(int buffer, int frame, const int16_t* samples, int frames) {
     Buf* b = Get(buffer);
-    if (!b || failWrite || frames < 0 || frames > b->desc.frames || frame < 0 || frame >= b->desc.frames) return false;
+    if (!b || failWrite || frames < 0 || frames > b->desc.frames || frame < 0 || frame >= b->desc.frames)
+        return false;
     FlushCapture();
     int ch = b->desc.channels;
     int first = frames;
     if (frame + first > b->desc.frames) first = b->desc.frames - frame;
     std::memcpy(b->samples + size_t(frame) * ch, samples, size_t(first) * ch * sizeof(int16_t));
-    if (first < frames) std::memcpy(b->samples, samples + size_t(first) * ch, size_t(frames - first) * ch * sizeof(int16_t));
+    if (first < frames)
+        std::memcpy(b->samples, samples + size_t(first) * ch, size_t(frames - first) * ch * sizeof(int16_t));
     return true;
 }
 
@@ -247,8 +250,10 @@ void NullAudioOutput::FlushCapture() {
                 int64_t since = int64_t(captureFrames_ + k) - refOut;
                 if (since < 0) continue;
                 int64_t src = b.startFrame + since * b.desc.rate / NULL_AUDIO_CAPTURE_RATE;
-                if (b.loop) src %= b.desc.frames;
-                else if (src >= b.desc.frames) break;
+                if (b.loop)
+                    src %= b.desc.frames;
+                else if (src >= b.desc.frames)
+                    break;
                 const int16_t* s = b.samples + size_t(src) * b.desc.channels;
                 int l = s[0], r = b.desc.channels == 2 ? s[1] : s[0];
                 mix[2 * k] += int32_t(l * b.gain);

@@ -96,7 +96,7 @@ private:
         float gain;
         AudioBufferDesc desc;
         int16_t* samples;
-        int startFrame;       // cursor when the clock reading below was taken
+        int startFrame;  // cursor when the clock reading below was taken
         uint32_t startMs;
     };
     Buf* Get(int buffer);
@@ -106,7 +106,7 @@ private:
     void CloseCapture();
     bool open_;
     Buf bufs_[NULL_AUDIO_MAX_BUFFERS];
-    void* capture_;           // FILE*
+    void* capture_;  // FILE*
     uint32_t captureStartMs_;
     uint64_t captureFrames_;  // frames written so far
 };

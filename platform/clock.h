@@ -18,9 +18,9 @@ void SleepMs(uint32_t ms);
 // Local calendar time.
 struct LocalTime {
     int year;
-    int month;      // 1..12
-    int day;        // 1..31
-    int weekday;    // 0 = Sunday
+    int month;    // 1..12
+    int day;      // 1..31
+    int weekday;  // 0 = Sunday
     int hour, minute, second, millisecond;
 };
 void GetLocalTime(LocalTime* out);

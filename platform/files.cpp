@@ -256,9 +256,8 @@ bool WildcardMatch(const char* pattern, const char* name) {
         if (*pattern == '*') {
             starP = pattern++;
             starN = name;
-        } else if (*pattern == '?' ||
-                   AsciiLower(static_cast<unsigned char>(*pattern)) ==
-                       AsciiLower(static_cast<unsigned char>(*name))) {
+        } else if (*pattern == '?' || AsciiLower(static_cast<unsigned char>(*pattern)) ==
+                                          AsciiLower(static_cast<unsigned char>(*name))) {
             ++pattern;
             ++name;
         } else if (starP) {

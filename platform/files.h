@@ -29,7 +29,7 @@ FILE* OpenFile(const char* path, const char* mode);
 
 bool PathExists(const char* path);
 bool IsDirectory(const char* path);
-bool MakeDirectory(const char* path);        // true when it exists afterwards
+bool MakeDirectory(const char* path);  // true when it exists afterwards
 bool RemoveFile(const char* path);
 // Replaces to with from in one step (the old file stays whole until then).
 bool RenameReplace(const char* from, const char* to);

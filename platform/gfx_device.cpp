@@ -33,8 +33,8 @@ void SetGraphicsBackend(GraphicsBackend* backend) { g_backend = backend; }
 
 HeadlessGraphics::HeadlessGraphics()
     : live_{}, nextScan_(0), liveObjects_(0), adapterCount_(1), deviceUp_(false), lost_(false),
-      failCreate_(false), extended_(false), failPresents_(0), presents_(0), draws_(0),
-      stateWrites_(0), resets_(0), target_(0), params_{} {}
+      failCreate_(false), extended_(false), failPresents_(0), presents_(0), draws_(0), stateWrites_(0),
+      resets_(0), target_(0), params_{} {}
 
 int HeadlessGraphics::AdapterCount() { return adapterCount_; }
 
@@ -54,8 +54,7 @@ bool HeadlessGraphics::GetAdapter(int index, GfxAdapterInfo* out) {
 
 bool HeadlessGraphics::DepthFormatUsable(int adapter, uint32_t depthFormat) {
     // Every depth format but the 15-bit one.
-    return depthFormat == GFX_FORMAT_D16 || depthFormat == GFX_FORMAT_D24X8 ||
-           depthFormat == GFX_FORMAT_D32;
+    return depthFormat == GFX_FORMAT_D16 || depthFormat == GFX_FORMAT_D24X8 || depthFormat == GFX_FORMAT_D32;
 }
 
 bool HeadlessGraphics::MultiSampleUsable(int adapter, int samples) {
@@ -63,8 +62,7 @@ bool HeadlessGraphics::MultiSampleUsable(int adapter, int samples) {
 }
 
 bool HeadlessGraphics::CreateDevice(const GfxDeviceParams& params, GfxCaps* caps) {
-    if (failCreate_ || deviceUp_ || params.adapter < 0 || params.adapter >= adapterCount_)
-        return false;
+    if (failCreate_ || deviceUp_ || params.adapter < 0 || params.adapter >= adapterCount_) return false;
     deviceUp_ = true;
     lost_ = false;
     params_ = params;

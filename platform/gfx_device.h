@@ -41,7 +41,7 @@ struct GfxMode {
     uint16_t width, height;
     uint16_t refresh;  // Hz
     uint16_t pad;
-    uint32_t format;   // GfxFormat of the back buffer
+    uint32_t format;  // GfxFormat of the back buffer
 };
 
 struct GfxAdapterInfo {
@@ -54,21 +54,21 @@ struct GfxAdapterInfo {
 
 struct GfxDeviceParams {
     int adapter;
-    void* window;         // the window to draw into; null when headless
-    int width, height;    // back buffer
+    void* window;       // the window to draw into; null when headless
+    int width, height;  // back buffer
     uint32_t backBufferFormat;
     uint32_t depthFormat;
     bool windowed;
-    int multisample;      // samples, 0 none
+    int multisample;  // samples, 0 none
     bool vsync;
 };
 
 // What the created device can do.
 struct GfxCaps {
     int maxTextureWidth, maxTextureHeight;
-    bool addressClamp;           // textures can be clamped at their edges
-    bool srcBlendDestColour;     // destination colour as the source factor
-    bool destBlendSrcColour;     // source colour as the destination factor
+    bool addressClamp;        // textures can be clamped at their edges
+    bool srcBlendDestColour;  // destination colour as the source factor
+    bool destBlendSrcColour;  // source colour as the destination factor
     int maxAnisotropy;
     int simultaneousTextures;
 };
@@ -111,8 +111,8 @@ public:
     virtual bool ExtendedDevice() = 0;
 
     // Device objects; 0 is never a valid id. bytes is the object's size.
-    virtual uint32_t CreateObject(GfxObjectKind kind, int width, int height, uint32_t format,
-                                  int levels, uint32_t bytes) = 0;
+    virtual uint32_t CreateObject(GfxObjectKind kind, int width, int height, uint32_t format, int levels,
+                                  uint32_t bytes) = 0;
     virtual void ReleaseObject(uint32_t id) = 0;
     // New contents for a device object (a texture level, a buffer).
     virtual void UpdateObject(uint32_t id, int level, const void* data, uint32_t bytes) = 0;
@@ -169,7 +169,7 @@ public:
     // The next count presents fail and the device is lost (every present
     // fails) until it is reset or made again.
     void FailPresents(int count) { failPresents_ = count; }
-    void FailCreate(bool fail) { failCreate_ = fail; }        // device creation refused
+    void FailCreate(bool fail) { failCreate_ = fail; }  // device creation refused
     void SetExtended(bool extended) { extended_ = extended; }
     // The headless adapter count (0 simulates a machine without graphics).
     void SetAdapterCount(int count) { adapterCount_ = count; }

@@ -18,9 +18,9 @@ namespace plat {
 constexpr int HANDOVER_NAME_MAX = 64;
 
 struct HandOverRequest {
-    int type;                           // 0..255
-    bool nameOk;                        // the name was at most HANDOVER_NAME_MAX bytes, no zero byte
-    char name[HANDOVER_NAME_MAX + 1];   // "" unless nameOk
+    int type;                          // 0..255
+    bool nameOk;                       // the name was at most HANDOVER_NAME_MAX bytes, no zero byte
+    char name[HANDOVER_NAME_MAX + 1];  // "" unless nameOk
 };
 
 // Starts listening as the running instance of the working folder. Result
@@ -41,8 +41,8 @@ bool HandOverPoll(HandOverAnswerFn answer, void* user);
 bool HandOverInstanceRunning();
 
 // Result codes of HandOverSend besides the answer byte 0..255.
-constexpr int HANDOVER_NO_INSTANCE = -1;   // nobody (of this user) listens here
-constexpr int HANDOVER_FAILED = -2;        // the request or its answer did not get through
+constexpr int HANDOVER_NO_INSTANCE = -1;  // nobody (of this user) listens here
+constexpr int HANDOVER_FAILED = -2;       // the request or its answer did not get through
 
 // Sends a request to the running instance and waits at most timeoutMs for
 // its answer. name may be null (sent as empty); names longer than 255

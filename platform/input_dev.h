@@ -10,24 +10,24 @@
 
 namespace plat {
 
-constexpr int INPUT_AXES = 8;              // axis kinds 0..7: x, y, z, rx, ry, rz, slider 1, slider 2
-constexpr int INPUT_BUTTONS = 96;          // buttons read per controller
+constexpr int INPUT_AXES = 8;      // axis kinds 0..7: x, y, z, rx, ry, rz, slider 1, slider 2
+constexpr int INPUT_BUTTONS = 96;  // buttons read per controller
 constexpr int INPUT_AXIS_MIN = -1000;
 constexpr int INPUT_AXIS_MAX = 1000;
 
 struct ControllerDesc {
     uint8_t guid[16];
     char name[64];
-    uint8_t type;          // 0 wheel, 1 first person controller, 2 gamepad, 3 joystick
-    uint8_t axisMask;      // bit k set when axis kind k exists
-    uint8_t hasForce;      // force feedback available
+    uint8_t type;      // 0 wheel, 1 first person controller, 2 gamepad, 3 joystick
+    uint8_t axisMask;  // bit k set when axis kind k exists
+    uint8_t hasForce;  // force feedback available
     uint8_t pad;
-    int32_t buttonCount;   // at most INPUT_BUTTONS
+    int32_t buttonCount;  // at most INPUT_BUTTONS
 };
 
 struct ControllerReading {
-    int32_t axes[INPUT_AXES];       // -1000..1000
-    uint8_t buttons[INPUT_BUTTONS]; // 0x80 while down, else 0
+    int32_t axes[INPUT_AXES];        // -1000..1000
+    uint8_t buttons[INPUT_BUTTONS];  // 0x80 while down, else 0
 };
 
 class InputBackend {

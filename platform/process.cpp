@@ -10,8 +10,7 @@
 
 namespace plat {
 
-bool StartProcess(Process* process, const char* program, const char* const* args,
-                  const char* workDir) {
+bool StartProcess(Process* process, const char* program, const char* const* args, const char* workDir) {
     if (!process || !program || !args) return false;
     process->pid = -1;
     pid_t pid = fork();
@@ -56,9 +55,7 @@ bool GetProgramPath(char* out, size_t size) {
     return true;
 }
 
-bool GetWorkingFolder(char* out, size_t size) {
-    return out && size && getcwd(out, size) != nullptr;
-}
+bool GetWorkingFolder(char* out, size_t size) { return out && size && getcwd(out, size) != nullptr; }
 
 bool SetWorkingFolder(const char* path) {
     char resolved[MAX_PATH_LEN];

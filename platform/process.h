@@ -12,8 +12,7 @@ struct Process {
 // Starts program with args (args[0] is the program's own name; the list
 // ends with a null) in the folder workDir, or in the current folder when
 // workDir is null. Result false when the process could not be made.
-bool StartProcess(Process* process, const char* program, const char* const* args,
-                  const char* workDir);
+bool StartProcess(Process* process, const char* program, const char* const* args, const char* workDir);
 
 // Waits at most timeoutMs for the process to end. Result: its exit code, or
 // -1 when it did not end in time (it is killed then) or ended by a signal.

@@ -1,15 +1,15 @@
 #include "platform/sockets.h"
 
 #include <arpa/inet.h>
-#include <cerrno>
-#include <csignal>
-#include <cstdio>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
 
 #include <atomic>
 
@@ -98,8 +98,7 @@ bool ParseIpv4(const char* text, uint32_t* ip) {
 
 void FormatIpv4(uint32_t ip, char* out, int size) {
     if (!out || size <= 0) return;
-    std::snprintf(out, size_t(size), "%u.%u.%u.%u", ip >> 24, (ip >> 16) & 255, (ip >> 8) & 255,
-                  ip & 255);
+    std::snprintf(out, size_t(size), "%u.%u.%u.%u", ip >> 24, (ip >> 16) & 255, (ip >> 8) & 255, ip & 255);
 }
 
 SocketHandle OpenTcpSocket() {
@@ -159,9 +158,7 @@ bool SocketLocalAddress(SocketHandle s, NetAddress* out) {
 bool ConnectSocket(SocketHandle s, const NetAddress& address) {
     sockaddr_in a = ToSockaddr(address);
     int rc;
-    do {
-        rc = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    } while (rc < 0 && errno == EINTR);
+    do { rc = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a); } while (rc < 0 && errno == EINTR);
     if (rc < 0) return Fail(), false;
     return true;
 }
@@ -192,8 +189,8 @@ int ReceiveSocket(SocketHandle s, void* data, int length) {
 int SendDatagram(SocketHandle s, const void* data, int length, const NetAddress& to) {
     if (length < 0) return errno = EINVAL, Fail();
     sockaddr_in a = ToSockaddr(to);
-    ssize_t n = sendto(s, data, size_t(length), MSG_NOSIGNAL | MSG_DONTWAIT,
-                       reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ssize_t n = sendto(s, data, size_t(length), MSG_NOSIGNAL | MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&a),
+                       sizeof a);
     if (n < 0) return Fail();
     return int(n);
 }
@@ -233,8 +230,10 @@ int PollSocket(SocketHandle s, int selected) {
         int type = 0;
         socklen_t len = sizeof type;
         getsockopt(s, SOL_SOCKET, SO_TYPE, &type, &len);
-        if (n > 0 || (n == 0 && type == SOCK_DGRAM)) events |= SOCKET_READ;
-        else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) events |= SOCKET_CLOSE;
+        if (n > 0 || (n == 0 && type == SOCK_DGRAM))
+            events |= SOCKET_READ;
+        else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+            events |= SOCKET_CLOSE;
     } else if (p.revents & (POLLHUP | POLLERR)) {
         events |= SOCKET_CLOSE;
     }

@@ -10,22 +10,22 @@ namespace plat {
 enum WindowMessage : int32_t {
     WM_NONE = 0,
     WM_DESTROY_MSG,
-    WM_ACTIVATE_MSG,     // wParam 1 active, 0 inactive
+    WM_ACTIVATE_MSG,  // wParam 1 active, 0 inactive
     WM_CLOSE_MSG,
     WM_QUIT_MSG,
-    WM_KEYDOWN_MSG,      // wParam the key code
+    WM_KEYDOWN_MSG,  // wParam the key code
     WM_KEYUP_MSG,
     WM_SYSKEYDOWN_MSG,
     WM_SYSKEYUP_MSG,
-    WM_CHAR_MSG,         // wParam the character
-    WM_MOUSEMOVE_MSG,    // wParam the button state (1 left, 2 right), lParam x | y << 16 (client pixels)
+    WM_CHAR_MSG,       // wParam the character
+    WM_MOUSEMOVE_MSG,  // wParam the button state (1 left, 2 right), lParam x | y << 16 (client pixels)
     WM_LBUTTONDOWN_MSG,
     WM_LBUTTONUP_MSG,
     WM_RBUTTONDOWN_MSG,
     WM_RBUTTONUP_MSG,
     WM_MBUTTONDOWN_MSG,
     WM_MBUTTONUP_MSG,
-    WM_MOUSEWHEEL_MSG,   // wParam the delta (positive up), lParam the position
+    WM_MOUSEWHEEL_MSG,  // wParam the delta (positive up), lParam the position
     WM_MOUSELEAVE_MSG,
 };
 

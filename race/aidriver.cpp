@@ -21,21 +21,23 @@ const float AISkillGrip[5] = {0.61f, 0.70f, 0.79f, 0.88f, 0.97f};
 namespace {
 
 constexpr float kFix = 65536.0f;
-constexpr float kLookAheadTime = 0.1f;       // s ahead at which the car's position is predicted
-constexpr float kLateralGain = 0.1f;         // rad of steering per metre off the line
-constexpr float kHeadingGain = 1.0f;         // rad per rad of heading error
-constexpr float kPedalRate = 10.0f;          // full pedal swing in 0.1 s
-constexpr float kStopDeceleration = 5.0f;    // m/s² when bringing the car to rest
+constexpr float kLookAheadTime = 0.1f;         // s ahead at which the car's position is predicted
+constexpr float kLateralGain = 0.1f;           // rad of steering per metre off the line
+constexpr float kHeadingGain = 1.0f;           // rad per rad of heading error
+constexpr float kPedalRate = 10.0f;            // full pedal swing in 0.1 s
+constexpr float kStopDeceleration = 5.0f;      // m/s² when bringing the car to rest
 constexpr float kThrottleAcceleration = 4.0f;  // m/s² a full throttle is taken to give
-constexpr float kLowSpeed = 5.0f;            // m/s below which the engine is kept from stalling
-constexpr uint8_t kUpShiftHold = 100;        // steps before the next shift after an up-shift
+constexpr float kLowSpeed = 5.0f;              // m/s below which the engine is kept from stalling
+constexpr uint8_t kUpShiftHold = 100;          // steps before the next shift after an up-shift
 constexpr uint8_t kDownShiftHold = 20;
-constexpr uint8_t kClutchSteps = 10;         // steps the clutch is held through a shift
+constexpr uint8_t kClutchSteps = 10;  // steps the clutch is held through a shift
 constexpr float kPi = 3.14159265f;
 
 float Cross(float ax, float ay, float bx, float by) { return ax * by - ay * bx; }
 
-uint16_t PedalValue(float v) { return static_cast<uint16_t>(std::lrint(std::fmax(0.0f, std::fmin(1.0f, v)) * 65535.0f)); }
+uint16_t PedalValue(float v) {
+    return static_cast<uint16_t>(std::lrint(std::fmax(0.0f, std::fmin(1.0f, v)) * 65535.0f));
+}
 
 }  // namespace
 
@@ -58,7 +60,7 @@ void AIDriver::SetState(uint32_t s) {
 }
 
 namespace {
-constexpr int32_t kStuckDistance = 8192;  // 1/8 m in 16.16
+constexpr int32_t kStuckDistance = 8192;   // 1/8 m in 16.16
 constexpr uint32_t kStuckCheckMask = 127;  // the stuck test runs every 128th step
 
 void ResetHistory(int32_t h[4][2]) {
@@ -77,7 +79,8 @@ bool AIDriver::IsStuck(const FixVec& position) {
     positionHistory[3][0] = position.x;
     positionHistory[3][1] = position.y;
     for (int i = 0; i < 3; ++i) {
-        const double dx = double(positionHistory[i][0]) - position.x, dy = double(positionHistory[i][1]) - position.y;
+        const double dx = double(positionHistory[i][0]) - position.x,
+                     dy = double(positionHistory[i][1]) - position.y;
         if (dx * dx + dy * dy >= double(kStuckDistance) * kStuckDistance) return false;
     }
     ResetHistory(positionHistory);
@@ -145,9 +148,12 @@ void AIDriver::Reset(int mode) {
     lineDirection = Vec3f{0.0f, 0.0f, 0.0f};
     lookAheadTime = kLookAheadTime;
     if (car) car->inputs[3] = car->inputs[4] = 0;
-    if (mode == 0) delaySteps = 0;
-    else if (mode == 1) delaySteps = AIPitStartDelay(NextSharedRandom());
-    else delaySteps = 100;
+    if (mode == 0)
+        delaySteps = 0;
+    else if (mode == 1)
+        delaySteps = AIPitStartDelay(NextSharedRandom());
+    else
+        delaySteps = 100;
     offset = offsetTarget = 0.0f;
     ResetHistory(positionHistory);
     // A heavier car turns its wheel more slowly.
@@ -163,8 +169,8 @@ void AIDriver::Replan() {
     const float topSpeed = car->estimatedTopSpeed > 10.0f ? car->estimatedTopSpeed : 50.0f;
     const int layout = (car->drivenAxles & 3) == 3 ? 3 : ((car->drivenAxles & 2) ? 2 : 1);
     MakeKnowledgeCar(&knowledgeCar, car->mass > 1.0f ? car->mass : 1200.0f, tyre, topSpeed,
-                     car->halfWidth > 0.1f ? car->halfWidth : 0.9f, car->wheelbase > 0.5f ? car->wheelbase : 2.5f,
-                     0.0f, layout);
+                     car->halfWidth > 0.1f ? car->halfWidth : 0.9f,
+                     car->wheelbase > 0.5f ? car->wheelbase : 2.5f, 0.0f, layout);
     knowledgeCar.tankCapacity = car->tankCapacity;
     mainLine.car = &knowledgeCar;
     mainLine.UpdateFromCar();
@@ -250,7 +256,8 @@ void AIDriver::Update(float dt) {
             return;
         }
         if (!linesLoaded || !CurrentWorld || CurrentWorld->configuration != knowledgeConfiguration ||
-            static_cast<int32_t>(CurrentWorld->variant) != knowledgeVariant || path->mainCount != mainLine.nodeCount) {
+            static_cast<int32_t>(CurrentWorld->variant) != knowledgeVariant ||
+            path->mainCount != mainLine.nodeCount) {
             if (!LoadKnowledge()) {
                 Abandon();
                 return;
@@ -275,7 +282,8 @@ void AIDriver::Update(float dt) {
             brakeTarget = 0.0f;
             if (delaySteps) {
                 if (--delaySteps == 0) SetState(AI_DRIVING);
-            } else if (CurrentRace && CurrentRace->IsRace() && CurrentWorld && CurrentWorld->startPhase >= 4) {
+            } else if (CurrentRace && CurrentRace->IsRace() && CurrentWorld &&
+                       CurrentWorld->startPhase >= 4) {
                 delaySteps = AIReactionDelay(NextSharedRandom());
             }
             break;
@@ -417,7 +425,8 @@ void AIDriver::Drive(float dt) {
     }
     // Steering: the predicted point back onto the line at the held offset,
     // with the line's own bend fed forward.
-    const float eLat = Cross(px - T.point.x / kFix, py - T.point.y / kFix, T.direction.x, T.direction.y) - offset;
+    const float eLat = Cross(px - T.point.x / kFix, py - T.point.y / kFix, T.direction.x, T.direction.y) -
+                       offset;
     const float h = Cross(ux, uy, T.direction.x, T.direction.y) * kHeadingGain;
     const float l = (ux * T.direction.x + uy * T.direction.y) * eLat * kLateralGain;
     const float feedForward = std::atan(car->wheelbase * T.curvature);
@@ -443,8 +452,10 @@ void AIDriver::Drive(float dt) {
     if (hv < 0.1f) return;
     const float w = std::fmax(car->engine.engineSpeed, std::fabs(car->GetDriveRatio()));
     const int decision = car->AutoShiftDecision(w);
-    if (decision == 1) ShiftDown();
-    else if (decision == 2) ShiftUp();
+    if (decision == 1)
+        ShiftDown();
+    else if (decision == 2)
+        ShiftUp();
 }
 
 void UpdateAIDrivers(float dt) {

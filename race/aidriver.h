@@ -40,14 +40,14 @@ struct AIDriver {
     uint8_t shiftHold;
     uint8_t shiftTargetGear;
     uint8_t currentSpan;
-    uint8_t clutchSteps;  // steps the clutch stays held through a shift
-    uint8_t handsOff;     // 1: the car's inputs are left to someone else (a script)
-    uint8_t linesLoaded;  // 1 once LoadKnowledge succeeded for the current world
-    uint32_t reverseStage;  // AI_REVERSE: 0 reversing, 1 pointing along the line, braking
+    uint8_t clutchSteps;            // steps the clutch stays held through a shift
+    uint8_t handsOff;               // 1: the car's inputs are left to someone else (a script)
+    uint8_t linesLoaded;            // 1 once LoadKnowledge succeeded for the current world
+    uint32_t reverseStage;          // AI_REVERSE: 0 reversing, 1 pointing along the line, braking
     int32_t positionHistory[4][2];  // 16.16 x, y at the last four stuck checks, oldest first
     uint32_t delaySteps;
-    float steeringRate;   // normalised steering per second
-    float offset;         // metres across the line that the driver holds
+    float steeringRate;  // normalised steering per second
+    float offset;        // metres across the line that the driver holds
     float offsetTarget;
 
     explicit AIDriver(uint8_t skill);

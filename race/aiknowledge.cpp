@@ -14,9 +14,9 @@
 #include "base/services.h"
 #include "car/carcatalogue.h"
 #include "car/carsetup.h"
-#include "platform/files.h"
 #include "car/physics.h"
 #include "car/wheel.h"
+#include "platform/files.h"
 #include "world/collision.h"
 #include "world/path.h"
 #include "world/pathprobe.h"
@@ -50,8 +50,8 @@ float ClampOffset(const PathNode& n, float offset, float inset) {
 
 FixVec PointAcross(const PathNode& n, float offset) {
     const Vec2f a = Across(n);
-    return {WrapAdd(n.x, RoundToInt32(a.x * offset * kFix)),
-            WrapAdd(n.y, RoundToInt32(a.y * offset * kFix)), n.z};
+    return {WrapAdd(n.x, RoundToInt32(a.x * offset * kFix)), WrapAdd(n.y, RoundToInt32(a.y * offset * kFix)),
+            n.z};
 }
 
 float OffsetOf(const PathNode& n, int32_t x, int32_t y) {
@@ -356,10 +356,12 @@ void LineNode::Interpolate(LineNode* out, const LineNode& a, const LineNode& b, 
     out->slope = mix(a.slope, b.slope);
     out->bankFactor = mix(a.bankFactor, b.bankFactor);
     out->brakeLevel = uint8_t(a.brakeLevel + RoundToInt32(float(b.brakeLevel - a.brakeLevel) * t));
-    out->throttleLevel = uint8_t(a.throttleLevel + RoundToInt32(float(b.throttleLevel - a.throttleLevel) * t));
+    out->throttleLevel =
+        uint8_t(a.throttleLevel + RoundToInt32(float(b.throttleLevel - a.throttleLevel) * t));
     out->direction = Unit({mix(a.direction.x, b.direction.x), mix(a.direction.y, b.direction.y),
                            mix(a.direction.z, b.direction.z)});
-    out->normal = Unit({mix(a.normal.x, b.normal.x), mix(a.normal.y, b.normal.y), mix(a.normal.z, b.normal.z)});
+    out->normal =
+        Unit({mix(a.normal.x, b.normal.x), mix(a.normal.y, b.normal.y), mix(a.normal.z, b.normal.z)});
     auto mixFix = [t](int32_t x, int32_t y) { return WrapAdd(x, RoundToInt32(float(int64_t(y) - x) * t)); };
     out->point = {mixFix(a.point.x, b.point.x), mixFix(a.point.y, b.point.y), mixFix(a.point.z, b.point.z)};
     if (!arc) return;
@@ -394,8 +396,7 @@ void CarKnowledge::CopySetupValues(CarSetup* setup) const {
 
 bool CarKnowledge::MatchesSetup(const CarSetup& setup) const {
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&setup);
-    return bytes[8] == setupByteA && bytes[9] == setupByteB &&
-           (bytes[34] | (bytes[35] << 8)) == setupWord;
+    return bytes[8] == setupByteA && bytes[9] == setupByteB && (bytes[34] | (bytes[35] << 8)) == setupWord;
 }
 
 // ---- fuel ------------------------------------------------------------------------

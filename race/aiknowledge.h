@@ -40,19 +40,19 @@ struct LineNode {
     float verticalCurvature;  // 1/m, positive in a dip
     float gripRear;
     float gripFront;
-    float bank;               // the surface normal's component across the line
-    float slope;              // minus the normal's component along the line
+    float bank;   // the surface normal's component across the line
+    float slope;  // minus the normal's component along the line
     float bankFactor;
-    float length;             // horizontal metres to the next node's point
+    float length;  // horizontal metres to the next node's point
     float surfaceDrag;
     uint8_t surfaceLeft;
     uint8_t surfaceRight;
-    uint8_t surface;          // the outside of the bend
+    uint8_t surface;  // the outside of the bend
     uint8_t rough;
-    uint8_t brakeLevel;       // 0..255 of the braking deceleration
-    uint8_t throttleLevel;    // 0..255 (live plans only)
+    uint8_t brakeLevel;     // 0..255 of the braking deceleration
+    uint8_t throttleLevel;  // 0..255 (live plans only)
     uint8_t pad[2];
-    FixVec point;             // 16.16, z 2048 above the ground
+    FixVec point;  // 16.16, z 2048 above the ground
     Vec3f direction;
     Vec3f normal;
 
@@ -64,12 +64,12 @@ static_assert(sizeof(LineNode) == 88);
 
 // Everything the start fuel plan reads of the session and the world.
 struct FuelPlanContext {
-    bool pathPresent;      // a route path with nodes
+    bool pathPresent;  // a route path with nodes
     bool closedLap;
-    int32_t lapsByte;      // the session's laps code
-    bool race;             // not practice or qualifying
-    bool pitBoxes;         // the world has pit boxes
-    bool requiredStop;     // session flag 64
+    int32_t lapsByte;   // the session's laps code
+    bool race;          // not practice or qualifying
+    bool pitBoxes;      // the world has pit boxes
+    bool requiredStop;  // session flag 64
 };
 
 struct CarKnowledge {
@@ -134,11 +134,10 @@ struct CarKnowledge {
     float CorneringGrip(const LineNode& node, float grip, float v2, float c0, float c1) const;
     float RearGrip(const LineNode& node, float grip, float v2, float c0) const;
     float BrakeGrip(const LineNode& node, float grip, float v2, float c0, float c1, float t) const;
-    float DriveGrip(const LineNode& node, float grip, float v2, float c0, float c1, float t, float a,
-                    float b, float* share) const;
+    float DriveGrip(const LineNode& node, float grip, float v2, float c0, float c1, float t, float a, float b,
+                    float* share) const;
     float BrakingLimit(const LineNode& node, float grip, float v2) const;
-    float TractionLimit(const LineNode& node, float grip, float v2, float a, float b,
-                        float drive) const;
+    float TractionLimit(const LineNode& node, float grip, float v2, float a, float b, float drive) const;
     float CorneringDrag(bool live, const LineNode& node, float v2, float a) const;
 };
 

@@ -32,7 +32,8 @@ FixVec ProjectOntoNode(const FixVec& p, const Vec3f& dir, const PathNode& node) 
     const float along = dir.x * nd.x + dir.y * nd.y + dir.z * nd.z;
     if (std::fabs(along) < 1e-4f) return p;
     const float gap = (float(int64_t(node.x) - p.x) * nd.x + float(int64_t(node.y) - p.y) * nd.y +
-                       float(int64_t(node.z) - p.z) * nd.z) / along;
+                       float(int64_t(node.z) - p.z) * nd.z) /
+                      along;
     return {WrapAdd(p.x, RoundToInt32(dir.x * gap)), WrapAdd(p.y, RoundToInt32(dir.y * gap)),
             WrapAdd(p.z, RoundToInt32(dir.z * gap))};
 }
@@ -92,8 +93,8 @@ bool BuildSideLine(CarKnowledge* side, const CarKnowledge& main, TrackPath* path
     const int32_t b = locator->SearchPath(CentreOf(lane[c - 1]), path);
     if (b < 0) return false;
     const FixVec laneStart = ProjectOntoNode(CentreOf(lane[0]), lane[0].direction, path->mainNodes[a]);
-    const FixVec laneEnd = ProjectOntoNode(CentreOf(lane[c - 1]), lane[c - 1].direction,
-                                           path->mainNodes[(b + 1) % N]);
+    const FixVec laneEnd =
+        ProjectOntoNode(CentreOf(lane[c - 1]), lane[c - 1].direction, path->mainNodes[(b + 1) % N]);
     const Vec2f laneDir0 = {lane[0].direction.x, lane[0].direction.y};
     const Vec2f laneDir1 = {lane[c - 1].direction.x, lane[c - 1].direction.y};
     const int32_t laneSpacing0 = SpacingFix(lane[0], lane[1]);
@@ -109,8 +110,9 @@ bool BuildSideLine(CarKnowledge* side, const CarKnowledge& main, TrackPath* path
     auto rejoin = [&](int32_t fwd, PathSpline* s) {
         const int32_t r = (rejoinFrom + fwd) % N;
         const LineNode& m = main.nodes[r];
-        return s->BuildFromPoints(path, rejoinFrom, r, laneEnd, m.point, laneDir1, {m.direction.x, m.direction.y},
-                                  laneSpacing1, RoundToInt32(m.length * kFix));
+        return s->BuildFromPoints(path, rejoinFrom, r, laneEnd, m.point, laneDir1,
+                                  {m.direction.x, m.direction.y}, laneSpacing1,
+                                  RoundToInt32(m.length * kFix));
     };
     // A curve may cross the surface the main line uses where it meets it.
     auto joinKind = [&](int32_t n) { return int32_t(main.nodes[((a - n) % N + N) % N].surface); };
@@ -173,7 +175,8 @@ bool BuildSideLine(CarKnowledge* side, const CarKnowledge& main, TrackPath* path
             if (kind >= 12) kind = 0;
             n.surfaceLeft = n.surfaceRight = uint8_t(kind);
             n.point.z = WrapAdd(hit.hitPoint.z, kPointLift);
-            float dx = float(int64_t(next.point.x) - prev.point.x), dy = float(int64_t(next.point.y) - prev.point.y);
+            float dx = float(int64_t(next.point.x) - prev.point.x),
+                  dy = float(int64_t(next.point.y) - prev.point.y);
             const float l = std::sqrt(dx * dx + dy * dy);
             if (l > 0.0f) dx /= l, dy /= l;
             const Vec3f& hn = hit.normal;
@@ -204,11 +207,11 @@ namespace {
 // A stop at 0.4 g from the pit speed limit takes v² / 7.848 metres.
 constexpr float kPitStopDecelTwice = 7.848f;
 constexpr float kArrivalMargin = 1.5f;
-constexpr float kBoxBraking = 4.905f;      // g / 2
+constexpr float kBoxBraking = 4.905f;        // g / 2
 constexpr float kBoxCrawlBraking = 2.4525f;  // g / 4
 constexpr float kCrawlSpeed = 3.0f;
 constexpr int32_t kStopGoHundredths = 1000;
-constexpr float kHeadingCone = 0.7071f;    // 45 degrees
+constexpr float kHeadingCone = 0.7071f;      // 45 degrees
 constexpr float kInvQuarterG = 0.40774718f;  // 4 / 9.81
 constexpr float kInvHalfG = 0.20387359f;     // 2 / 9.81
 
@@ -280,7 +283,8 @@ float PitBoxGuidance(PitGuidanceState* s, const PitGuidanceInputs& in) {
     if (s->pitRequest == PIT_TO_BOX) {
         const V2 pd = {s->pitDirection.x, s->pitDirection.y};
         const FixVec stopPoint = {WrapAdd(in.point.x, -RoundToInt32(in.forward.x * s->pitStopOffset * kFix)),
-                                  WrapAdd(in.point.y, -RoundToInt32(in.forward.y * s->pitStopOffset * kFix)), 0};
+                                  WrapAdd(in.point.y, -RoundToInt32(in.forward.y * s->pitStopOffset * kFix)),
+                                  0};
         const V2 q = Minus(stopPoint, s->pitPosition[0], s->pitPosition[1]);
         const float a = std::fmax(0.5f, 1.0f - Dot({in.forward.x, in.forward.y}, pd));
         const float ep = Cross(q, pd);
@@ -371,9 +375,8 @@ float PitBoxGuidance(PitGuidanceState* s, const PitGuidanceInputs& in) {
             s->throttleTarget = 0.0f;
             guidance();
             s->brakeDeceleration = kBoxBraking;
-            const bool done = s->pitRequest == PIT_STOP_GO
-                                  ? in.carClock - in.stopTime > kStopGoHundredths
-                                  : (in.pitWorkDone || in.pitLaneState == 4);
+            const bool done = s->pitRequest == PIT_STOP_GO ? in.carClock - in.stopTime > kStopGoHundredths
+                                                           : (in.pitWorkDone || in.pitLaneState == 4);
             if (done) s->pitBoxStage = 6;
             break;
         }
@@ -408,9 +411,7 @@ float PitBoxGuidance(PitGuidanceState* s, const PitGuidanceInputs& in) {
             }
             break;
         }
-        default:
-            guidance();
-            break;
+        default: guidance(); break;
     }
     if (manoeuvre) s->lineDirection = {s->pitDirection.x, s->pitDirection.y};
     return e;

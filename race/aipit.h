@@ -38,27 +38,27 @@ enum PitRequest : uint8_t {
 // The driver's pit fields that the guidance reads and changes.
 struct PitGuidanceState {
     uint8_t pitRequest;
-    uint8_t pitBoxStage;     // 0 none, 1 approach .. 7 swerve back
+    uint8_t pitBoxStage;  // 0 none, 1 approach .. 7 swerve back
     int32_t pitBoxIndex;
-    int32_t pitPosition[2];  // 16.16 x, y: the own pit position, or the manoeuvre point
-    Vec3f pitDirection;      // its direction, or the manoeuvre direction
-    float pitStopOffset;     // metres from the car's reference point to where it stops
-    float minTurningRadius;  // metres
-    float throttleTarget;    // 0..1, in and out
-    float brakeDeceleration; // out: m/s² the brakes should give, 0 none
-    Vec2f lineDirection;     // out: the direction steering follows
-    bool stopped;            // out: the own pit position was reached
-    bool replan;             // out: the side line's speed plan is to be made again
+    int32_t pitPosition[2];   // 16.16 x, y: the own pit position, or the manoeuvre point
+    Vec3f pitDirection;       // its direction, or the manoeuvre direction
+    float pitStopOffset;      // metres from the car's reference point to where it stops
+    float minTurningRadius;   // metres
+    float throttleTarget;     // 0..1, in and out
+    float brakeDeceleration;  // out: m/s² the brakes should give, 0 none
+    Vec2f lineDirection;      // out: the direction steering follows
+    bool stopped;             // out: the own pit position was reached
+    bool replan;              // out: the side line's speed plan is to be made again
 };
 
 // What the guidance reads of the car and the world.
 struct PitGuidanceInputs {
-    FixVec point;             // P, the look-ahead point (16.16)
-    const LineNode* target;   // T, the side line's target record
-    float speed;              // m/s
-    Vec3f forward;            // the car's forward axis
+    FixVec point;            // P, the look-ahead point (16.16)
+    const LineNode* target;  // T, the side line's target record
+    float speed;             // m/s
+    Vec3f forward;           // the car's forward axis
     bool inPitLane;
-    int32_t pitLaneState;     // 4: released
+    int32_t pitLaneState;  // 4: released
     bool stoppedInBox;
     bool pitWorkInProgress;
     bool pitWorkDone;

@@ -51,18 +51,19 @@ float TransferShare(float mine, float other) {
     return sum > 0.0f ? 2.0f * mine / sum : 1.0f;
 }
 
-uint8_t Level(float share) {
-    return uint8_t(std::clamp(RoundToInt32(share * 255.0f), 0, 255));
-}
+uint8_t Level(float share) { return uint8_t(std::clamp(RoundToInt32(share * 255.0f), 0, 255)); }
 
 int32_t TyreRow(int32_t type) { return std::clamp(type, 0, TYRE_TYPE_COUNT - 1); }
 
 float WheelGrip(const KnowledgeCar& car, const KnowledgeWheel& w, int32_t kind, bool live) {
     const int32_t type = TyreRow(w.tyreType);
     float g = GripTable[type][kind];
-    if (kind == 1 || kind == 16) g *= 0.92f;
-    else if (kind == 14) g *= 0.96f;
-    else if (kind == 15) g *= 0.84f;
+    if (kind == 1 || kind == 16)
+        g *= 0.92f;
+    else if (kind == 14)
+        g *= 0.96f;
+    else if (kind == 15)
+        g *= 0.84f;
     const bool rough = SurfaceTable[kind].loose != 0;
     float load = w.staticLoad;
     if (!live) {
@@ -84,8 +85,8 @@ float WheelGrip(const KnowledgeCar& car, const KnowledgeWheel& w, int32_t kind, 
 
 }  // namespace
 
-void MakeKnowledgeCar(KnowledgeCar* car, float mass, int32_t tyreType, float topSpeed,
-                      float halfWidth, float wheelbase, float downforce, int32_t driveLayout) {
+void MakeKnowledgeCar(KnowledgeCar* car, float mass, int32_t tyreType, float topSpeed, float halfWidth,
+                      float wheelbase, float downforce, int32_t driveLayout) {
     *car = KnowledgeCar{};
     car->mass = mass;
     car->rearShare = 0.5f;
@@ -183,8 +184,8 @@ float CarKnowledge::BrakeGrip(const LineNode& n, float grip, float v2, float c0,
            n.bankFactor * grip;
 }
 
-float CarKnowledge::DriveGrip(const LineNode& n, float grip, float v2, float c0, float c1, float t,
-                              float a, float b, float* share) const {
+float CarKnowledge::DriveGrip(const LineNode& n, float grip, float v2, float c0, float c1, float t, float a,
+                              float b, float* share) const {
     const float f0 = Capacity(c0, n.verticalCurvature, v2, t, n.gripRear);
     const float f1 = Capacity(c1, n.verticalCurvature, v2, -t, n.gripFront);
     const int32_t layout = car ? car->driveLayout : 0;
@@ -266,13 +267,12 @@ float CarKnowledge::CorneringDrag(bool live, const LineNode& n, float v2, float 
     const float c = RearGrip(n, 1.0f, v2, aeroRear);
     const float denominator = kScrubStiffness * rear.scrub * S / 2.0f * rear.brakeZ * 2.0f;
     if (!(denominator > 0.0f) || !(c > 0.0f)) return 0.0f;
-    return std::sqrt(c * car->mass * f * a / denominator) * car->tyreFactor[n.rough ? 1 : 0] *
-           kScrubShare * (lat / c) * lat;
+    return std::sqrt(c * car->mass * f * a / denominator) * car->tyreFactor[n.rough ? 1 : 0] * kScrubShare *
+           (lat / c) * lat;
 }
 
-void CarKnowledge::PlanSpeeds(bool live, float grip, int32_t rejoinNode, bool closed,
-                              const LineNode* main, int32_t pitSpeedLimit,
-                              bool (*inZone)(const FixVec& point)) {
+void CarKnowledge::PlanSpeeds(bool live, float grip, int32_t rejoinNode, bool closed, const LineNode* main,
+                              int32_t pitSpeedLimit, bool (*inZone)(const FixVec& point)) {
     const int32_t n = nodeCount;
     if (!car || n <= 0 || !nodes) return;
     const float vmax = car->topSpeed;
@@ -346,8 +346,9 @@ void CarKnowledge::PlanSpeeds(bool live, float grip, int32_t rejoinNode, bool cl
         const float top = 2.0f * 280.0f * 0.015f * ht * axle.brakeZ +
                           3.0f * 260.0f * 0.03f * ht * axle.brakeE * axle.brakeZ;
         const float loads =
-            live ? float(axle.liveLoad[0] + axle.liveLoad[1]) * 500.0f
-                 : (car->wheels[axle.leftWheel].currentLoad + car->wheels[axle.rightWheel].currentLoad) * 0.5f;
+            live
+                ? float(axle.liveLoad[0] + axle.liveLoad[1]) * 500.0f
+                : (car->wheels[axle.leftWheel].currentLoad + car->wheels[axle.rightWheel].currentLoad) * 0.5f;
         const float below = loads * axle.brakeReference;
         rolling[j] = below > 0.0f ? top / below : 0.0f;
     }
@@ -361,7 +362,8 @@ void CarKnowledge::PlanSpeeds(bool live, float grip, int32_t rejoinNode, bool cl
     auto loss = [&](const LineNode& node, float w, float tt) {
         const float nR = std::max(0.0f, (aeroRear + node.verticalCurvature) * w + kG);
         const float nF = std::max(0.0f, (aeroFront + node.verticalCurvature) * w + kG);
-        const float roll = (rolling[0] + node.surfaceDrag) * nR * a + (rolling[1] + node.surfaceDrag) * nF * b;
+        const float roll = (rolling[0] + node.surfaceDrag) * nR * a +
+                           (rolling[1] + node.surfaceDrag) * nF * b;
         return (node.slope * kG + w * dragFactor + CorneringDrag(live, node, w, a) + roll) * tt;
     };
 
@@ -388,7 +390,8 @@ void CarKnowledge::PlanSpeeds(bool live, float grip, int32_t rejoinNode, bool cl
                 changed = true;
             } else {
                 const float r = E.speed - (engineBrake / L.speed * invMass * tt + L.speed + lost);
-                const float level = (r <= 0.0f || !(tt > 0.0f) || !(B > 0.0f)) ? 0.0f : std::min(1.0f, r / tt / B);
+                const float level = (r <= 0.0f || !(tt > 0.0f) || !(B > 0.0f)) ? 0.0f
+                                                                               : std::min(1.0f, r / tt / B);
                 E.brakeLevel = Level(level);
             }
         }

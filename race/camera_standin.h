@@ -6,12 +6,12 @@
 
 struct CameraStandInState {
     bool pointerOverView;
-    Vec3f pointerRay;      // unit direction
+    Vec3f pointerRay;  // unit direction
     bool groundHit;
-    FixVec groundPoint;    // 16.16
-    FixVec position;       // 16.16
-    FixVec forward;        // 16.16 unit vector
-    float fieldOfView;     // radians
+    FixVec groundPoint;  // 16.16
+    FixVec position;     // 16.16
+    FixVec forward;      // 16.16 unit vector
+    float fieldOfView;   // radians
 };
 
 extern CameraStandInState CameraStandIn;

@@ -24,11 +24,8 @@ void RunAction(GameView* view, int action) {
             view->alive = 0;
             break;
         case SESSION_ACTION_RACE:
-        case SESSION_ACTION_QUALIFY:
-            view->StartRace(false, 0, 0);
-            break;
-        default:
-            break;
+        case SESSION_ACTION_QUALIFY: view->StartRace(false, 0, 0); break;
+        default: break;
     }
     SessionAction.pending = 0;
 }

@@ -10,8 +10,8 @@
 #include "race/car_access.h"
 #include "race/gameview.h"
 #include "race/services.h"
-#include "race/spreplay.h"
 #include "race/session.h"
+#include "race/spreplay.h"
 #include "world/collision.h"
 #include "world/pathlocator.h"
 #include "world/world.h"
@@ -49,10 +49,10 @@ bool CreatePlayerCar(PlayerSlot* slot) {
         ShowMessage(nullptr, text);
         return false;
     }
-    car->remote = (GameViewFlags.mprPlayback || slot->desc.kind == PLAYER_REMOTE ||
-                   slot->desc.kind == PLAYER_REMOTE_AI)
-                      ? 1
-                      : 0;
+    car->remote =
+        (GameViewFlags.mprPlayback || slot->desc.kind == PLAYER_REMOTE || slot->desc.kind == PLAYER_REMOTE_AI)
+            ? 1
+            : 0;
     // A choice without a setup of its own takes the car's setup in use.
     if (IsZero(&slot->carInfo.setup, sizeof slot->carInfo.setup) && car->setup)
         slot->carInfo.setup = *car->setup;
@@ -78,8 +78,10 @@ bool PlaceCarOnGrid(int slotIndex, int gridIndex, bool pitStart) {
     CarClearLocatedFlag(car);
     StartPosition p{};
     if (CurrentWorld) {
-        if (pitStart) CurrentWorld->GetPitPosition(&p, gridIndex, car, 0);
-        else CurrentWorld->GetStartPosition(&p, gridIndex, 0, 0);
+        if (pitStart)
+            CurrentWorld->GetPitPosition(&p, gridIndex, car, 0);
+        else
+            CurrentWorld->GetStartPosition(&p, gridIndex, 0, 0);
     }
     if (!p.valid) return false;
     car->ResetRaceState();
@@ -109,7 +111,8 @@ void GameView::StartRace(bool replay, int start, int firstStep) {
     oneShotA = oneShotB = 0;
     CurrentRace->stepCounter = static_cast<uint32_t>(firstStep);
     GameMode = replay ? GAME_REPLAY : GAME_LIVE;
-    if (!replay && start == 0) CurrentRace->startSeconds = static_cast<uint8_t>(StartLightSeconds(CurrentRace->playerCount));
+    if (!replay && start == 0)
+        CurrentRace->startSeconds = static_cast<uint8_t>(StartLightSeconds(CurrentRace->playerCount));
     SeedRaceRandom(CurrentRace, replay);
     if (CurrentWorld) CurrentWorld->ResetStartAndWind(CurrentRace, start != 0);
     replayPlayback = (replay || GameViewFlags.mprPlayback) ? 1 : 0;

@@ -70,14 +70,19 @@ uint16_t GameView::SteeringInput(int remaining, uint16_t previous) {
     if (!(lock > 0.0f)) return STEER_CENTRE;
     const bool left = IsControlPressed(CF_STEER_LEFT, true), right = IsControlPressed(CF_STEER_RIGHT, true);
     float rate = 0.0f, target = keyboardSteer;
-    if (left && !right) target = lock, rate = kKeySteerRate;
-    else if (right && !left) target = -lock, rate = kKeySteerRate;
-    else if (!left && !right) target = 0.0f, rate = kKeyReturnRate;
+    if (left && !right)
+        target = lock, rate = kKeySteerRate;
+    else if (right && !left)
+        target = -lock, rate = kKeySteerRate;
+    else if (!left && !right)
+        target = 0.0f, rate = kKeyReturnRate;
     if (IsControlPressed(CF_STEER_FAST, true)) rate *= kFastMul;
     if (IsControlPressed(CF_STEER_SLOW, true)) rate *= kSlowMul;
     const float move = rate * kStep;
-    if (keyboardSteer < target) keyboardSteer = std::fmin(target, keyboardSteer + move);
-    else if (keyboardSteer > target) keyboardSteer = std::fmax(target, keyboardSteer - move);
+    if (keyboardSteer < target)
+        keyboardSteer = std::fmin(target, keyboardSteer + move);
+    else if (keyboardSteer > target)
+        keyboardSteer = std::fmax(target, keyboardSteer - move);
     float x = -keyboardSteer / lock;
     x = x < -1.0f ? -1.0f : (x > 1.0f ? 1.0f : x);
     return static_cast<uint16_t>(Clamp16(std::lrint(x * 32767.0f) + 32768));
@@ -95,8 +100,10 @@ uint16_t GameView::PedalInput(int pedal, int remaining, uint16_t previous) {
     }
     float& v = keyboardPedals[pedal];
     const bool held = IsControlPressed(kPedalControl[pedal], true);
-    if (pedal == PEDAL_CLUTCH && held) v = 1.0f;
-    else v += (held ? 1.0f : -1.0f) * kKeyPedalRate * kStep;
+    if (pedal == PEDAL_CLUTCH && held)
+        v = 1.0f;
+    else
+        v += (held ? 1.0f : -1.0f) * kKeyPedalRate * kStep;
     v = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
     return static_cast<uint16_t>(std::lrint(v * 65535.0f));
 }
@@ -105,11 +112,14 @@ void GameView::ReadPlayerControls(int remaining) {
     Car* car = ownCar;
     if (!car) return;
     car->inputs[INPUT_STEER] = SteeringInput(remaining, car->inputs[INPUT_STEER]);
-    for (int p = 0; p < 4; ++p) car->inputs[kPedalInput[p]] = PedalInput(p, remaining, car->inputs[kPedalInput[p]]);
+    for (int p = 0; p < 4; ++p)
+        car->inputs[kPedalInput[p]] = PedalInput(p, remaining, car->inputs[kPedalInput[p]]);
     const int controls[2] = {CF_SHIFT_UP, CF_SHIFT_DOWN};
     for (int k = 0; k < 2; ++k) {
-        if (!startHold && IsControlPressed(controls[k], keysAllowed != 0)) shiftTimers[k] = kShiftDebounceMs;
-        else shiftTimers[k] = shiftTimers[k] > ScaledFrameTimeMs ? shiftTimers[k] - ScaledFrameTimeMs : 0;
+        if (!startHold && IsControlPressed(controls[k], keysAllowed != 0))
+            shiftTimers[k] = kShiftDebounceMs;
+        else
+            shiftTimers[k] = shiftTimers[k] > ScaledFrameTimeMs ? shiftTimers[k] - ScaledFrameTimeMs : 0;
         car->inputs[3 + k] = (!startHold && shiftTimers[k] > 0) ? 1 : 0;
     }
     // Edge controls: 1 on the step the control goes down.

@@ -122,11 +122,13 @@ void GameView::Frame() {
         wheelOverLock = 0.0f;
     }
     // 3. Frame rate.
-    std::memmove(FrameTimeHistory, FrameTimeHistory + 1, sizeof FrameTimeHistory - sizeof FrameTimeHistory[0]);
+    std::memmove(FrameTimeHistory, FrameTimeHistory + 1,
+                 sizeof FrameTimeHistory - sizeof FrameTimeHistory[0]);
     FrameTimeHistory[FRAME_TIME_HISTORY - 1] = FrameTimeMs;
     uint32_t sum = 0;
     for (uint32_t t : FrameTimeHistory) sum += t;
-    AverageFrameRate = sum ? static_cast<float>(FRAME_TIME_HISTORY) / (static_cast<float>(sum) * 0.001f) : 0.0f;
+    AverageFrameRate = sum ? static_cast<float>(FRAME_TIME_HISTORY) / (static_cast<float>(sum) * 0.001f)
+                           : 0.0f;
     // 4. Sound only at normal speed.
     if (GamePaused || SimSpeedFactor != 1.0f) StopSoundStream();
     keysAllowed = 1;
@@ -271,16 +273,23 @@ float ClampCamera(float v, float low, float high) {
 
 }  // namespace
 
-void GameView::SetCameraPosition(float x, float y, float z, float heading, float pitch, float roll, float time) {
+void GameView::SetCameraPosition(float x, float y, float z, float heading, float pitch, float roll,
+                                 float time) {
     GameView* v = CurrentGameView;
     if (!v || ViewMode < 3) return;
     v->cameraExternal = 1;
-    const float values[6] = {x, y, z, ClampCamera(heading, -kPiF, kPiF), ClampCamera(pitch, -kPiF / 2, kPiF / 2),
+    const float values[6] = {x,
+                             y,
+                             z,
+                             ClampCamera(heading, -kPiF, kPiF),
+                             ClampCamera(pitch, -kPiF / 2, kPiF / 2),
                              ClampCamera(roll, -kPiF / 2, kPiF / 2)};
     for (int i = 0; i < 6; ++i) {
         v->camera[i] = values[i];
-        if (time == 0.0f) CubicRamp::Set(&v->cameraRamps[i], values[i], 0.0f);
-        else CubicRamp::Plan(&v->cameraRamps[i], values[i], 0.0f, time);
+        if (time == 0.0f)
+            CubicRamp::Set(&v->cameraRamps[i], values[i], 0.0f);
+        else
+            CubicRamp::Plan(&v->cameraRamps[i], values[i], 0.0f, time);
     }
 }
 
@@ -299,7 +308,9 @@ void GameView::StopCameraRamps() {
     }
 }
 
-bool GameView::IsCameraSetExternally() { return CurrentGameView && ViewMode >= 3 && CurrentGameView->cameraExternal; }
+bool GameView::IsCameraSetExternally() {
+    return CurrentGameView && ViewMode >= 3 && CurrentGameView->cameraExternal;
+}
 
 int SteeringForceInterval(int d) {
     if (d < 0) d = -d;

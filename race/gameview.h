@@ -21,10 +21,10 @@ struct PlayerSlot;
 struct GameViewFlagsState {
     bool exists;
     Car* viewedCar;
-    bool mprPlayback;      // a multiplayer replay plays back
-    bool tyreWarmers;      // the race being set up has tyre warmers
-    bool raceRunning;      // set by the race start, cleared by the first finish
-    bool noWinnerYet;      // cleared when the winner is confirmed
+    bool mprPlayback;  // a multiplayer replay plays back
+    bool tyreWarmers;  // the race being set up has tyre warmers
+    bool raceRunning;  // set by the race start, cleared by the first finish
+    bool noWinnerYet;  // cleared when the winner is confirmed
 };
 extern GameViewFlagsState GameViewFlags;
 
@@ -36,7 +36,7 @@ constexpr int32_t GAME_LEAVING = 1;  // no race runs (tests ask for "above 1")
 constexpr int32_t GAME_LIVE = 2;     // cars are driven
 constexpr int32_t GAME_REPLAY = 3;   // single-player replay playback
 extern int32_t GameMode;
-extern int32_t GamePaused;           // 0 or 1
+extern int32_t GamePaused;  // 0 or 1
 // The program-clock time (ms) at which simulation step 0 is due.
 extern uint32_t StepClockBaseMs;
 // 0 keyboard or mouse, 1 controller.
@@ -59,8 +59,8 @@ constexpr int SESSION_ACTION_QUALIFY = 3;
 constexpr int PEDAL_THROTTLE = 0, PEDAL_BRAKE = 1, PEDAL_CLUTCH = 2, PEDAL_HANDBRAKE = 3;
 
 struct GameView {
-    void* owner;              // the creating mode's screen
-    int32_t alive;            // 0 asks the next frame to leave
+    void* owner;    // the creating mode's screen
+    int32_t alive;  // 0 asks the next frame to leave
     PhysicsObjectList physics;
     Car* ownCar;
     Car* viewedCar;
@@ -75,15 +75,15 @@ struct GameView {
     uint8_t replayPlayback;
     uint8_t startHold;
     uint8_t oneShotA, oneShotB;
-    uint8_t edges[4];         // held: Reset Car, Speed Limiter, Traction Control, Ignition
-    int32_t shiftTimers[2];   // ms left: up, down
+    uint8_t edges[4];        // held: Reset Car, Speed Limiter, Traction Control, Ignition
+    int32_t shiftTimers[2];  // ms left: up, down
     int32_t queuedCarRequest;
     int32_t stepsSinceStart;
     int32_t lookDirection, previousLookDirection;
     float headTarget, headAngle, headRate;
-    int32_t startStep;        // race step of the last race start
-    int32_t cameraExternal;   // placed by SetCameraPosition
-    float camera[6];          // x, y, z, heading, pitch, roll of the free camera
+    int32_t startStep;       // race step of the last race start
+    int32_t cameraExternal;  // placed by SetCameraPosition
+    float camera[6];         // x, y, z, heading, pitch, roll of the free camera
     CubicRamp cameraRamps[6];
 
     // ---- creation and leaving
@@ -118,7 +118,8 @@ struct GameView {
     bool IsLocalCar(const Car* car) const { return car && car == ownCar; }
     // The free camera (only while ViewMode >= 3): heading clamped to
     // -pi..pi, pitch and roll to -pi/2..pi/2; time 0 sets the ramps at once.
-    static void SetCameraPosition(float x, float y, float z, float heading, float pitch, float roll, float time);
+    static void SetCameraPosition(float x, float y, float z, float heading, float pitch, float roll,
+                                  float time);
     static void GetCameraPosition(float out[6]);
     static void StopCameraRamps();
     static bool IsCameraSetExternally();
@@ -160,10 +161,10 @@ int StartLightSeconds(int players);
 // ---- session actions (race/gameactions.cpp) -----------------------------------
 // The vote or host choice of the session, played after every network step.
 struct SessionActionState {
-    int32_t pending;      // the action taken, 0 none
-    int32_t countdown;    // steps left before it runs
-    int32_t hostChoice;   // chosen by the host, 0 none
-    uint8_t votes[64];    // per connection: the action it votes for, 0 none
+    int32_t pending;        // the action taken, 0 none
+    int32_t countdown;      // steps left before it runs
+    int32_t hostChoice;     // chosen by the host, 0 none
+    uint8_t votes[64];      // per connection: the action it votes for, 0 none
     uint8_t hasPlayer[64];  // the connection has a player in the race
     int32_t connections;
 };

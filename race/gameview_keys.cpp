@@ -45,7 +45,9 @@ void Request(GameViewKeys* view, int request, int value = 0) {
 }
 
 bool IsDigit(int key, int digit) { return key == '0' + digit || key == GV_KEY_NUMPAD0 + digit; }
-bool IsAnyDigit(int key) { return (key >= '0' && key <= '9') || (key >= GV_KEY_NUMPAD0 && key <= GV_KEY_NUMPAD9); }
+bool IsAnyDigit(int key) {
+    return (key >= '0' && key <= '9') || (key >= GV_KEY_NUMPAD0 && key <= GV_KEY_NUMPAD9);
+}
 
 void ShowSpeed(float factor) {
     char text[48];
@@ -101,7 +103,9 @@ void OverlayKey(GameViewKeys* view, int overlay) {
 
 void RacingLineKey(GameViewKeys* view) {
     if (!RacingLineShown) {
-        const char* tag = view->forceCockpit ? "Force cockpit view :" : view->hotLapping ? "Hot lapping" : nullptr;
+        const char* tag = view->forceCockpit ? "Force cockpit view :"
+                          : view->hotLapping ? "Hot lapping"
+                                             : nullptr;
         if (tag) {
             MsgF2(tag, "racing line display is not available", kNoticeColour);
             return;
@@ -180,24 +184,23 @@ bool FirstTable(GameViewKeys* view, int key, bool shift) {
             else
                 Invalid(view);
             return true;
-        case 'V':
-            CycleViewMode(view, shift);
-            return true;
+        case 'V': CycleViewMode(view, shift); return true;
         case GV_KEY_HOME:
             if (view->ownSlot >= 0) view->viewedSlot = view->ownSlot;
             return true;
         case GV_KEY_PAGE_UP:
             if (CurrentRace && CurrentRace->resultsScroll > 0)
-                CurrentRace->resultsScroll = static_cast<uint8_t>(
-                    CurrentRace->resultsScroll >= RESULTS_SCROLL_STEP ? CurrentRace->resultsScroll - RESULTS_SCROLL_STEP : 0);
+                CurrentRace->resultsScroll =
+                    static_cast<uint8_t>(CurrentRace->resultsScroll >= RESULTS_SCROLL_STEP
+                                             ? CurrentRace->resultsScroll - RESULTS_SCROLL_STEP
+                                             : 0);
             return true;
         case GV_KEY_PAGE_DOWN:
             if (CurrentRace && CurrentRace->resultsScroll < RESULTS_SCROLL_MAX)
-                CurrentRace->resultsScroll = static_cast<uint8_t>(CurrentRace->resultsScroll + RESULTS_SCROLL_STEP);
+                CurrentRace->resultsScroll =
+                    static_cast<uint8_t>(CurrentRace->resultsScroll + RESULTS_SCROLL_STEP);
             return true;
-        case GV_KEY_F1:
-            Request(view, GV_REQUEST_DEFAULT_VIEW);
-            return true;
+        case GV_KEY_F1: Request(view, GV_REQUEST_DEFAULT_VIEW); return true;
         case GV_KEY_F2:
         case GV_KEY_F3: {
             if (view->mprPlayback) {
@@ -213,8 +216,7 @@ bool FirstTable(GameViewKeys* view, int key, bool shift) {
             }
             return true;
         }
-        default:
-            break;
+        default: break;
     }
     if (!shift) return false;
     switch (key) {
@@ -244,14 +246,14 @@ bool FirstTable(GameViewKeys* view, int key, bool shift) {
             return true;
         case 'U':
             if (view->lesson) return false;
-            if (!view->dedicatedHost) Request(view, GV_REQUEST_LAYOUT_EDITOR);  // the frame calls OpenLayoutEditor
+            if (!view->dedicatedHost)
+                Request(view, GV_REQUEST_LAYOUT_EDITOR);  // the frame calls OpenLayoutEditor
             return true;
         case 'Z':
             Options.showMouse = !Options.showMouse;
             Notice(Options.showMouse ? "show mouse" : "hide mouse");
             return true;
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -266,7 +268,8 @@ bool SecondTable(GameViewKeys* view, int key, bool shift) {
         } else if (view->lesson)
             Request(view, view->replayPlayback ? GV_REQUEST_LEAVE : GV_REQUEST_REPLAY_LAST_SESSION);
         else
-            Request(view, GV_REQUEST_ESCAPE_MENU, view->replayPlayback ? ESCAPE_MENU_REPLAY : ESCAPE_MENU_LIVE);
+            Request(view, GV_REQUEST_ESCAPE_MENU,
+                    view->replayPlayback ? ESCAPE_MENU_REPLAY : ESCAPE_MENU_LIVE);
         return true;
     }
     if (key == GV_KEY_ENTER || (key >= GV_KEY_UP && key <= GV_KEY_LEFT)) {
@@ -315,7 +318,8 @@ bool SecondTable(GameViewKeys* view, int key, bool shift) {
             std::snprintf(text, sizeof text, "SHIFT + G : Gear shift mode - %s", kModes[view->shifterMode]);
         } else {
             view->autoGearShift = !view->autoGearShift;
-            std::snprintf(text, sizeof text, "SHIFT + G : Auto gear shift - %s", view->autoGearShift ? "On" : "Off");
+            std::snprintf(text, sizeof text, "SHIFT + G : Auto gear shift - %s",
+                          view->autoGearShift ? "On" : "Off");
         }
         Notice(text);
         Request(view, GV_REQUEST_SEND_SETTINGS);
@@ -420,8 +424,8 @@ float AdvanceRamp(GameViewKeys::Ramp* ramp, float seconds) {
 }
 }  // namespace
 
-void UpdateTvCameraPanZoom(GameViewKeys* view, float elapsedSeconds, const TvCameraKeys& keys, float fovDegrees,
-                           float layoutScale, float delaySeconds) {
+void UpdateTvCameraPanZoom(GameViewKeys* view, float elapsedSeconds, const TvCameraKeys& keys,
+                           float fovDegrees, float layoutScale, float delaySeconds) {
     float base = TV_SCALE_WITHOUT_CAMERA;
     if (layoutScale > 0)
         base = layoutScale;
@@ -433,13 +437,17 @@ void UpdateTvCameraPanZoom(GameViewKeys* view, float elapsedSeconds, const TvCam
             view->tvPan = 0;
         } else if (keys.left || keys.right) {
             view->tvPan += (keys.left ? -1.0f : 1.0f) * (kPi / 2) * elapsedSeconds;
-            view->tvPan = view->tvPan < -TV_PAN_LIMIT ? -TV_PAN_LIMIT : view->tvPan > TV_PAN_LIMIT ? TV_PAN_LIMIT : view->tvPan;
+            view->tvPan = view->tvPan < -TV_PAN_LIMIT  ? -TV_PAN_LIMIT
+                          : view->tvPan > TV_PAN_LIMIT ? TV_PAN_LIMIT
+                                                       : view->tvPan;
         }
         if (keys.up && keys.down) {
             view->tvZoom = TV_ZOOM_MIN;
         } else if (keys.up || keys.down) {
             view->tvZoom += (keys.up ? -1.0f : 1.0f) * elapsedSeconds;
-            view->tvZoom = view->tvZoom < TV_ZOOM_MIN ? TV_ZOOM_MIN : view->tvZoom > TV_ZOOM_MAX ? TV_ZOOM_MAX : view->tvZoom;
+            view->tvZoom = view->tvZoom < TV_ZOOM_MIN   ? TV_ZOOM_MIN
+                           : view->tvZoom > TV_ZOOM_MAX ? TV_ZOOM_MAX
+                                                        : view->tvZoom;
         }
         if (view->tvPan != pan) StartRamp(&view->panRamp, view->tvPan, delaySeconds);
         if (view->tvZoom != zoom) StartRamp(&view->zoomRamp, 1.0f / view->tvZoom, delaySeconds);
@@ -447,7 +455,8 @@ void UpdateTvCameraPanZoom(GameViewKeys* view, float elapsedSeconds, const TvCam
     const float pan = AdvanceRamp(&view->panRamp, elapsedSeconds);
     const float zoom = AdvanceRamp(&view->zoomRamp, elapsedSeconds);
     view->viewScale = zoom * base;
-    view->cameraPan = static_cast<int16_t>(static_cast<int32_t>(std::nearbyint(pan * ANGLE_UNITS_PER_RADIAN)));
+    view->cameraPan =
+        static_cast<int16_t>(static_cast<int32_t>(std::nearbyint(pan * ANGLE_UNITS_PER_RADIAN)));
 }
 
 void GameViewForwardKey(GameViewKeys* view, int key, bool shift) {
@@ -507,8 +516,8 @@ bool RaceKeyAction(GameViewKeys* view, int action, bool guarded) {
     return true;
 }
 
-bool OpenLayoutEditor(GameViewKeys* view, bool graphics, int interfaceMode, const float place[3], float heading,
-                      FreeCameraStart* start) {
+bool OpenLayoutEditor(GameViewKeys* view, bool graphics, int interfaceMode, const float place[3],
+                      float heading, FreeCameraStart* start) {
     if (!view || view->dedicatedHost || !graphics || interfaceMode != 2) return false;
     start->x = place[0];
     start->y = place[1];

@@ -11,12 +11,29 @@
 // Key codes as the window hands them to screens: Windows virtual-key codes
 // below 256, the program's codes above (the same values as the shell's).
 enum GameViewKey : int {
-    GV_KEY_TAB = 9, GV_KEY_ENTER = 13, GV_KEY_ESC = 27, GV_KEY_SPACE = 32,
-    GV_KEY_NUMPAD0 = 96, GV_KEY_NUMPAD9 = 105, GV_KEY_SUBTRACT = 109, GV_KEY_MINUS = 189,
-    GV_KEY_COMMA = 188, GV_KEY_PERIOD = 190,
-    GV_KEY_UP = 256, GV_KEY_DOWN = 257, GV_KEY_RIGHT = 258, GV_KEY_LEFT = 259,
-    GV_KEY_PAGE_UP = 260, GV_KEY_PAGE_DOWN = 261, GV_KEY_DELETE = 262, GV_KEY_INSERT = 263,
-    GV_KEY_HOME = 264, GV_KEY_END = 265, GV_KEY_F1 = 267, GV_KEY_F2 = 268, GV_KEY_F3 = 269,
+    GV_KEY_TAB = 9,
+    GV_KEY_ENTER = 13,
+    GV_KEY_ESC = 27,
+    GV_KEY_SPACE = 32,
+    GV_KEY_NUMPAD0 = 96,
+    GV_KEY_NUMPAD9 = 105,
+    GV_KEY_SUBTRACT = 109,
+    GV_KEY_MINUS = 189,
+    GV_KEY_COMMA = 188,
+    GV_KEY_PERIOD = 190,
+    GV_KEY_UP = 256,
+    GV_KEY_DOWN = 257,
+    GV_KEY_RIGHT = 258,
+    GV_KEY_LEFT = 259,
+    GV_KEY_PAGE_UP = 260,
+    GV_KEY_PAGE_DOWN = 261,
+    GV_KEY_DELETE = 262,
+    GV_KEY_INSERT = 263,
+    GV_KEY_HOME = 264,
+    GV_KEY_END = 265,
+    GV_KEY_F1 = 267,
+    GV_KEY_F2 = 268,
+    GV_KEY_F3 = 269,
 };
 
 constexpr int VIEW_MODES = 5;  // 0 follow, 1 high, 2 track camera, 3 driver, 4 custom
@@ -35,19 +52,19 @@ constexpr uint8_t MSG_POSITION_REQUEST = 64;  // the game packet of the "-" key
 // What a key asked of the game view's frame.
 enum GameViewRequest : int32_t {
     GV_REQUEST_NONE = 0,
-    GV_REQUEST_ESCAPE_MENU,   // requestValue: the menu variant 0..3
+    GV_REQUEST_ESCAPE_MENU,  // requestValue: the menu variant 0..3
     GV_REQUEST_OPTIONS,
     GV_REQUEST_LAYOUT_EDITOR,
     GV_REQUEST_LEAVE,
     GV_REQUEST_RESTART_REPLAY,
     GV_REQUEST_REPLAY_LAST_SESSION,
-    GV_REQUEST_SAVE_REPLAY,   // requestValue 1 single-player, 2 multiplayer
-    GV_REQUEST_PANEL_KEY,     // requestValue: the key for the pit or settings panel
+    GV_REQUEST_SAVE_REPLAY,  // requestValue 1 single-player, 2 multiplayer
+    GV_REQUEST_PANEL_KEY,    // requestValue: the key for the pit or settings panel
     GV_REQUEST_CANCEL_VOTE,
-    GV_REQUEST_DEFAULT_VIEW,  // the view mode the options choose
-    GV_REQUEST_CLEAR_BUTTONS, // the remote control buttons: value 0 local programs, 1 the host's
+    GV_REQUEST_DEFAULT_VIEW,           // the view mode the options choose
+    GV_REQUEST_CLEAR_BUTTONS,          // the remote control buttons: value 0 local programs, 1 the host's
     GV_REQUEST_CANCEL_SESSION_ACTION,  // the host's pending session action or vote
-    GV_REQUEST_SEND_SETTINGS, // the local player's settings go to the host
+    GV_REQUEST_SEND_SETTINGS,          // the local player's settings go to the host
 };
 
 struct GameViewKeys {
@@ -58,55 +75,55 @@ struct GameViewKeys {
     bool host;             // this side hosts it
     bool lesson;           // a training lesson
     bool dedicatedHost;
-    bool forceCockpit;     // the session forces the cockpit view on the own car
+    bool forceCockpit;  // the session forces the cockpit view on the own car
     bool hotLapping;
-    bool editorOpen;       // the layout editor is open over the view
-    bool seekRunning;      // a replay seek runs
-    bool ownCarFormula;    // the own car is of a formula class
-    bool recording;        // a replay is being recorded
+    bool editorOpen;     // the layout editor is open over the view
+    bool seekRunning;    // a replay seek runs
+    bool ownCarFormula;  // the own car is of a formula class
+    bool recording;      // a replay is being recorded
     uint32_t stepsRun;
-    int32_t ownSlot;       // the own car's slot, -1 none
+    int32_t ownSlot;          // the own car's slot, -1 none
     bool controllerSteering;  // a controller steers (else the keyboard or mouse)
     bool automaticJoinPending;
     bool sessionActionPending;  // on the host: a session action or vote waits
-    int32_t lookMode;      // 3 and up: mouse look
+    int32_t lookMode;           // 3 and up: mouse look
     // What the keys change
     int32_t viewMode;
-    int32_t viewedSlot;    // -1 none
+    int32_t viewedSlot;  // -1 none
     bool paused;
-    int32_t hudMode;       // 0 off, 1 normal, 2 large
-    int32_t hudOverlay;    // 0 none, 1, 2
+    int32_t hudMode;     // 0 off, 1 normal, 2 large
+    int32_t hudOverlay;  // 0 none, 1, 2
     bool drawCars;
     int32_t customMirror;  // 0 off, 1 real, 2 virtual
     bool customViewChanged;
-    int32_t hornType;      // 0..4
+    int32_t hornType;  // 0..4
     uint8_t oneShotA, oneShotB;
-    int32_t positionState; // the last state of the position-update request
-    int32_t seekSteps;     // steps a seek was asked to move (backwards negative)
-    int32_t seekResult;    // the result a cancelled seek finished with (0 none)
+    int32_t positionState;  // the last state of the position-update request
+    int32_t seekSteps;      // steps a seek was asked to move (backwards negative)
+    int32_t seekResult;     // the result a cancelled seek finished with (0 none)
     bool clickInView;
     bool cursorVisible;
     bool cursorToDefault;  // a right click asked for the cursor at its default place
     bool replayBarDrag;
     int32_t cursorCountdownMs, replayBarCountdownMs;
     // Gears (the profile's values while the view runs)
-    int32_t shifterMode;   // controller: 0 auto, 1 sequential, 2 shifter
-    bool autoGearShift;    // keyboard and mouse
+    int32_t shifterMode;  // controller: 0 auto, 1 sequential, 2 shifter
+    bool autoGearShift;   // keyboard and mouse
     // The track camera's pan and zoom (view mode 2)
-    float tvPan;           // radians, -pi/2..pi/2
-    float tvZoom;          // 1..3
+    float tvPan;   // radians, -pi/2..pi/2
+    float tvZoom;  // 1..3
     struct Ramp {
         float from, to, elapsed, duration;
     } panRamp, zoomRamp;
     float viewScale;
-    int16_t cameraPan;     // 16-bit angle
+    int16_t cameraPan;  // 16-bit angle
     // Requests for the frame
-    int32_t request;       // GameViewRequest
+    int32_t request;  // GameViewRequest
     int32_t requestValue;
-    int32_t raceRequest;   // the last race request 1..6 (0 none)
+    int32_t raceRequest;  // the last race request 1..6 (0 none)
     uint32_t raceRequestMs;
     bool raceRequestMade;
-    int32_t invalidKeys;   // invalid-key sounds played
+    int32_t invalidKeys;  // invalid-key sounds played
 };
 
 // Whether the racing line is drawn (all views).
@@ -146,8 +163,8 @@ constexpr float FREE_CAMERA_HEIGHT_M = 1.5f;  // above the place, about eye heig
 // Refused (false) on a dedicated host, without graphics or when the
 // interface mode is not 2; else sets the view's editor flag, fills *start
 // and leaves the request to open the editor's screen.
-bool OpenLayoutEditor(GameViewKeys* view, bool graphics, int interfaceMode, const float place[3], float heading,
-                      FreeCameraStart* start);
+bool OpenLayoutEditor(GameViewKeys* view, bool graphics, int interfaceMode, const float place[3],
+                      float heading, FreeCameraStart* start);
 
 // Race requests 1 join, 2 pits, 3 spectate, 4 restart, 5 qualify, 6 end;
 // guarded refuses a second request within RACE_REQUEST_GUARD_MS. Result

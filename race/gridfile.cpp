@@ -116,7 +116,8 @@ int ReadGridFile(RaceSession* race, DataFile* file, int32_t version, ScreenProce
     CurrentWorld->SetConfiguration(static_cast<int32_t>(race->configuration), race->configurationFlags);
     std::memcpy(static_cast<void*>(race->players), slots.get(), sizeof(PlayerSlot) * size_t(kept));
     if (kept < RACE_PLAYER_SLOTS) {
-        std::memset(static_cast<void*>(&race->players[kept]), 0, sizeof(PlayerSlot) * size_t(RACE_PLAYER_SLOTS - kept));
+        std::memset(static_cast<void*>(&race->players[kept]), 0,
+                    sizeof(PlayerSlot) * size_t(RACE_PLAYER_SLOTS - kept));
     }
     race->playerCount = kept;
     race->orderCount = 0;

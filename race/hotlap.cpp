@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "car/car.h"
 #include "base/services.h"
-#include "platform/files.h"
 #include "base/version.h"
+#include "car/car.h"
+#include "platform/files.h"
 #include "race/gameview.h"
 #include "race/lapdata.h"
 #include "race/raceinfo.h"
@@ -36,26 +36,27 @@ void PrepareHotLapCar(Car* car) {
 
 const char* HotLapExitText(int code) {
     switch (code) {
-    case HLVC_VERIFIED: return "lap verified";
-    case HLVC_NO_FILE: return "the replay cannot be opened";
-    case HLVC_OBSOLETE: case 4: return "obsolete replay";
-    case HLVC_NOT_HOT_LAP: return "not a hot-lap replay";
-    case HLVC_NO_TRACK: return "the track cannot be opened";
-    case HLVC_NO_BEST_LAP: return "the replay holds no best lap";
-    case HLVC_BAD_PLAYERS: return "bad player count";
-    case HLVC_OUT_OF_SYNC: return "the replay went out of sync";
-    case HLVC_TIME_DIFFERS: return "the lap was driven in another time";
-    case HLVC_NOT_FINISHED: return "the replay ended before the lap";
-    case HLVC_ENDED: return "the replay ended";
-    case 14: return "lap verified on a custom route";
-    case HLVC_PIT_STOP: return "a pit stop was asked for";
-    case 16 + HOT_LAP_GROUND: return "the lap became invalid: ground";
-    case 16 + HOT_LAP_WALL: return "the lap became invalid: wall";
-    case 16 + HOT_LAP_OBJECT: return "the lap became invalid: object";
-    case 16 + HOT_LAP_WRONG_WAY: return "the lap became invalid: wrong way";
-    case 16 + HOT_LAP_SPEEDING: return "the lap became invalid: speeding";
-    case 16 + HOT_LAP_OUT_OF_BOUNDS: return "the lap became invalid: out of bounds";
-    default: return "unknown result";
+        case HLVC_VERIFIED: return "lap verified";
+        case HLVC_NO_FILE: return "the replay cannot be opened";
+        case HLVC_OBSOLETE:
+        case 4: return "obsolete replay";
+        case HLVC_NOT_HOT_LAP: return "not a hot-lap replay";
+        case HLVC_NO_TRACK: return "the track cannot be opened";
+        case HLVC_NO_BEST_LAP: return "the replay holds no best lap";
+        case HLVC_BAD_PLAYERS: return "bad player count";
+        case HLVC_OUT_OF_SYNC: return "the replay went out of sync";
+        case HLVC_TIME_DIFFERS: return "the lap was driven in another time";
+        case HLVC_NOT_FINISHED: return "the replay ended before the lap";
+        case HLVC_ENDED: return "the replay ended";
+        case 14: return "lap verified on a custom route";
+        case HLVC_PIT_STOP: return "a pit stop was asked for";
+        case 16 + HOT_LAP_GROUND: return "the lap became invalid: ground";
+        case 16 + HOT_LAP_WALL: return "the lap became invalid: wall";
+        case 16 + HOT_LAP_OBJECT: return "the lap became invalid: object";
+        case 16 + HOT_LAP_WRONG_WAY: return "the lap became invalid: wrong way";
+        case 16 + HOT_LAP_SPEEDING: return "the lap became invalid: speeding";
+        case 16 + HOT_LAP_OUT_OF_BOUNDS: return "the lap became invalid: out of bounds";
+        default: return "unknown result";
     }
 }
 
@@ -67,8 +68,8 @@ constexpr uint8_t HLVC_LAP_DATA_MS = 100;
 
 // The lap data of the verification run.
 struct LapDataRun {
-    bool active = false;     // a verification run is going on
-    uint32_t lap = 0;        // the verified lap's number (1-based)
+    bool active = false;  // a verification run is going on
+    uint32_t lap = 0;     // the verified lap's number (1-based)
     uint32_t lapsBefore = 0;
     uint8_t lapStateBefore = 0;
     LapDataOutput output;
@@ -88,7 +89,8 @@ void StartLapFile(const RaceSession* race, const Car* car) {
     std::memcpy(h.playerName, race->players[0].desc.name, sizeof h.playerName - 1);
     std::memcpy(h.carName, race->players[0].carInfo.carName, sizeof h.carName - 1);
     std::memcpy(h.trackName, race->trackName, sizeof h.trackName - 1);
-    std::memcpy(h.version, ProgramVersionText, sizeof ProgramVersionText < sizeof h.version ? sizeof ProgramVersionText : sizeof h.version);
+    std::memcpy(h.version, ProgramVersionText,
+                sizeof ProgramVersionText < sizeof h.version ? sizeof ProgramVersionText : sizeof h.version);
     h.wheelCount = LAP_DATA_WHEELS;
     h.mass = car->mass;
     if (LapRun.output.Start(nullptr, h)) LapRun.output.name[0] = 0;
@@ -122,7 +124,8 @@ void HotLapCheckStep() {
     RaceSession* race = CurrentRace;
     if (!LapRun.active || !race || race->playerCount < 1 || !race->players[0].car) return;
     const PlayerSlot& s = race->players[0];
-    const bool crossed = s.race.laps != LapRun.lapsBefore || (LapRun.lapStateBefore <= 1 && s.race.lapState == 2);
+    const bool crossed = s.race.laps != LapRun.lapsBefore ||
+                         (LapRun.lapStateBefore <= 1 && s.race.lapState == 2);
     LapRun.lapsBefore = s.race.laps;
     LapRun.lapStateBefore = s.race.lapState;
     if (LapRun.output.IsActive()) {
@@ -135,7 +138,8 @@ void HotLapCheckStep() {
     }
     // Armed for the lap before the verified one: output starts at the line
     // that begins the verified lap.
-    if (crossed && LapRun.output.name[0] && uint32_t(s.race.laps) + 1u == LapRun.lap) StartLapFile(race, s.car);
+    if (crossed && LapRun.output.name[0] && uint32_t(s.race.laps) + 1u == LapRun.lap)
+        StartLapFile(race, s.car);
 }
 
 namespace {
@@ -217,8 +221,7 @@ int VerifyHotLapReplay(const char* name, const char* lapDataName, HotLapReport* 
     run.world = new World();
     if (run.world->OpenWorldFile(HOT_LAP_TRACK, HOT_LAP_TRACK_CODE, 1, HOT_LAP_CONFIGURATION, 0, 0) != 1)
         return HLVC_NO_TRACK;
-    for (int i = 0; i < 100000 && !run.world->LoadStep(); ++i) {
-    }
+    for (int i = 0; i < 100000 && !run.world->LoadStep(); ++i) {}
     CurrentWorld = run.world;
 
     run.race = new RaceSession;

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 // Exit codes of the verification run.
-constexpr int HLVC_VERIFIED = 1;         // the lap was driven again in the stored time
+constexpr int HLVC_VERIFIED = 1;  // the lap was driven again in the stored time
 constexpr int HLVC_NO_FILE = 2;
 constexpr int HLVC_OBSOLETE = 3;
 constexpr int HLVC_NOT_HOT_LAP = 5;
@@ -14,7 +14,7 @@ constexpr int HLVC_NO_BEST_LAP = 8;
 constexpr int HLVC_BAD_PLAYERS = 9;
 constexpr int HLVC_OUT_OF_SYNC = 10;
 constexpr int HLVC_TIME_DIFFERS = 11;
-constexpr int HLVC_NOT_FINISHED = 12;    // the replay ended before the lap did
+constexpr int HLVC_NOT_FINISHED = 12;  // the replay ended before the lap did
 constexpr int HLVC_ENDED = 13;
 constexpr int HLVC_PIT_STOP = 15;
 // 16 + reason: the lap became invalid for that reason.

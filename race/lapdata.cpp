@@ -125,8 +125,7 @@ const char* ReadLapDataHeader(const char* path, LapDataHeader* header) {
     if (!f.OpenRead(nullptr, path, LAP_DATA_MAGIC, &version, LAP_DATA_VERSION, false)) {
         return Tx(TX_3a_filenohc);
     }
-    const bool whole = f.ReadBlock(header, sizeof *header) &&
-                       header->headerSize == LAP_DATA_HEADER_BYTES &&
+    const bool whole = f.ReadBlock(header, sizeof *header) && header->headerSize == LAP_DATA_HEADER_BYTES &&
                        header->recordSize == LAP_DATA_RECORD_BYTES &&
                        f.BytesLeft() == int64_t(header->recordCount) * LAP_DATA_RECORD_BYTES;
     f.Close();
@@ -152,7 +151,8 @@ const char* WriteCarInfoFile(const char* folder, const CarInfoHead& head, const 
         const int wantAxle = pass < 2 ? 1 : 0;
         const int wantSide = (pass & 1) ? 1 : -1;
         for (int w = 0; w < wheelCount; ++w) {
-            if (axle[w] == wantAxle && (side[w] < 0 ? -1 : 1) == wantSide) f.WriteBlock(&wheels[w], sizeof wheels[w]);
+            if (axle[w] == wantAxle && (side[w] < 0 ? -1 : 1) == wantSide)
+                f.WriteBlock(&wheels[w], sizeof wheels[w]);
         }
     }
     return f.Close() ? nullptr : Tx(TX_3a_outcnopn);
@@ -162,7 +162,8 @@ const char* ReadCarInfoFile(const char* path, CarInfoHead* head, CarInfoWheel* w
     DataFile f;
     int32_t version = 0;
     *wheelCount = 0;
-    if (!f.OpenRead(nullptr, path, CAR_INFO_MAGIC, &version, CAR_INFO_VERSION, false)) return Tx(TX_3a_filenohc);
+    if (!f.OpenRead(nullptr, path, CAR_INFO_MAGIC, &version, CAR_INFO_VERSION, false))
+        return Tx(TX_3a_filenohc);
     const char* bad = nullptr;
     if (!f.ReadBlock(head, sizeof *head)) {
         bad = Tx(TX_3h_unexpend);

@@ -20,7 +20,7 @@ constexpr int LAP_DATA_WHEELS = 4;
 constexpr int LAP_DATA_NAME_BYTES = 48;
 
 struct LapWheelDescription {
-    float position[3];        // relative to the centre of mass
+    float position[3];  // relative to the centre of mass
     float axleValues[2];
     float radius;
     uint32_t zero0;
@@ -34,8 +34,8 @@ static_assert(sizeof(LapWheelDescription) == 128);
 
 // The header from file offset 8 (behind the magic and version).
 struct LapDataHeader {
-    uint8_t two;              // 2
-    uint8_t msPerRecord;      // 10, or 100 in the replay-verification run mode
+    uint8_t two;          // 2
+    uint8_t msPerRecord;  // 10, or 100 in the replay-verification run mode
     uint16_t zero0;
     uint16_t headerSize;      // 1024
     uint16_t recordSize;      // 192
@@ -44,7 +44,7 @@ struct LapDataHeader {
     uint32_t recordCount;     // written when the file is closed
     char trackCode[4];
     float lapLength;
-    char playerName[32];      // colour codes removed
+    char playerName[32];  // colour codes removed
     char carName[32];
     char trackName[32];
     char configurationName[16];
@@ -52,9 +52,9 @@ struct LapDataHeader {
     char version[8];
     uint8_t playerFlags;
     uint8_t wheelCount;
-    uint8_t hotLapState;      // written when the file is closed
+    uint8_t hotLapState;  // written when the file is closed
     uint8_t checkpointCount;
-    uint32_t timingMs[4];     // written when the file is closed
+    uint32_t timingMs[4];  // written when the file is closed
     float mass;
     float massLessWheels;
     uint32_t setupWord15;
@@ -75,7 +75,7 @@ static_assert(offsetof(LapDataHeader, gearRatios) == 212 - 8);
 static_assert(offsetof(LapDataHeader, wheels) == 512 - 8);
 
 struct LapCarBlock {
-    uint32_t values[5];       // control and drivetrain values
+    uint32_t values[5];  // control and drivetrain values
     uint8_t gear;
     int8_t scaled[3];         // three car values x 20, within -120..120
     float speed;              // m/s
@@ -83,7 +83,7 @@ struct LapCarBlock {
     int32_t centreOfMass[3];  // 16.16
     float engineSpeed;        // rad/s
     float pathDistance;
-    int16_t axes[6];          // two orientation axes x 32767
+    int16_t axes[6];  // two orientation axes x 32767
 };
 static_assert(sizeof(LapCarBlock) == 64);
 
@@ -92,8 +92,8 @@ struct LapWheelBlock {
     float carFrameVector[3];
     float value;
     float angle;
-    uint8_t temperature;      // degrees Celsius
-    uint8_t wear;             // fraction x 255
+    uint8_t temperature;  // degrees Celsius
+    uint8_t wear;         // fraction x 255
     uint8_t zero[2];
 };
 static_assert(sizeof(LapWheelBlock) == 32);
@@ -105,10 +105,10 @@ struct LapDataRecord {
 static_assert(sizeof(LapDataRecord) == LAP_DATA_RECORD_BYTES);
 
 // Scalings of the step record.
-int8_t LapScaledByte(float value);            // x 20, rounded half to even, clamped to -120..120
-int16_t LapAxisValue(float value);            // x 32767, clamped to -1..1 first
+int8_t LapScaledByte(float value);                    // x 20, rounded half to even, clamped to -120..120
+int16_t LapAxisValue(float value);                    // x 32767, clamped to -1..1 first
 uint8_t TyreTemperatureByte(float heat, float mass);  // heat / (mass x 1005) - 273.15, rounded, 0..255
-uint8_t WearByte(float fraction);             // x 255, 0..255
+uint8_t WearByte(float fraction);                     // x 255, 0..255
 
 // Lap data state of a car.
 enum LapDataState : uint8_t { LAP_DATA_OFF = 0, LAP_DATA_ARMED = 1, LAP_DATA_WRITING = 2 };
@@ -148,7 +148,7 @@ static_assert(sizeof(CarInfoLight) == 20);
 
 struct CarInfoHead {
     char carCode[4];
-    uint8_t features;         // 1 or 3 driving aids; 4, 8, 16 further assists
+    uint8_t features;  // 1 or 3 driving aids; 4, 8, 16 further assists
     uint8_t zero0[3];
     float orientation[9];
     int32_t centreOfMass[3];  // 16.16 world
@@ -159,7 +159,7 @@ struct CarInfoHead {
     CarInfoLight lights[4];
     float matrix2[9];
     uint8_t zero2[12];
-    float torqueCurve[4];     // torque, rpm, torque, rpm
+    float torqueCurve[4];  // torque, rpm, torque, rpm
     float fuel;
     float mass;
     float axleBase;
@@ -167,15 +167,15 @@ struct CarInfoHead {
     uint8_t forwardGears;
     uint8_t driveType;
     uint16_t zero3;
-    float fourWheelSplit;     // drive type 3 only
+    float fourWheelSplit;  // drive type 3 only
     float drivetrainValue;
     uint32_t zero4;
-    float gearRatios[8];      // reverse, then 1..7
+    float gearRatios[8];  // reverse, then 1..7
     float finalDrive;
     uint8_t zero5[12];
-    float setupByte13;        // x 0.01
+    float setupByte13;  // x 0.01
     uint32_t setupWord4;
-    float brakeBalance;       // setup byte 14 x 0.01
+    float brakeBalance;  // setup byte 14 x 0.01
     uint8_t zero6[20];
 };
 static_assert(sizeof(CarInfoHead) == 384 - DATAFILE_HEADER_SIZE);
@@ -189,10 +189,10 @@ struct CarInfoWheel {
     uint8_t tyreType;
     uint8_t zero0[3];
     float tyre[4];
-    float temperature;        // degrees Celsius
-    float position[3];        // relative to the centre of mass
+    float temperature;  // degrees Celsius
+    float position[3];  // relative to the centre of mass
     float suspension[6];
-    float geometry[10];       // angles and offsets, mirrored by the side value
+    float geometry[10];  // angles and offsets, mirrored by the side value
     float spring;
     uint32_t zero1[6];
 };

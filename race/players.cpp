@@ -140,8 +140,8 @@ int PlayerSlot::ClearCarInfo() {
 }
 
 void PlayerSlot::UpdateFlags(uint16_t flags, bool announce) {
-    desc.flags = static_cast<uint16_t>((desc.flags & ~PLAYER_FLAGS_UPDATE_MASK) |
-                                       (flags & PLAYER_FLAGS_UPDATE_MASK));
+    desc.flags =
+        static_cast<uint16_t>((desc.flags & ~PLAYER_FLAGS_UPDATE_MASK) | (flags & PLAYER_FLAGS_UPDATE_MASK));
     if (CurrentRace) SetConnControlLabel(static_cast<int>(this - CurrentRace->players));
     if (!announce) return;
     const char* pattern = desc.driverModel == 0   ? TxFormat(TX_3r_updhisct)

@@ -37,7 +37,9 @@ float Along(const PathNode& node, const FixVec& p) {
     return dx * node.direction.x + dy * node.direction.y + dz * node.direction.z;
 }
 
-float SideMargin() { return CurrentWorld && CurrentWorld->currentPath ? SIDE_MARGIN_WITH_PATH : SIDE_MARGIN_OPEN; }
+float SideMargin() {
+    return CurrentWorld && CurrentWorld->currentPath ? SIDE_MARGIN_WITH_PATH : SIDE_MARGIN_OPEN;
+}
 
 // The node of checkpoint k (1 the line, 2.. the splits), or -1.
 int CheckpointNode(const TrackPath* path, int k) {

@@ -60,8 +60,7 @@ int CombinePenalty(int asked, int current) {
             if (current == 0 || current == 2) return 1;
             if (current == 4) return 3;
             return -1;
-        case PENALTY_STOP_GO:
-            return current == 3 ? -1 : 3;
+        case PENALTY_STOP_GO: return current == 3 ? -1 : 3;
         case PENALTY_30_SECONDS:
             if (current == 0) return 5;
             if (current == 2) return 1;
@@ -71,8 +70,7 @@ int CombinePenalty(int asked, int current) {
             if (current == 1 || current == 2 || current == 4) return 3;
             if (current == 3 || current == 6) return -1;
             return 6;
-        default:
-            return -1;
+        default: return -1;
     }
 }
 
@@ -135,7 +133,8 @@ void RaceControlStep(int slotIndex, float dt) {
                 st.lastOwnPenalty = 0;
                 Send4(66, id, 0, 0);
             } else if ((st.penalty == PENALTY_DRIVE_THROUGH || st.penalty == PENALTY_STOP_GO) &&
-                       !((SessionFlagsWord() & SESSION_CRUISE) == 0 && CurrentWorld->GetCheckpointCount() > 0)) {
+                       !((SessionFlagsWord() & SESSION_CRUISE) == 0 &&
+                         CurrentWorld->GetCheckpointCount() > 0)) {
                 Send4(66, id, uint8_t(st.penalty + 1), st.penaltyReason);
             }
         }
@@ -468,8 +467,7 @@ void RaceOnGameMessage(const uint8_t* bytes, int length) {
             if (slot && bytes[2] <= 4) slot->race.reportedPitState = bytes[2];
             break;
         }
-        default:
-            break;
+        default: break;
     }
 }
 

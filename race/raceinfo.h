@@ -50,10 +50,10 @@ struct SprHeader {
     uint8_t laps;               // laps code
     uint8_t zero;
     uint8_t wind;
-    uint8_t hotLap;             // route status in a hot-lap session, else 0
+    uint8_t hotLap;  // route status in a hot-lap session, else 0
     char version[VERSION_TEXT_BYTES];
     char trackCode[4];
-    uint8_t carBytes[4];        // added mass, intake restriction, aid flag, 0
+    uint8_t carBytes[4];  // added mass, intake restriction, aid flag, 0
     char trackName[32];
 };
 static_assert(sizeof(SprHeader) == 56);
@@ -73,7 +73,7 @@ struct SprSummary {
     // then 1 and the best lap's time record (0 and four zeros without one).
     uint8_t laps[18];
     uint32_t hostRuleFlags;
-    uint32_t replayLength;      // steps
+    uint32_t replayLength;  // steps
     char userName[32];
 };
 static_assert(sizeof(SprSummary) == 128);
@@ -82,8 +82,7 @@ static_assert(offsetof(SprSummary, hostRuleFlags) == 152 - 64);
 static_assert(offsetof(SprSummary, userName) == 160 - 64);
 
 // The two forms of the summary's lap block.
-void SetSummaryHotLap(SprSummary* s, uint8_t bestLapNumber, uint8_t timingCount,
-                      const uint32_t times[4]);
+void SetSummaryHotLap(SprSummary* s, uint8_t bestLapNumber, uint8_t timingCount, const uint32_t times[4]);
 void SetSummaryBestLap(SprSummary* s, uint32_t bestLap);
 // The best hot lap of a hot-lap summary: its number (0 none), and the
 // timing values in hundredths (zero beyond the count).
@@ -92,8 +91,8 @@ int SummaryHotLap(const SprSummary& s, uint32_t times[4]);
 // Head of the race block (file offsets 192..1167); the player records and
 // the layout block follow.
 struct SprRaceBlockHead {
-    uint32_t randomValue;       // 0 until recording stops
-    uint32_t checkValue;        // 0 until recording stops
+    uint32_t randomValue;  // 0 until recording stops
+    uint32_t checkValue;   // 0 until recording stops
     uint8_t skins[SPR_SKIN_ENTRIES * REPLAY_SKIN_BYTES];
     uint32_t zero;
     uint32_t randomSeed;
@@ -118,8 +117,8 @@ constexpr uint8_t MPR_FORMAT_OLDEST = 14;
 constexpr int MPR_RESULTS = 40;
 
 struct MprResultRecord {
-    char name[24];            // the name's first 24 bytes, not terminated when full
-    char nameTail[8];         // its bytes 24..30, terminated
+    char name[24];     // the name's first 24 bytes, not terminated when full
+    char nameTail[8];  // its bytes 24..30, terminated
     char carCode[4];
     char userName[24];
     uint16_t laps;
@@ -148,13 +147,13 @@ struct MprRaceInfo {
     uint8_t playerCount;
     char version[VERSION_TEXT_BYTES];
     char trackCode[4];
-    uint32_t recordingTime;     // seconds since 1970
+    uint32_t recordingTime;  // seconds since 1970
     char trackName[32];
     uint8_t configuration;
     uint8_t configurationFlags;
     uint8_t lighting;
-    uint8_t resultCount;        // 0 until recording stops
-    uint32_t replayLength;      // network time, 0 until recording stops
+    uint8_t resultCount;    // 0 until recording stops
+    uint32_t replayLength;  // network time, 0 until recording stops
     MprResultRecord results[MPR_RESULTS];
     uint8_t skins[MPR_SKIN_ENTRIES * REPLAY_SKIN_BYTES];
 };
@@ -176,7 +175,7 @@ struct ReplayInfo {
     char trackName[32];
     char version[VERSION_TEXT_BYTES];
     char trackCode[4];
-    uint8_t extra[4];           // single-player: the car bytes; multiplayer: the recording time
+    uint8_t extra[4];  // single-player: the car bytes; multiplayer: the recording time
     uint8_t lighting;
     uint8_t configuration;
     uint8_t configurationFlags;

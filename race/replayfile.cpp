@@ -21,9 +21,7 @@ uint32_t Position(DataFile& f) {
 }
 
 // Moves a reading stream (memory modes) to a file offset within what it holds.
-void SeekRead(DataFile& f, uint32_t offset) {
-    f.readPos = f.readEnd - (f.size - offset);
-}
+void SeekRead(DataFile& f, uint32_t offset) { f.readPos = f.readEnd - (f.size - offset); }
 
 void SeekWrite(DataFile& f, uint32_t offset) {
     if (!f.file || std::fseek(f.file, long(offset), SEEK_SET) != 0) f.writeError = true;
@@ -76,8 +74,7 @@ void SprSetupKey(uint32_t randomValue, uint32_t checkValue, uint32_t key[4]) {
 // ---- Single-player recorder ------------------------------------------------------
 
 bool SprRecorder::Begin(const char* path, const SprHeader& header, const SprRaceBlockHead& block,
-                        RaceSession* race, const uint8_t* layout, uint32_t layoutBytes,
-                        uint32_t step) {
+                        RaceSession* race, const uint8_t* layout, uint32_t layoutBytes, uint32_t step) {
     Abandon();
     if (layoutBytes > SPR_LAYOUT_MAX_BYTES) return false;
     if (!file.CreateWriteSafe(nullptr, path, SPR_MAGIC, SPR_FILE_VERSION)) return false;
@@ -150,7 +147,8 @@ bool SprRecorder::End(uint32_t step, SprSummary summary, uint16_t* randomState, 
         uint32_t key[4];
         SprSetupKey(random, check, key);
         for (int i = 0; i < playerCount; ++i) {
-            SeekWrite(file, SPR_RECORDS_OFFSET + uint32_t(i) * PLAYER_RECORD_BYTES + PLAYER_RECORD_HEAD_BYTES);
+            SeekWrite(file,
+                      SPR_RECORDS_OFFSET + uint32_t(i) * PLAYER_RECORD_BYTES + PLAYER_RECORD_HEAD_BYTES);
             race->players[i].WriteRecord(&file, 1, key);
         }
     }
@@ -193,7 +191,8 @@ const char* SprReader::Open(const char* path) {
         playerCount = summary.playerCount;
         if (header.format < 18 && !file.Skip(12 * playerCount)) bad = Tx(TX_3h_unexpend);
     }
-    if (!bad && !file.ReadBlock(records + DATAFILE_HEADER_SIZE, uint32_t(playerCount) * PLAYER_RECORD_BYTES)) {
+    if (!bad &&
+        !file.ReadBlock(records + DATAFILE_HEADER_SIZE, uint32_t(playerCount) * PLAYER_RECORD_BYTES)) {
         bad = Tx(TX_3h_unexpend);
     }
     if (!bad) {
@@ -263,7 +262,10 @@ int SprReader::ReadStep(uint32_t step, ReplayStep* out) {
         p.arg = 0;
         int length = arg;
         if (type == SPR_SYNC) {
-            if (arg != 0) { out->count = 0; return Fail(Tx(TX_3a_corruptf)); }
+            if (arg != 0) {
+                out->count = 0;
+                return Fail(Tx(TX_3a_corruptf));
+            }
             length = 4;
         } else if (type == SPR_CONTROLS) {
             const int n = file.ReadByte();
@@ -440,14 +442,23 @@ const char* MprReader::Open(const char* path) {
     while (!bad && !ended) {
         const int b = file.ReadByte();
         const int length = b == 0 ? 256 : b;
-        if (b < 0 || !file.Holds(length, 1)) { bad = Tx(TX_3h_unexpend); break; }
-        if (length < 4 || joinCount >= MPR_JOIN_MAX_PACKETS) { bad = Tx(TX_3a_corruptf); break; }
+        if (b < 0 || !file.Holds(length, 1)) {
+            bad = Tx(TX_3h_unexpend);
+            break;
+        }
+        if (length < 4 || joinCount >= MPR_JOIN_MAX_PACKETS) {
+            bad = Tx(TX_3a_corruptf);
+            break;
+        }
         ReplayPacket& p = join[joinCount];
         file.ReadBlock(p.bytes, uint32_t(length));
         p.kind = p.bytes[0];
         p.arg = 0;
         p.length = uint16_t(length);
-        if (CheckReplayPacket(REPLAY_PATH_MPR_JOIN, p.bytes, length, 0) != 0) { bad = Tx(TX_3u_rplrefus); break; }
+        if (CheckReplayPacket(REPLAY_PATH_MPR_JOIN, p.bytes, length, 0) != 0) {
+            bad = Tx(TX_3u_rplrefus);
+            break;
+        }
         ++joinCount;
         ended = p.bytes[0] == 19;  // the session state closes the join state
     }
@@ -486,7 +497,10 @@ int MprReader::ReadStep(uint32_t time, ReplayStep* out) {
     const uint16_t want = uint16_t(time & 0xFFFF);
     for (;;) {
         const uint32_t at = Position(file);
-        if (!file.Holds(4, 1)) { out->count = 0; return Fail(Tx(TX_3h_unexpend)); }
+        if (!file.Holds(4, 1)) {
+            out->count = 0;
+            return Fail(Tx(TX_3h_unexpend));
+        }
         uint8_t h[4];
         file.ReadBlock(h, 4);
         const uint16_t t = Le16(h);
@@ -513,14 +527,20 @@ int MprReader::ReadStep(uint32_t time, ReplayStep* out) {
         p.arg = conn;
         int length = MPR_POSITION_BYTES;
         if (kind != MPR_POSITION) {
-            if (!file.Holds(2, 1)) { out->count = 0; return Fail(Tx(TX_3h_unexpend)); }
+            if (!file.Holds(2, 1)) {
+                out->count = 0;
+                return Fail(Tx(TX_3h_unexpend));
+            }
             length = file.ReadShort() & 0xFFFF;
             if (length < (kind == MPR_CONTROL ? 4 : 1) || length > 256) {
                 out->count = 0;
                 return Fail(Tx(TX_3a_corruptf));
             }
         }
-        if (!file.Holds(length, 1)) { out->count = 0; return Fail(Tx(TX_3h_unexpend)); }
+        if (!file.Holds(length, 1)) {
+            out->count = 0;
+            return Fail(Tx(TX_3h_unexpend));
+        }
         file.ReadBlock(p.bytes, uint32_t(length));
         p.length = uint16_t(length);
         bool ok = true;
@@ -535,7 +555,10 @@ int MprReader::ReadStep(uint32_t time, ReplayStep* out) {
                 i += 1 + n;
             }
         }
-        if (!ok) { out->count = 0; return Fail(Tx(TX_3u_rplrefus)); }
+        if (!ok) {
+            out->count = 0;
+            return Fail(Tx(TX_3u_rplrefus));
+        }
         ++out->count;
     }
 }
@@ -566,7 +589,8 @@ void MakeSprBaseName(char* out, int size, const char* base, const char* trackCod
 void MakeMprBaseName(char* out, int size, const char* trackCode, int raceState, int qualifyingMinutes,
                      int laps, int hours, int players, int results) {
     if (raceState == 2) {
-        std::snprintf(out, size_t(size), "%s_qual_%dM_%dR_%dQ", trackCode, qualifyingMinutes, players, results);
+        std::snprintf(out, size_t(size), "%s_qual_%dM_%dR_%dQ", trackCode, qualifyingMinutes, players,
+                      results);
     } else if (raceState == 1 && laps > 0) {
         std::snprintf(out, size_t(size), "%s_race_%dL_%dR_%dF", trackCode, laps, players, results);
     } else if (raceState == 1) {
@@ -587,8 +611,10 @@ const char* SaveReplayAs(const char* tempPath, const char* folder, const char* n
     char candidate[300];
     char path[600];
     for (int k = 1;; ++k) {
-        if (k == 1) std::snprintf(candidate, sizeof candidate, "%s", clean);
-        else std::snprintf(candidate, sizeof candidate, "%s_%d", clean, k);
+        if (k == 1)
+            std::snprintf(candidate, sizeof candidate, "%s", clean);
+        else
+            std::snprintf(candidate, sizeof candidate, "%s_%d", clean, k);
         const size_t len = std::strlen(candidate);
         if (len < 1 || len > size_t(REPLAY_NAME_MAX)) return Tx(TX_3a_namelong);
         std::snprintf(path, sizeof path, "%s/%s%s", folder, candidate, ext);
@@ -684,8 +710,10 @@ void MprStash::FlushNextTime() {
             continue;
         }
         if (!recorder) continue;
-        if (e.kind == MPR_MESSAGE_LIST) recorder->WriteMessageList(full, e.connection, e.bytes, int(e.length));
-        else recorder->WriteControl(full, e.connection, e.bytes, int(e.length));
+        if (e.kind == MPR_MESSAGE_LIST)
+            recorder->WriteMessageList(full, e.connection, e.bytes, int(e.length));
+        else
+            recorder->WriteControl(full, e.connection, e.bytes, int(e.length));
     }
     gameCount = kept;
     for (int i = 0; i < positionCount;) {

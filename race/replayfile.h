@@ -49,9 +49,9 @@ enum MprPacketKind : uint8_t {
 };
 
 struct ReplayPacket {
-    uint8_t kind;       // SprPacketType or MprPacketKind
-    uint8_t arg;        // slot index (controls), connection id (multiplayer), else 0
-    uint16_t length;    // bytes used
+    uint8_t kind;     // SprPacketType or MprPacketKind
+    uint8_t arg;      // slot index (controls), connection id (multiplayer), else 0
+    uint16_t length;  // bytes used
     uint8_t bytes[REPLAY_PACKET_BYTES];
 };
 
@@ -61,7 +61,7 @@ struct ReplayStep {
 };
 
 struct ControlChange {
-    uint8_t index;      // 0..17
+    uint8_t index;  // 0..17
     uint16_t value;
 };
 
@@ -81,9 +81,9 @@ uint32_t SprSyncValue(const ReplayPacket& p);
 void SprSetupKey(uint32_t randomValue, uint32_t checkValue, uint32_t key[4]);
 
 enum ReplayRead : int {
-    REPLAY_STEP_READ = 0,   // the step's packets are in the step record (maybe none)
-    REPLAY_ENDED = 1,       // the end packet was reached: play the step's packets, then stop
-    REPLAY_BAD = 2,         // corrupted or truncated: error() says why; nothing handed out
+    REPLAY_STEP_READ = 0,  // the step's packets are in the step record (maybe none)
+    REPLAY_ENDED = 1,      // the end packet was reached: play the step's packets, then stop
+    REPLAY_BAD = 2,        // corrupted or truncated: error() says why; nothing handed out
 };
 
 // ---- Single-player replays ---------------------------------------------------------
@@ -102,8 +102,8 @@ struct SprRecorder {
     // succeeds) and writes the header, a zero summary, the race block with
     // zero random and check values and the players in the mode that keeps
     // each setup, then the layout block. False when it cannot be created.
-    bool Begin(const char* path, const SprHeader& header, const SprRaceBlockHead& block,
-               RaceSession* race, const uint8_t* layout, uint32_t layoutBytes, uint32_t step);
+    bool Begin(const char* path, const SprHeader& header, const SprRaceBlockHead& block, RaceSession* race,
+               const uint8_t* layout, uint32_t layoutBytes, uint32_t step);
     void WriteControls(uint32_t step, int slot, const ControlChange* changes, int count);
     void WriteSync(uint32_t step, uint32_t checkValue);
     // A game packet stamped with the step it is meant for (the caller
@@ -265,7 +265,7 @@ constexpr int MPR_POSITION_RECOVERED = 64;
 
 struct MprStashEntry {
     uint16_t time;
-    uint8_t kind;             // MPR_MESSAGE_LIST or MPR_CONTROL
+    uint8_t kind;  // MPR_MESSAGE_LIST or MPR_CONTROL
     uint8_t connection;
     uint32_t length;
     uint8_t bytes[256];
@@ -274,7 +274,7 @@ static_assert(sizeof(MprStashEntry) == 264);
 
 struct MprPositionEntry {
     uint16_t time;
-    uint8_t kind;             // MPR_POSITION
+    uint8_t kind;  // MPR_POSITION
     uint8_t connection;
     uint8_t bytes[MPR_POSITION_BYTES];
 };
@@ -286,8 +286,8 @@ struct MprStash {
     int64_t lastWritten = -1;         // the last time written out (start time - 1 at first)
     int gameCount = 0;
     int positionCount = 0;
-    bool outOfSpace = false;          // the out-of-space notice was shown
-    const char* lastNotice = nullptr; // the last debug notice (also logged)
+    bool outOfSpace = false;           // the out-of-space notice was shown
+    const char* lastNotice = nullptr;  // the last debug notice (also logged)
     MprStashEntry game[MPR_GAME_STASH];
     MprPositionEntry positions[MPR_POSITION_STASH];
 

@@ -13,8 +13,8 @@
 #include "race/gameview.h"
 #include "race/services.h"
 #include "race/session.h"
-#include "world/services.h"
 #include "world/pathlocator.h"
+#include "world/services.h"
 #include "world/world.h"
 
 namespace {
@@ -120,8 +120,8 @@ void RaceSession::OrderPositions() {
         for (int k = first; k < orderCount; ++k) {
             const int o = order[k];
             const bool beats = key[i] > key[o] ||
-                               (key[i] == key[o] && (second[i] > second[o] ||
-                                                     (second[i] == second[o] && third[i] < third[o])));
+                               (key[i] == key[o] &&
+                                (second[i] > second[o] || (second[i] == second[o] && third[i] < third[o])));
             if (beats) {
                 at = k;
                 break;
@@ -214,10 +214,24 @@ void RaceSession::AddFinish(int slotIndex, uint32_t raceTime, uint16_t lapsDone)
     uint8_t flags = 0;
     uint16_t penaltySeconds = 0;
     switch (st.penalty) {
-        case 1: case 2: flags = RESULT_DRIVE_THROUGH; st.penalty = 0; break;
-        case 3: case 4: flags = RESULT_STOP_GO; st.penalty = 0; break;
-        case 5: flags = RESULT_30_SECONDS; penaltySeconds = 30; break;
-        case 6: flags = RESULT_45_SECONDS; penaltySeconds = 45; break;
+        case 1:
+        case 2:
+            flags = RESULT_DRIVE_THROUGH;
+            st.penalty = 0;
+            break;
+        case 3:
+        case 4:
+            flags = RESULT_STOP_GO;
+            st.penalty = 0;
+            break;
+        case 5:
+            flags = RESULT_30_SECONDS;
+            penaltySeconds = 30;
+            break;
+        case 6:
+            flags = RESULT_45_SECONDS;
+            penaltySeconds = 45;
+            break;
         default: break;
     }
     if (IsPitStopRequired() && !(flags & RESULT_DISQUALIFIED) && st.pitStops == 0) {
@@ -312,7 +326,8 @@ void RaceSession::ConfirmResults() {
                     } else if (behind == 1) {
                         std::snprintf(line, sizeof line, TxFormat(TX_3g_x_fin1be), NameToDisplay(res.name));
                     } else {
-                        std::snprintf(line, sizeof line, TxFormat(TX_3g_x_finxbe), NameToDisplay(res.name), behind);
+                        std::snprintf(line, sizeof line, TxFormat(TX_3g_x_finxbe), NameToDisplay(res.name),
+                                      behind);
                     }
                     Msg(line, InfoColour());
                 }
@@ -350,7 +365,8 @@ void RaceSession::FinishNotice(int slotIndex, int position, bool firstTime) {
         std::snprintf(line + used, sizeof line - used, " %s", PositionText(position));
         Msg(line, InfoColour());
     } else {
-        std::snprintf(line, sizeof line, TxFormat(TX_3a_x_finplc), NameToDisplay(name), PositionText(position));
+        std::snprintf(line, sizeof line, TxFormat(TX_3a_x_finplc), NameToDisplay(name),
+                      PositionText(position));
         Msg(line, InfoColour());
     }
 }

@@ -41,15 +41,15 @@ constexpr int LAPS_CODE_FIRST_HOURS = 191;
 
 // ---- Player description (64 bytes) -----------------------------------------------
 struct PlayerDesc {
-    char name[32];           // zero-terminated, may hold colour codes
-    uint8_t connectionId;    // 0 for the host or a single-player program
-    uint8_t kind;            // PLAYER_LOCAL .. PLAYER_REMOTE_AI
-    uint16_t flags;          // option and control bits
-    uint8_t driverModel;     // driver body record
-    uint8_t playerId;        // unique in the session
-    uint8_t gridPosition;    // start and pit position index
-    uint8_t gridFlag;        // set: a result reports no start position
-    uint8_t racePlan[4];     // start fuel %, pit fuel %, tyre change limit %, strategy
+    char name[32];         // zero-terminated, may hold colour codes
+    uint8_t connectionId;  // 0 for the host or a single-player program
+    uint8_t kind;          // PLAYER_LOCAL .. PLAYER_REMOTE_AI
+    uint16_t flags;        // option and control bits
+    uint8_t driverModel;   // driver body record
+    uint8_t playerId;      // unique in the session
+    uint8_t gridPosition;  // start and pit position index
+    uint8_t gridFlag;      // set: a result reports no start position
+    uint8_t racePlan[4];   // start fuel %, pit fuel %, tyre change limit %, strategy
     uint32_t helmetSkinPresent;
     char helmetSkin[16];
 };
@@ -68,10 +68,10 @@ constexpr uint8_t STRATEGY_REPAIR = 1;
 
 // ---- Car choice (204 bytes) -------------------------------------------------------
 struct PlayerCarInfo {
-    uint32_t skinTexture;    // 0: the car's default skin; meaningful only in memory
-    char carName[32];        // the car model's full name
-    ColourConfig colours;    // skin name and two colour groups
-    CarSetup setup;          // plain inside the program
+    uint32_t skinTexture;  // 0: the car's default skin; meaningful only in memory
+    char carName[32];      // the car model's full name
+    ColourConfig colours;  // skin name and two colour groups
+    CarSetup setup;        // plain inside the program
 
     // Fills a human's choice of carName: the default setup and colours of
     // the car; the skin texture when the skin is not "DEFAULT". Result the
@@ -113,14 +113,14 @@ struct RaceResult {
     char carCode[4];
     uint16_t laps;
     uint16_t playerFlags;
-    uint8_t flags;           // RESULT_...
+    uint8_t flags;  // RESULT_...
     uint8_t pitStops;
-    uint16_t penaltySeconds; // 0, 30 or 45
-    uint32_t totalTime;      // hundredths, penalty included
-    uint32_t bestLap;        // hundredths
+    uint16_t penaltySeconds;  // 0, 30 or 45
+    uint32_t totalTime;       // hundredths, penalty included
+    uint32_t bestLap;         // hundredths
     uint8_t playerId;
-    uint8_t startPosition;   // grid position + 1, 0 with the grid flag
-    uint8_t addedMass;       // kg
+    uint8_t startPosition;      // grid position + 1, 0 with the grid flag
+    uint8_t addedMass;          // kg
     uint8_t intakeRestriction;  // percent
     uint32_t userNumber;
     char userName[24];
@@ -143,61 +143,61 @@ constexpr int CAR_TIMING_VALUES = 4;  // up to three splits, then the lap time
 
 struct CarRaceState {
     // Laps and splits
-    uint8_t lapState;        // next checkpoint: 1 before the first line crossing, 2 after the line
+    uint8_t lapState;  // next checkpoint: 1 before the first line crossing, 2 after the line
     uint8_t finished;
     uint8_t retired;
     uint8_t pad0;
-    uint16_t laps;           // completed laps
+    uint16_t laps;  // completed laps
     uint16_t pad1;
-    uint32_t lapStartTime;   // race time, hundredths
-    uint32_t lastSplitTime;  // since the lap start
-    uint32_t lastCrossTime;  // race time of the last line crossing
+    uint32_t lapStartTime;                   // race time, hundredths
+    uint32_t lastSplitTime;                  // since the lap start
+    uint32_t lastCrossTime;                  // race time of the last line crossing
     uint32_t timing[CAR_TIMING_VALUES];      // this lap's splits and lap time
     uint32_t lastTiming[CAR_TIMING_VALUES];  // the last completed lap's
-    uint32_t bestLap;        // 0 none
-    uint32_t carClock;       // the car's step clock, hundredths
+    uint32_t bestLap;                        // 0 none
+    uint32_t carClock;                       // the car's step clock, hundredths
     // On the path
-    float lateral;           // metres from the node
+    float lateral;  // metres from the node
     int32_t laneSlot;
     float lapDistance;
     int32_t wrongWayCount;
     uint32_t lastFailedSearchTime;
     int32_t lastFailedSearchX, lastFailedSearchY;
-    uint8_t offPathSide;     // the last step ended outside the path's side limits
+    uint8_t offPathSide;  // the last step ended outside the path's side limits
     uint8_t outOfWorldSent;
-    uint8_t eventsSent;      // bit per car event sent once
+    uint8_t eventsSent;  // bit per car event sent once
     uint8_t pad2;
     // Pit lane and penalties
-    uint8_t pitLaneState;    // PIT_LANE_...
-    uint8_t penalty;         // PENALTY_...
-    uint8_t penaltyReason;   // PENALTY_REASON_...
+    uint8_t pitLaneState;   // PIT_LANE_...
+    uint8_t penalty;        // PENALTY_...
+    uint8_t penaltyReason;  // PENALTY_REASON_...
     uint8_t lastOwnPenalty;
     uint8_t reportedPitState;
     uint8_t reportCountdown;
-    uint8_t pitWorkItem;     // 0 none, 1..16 item in progress, 17 refuelling
+    uint8_t pitWorkItem;  // 0 none, 1..16 item in progress, 17 refuelling
     uint8_t pitStops;
     uint32_t pitWorkFlags;
     uint32_t nextWorkTime;
     uint32_t pitStopStart;
     uint32_t lastActionTime;
     uint32_t lastPitStopTime;
-    float refuelTarget;      // litres
+    float refuelTarget;  // litres
     uint8_t speeding;
     uint8_t jumpStartState;  // 0 none, 1 penalised, 2 sent to the pits
     uint8_t blueCounter, blueCarId;
     uint8_t yellowCounter;
-    uint8_t blueFlag;        // received: 1 shown
+    uint8_t blueFlag;  // received: 1 shown
     uint8_t yellowFlag;
-    uint8_t stopReported;  // the pit stop time went out
+    uint8_t stopReported;    // the pit stop time went out
     int32_t startX, startY;  // 16.16 start place, for the jump-start check
 };
 
 // ---- Player slot -------------------------------------------------------------------
 struct PlayerSlot {
-    Car* car;                // owned; null until the game view creates it
-    AIDriver* ai;            // owned; only for PLAYER_LOCAL_AI
+    Car* car;      // owned; null until the game view creates it
+    AIDriver* ai;  // owned; only for PLAYER_LOCAL_AI
     uint32_t positionStep;
-    uint8_t aiSkill;         // 0..4
+    uint8_t aiSkill;  // 0..4
     uint8_t positionPending;
     uint8_t carInfoSent;
     uint8_t carInfoFlags;
@@ -236,8 +236,7 @@ struct PlayerSlot {
     // it) with keptSetup enciphered, then the colour block.
     void WriteRecord(DataFile* file, int mode, const uint32_t key[4]);
     // Reads a record; false when the file broke off inside it.
-    bool ReadRecord(DataFile* file, int32_t version, int format, bool enciphered,
-                    const uint32_t key[4]);
+    bool ReadRecord(DataFile* file, int32_t version, int format, bool enciphered, const uint32_t key[4]);
 };
 
 constexpr int PLAYER_RECORD_BYTES = 260;
@@ -255,22 +254,22 @@ static_assert(sizeof(SkinInUse) == 24);
 
 // ---- The race session --------------------------------------------------------------
 struct RaceSession {
-    uint32_t stepCounter;    // hundredths since step 0
+    uint32_t stepCounter;  // hundredths since step 0
     char trackName[32];
-    uint32_t configuration;  // 1-based
+    uint32_t configuration;       // 1-based
     uint32_t configurationFlags;  // bit 0 reversed, bit 1 open
     uint32_t lighting;
     uint32_t randomSeed;
     uint8_t qualifyingMinutes;
     uint8_t startSeconds;
     uint8_t carsReady;
-    uint8_t laps;            // laps code
-    uint8_t wind;            // 0 none, 1 low, 2 strong
+    uint8_t laps;  // laps code
+    uint8_t wind;  // 0 none, 1 low, 2 strong
     uint8_t hotLapMode;
     uint8_t pad0[2];
     int32_t playerCount;
-    int32_t viewHoldTime;    // ms
-    int32_t viewedPlayer;    // slot index, -1 none
+    int32_t viewHoldTime;  // ms
+    int32_t viewedPlayer;  // slot index, -1 none
     uint8_t hotLapTiming;
     uint8_t verificationResult;
     uint8_t pad1[2];

@@ -140,9 +140,7 @@ const char* OpenSprPlayback(const char* path) {
     return nullptr;
 }
 
-void CloseSprPlayback() {
-    SprPlayback.playing = false;
-}
+void CloseSprPlayback() { SprPlayback.playing = false; }
 
 namespace {
 
@@ -312,6 +310,7 @@ void ReplayAfterPhysicsStep() {
     for (int i = 0; i < race->playerCount; ++i) {
         const Car* car = race->players[i].car;
         if (!car) continue;
-        for (int k = 0; k < CAR_CONTROL_VALUES; ++k) StoreLe16(race->players[i].recordedControls + 2 * k, car->inputs[k]);
+        for (int k = 0; k < CAR_CONTROL_VALUES; ++k)
+            StoreLe16(race->players[i].recordedControls + 2 * k, car->inputs[k]);
     }
 }

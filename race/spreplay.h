@@ -11,14 +11,14 @@ struct RaceSession;
 constexpr const char* SPR_TEMP_PATH = "data\\spr\\temp_spr.spr";
 
 struct SprPlaybackState {
-    bool playing;          // a replay is open and plays this view's steps
-    bool halted;           // a check failed or the file went bad: no step moves on
-    bool outOfSync;        // a check value differed from the race
-    bool ended;            // the end packet was played
-    int32_t mismatches;    // check values that differed
-    int32_t checksPassed;  // check values that matched
-    uint32_t playedLength; // steps played since the replay's start
-    const char* message;   // what the display shows about the playback, null none
+    bool playing;           // a replay is open and plays this view's steps
+    bool halted;            // a check failed or the file went bad: no step moves on
+    bool outOfSync;         // a check value differed from the race
+    bool ended;             // the end packet was played
+    int32_t mismatches;     // check values that differed
+    int32_t checksPassed;   // check values that matched
+    uint32_t playedLength;  // steps played since the replay's start
+    const char* message;    // what the display shows about the playback, null none
 };
 extern SprPlaybackState SprPlayback;
 // Set while a replay's check failed or its file went bad.
@@ -53,13 +53,13 @@ int SprPlayStep(RaceSession* race, uint32_t replayStartStep);
 // ---- Seeking ------------------------------------------------------------------
 // A replay cannot jump: a seek runs the simulation fast towards its
 // target, and one behind the race step restarts the replay from its start.
-constexpr int SEEK_REACHED = 0;      // the seek started (and ends when the target is reached)
+constexpr int SEEK_REACHED = 0;  // the seek started (and ends when the target is reached)
 constexpr int SEEK_ALREADY_THERE = 1;
 constexpr int SEEK_NO_VIEW = 9;
-constexpr int SEEK_HALTED = 11;      // the replay is halted and the target lies ahead
+constexpr int SEEK_HALTED = 11;  // the replay is halted and the target lies ahead
 extern int32_t SeekActive;
 extern uint32_t SeekTargetStep;
-extern int32_t LastSeekResult;       // the result the last seek ended with
+extern int32_t LastSeekResult;  // the result the last seek ended with
 // Starts a seek to the race step target (clamped into the replay); pause
 // is the pause state wanted when it ends. A seek behind restarts the
 // replay at once (its cars are built again from the data folder).

@@ -130,10 +130,10 @@ int CarModelApplyDent(Object3D* model, const Vec3f& centre, const Vec3f& D, floa
             if (!amount(v.position, &a)) continue;
             // An irregular dent: each vertex moves 0.5 .. 1 of the amount.
             const int32_t sum = RoundToInt32(v.position.x * 65536.0f) +
-                                RoundToInt32(v.position.y * 65536.0f) +
-                                RoundToInt32(v.position.z * 65536.0f);
+                                RoundToInt32(v.position.y * 65536.0f) + RoundToInt32(v.position.z * 65536.0f);
             const float k = static_cast<float>((sum & 127) * 256 + 32768) / 65536.0f;
-            v.position = Vec3f{v.position.x + D.x * a * k, v.position.y + D.y * a * k, v.position.z + D.z * a * k};
+            v.position =
+                Vec3f{v.position.x + D.x * a * k, v.position.y + D.y * a * k, v.position.z + D.z * a * k};
             v.normal = Vec3f{0.0f, 0.0f, 0.0f};
             v.mark = 1;
             ++moved;
@@ -141,9 +141,11 @@ int CarModelApplyDent(Object3D* model, const Vec3f& centre, const Vec3f& D, floa
         if (!moved) continue;
         for (int t = 0; t < lv.triangleCount; ++t) {
             const ObjectTriangle& tri = lv.triangles[t];
-            if (tri.corner[0] >= lv.vertexCount || tri.corner[1] >= lv.vertexCount || tri.corner[2] >= lv.vertexCount)
+            if (tri.corner[0] >= lv.vertexCount || tri.corner[1] >= lv.vertexCount ||
+                tri.corner[2] >= lv.vertexCount)
                 continue;
-            ObjectVertex* c[3] = {&lv.vertices[tri.corner[0]], &lv.vertices[tri.corner[1]], &lv.vertices[tri.corner[2]]};
+            ObjectVertex* c[3] = {&lv.vertices[tri.corner[0]], &lv.vertices[tri.corner[1]],
+                                  &lv.vertices[tri.corner[2]]};
             if (!(c[0]->mark || c[1]->mark || c[2]->mark)) continue;
             const Vec3f e1{c[1]->position.x - c[0]->position.x, c[1]->position.y - c[0]->position.y,
                            c[1]->position.z - c[0]->position.z};

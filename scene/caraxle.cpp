@@ -15,27 +15,23 @@ namespace {
 // per pascal of pressure grows with the tyre width; the carcass is a spring
 // whose rate grows with the width; its damping is a tenth of critical for
 // the wheel's mass on that spring.
-constexpr float SHEAR_STIFFNESS_PER_WIDTH = 5.0f;      // N/m per Pa per m of width
+constexpr float SHEAR_STIFFNESS_PER_WIDTH = 5.0f;  // N/m per Pa per m of width
 // The wheel step takes the contact area as radial stiffness x deflection and
 // the normal force as that area times the pressure: the stiffness is the
 // growth of the patch area per metre of deflection. A patch as wide as the
 // tyre and 2 sqrt(2 R d) long gives about 8 m per m of width near 1 cm of
 // deflection on a 0.3 m wheel.
-constexpr float RADIAL_STIFFNESS_PER_WIDTH = 8.0f;      // m^2 per m of deflection, per m of width
-constexpr float REFERENCE_PRESSURE = 2.0e5f;            // Pa, for the damping's spring rate
+constexpr float RADIAL_STIFFNESS_PER_WIDTH = 8.0f;  // m^2 per m of deflection, per m of width
+constexpr float REFERENCE_PRESSURE = 2.0e5f;        // Pa, for the damping's spring rate
 constexpr float TYRE_DAMPING_RATIO = 0.1f;
-constexpr float TYRE_MASS_PER_AREA = 12.0f;            // kg per m^2 of tread band
+constexpr float TYRE_MASS_PER_AREA = 12.0f;  // kg per m^2 of tread band
 constexpr float PI = 3.14159265f;
 constexpr int MAX_WHEEL_SEGMENTS = 256;
 constexpr int DEFAULT_WHEEL_SEGMENTS = 24;
 
-bool Finite(float v) {
-    return std::isfinite(v);
-}
+bool Finite(float v) { return std::isfinite(v); }
 
-float AtLeast(float v, float min) {
-    return v > min ? v : min;
-}
+float AtLeast(float v, float min) { return v > min ? v : min; }
 
 // Appends geometry to level 0 of the object as one new part.
 bool AppendPart(Object3D* o, const char* name, const ObjectVertex* vertices, int vertexCount,
@@ -236,9 +232,8 @@ bool CarAxle::BuildRimMesh(int segments) {
             v.u = 0.5f + 0.5f * std::cos(a);
             v.v = 0.5f + 0.5f * std::sin(a);
             // Counter-clockwise seen from +y.
-            ts[s] = ObjectTriangle{{0, static_cast<uint16_t>(1 + (s + 1) % segments),
-                                    static_cast<uint16_t>(1 + s)},
-                                   0};
+            ts[s] = ObjectTriangle{
+                {0, static_cast<uint16_t>(1 + (s + 1) % segments), static_cast<uint16_t>(1 + s)}, 0};
         }
         ok = AppendPart(wheelModel, "RIM", vs, segments + 1, ts, segments);
     }

@@ -140,9 +140,7 @@ const SmokePuff* GetSmokePuff(int index) {
     return index >= 0 && index < SMOKE_PUFFS ? &g_smoke[index] : nullptr;
 }
 
-int DrawSmoke() {
-    return SmokePuffCount();
-}
+int DrawSmoke() { return SmokePuffCount(); }
 
 // ---- Number plates --------------------------------------------------------------
 
@@ -178,9 +176,7 @@ const NumberPlateSlot* GetNumberPlate(int slot) {
     return slot >= 0 && slot < NUMBER_PLATE_SLOTS ? &g_plates[slot] : nullptr;
 }
 
-void ClearNumberPlateSlots() {
-    std::memset(g_plates, 0, sizeof g_plates);
-}
+void ClearNumberPlateSlots() { std::memset(g_plates, 0, sizeof g_plates); }
 
 // ---- Shadow lists -------------------------------------------------------------
 

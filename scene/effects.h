@@ -18,12 +18,12 @@ constexpr int SKID_MARK_ENTRIES = 8192;
 struct SkidMark {
     FixVec a, b;
     float intensity;
-    int32_t previous;          // entry of the strip before this one, -1 at a strip's start
-    uint32_t previousSerial;   // serial that entry had when joined
-    uint32_t serial;           // 0 for an entry never written
+    int32_t previous;         // entry of the strip before this one, -1 at a strip's start
+    uint32_t previousSerial;  // serial that entry had when joined
+    uint32_t serial;          // 0 for an entry never written
     const void* owner;
     uint16_t pathNode;
-    uint8_t active;            // the strip still grows from this entry
+    uint8_t active;  // the strip still grows from this entry
     uint8_t spare;
 };
 
@@ -50,13 +50,13 @@ constexpr int32_t SMOKE_DEFAULT_SIZE = 0x199A;  // 0.1 m
 
 struct SmokePuff {
     FixVec position;
-    int32_t velocity[3];   // 16.16 m/s
-    int32_t size;          // 16.16 m
-    int32_t growth;        // 16.16 m per step
-    Colour colour;         // flags byte: the alpha
-    int32_t life;          // steps
-    int32_t age;           // steps lived
-    uint32_t serial;       // order of addition
+    int32_t velocity[3];  // 16.16 m/s
+    int32_t size;         // 16.16 m
+    int32_t growth;       // 16.16 m per step
+    Colour colour;        // flags byte: the alpha
+    int32_t life;         // steps
+    int32_t age;          // steps lived
+    uint32_t serial;      // order of addition
     uint8_t live;
 };
 

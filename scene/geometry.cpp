@@ -20,12 +20,13 @@ int32_t ToFix(float metres) {
     return static_cast<int32_t>(std::lrint(static_cast<double>(metres) * 65536.0));
 }
 
-bool AddLevel(const Object3D* o, LevelMesh* out, const FixTransform* placement,
-              const FixMat* rotation, int level) {
+bool AddLevel(const Object3D* o, LevelMesh* out, const FixTransform* placement, const FixMat* rotation,
+              int level) {
     if (level < 0 || level >= o->levelCount) return true;
     const ObjectLevel& lv = o->levels[level];
     int32_t base = out->vertexCount;
-    if (!LevelMesh::Reserve(out, int64_t(base) + lv.vertexCount, int64_t(out->triangleCount) + lv.triangleCount))
+    if (!LevelMesh::Reserve(out, int64_t(base) + lv.vertexCount,
+                            int64_t(out->triangleCount) + lv.triangleCount))
         return false;
     Mat3f turn;
     Mat3f::FromFixed(&turn, rotation);
@@ -68,9 +69,7 @@ const char* Refuse(PhysicsObject* body, const char* text) {
 
 }  // namespace
 
-void LevelMesh::Init(LevelMesh* mesh) {
-    std::memset(mesh, 0, sizeof(*mesh));
-}
+void LevelMesh::Init(LevelMesh* mesh) { std::memset(mesh, 0, sizeof(*mesh)); }
 
 bool LevelMesh::Reserve(LevelMesh* mesh, int64_t vertices, int64_t triangles) {
     return ReserveArray(&mesh->vertices, &mesh->vertexCapacity, mesh->vertexCount, vertices) &&
@@ -89,16 +88,15 @@ bool BuildObjectLevelMesh(const Object3D* object, LevelMesh* out, const FixTrans
     return AddLevel(object, out, placement, rotation, level);
 }
 
-const char* BuildCollisionMesh(const Object3D* object, PhysicsObject* body, float scale,
-                               int variant, bool movable) {
+const char* BuildCollisionMesh(const Object3D* object, PhysicsObject* body, float scale, int variant,
+                               bool movable) {
     if (object->levelCount < 1) return Refuse(body, ": No physics - No points in lowest LOD");
     const ObjectLevel& lv = object->levels[object->levelCount - 1];
     const bool fixed = CollisionTriangleOverride.corners && CollisionTriangleOverride.count > 0;
     const int32_t triangles = fixed ? CollisionTriangleOverride.count : lv.triangleCount;
     if (lv.vertexCount < 1) return Refuse(body, ": No physics - No points in lowest LOD");
     if (triangles < 1) return Refuse(body, ": No physics - No triangles in lowest LOD");
-    if (triangles > COLLISION_MAX_TRIANGLES)
-        return Refuse(body, ": No physics - Too many triangles");
+    if (triangles > COLLISION_MAX_TRIANGLES) return Refuse(body, ": No physics - Too many triangles");
 
     // The level's vertices that a triangle uses, in vertex order, become the
     // points; remap[] takes a vertex to its point.
@@ -111,8 +109,7 @@ const char* BuildCollisionMesh(const Object3D* object, PhysicsObject* body, floa
         for (int i = 0; i < lv.vertexCount; i++) remap[i] = -1;
         for (int t = 0; t < triangles && !result; t++)
             for (int k = 0; k < 3; k++) {
-                int32_t v = fixed ? CollisionTriangleOverride.corners[t][k]
-                                  : lv.triangles[t].corner[k];
+                int32_t v = fixed ? CollisionTriangleOverride.corners[t][k] : lv.triangles[t].corner[k];
                 if (v < 0 || v >= lv.vertexCount) {
                     result = ": No physics - Bad triangle";
                     break;
@@ -139,16 +136,14 @@ const char* BuildCollisionMesh(const Object3D* object, PhysicsObject* body, floa
         int32_t faces = 0;
         for (int t = 0; t < triangles; t++) {
             for (int k = 0; k < 3; k++) {
-                int32_t v = fixed ? CollisionTriangleOverride.corners[t][k]
-                                  : lv.triangles[t].corner[k];
+                int32_t v = fixed ? CollisionTriangleOverride.corners[t][k] : lv.triangles[t].corner[k];
                 corners[faces][k] = remap[v];
             }
             const Vec3f& a = positions[corners[faces][0]];
             const Vec3f& b = positions[corners[faces][1]];
             const Vec3f& c = positions[corners[faces][2]];
             Vec3f e1{b.x - a.x, b.y - a.y, b.z - a.z}, e2{c.x - a.x, c.y - a.y, c.z - a.z};
-            Vec3f n{e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z,
-                    e1.x * e2.y - e1.y * e2.x};
+            Vec3f n{e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
             if (n.x * n.x + n.y * n.y + n.z * n.z >= 1e-12f) faces++;
         }
         body->Init(movable ? 1 : 0, movable ? 1 : 0, body->owner);

@@ -13,9 +13,7 @@ Object3D HelmetModel;
 
 namespace {
 
-bool FiniteVec(const Vec3f& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
+bool FiniteVec(const Vec3f& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 Vec3f ReadVec(DataFile* f) {
     Vec3f v;
@@ -68,8 +66,7 @@ void LayOutBodies(HumanSkeleton* s) {
 const char* ReadModel(HumanModel* m, DataFile* f) {
     if (!f->Holds(1, 4)) return "Human model cut short";
     m->skeletonCount = f->ReadInt();
-    if (m->skeletonCount < 1 || m->skeletonCount > HUMAN_MAX_SKELETONS)
-        return "Wrong number of skeletons";
+    if (m->skeletonCount < 1 || m->skeletonCount > HUMAN_MAX_SKELETONS) return "Wrong number of skeletons";
     for (int k = 0; k < m->skeletonCount; k++) {
         HumanSkeleton& s = m->skeletons[k];
         if (!f->Holds(1, sizeof(HumanSkeletonHeader))) return "Human model cut short";
@@ -81,8 +78,7 @@ const char* ReadModel(HumanModel* m, DataFile* f) {
         s.header.spare[1] = f->ReadInt();
         if (s.header.jointCount < 1 || s.header.jointCount > HUMAN_MAX_JOINTS)
             return "Wrong number of joints";
-        if (s.header.poseCount < 0 || s.header.poseCount > HUMAN_MAX_POSES)
-            return "Wrong number of poses";
+        if (s.header.poseCount < 0 || s.header.poseCount > HUMAN_MAX_POSES) return "Wrong number of poses";
         if (!f->Holds(s.header.jointCount, sizeof(HumanJoint)) ||
             !f->Holds(static_cast<int64_t>(s.header.jointCount) * sizeof(HumanJoint) +
                           static_cast<int64_t>(s.header.poseCount) * sizeof(HumanPoseRecord),
@@ -99,8 +95,7 @@ const char* ReadModel(HumanModel* m, DataFile* f) {
             jt.mass = f->ReadFloat();
             if (jt.parent < -1 || jt.parent >= j) return "Bad joint parent";
             if (!FiniteVec(jt.offset) || !FiniteVec(jt.halfSize) || !(jt.halfSize.x > 0) ||
-                !(jt.halfSize.y > 0) || !(jt.halfSize.z > 0) || !(jt.mass > 0) ||
-                !std::isfinite(jt.mass))
+                !(jt.halfSize.y > 0) || !(jt.halfSize.z > 0) || !(jt.mass > 0) || !std::isfinite(jt.mass))
                 return "Bad joint";
         }
         for (int p = 0; p < s.header.poseCount; p++) {
@@ -166,9 +161,7 @@ int HumanModel::Load(HumanModel* model, const char* path) {
     return 1;
 }
 
-void HumanModel::Free(HumanModel* model) {
-    std::memset(static_cast<void*>(model), 0, sizeof(*model));
-}
+void HumanModel::Free(HumanModel* model) { std::memset(static_cast<void*>(model), 0, sizeof(*model)); }
 
 bool HumanModel::Save(const HumanModel* model, const char* path) {
     if (!model->loaded) return false;
@@ -215,8 +208,7 @@ bool HumanModel::Save(const HumanModel* model, const char* path) {
 }
 
 int HumanModel::GetRecordKind(const HumanModel* model, int index) {
-    if (!model || !model->loaded || index < 0 || index >= model->recordCount)
-        return HUMAN_KIND_UNKNOWN;
+    if (!model || !model->loaded || index < 0 || index >= model->recordCount) return HUMAN_KIND_UNKNOWN;
     return model->records[index].kind;
 }
 
@@ -295,9 +287,7 @@ bool HumanSkeleton::BuildInstance(const HumanSkeleton* skeleton, MovableBodyArra
 
 HumanPose::HumanPose() : record(-1), bodyCount(0), joints(nullptr) {}
 
-HumanPose::~HumanPose() {
-    delete[] joints;
-}
+HumanPose::~HumanPose() { delete[] joints; }
 
 void HumanPose::Clear() {
     delete[] joints;
@@ -421,10 +411,6 @@ bool SaveAnimFile(const HumanAnimation* animation, const char* name) {
 
 // ---- Helmet ---------------------------------------------------------------------
 
-int LoadHelmetModel() {
-    return LoadObjectFile(&HelmetModel, 0, "data\\hmn", 1, "helmet.qxe");
-}
+int LoadHelmetModel() { return LoadObjectFile(&HelmetModel, 0, "data\\hmn", 1, "helmet.qxe"); }
 
-void FreeHelmetModel() {
-    Object3D::Free(&HelmetModel);
-}
+void FreeHelmetModel() { Object3D::Free(&HelmetModel); }

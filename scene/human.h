@@ -34,16 +34,16 @@ constexpr int HUMAN_KIND_UNKNOWN = 2;
 // Joint flags.
 constexpr uint32_t HUMAN_JOINT_MIRRORED = 0x01;  // a second body on the other side (y negated)
 // Pose flags.
-constexpr uint32_t HUMAN_POSE_USABLE = 0x01;     // a figure may take the pose
+constexpr uint32_t HUMAN_POSE_USABLE = 0x01;  // a figure may take the pose
 
 // One box joint, 48 bytes stored.
 struct HumanJoint {
     char name[12];
-    int32_t parent;     // an earlier joint, -1 for the root
+    int32_t parent;  // an earlier joint, -1 for the root
     uint32_t flags;
-    Vec3f offset;       // from the parent joint's centre (m)
-    Vec3f halfSize;     // m
-    float mass;         // kg
+    Vec3f offset;    // from the parent joint's centre (m)
+    Vec3f halfSize;  // m
+    float mass;      // kg
 };
 static_assert(sizeof(HumanJoint) == 48);
 
@@ -61,7 +61,7 @@ static_assert(sizeof(HumanPoseRecord) == 64);
 struct HumanSkeletonHeader {
     int32_t jointCount;
     int32_t poseCount;
-    float height;       // m, standing
+    float height;  // m, standing
     uint32_t flags;
     int32_t spare[2];
 };
@@ -74,17 +74,16 @@ struct HumanSkeleton {
     // The body instances: joint order, then the mirrored joints again.
     int32_t bodyCount;
     int8_t bodyJoint[HUMAN_MAX_BODIES];
-    int8_t bodySide[HUMAN_MAX_BODIES];    // 0, or 1 for a mirrored copy
-    int8_t bodyParent[HUMAN_MAX_BODIES];  // instance index, -1 for the root
-    Vec3f restPosition[HUMAN_MAX_BODIES]; // centre of each body in the figure's axes (m)
+    int8_t bodySide[HUMAN_MAX_BODIES];     // 0, or 1 for a mirrored copy
+    int8_t bodyParent[HUMAN_MAX_BODIES];   // instance index, -1 for the root
+    Vec3f restPosition[HUMAN_MAX_BODIES];  // centre of each body in the figure's axes (m)
 
     // Builds a figure: one MovableBody per body instance, each a box with
     // eight corner points, the joint's mass, stiffness 1000 x mass and
     // damping 50 x mass, placed at its rest position from origin (16.16);
     // one limb segment per body that has a parent. False when the array
     // cannot be made.
-    static bool BuildInstance(const HumanSkeleton* skeleton, MovableBodyArray* out,
-                              const FixVec* origin);
+    static bool BuildInstance(const HumanSkeleton* skeleton, MovableBodyArray* out, const FixVec* origin);
 };
 
 // A model record, 32 bytes stored.
@@ -129,9 +128,9 @@ extern HumanModel TheHumanModel;
 
 // One posed figure: a copy of every body's state.
 struct HumanPose {
-    int32_t record;       // the model record, -1 none
+    int32_t record;  // the model record, -1 none
     int32_t bodyCount;
-    BodyState* joints;    // owned
+    BodyState* joints;  // owned
 
     HumanPose();
     ~HumanPose();
@@ -143,16 +142,15 @@ struct HumanPose {
     // Sets the pose up for model record entry from a joint record (one
     // state per body of its skeleton), or in the skeleton's rest pose
     // without one. False (pose cleared) when the record has no skeleton.
-    static bool CopyJoints(HumanPose* pose, const BodyState* jointRecord, int entry,
-                           const HumanModel* model);
+    static bool CopyJoints(HumanPose* pose, const BodyState* jointRecord, int entry, const HumanModel* model);
 };
 
 // A movement: keys of body states at increasing times.
 struct HumanAnimation {
     int32_t bodyCount;
     int32_t keyCount;
-    float* times;        // seconds, not decreasing
-    BodyState* states;   // keyCount x bodyCount
+    float* times;       // seconds, not decreasing
+    BodyState* states;  // keyCount x bodyCount
 };
 
 // Loads a movement file; none on failure.

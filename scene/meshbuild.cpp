@@ -17,8 +17,7 @@ bool SameMaterials(const MeshBatcher::Combination& c, int count, const void* con
     return true;
 }
 
-const char* Add(MeshBatcher* b, const void* object, int level, int count,
-                const void* const* materials) {
+const char* Add(MeshBatcher* b, const void* object, int level, int count, const void* const* materials) {
     if (count > MESH_BATCHER_MATERIALS) return "Too many materials";
     if (b->entryCount >= MESH_BATCHER_OBJECTS) return "Too many objects";
     int combination = -1;
@@ -39,8 +38,10 @@ const char* Add(MeshBatcher* b, const void* object, int level, int count,
     const int e = b->entryCount++;
     b->entries[e] = MeshBatcher::Entry{object, combination, level, -1};
     MeshBatcher::Combination& c = b->combinations[combination];
-    if (c.last >= 0) b->entries[c.last].next = e;
-    else c.first = e;
+    if (c.last >= 0)
+        b->entries[c.last].next = e;
+    else
+        c.first = e;
     c.last = e;
     return nullptr;
 }
@@ -95,18 +96,15 @@ void MeshBatcher::FreeAll() {
     for (int i = 0; i < MESH_BATCHERS; i++) Free(i);
 }
 
-const char* MeshBatcher::AddMesh(MeshBatcher* batcher, const MeshBatchObject* meshObject,
-                                 int level) {
+const char* MeshBatcher::AddMesh(MeshBatcher* batcher, const MeshBatchObject* meshObject, int level) {
     if (!meshObject || !meshObject->object) return "No mesh";
     if (!meshObject->isMeshObject) return "Wrong type of mesh";
     if (level < 0 || level >= meshObject->levelCount) return "No mesh";
     if (meshObject->materialCount < 0) return "Too many materials";
-    return Add(batcher, meshObject->object, level, meshObject->materialCount,
-               meshObject->materials);
+    return Add(batcher, meshObject->object, level, meshObject->materialCount, meshObject->materials);
 }
 
-const char* MeshBatcher::AddPointList(MeshBatcher* batcher, const void* pointList,
-                                      const void* material) {
+const char* MeshBatcher::AddPointList(MeshBatcher* batcher, const void* pointList, const void* material) {
     if (!pointList) return "No point list";
     return Add(batcher, pointList, 0, 1, &material);
 }
@@ -157,8 +155,8 @@ int MeshProducer::DefaultMaterial(MeshProducer* handedIn, MeshProducer** builder
     return 1;
 }
 
-bool MeshProducer::EmitDefault(MeshProducer* handedIn, LevelMesh* levelSlot,
-                               const float* lightList, int flag) {
+bool MeshProducer::EmitDefault(MeshProducer* handedIn, LevelMesh* levelSlot, const float* lightList,
+                               int flag) {
     if (handedIn) return true;
     return ProgramMeshBuilder()->End(levelSlot);
 }
@@ -168,9 +166,7 @@ MeshBuilder::MeshBuilder()
     LevelMesh::Init(&content);
 }
 
-MeshBuilder::~MeshBuilder() {
-    LevelMesh::Free(&content);
-}
+MeshBuilder::~MeshBuilder() { LevelMesh::Free(&content); }
 
 void MeshBuilder::Begin(int buildMode, int buildLevel) {
     LevelMesh::Free(&content);
@@ -183,8 +179,8 @@ void MeshBuilder::Begin(int buildMode, int buildLevel) {
     decorations = 0;
 }
 
-bool MeshBuilder::AddObject(const Object3D* object, const FixTransform* placement,
-                            const FixMat* rotation, int objectLevel) {
+bool MeshBuilder::AddObject(const Object3D* object, const FixTransform* placement, const FixMat* rotation,
+                            int objectLevel) {
     if (!BuildObjectLevelMesh(object, &content, placement, rotation, objectLevel, 0)) failed = true;
     return !failed;
 }
@@ -202,11 +198,12 @@ bool MeshBuilder::AddStrip(const FixVec* points, const Vec3f* normals, int count
         return false;
     }
     for (int i = 0; i < count; i++)
-        content.vertices[base + i] =
-            LevelMeshVertex{points[i], normals ? normals[i] : Vec3f{0, 0, 1}, 0, 0};
+        content.vertices[base + i] = LevelMeshVertex{points[i], normals ? normals[i] : Vec3f{0, 0, 1}, 0, 0};
     content.vertexCount = base + count;
-    if (lastRing >= 0) JoinRings(&content, lastRing, base, count);
-    else firstRing = base;
+    if (lastRing >= 0)
+        JoinRings(&content, lastRing, base, count);
+    else
+        firstRing = base;
     lastRing = base;
     ringSize = count;
     return true;

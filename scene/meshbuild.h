@@ -67,8 +67,7 @@ struct MeshBatcher {
     static const char* AddMesh(MeshBatcher* batcher, const MeshBatchObject* meshObject, int level);
     // Adds a point list with its one material. Result none or an error text
     // ("No point list", "Too many materials", "Too many objects").
-    static const char* AddPointList(MeshBatcher* batcher, const void* pointList,
-                                    const void* material);
+    static const char* AddPointList(MeshBatcher* batcher, const void* pointList, const void* material);
     // The next object in batch order: every object of one combination in
     // the order added, the combinations in the order they first came; code
     // MESH_BATCH_OBJECT with the object, MESH_BATCH_END (none) at the end.
@@ -96,8 +95,8 @@ public:
     virtual void Begin(int mode, int level) = 0;
     // Adds the triangles of an object's level placed by placement (normals
     // turned by rotation).
-    virtual bool AddObject(const Object3D* object, const FixTransform* placement,
-                           const FixMat* rotation, int level) = 0;
+    virtual bool AddObject(const Object3D* object, const FixTransform* placement, const FixMat* rotation,
+                           int level) = 0;
     // The next ring of a revolved mesh (count points and normals); none
     // closes the mesh onto the first ring.
     virtual bool AddRing(const FixVec* points, const Vec3f* normals, int count) = 0;
@@ -115,8 +114,7 @@ public:
                                float textureValues[2], const float* lightList, int flag);
     // Ends the program's build into the level slot, unless a producer was
     // handed in (that producer then ends its own build).
-    static bool EmitDefault(MeshProducer* handedIn, LevelMesh* levelSlot, const float* lightList,
-                            int flag);
+    static bool EmitDefault(MeshProducer* handedIn, LevelMesh* levelSlot, const float* lightList, int flag);
 };
 
 class MeshBuilder : public MeshProducer {
@@ -143,8 +141,8 @@ public:
     int level;
     bool failed;
     LevelMesh content;
-    int32_t firstRing, ringSize;   // revolved and section meshes: the first ring's vertices
-    int32_t lastRing;              // the previous ring's first vertex, -1 none
+    int32_t firstRing, ringSize;  // revolved and section meshes: the first ring's vertices
+    int32_t lastRing;             // the previous ring's first vertex, -1 none
     int decorations;
 
 private:

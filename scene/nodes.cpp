@@ -54,9 +54,7 @@ void ObjectNode::RemoveFinished(ObjectNode* node) {
     }
 }
 
-void ObjectNode::SetColourMode(ObjectNode* node, bool on) {
-    node->colourMode = on ? 1 : 0;
-}
+void ObjectNode::SetColourMode(ObjectNode* node, bool on) { node->colourMode = on ? 1 : 0; }
 
 int ObjectNode::Draw(ObjectNode* node, const FixTransform* view) {
     if (!node) return 0;
@@ -74,8 +72,8 @@ int ObjectNode::ChildCount(const ObjectNode* node) {
     return n;
 }
 
-ObjectNode* SubmitObjectInstance(ObjectNode* parent, const Object3D* object,
-                                 const FixTransform* placement, uint32_t flags) {
+ObjectNode* SubmitObjectInstance(ObjectNode* parent, const Object3D* object, const FixTransform* placement,
+                                 uint32_t flags) {
     ObjectNode* n = ObjectNode::Create(object);
     if (!n) return nullptr;
     if (placement) n->transform = *placement;
@@ -91,9 +89,7 @@ int SubmitObjectTree(const ObjectNode* tree) {
     return n;
 }
 
-void ObjectNodeDestroyChildren(ObjectNode* node) {
-    ObjectNode::DestroyChildren(node);
-}
+void ObjectNodeDestroyChildren(ObjectNode* node) { ObjectNode::DestroyChildren(node); }
 
 void ObjectNodeDelete(ObjectNode* node) {
     if (node) FreeNode(node);

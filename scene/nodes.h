@@ -9,8 +9,8 @@
 struct Object3D;
 
 struct ObjectNode {
-    FixTransform transform;      // in the parent's axes
-    const Object3D* object;      // drawn at the node, or none
+    FixTransform transform;  // in the parent's axes
+    const Object3D* object;  // drawn at the node, or none
     ObjectNode* firstChild;
     ObjectNode* nextSibling;
     void (*destroy)(ObjectNode* node);  // run before the node is freed, or none
@@ -19,7 +19,7 @@ struct ObjectNode {
     void (*draw)(ObjectNode* node, const FixTransform* placement);
     void* user;
     uint32_t flags;
-    uint8_t finished;            // RemoveFinished frees the node
+    uint8_t finished;  // RemoveFinished frees the node
     uint8_t colourMode;
     uint8_t spare[2];
 
@@ -42,8 +42,8 @@ struct ObjectNode {
 
 // Prepares an object for drawing as a placed instance under parent: a child
 // node with the placement. Result the node, none when memory ran out.
-ObjectNode* SubmitObjectInstance(ObjectNode* parent, const Object3D* object,
-                                 const FixTransform* placement, uint32_t flags);
+ObjectNode* SubmitObjectInstance(ObjectNode* parent, const Object3D* object, const FixTransform* placement,
+                                 uint32_t flags);
 // Prepares a whole tree for drawing; result the number of nodes that carry
 // an object.
 int SubmitObjectTree(const ObjectNode* tree);

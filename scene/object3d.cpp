@@ -48,9 +48,7 @@ void ReadName(DataFile* f, char* name) {
     name[OBJECT3D_NAME_BYTES - 1] = 0;
 }
 
-bool Finite(const Vec3f& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
+bool Finite(const Vec3f& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // Reads a count and checks it against the limit and the bytes left (each
 // item at least minBytes).
@@ -67,16 +65,14 @@ bool ReadCount(DataFile* f, int32_t limit, int64_t minBytes, int32_t* out, const
 bool ReadBody(Object3D* o, DataFile* f, uint32_t flags, int depth) {
     if (!f->Holds(1, 4 + OBJECT3D_NAME_BYTES + 4 + 12)) return Refuse("Object cut short");
     int32_t bodyVersion = f->ReadInt();
-    if (bodyVersion < 1 || bodyVersion > OBJECT3D_BODY_VERSION)
-        return Refuse("Unknown object version");
+    if (bodyVersion < 1 || bodyVersion > OBJECT3D_BODY_VERSION) return Refuse("Unknown object version");
     o->readFlags = flags;
     ReadName(f, o->name);
     o->kind = static_cast<uint8_t>(f->ReadByte());
     f->Skip(3);
     FixVec::Read(&o->position, f);
 
-    if (!ReadCount(f, OBJECT3D_MAX_MATERIALS, STORED_MATERIAL, &o->materialCount,
-                   "Too many materials"))
+    if (!ReadCount(f, OBJECT3D_MAX_MATERIALS, STORED_MATERIAL, &o->materialCount, "Too many materials"))
         return false;
     if (o->materialCount) {
         o->materials = new (std::nothrow) ObjectMaterial[o->materialCount]();
@@ -99,8 +95,7 @@ bool ReadBody(Object3D* o, DataFile* f, uint32_t flags, int depth) {
         if (m.alphaKind > 3) return Refuse("Bad material");
     }
 
-    if (!ReadCount(f, OBJECT3D_MAX_PARTS, STORED_PART, &o->partCount, "Too many parts"))
-        return false;
+    if (!ReadCount(f, OBJECT3D_MAX_PARTS, STORED_PART, &o->partCount, "Too many parts")) return false;
     if (o->partCount) {
         o->parts = new (std::nothrow) ObjectPart[o->partCount]();
         if (!o->parts) return Refuse("Out of memory");
@@ -123,8 +118,7 @@ bool ReadBody(Object3D* o, DataFile* f, uint32_t flags, int depth) {
         if (!f->Holds(1, 4)) return Refuse("Object cut short");
         lv.switchDistance = f->ReadFloat();
         if (!std::isfinite(lv.switchDistance)) return Refuse("Bad level");
-        if (!ReadCount(f, OBJECT3D_MAX_VERTICES, STORED_VERTEX, &lv.vertexCount,
-                       "Too many vertices"))
+        if (!ReadCount(f, OBJECT3D_MAX_VERTICES, STORED_VERTEX, &lv.vertexCount, "Too many vertices"))
             return false;
         if (lv.vertexCount) {
             lv.vertices = new (std::nothrow) ObjectVertex[lv.vertexCount]();
@@ -140,12 +134,10 @@ bool ReadBody(Object3D* o, DataFile* f, uint32_t flags, int depth) {
             v.normal.z = f->ReadFloat();
             v.u = f->ReadFloat();
             v.v = f->ReadFloat();
-            if (!Finite(v.position) || !Finite(v.normal) || !std::isfinite(v.u) ||
-                !std::isfinite(v.v))
+            if (!Finite(v.position) || !Finite(v.normal) || !std::isfinite(v.u) || !std::isfinite(v.v))
                 return Refuse("Bad vertex");
         }
-        if (!ReadCount(f, OBJECT3D_MAX_TRIANGLES, STORED_TRIANGLE, &lv.triangleCount,
-                       "Too many triangles"))
+        if (!ReadCount(f, OBJECT3D_MAX_TRIANGLES, STORED_TRIANGLE, &lv.triangleCount, "Too many triangles"))
             return false;
         if (lv.triangleCount) {
             lv.triangles = new (std::nothrow) ObjectTriangle[lv.triangleCount]();
@@ -177,15 +169,14 @@ bool ReadBody(Object3D* o, DataFile* f, uint32_t flags, int depth) {
 }
 
 bool WriteBody(const Object3D* o, DataFile* f, int depth) {
-    if (o->materialCount < 0 || o->materialCount > OBJECT3D_MAX_MATERIALS ||
-        o->partCount < 0 || o->partCount > OBJECT3D_MAX_PARTS || o->levelCount < 0 ||
-        o->levelCount > OBJECT3D_MAX_LEVELS || o->childCount < 0 ||
-        o->childCount > OBJECT3D_MAX_CHILDREN || (o->childCount && depth >= OBJECT3D_MAX_DEPTH))
+    if (o->materialCount < 0 || o->materialCount > OBJECT3D_MAX_MATERIALS || o->partCount < 0 ||
+        o->partCount > OBJECT3D_MAX_PARTS || o->levelCount < 0 || o->levelCount > OBJECT3D_MAX_LEVELS ||
+        o->childCount < 0 || o->childCount > OBJECT3D_MAX_CHILDREN ||
+        (o->childCount && depth >= OBJECT3D_MAX_DEPTH))
         return false;
     for (int l = 0; l < o->levelCount; l++)
         if (o->levels[l].vertexCount < 0 || o->levels[l].vertexCount > OBJECT3D_MAX_VERTICES ||
-            o->levels[l].triangleCount < 0 ||
-            o->levels[l].triangleCount > OBJECT3D_MAX_TRIANGLES)
+            o->levels[l].triangleCount < 0 || o->levels[l].triangleCount > OBJECT3D_MAX_TRIANGLES)
             return false;
     f->WriteInt(OBJECT3D_BODY_VERSION);
     f->WriteString(o->name, OBJECT3D_NAME_BYTES);
@@ -261,9 +252,7 @@ bool IsTildePart(const ObjectPart& p) {
 
 }  // namespace
 
-void Object3D::Init(Object3D* object) {
-    std::memset(object, 0, sizeof(*object));
-}
+void Object3D::Init(Object3D* object) { std::memset(object, 0, sizeof(*object)); }
 
 bool Object3D::Read(Object3D* object, DataFile* file, int32_t version, uint32_t flags) {
     Object3D read;
@@ -278,18 +267,14 @@ bool Object3D::Read(Object3D* object, DataFile* file, int32_t version, uint32_t 
     return true;
 }
 
-bool Object3D::Write(const Object3D* object, DataFile* file) {
-    return WriteBody(object, file, 0);
-}
+bool Object3D::Write(const Object3D* object, DataFile* file) { return WriteBody(object, file, 0); }
 
 void Object3D::Free(Object3D* object) {
     FreeContent(object);
     Init(object);
 }
 
-void Object3D::ClearMaterialFlag(Object3D* object) {
-    ClearMaterialFlagOf(object);
-}
+void Object3D::ClearMaterialFlag(Object3D* object) { ClearMaterialFlagOf(object); }
 
 bool Object3D::ComputeBounds(Object3D* object, FixVec* centre, int32_t* radius) {
     *centre = FixVec{0, 0, 0};
@@ -364,18 +349,15 @@ void Object3D::SetFirstMaterialMarks(Object3D* object, bool on) {
     object->materials[0].marks[1] = on ? 32 : 0;
 }
 
-int LoadObjectFile(Object3D* object, uint32_t flags, const char* folder, int showErrors,
-                   const char* name) {
+int LoadObjectFile(Object3D* object, uint32_t flags, const char* folder, int showErrors, const char* name) {
     char path[512];
-    if (std::snprintf(path, sizeof path, "%s\\%s", folder, name) >= static_cast<int>(sizeof path))
-        return 0;
+    if (std::snprintf(path, sizeof path, "%s\\%s", folder, name) >= static_cast<int>(sizeof path)) return 0;
     DataFile f;
     int32_t version = 0;
     if (!f.OpenRead(nullptr, path, OBJECT3D_FILE_MAGIC, &version, OBJECT3D_FILE_VERSION, false)) {
         if (showErrors) {
             // The header check again, for its reason.
-            const char* why = f.OpenCheckHeader(path, OBJECT3D_FILE_MAGIC, &version,
-                                                OBJECT3D_FILE_VERSION);
+            const char* why = f.OpenCheckHeader(path, OBJECT3D_FILE_MAGIC, &version, OBJECT3D_FILE_VERSION);
             f.Close();
             ShowMessage2(nullptr, why ? why : "Object cut short", path);
         }

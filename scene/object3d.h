@@ -19,7 +19,7 @@ constexpr int OBJECT3D_NAME_BYTES = 24;  // terminator included
 constexpr int OBJECT3D_MAX_MATERIALS = 256;
 constexpr int OBJECT3D_MAX_PARTS = 256;
 constexpr int OBJECT3D_MAX_LEVELS = 8;
-constexpr int OBJECT3D_MAX_VERTICES = 65535;  // per level (16-bit corners)
+constexpr int OBJECT3D_MAX_VERTICES = 65535;    // per level (16-bit corners)
 constexpr int OBJECT3D_MAX_TRIANGLES = 262144;  // per level
 constexpr int OBJECT3D_MAX_CHILDREN = 64;
 constexpr int OBJECT3D_MAX_DEPTH = 4;  // sub-objects of sub-objects ...
@@ -65,7 +65,7 @@ struct ObjectMaterial {
     uint8_t state;      // 1 marks a material still to be prepared; ClearMaterialFlag drops it
     uint8_t alphaKind;  // 0 opaque, 1 alpha test, 2 blended, 3 sorted blend
     uint8_t blendMode;
-    uint8_t marks[2];   // SetFirstMaterialMarks
+    uint8_t marks[2];  // SetFirstMaterialMarks
 };
 
 struct ObjectLevel {
@@ -81,7 +81,7 @@ struct Object3D {
     uint32_t readFlags;  // the flags the object was read with
     uint8_t kind;        // ObjectKind of a sub-object
     uint8_t spare[3];
-    FixVec position;     // of a sub-object, in its parent's axes
+    FixVec position;  // of a sub-object, in its parent's axes
     int32_t materialCount;
     ObjectMaterial* materials;
     int32_t partCount;
@@ -128,8 +128,7 @@ extern const char* Object3DReadError;
 // Reads the object file "<folder>\<name>" into object (its name becomes
 // name). Result 1, or 0 with the object as it was; with showErrors the
 // failure is shown as "<reason> <file>".
-int LoadObjectFile(Object3D* object, uint32_t flags, const char* folder, int showErrors,
-                   const char* name);
+int LoadObjectFile(Object3D* object, uint32_t flags, const char* folder, int showErrors, const char* name);
 // Writes an object file; true when every byte reached it (the old file stays
 // whole otherwise).
 bool SaveObjectFile(const Object3D* object, const char* path);
@@ -187,5 +186,5 @@ extern CollisionTriangleList CollisionTriangleOverride;
 // triangle a face. With movable set the body is made dynamic and its mass
 // properties are computed. Result ": OK ..." or ": No physics - <reason>";
 // on a refusal the body is left without points and faces.
-const char* BuildCollisionMesh(const Object3D* object, PhysicsObject* body, float scale,
-                               int variant, bool movable);
+const char* BuildCollisionMesh(const Object3D* object, PhysicsObject* body, float scale, int variant,
+                               bool movable);

@@ -80,8 +80,7 @@ Mesh* CreateObjectMesh(const char* name, const Object3D* object, int level) {
         for (int i = 0; i < lv.triangleCount && ok; i++) {
             const ObjectTriangle& t = lv.triangles[i];
             if (KeyOf(object, t) != target->material) continue;
-            const uint32_t colour =
-                t.part != OBJECT3D_NO_PART ? object->parts[t.part].colour : 0xFFFFFFFFu;
+            const uint32_t colour = t.part != OBJECT3D_NO_PART ? object->parts[t.part].colour : 0xFFFFFFFFu;
             int corner[3];
             for (int c = 0; c < 3 && ok; c++) {
                 const int v = t.corner[c];

@@ -8,9 +8,7 @@
 
 PartInstance::PartInstance() : model(nullptr), subObjectCount(0), subObjects(), node(nullptr) {}
 
-PartInstance::~PartInstance() {
-    Release();
-}
+PartInstance::~PartInstance() { Release(); }
 
 void PartInstance::Release() {
     for (int i = 0; i < subObjectCount; i++) delete[] subObjects[i].vertices;

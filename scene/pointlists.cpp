@@ -39,9 +39,7 @@ bool CountedList::Read(DataFile* file, int32_t version) {
 
 PointList2D::PointList2D() : count(0), points(nullptr) {}
 
-PointList2D::~PointList2D() {
-    delete[] points;
-}
+PointList2D::~PointList2D() { delete[] points; }
 
 void PointList2D::Clear() {
     count = 0;

@@ -109,8 +109,10 @@ TextureHandle* LoadNamedAlphaPicture(const char* name) {
 TextureHandle* CreateTargetTextureHandle(const char* name, int width, int height) {
     if (width <= 0 || height <= 0) return nullptr;
     Texture* target = FindTexture(name);
-    if (target) AddTextureReference(target);
-    else target = CreateRenderTarget(name, width, height);
+    if (target)
+        AddTextureReference(target);
+    else
+        target = CreateRenderTarget(name, width, height);
     if (!target) return nullptr;
     TextureHandle* handle = CreateTextureHandle(target, 0);
     // The handle holds the texture now.
@@ -122,8 +124,7 @@ void ReleaseTextureHandle(TextureHandle** handle) {
     if (!handle) return;
     // A skin texture that goes with this release leaves the in-use list.
     char texture[TEXTURE_NAME_BYTES] = "";
-    if (*handle && (*handle)->texture)
-        std::snprintf(texture, sizeof texture, "%s", (*handle)->texture->name);
+    if (*handle && (*handle)->texture) std::snprintf(texture, sizeof texture, "%s", (*handle)->texture->name);
     TextureHandle::Release(*handle);
     *handle = nullptr;
     const bool skin = std::strncmp(texture, "data/skins/", 11) == 0 ||
@@ -136,9 +137,7 @@ void ReleaseTextureHandle(TextureHandle** handle) {
     }
 }
 
-void DeleteTexture(TextureHandle** handle) {
-    ReleaseTextureHandle(handle);
-}
+void DeleteTexture(TextureHandle** handle) { ReleaseTextureHandle(handle); }
 
 void DrawPicture(const TextureHandle* handle, float x0, float y0, float x1, float y1) {
     if (!handle || !BeginInterfaceGroup(handle)) return;
@@ -192,9 +191,7 @@ int FindTexturesToConvert() {
     return TextureConversion.count;
 }
 
-int ConvertTexture() {
-    return 0;
-}
+int ConvertTexture() { return 0; }
 
 int BeginSkinConversion(int localSkins) {
     SkinConversion = ConversionProgress{};
@@ -202,9 +199,7 @@ int BeginSkinConversion(int localSkins) {
     return 0;
 }
 
-int ConvertNextSkin(int localSkins) {
-    return 0;
-}
+int ConvertNextSkin(int localSkins) { return 0; }
 
 bool LoadCommonTextures() {
     for (TextureHandle*& t : CommonTextures) t = nullptr;
@@ -220,9 +215,7 @@ void SetBackgroundPicture(const char* name) {
     std::snprintf(g_background, sizeof g_background, "%s", name ? name : "");
 }
 
-const char* BackgroundPictureName() {
-    return g_background;
-}
+const char* BackgroundPictureName() { return g_background; }
 
 // ---- Render targets and the environment map ---------------------------------------
 
@@ -262,9 +255,7 @@ void ResetMirrorTexture() {
     g_renderTargetRebuilds++;
 }
 
-int RenderTargetRebuilds() {
-    return g_renderTargetRebuilds;
-}
+int RenderTargetRebuilds() { return g_renderTargetRebuilds; }
 
 void RenderEnvironmentMap() {
     const float fov = SceneFieldOfView;
@@ -277,21 +268,13 @@ void RenderEnvironmentMap() {
     EnvironmentRefreshFlag = false;
 }
 
-void ResetEnvironmentMap() {
-    g_environmentValid = false;
-}
+void ResetEnvironmentMap() { g_environmentValid = false; }
 
-void ReleaseEnvironmentMap() {
-    g_environmentValid = false;
-}
+void ReleaseEnvironmentMap() { g_environmentValid = false; }
 
-bool EnvironmentMapValid() {
-    return g_environmentValid;
-}
+bool EnvironmentMapValid() { return g_environmentValid; }
 
-int EnvironmentReflectionsReady() {
-    return 0;
-}
+int EnvironmentReflectionsReady() { return 0; }
 
 void SetupEnvironmentView(int face) {}
 
@@ -313,8 +296,7 @@ void DrawClocksTexture(int32_t secondsOfDay, const Colour* worldColour, int styl
     SetRaceClockHourMinute(static_cast<uint16_t>(hour), static_cast<uint16_t>(minute));
     if (!worldColour) style = 0;
     ClockTexture.colour = worldColour ? *worldColour : DefaultClockColour;
-    std::snprintf(ClockTexture.text, sizeof ClockTexture.text, "%.2d:%.2d:%.2d", hour, minute,
-                  second);
+    std::snprintf(ClockTexture.text, sizeof ClockTexture.text, "%.2d:%.2d:%.2d", hour, minute, second);
     const int raise = style == 1 ? 96 : style == 2 ? 112 : 0;
     ClockTexture.characterSet = raise ? 10 : 0;
     std::memset(ClockTexture.codes, 0, sizeof ClockTexture.codes);
@@ -351,15 +333,12 @@ void EndRaster() {
 
 // ---- The small track map ------------------------------------------------------------
 
-int SetMapTransform(const FixVec* centre, int side, float edgeX, float topY, float scale,
-                    int mapSize) {
+int SetMapTransform(const FixVec* centre, int side, float edgeX, float topY, float scale, int mapSize) {
     // The map is drawn from the world's path by the graphics back-end only.
     return 0;
 }
 
-TextureHandle* GetMapTexture(const char* trackCode, int configuration, int pass) {
-    return nullptr;
-}
+TextureHandle* GetMapTexture(const char* trackCode, int configuration, int pass) { return nullptr; }
 
 void ReleaseMapTextures() {}
 
@@ -380,35 +359,21 @@ int DrawScene() {
 
 SceneDrawCounts SceneDraws = {};
 
-void ResetSceneDrawCounts() {
-    SceneDraws = SceneDrawCounts{};
-}
+void ResetSceneDrawCounts() { SceneDraws = SceneDrawCounts{}; }
 
-void DrawCarModel(const Object3D* model, int flag) {
-    SceneDraws.carModels++;
-}
+void DrawCarModel(const Object3D* model, int flag) { SceneDraws.carModels++; }
 void DrawCarDiagram(PhysicsObject* car, int side, float x, float y, float width, float height) {
     SceneDraws.carDiagrams++;
 }
-void DrawGarageCar(PhysicsObject* car, float heading, float pitch, float distance,
-                   TextureHandle* target, int width, int height) {
+void DrawGarageCar(PhysicsObject* car, float heading, float pitch, float distance, TextureHandle* target,
+                   int width, int height) {
     SceneDraws.garageCars++;
 }
-void DrawMapCars(int viewedRow, int carUnderMouse) {
-    SceneDraws.mapCars++;
-}
-void DrawHeadViewPointer(int width, int height) {
-    SceneDraws.headViewPointers++;
-}
-void DrawTrackMap(const char* trackName, int configuration) {
-    SceneDraws.trackMaps++;
-}
-void DrawRouteMap(const void* route) {
-    SceneDraws.routeMaps++;
-}
-void DrawPathNodes(const void* path, int a, int b) {
-    SceneDraws.pathNodes++;
-}
+void DrawMapCars(int viewedRow, int carUnderMouse) { SceneDraws.mapCars++; }
+void DrawHeadViewPointer(int width, int height) { SceneDraws.headViewPointers++; }
+void DrawTrackMap(const char* trackName, int configuration) { SceneDraws.trackMaps++; }
+void DrawRouteMap(const void* route) { SceneDraws.routeMaps++; }
+void DrawPathNodes(const void* path, int a, int b) { SceneDraws.pathNodes++; }
 void DrawTyreSection(const CarAxle* axle, const CarWheel* wheel, float a, float b, float xScale,
                      float centreX, float centreY, uint32_t colourOverride) {
     SceneDraws.tyreSections++;

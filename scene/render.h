@@ -107,9 +107,9 @@ void ResetMirrorTexture();
 int RenderTargetRebuilds();
 
 constexpr float ENVIRONMENT_FIELD_OF_VIEW = 126.87f;  // degrees
-extern bool EnvironmentMapPass;      // set while the environment map is drawn
-extern float SceneFieldOfView;       // degrees, of the view being drawn
-extern bool EnvironmentRefreshFlag;  // the map is refreshed at the next main-loop step
+extern bool EnvironmentMapPass;                       // set while the environment map is drawn
+extern float SceneFieldOfView;                        // degrees, of the view being drawn
+extern bool EnvironmentRefreshFlag;                   // the map is refreshed at the next main-loop step
 // The world drawing the environment map runs (objects, world, mesh state
 // reset); none without a world.
 extern void (*EnvironmentWorldDraw)();
@@ -153,8 +153,8 @@ void FormatClock(char* out);
 
 struct RasterSurface {
     uint16_t* pixels;
-    int size;       // n x n
-    int pitch;      // bytes per row, 2n
+    int size;   // n x n
+    int pitch;  // bytes per row, 2n
     int clipTop, clipBottom;
     PixelPackFunction packer;
 };
@@ -170,8 +170,7 @@ void EndRaster();
 
 // Prepares the map's area; nonzero when the map can be drawn (never without
 // a world).
-int SetMapTransform(const FixVec* centre, int side, float edgeX, float topY, float scale,
-                    int mapSize);
+int SetMapTransform(const FixVec* centre, int side, float edgeX, float topY, float scale, int mapSize);
 TextureHandle* GetMapTexture(const char* trackCode, int configuration, int pass);
 void ReleaseMapTextures();
 
@@ -196,8 +195,8 @@ void ResetSceneDrawCounts();
 // small map and the headset pointer (headless: counted, nothing is drawn).
 void DrawCarModel(const struct Object3D* model, int flag);
 void DrawCarDiagram(PhysicsObject* car, int side, float x, float y, float width, float height);
-void DrawGarageCar(PhysicsObject* car, float heading, float pitch, float distance,
-                   TextureHandle* target, int width, int height);
+void DrawGarageCar(PhysicsObject* car, float heading, float pitch, float distance, TextureHandle* target,
+                   int width, int height);
 void DrawMapCars(int viewedRow, int carUnderMouse);
 void DrawHeadViewPointer(int width, int height);
 
@@ -205,7 +204,7 @@ void DrawHeadViewPointer(int width, int height);
 // first use. The entry screen releases it while a session runs and sets the
 // released mark; the next DrawLogo loads it again.
 constexpr const char* LOGO_PICTURE_NAME = "VKRLOGO_ALP";
-extern TextureHandle* LogoPicture;   // none while not loaded or missing
+extern TextureHandle* LogoPicture;  // none while not loaded or missing
 extern bool LogoPictureReleased;
 void ReleaseLogoPicture();
 // Draws the logo picture as one quad of the 2D draw list over the rectangle

@@ -17,10 +17,10 @@ struct RevolvedBuild {
     int edgeCount;
     const LatheEdge* edges;
     int pointCount;
-    int ring;             // rings added so far
-    int32_t previous;     // first vertex of the previous ring
+    int ring;          // rings added so far
+    int32_t previous;  // first vertex of the previous ring
     float textureScale;
-    FixVec* firstRing;    // copy of the first ring's points (owned)
+    FixVec* firstRing;  // copy of the first ring's points (owned)
 };
 
 RevolvedBuild g_build = {};
@@ -77,10 +77,9 @@ int MeshProducerDefaultMaterial(MeshProducer* handedIn, MeshProducer** target, i
     return *target ? 1 : 0;
 }
 
-bool MeshProducerBegin(MeshProducer* target, const float values[2], int edgeCount,
-                       const LatheEdge* edges, int pointCount, const FixVec* firstRing,
-                       const FixVec* firstNormals, int segments, int levelByte, int32_t colour,
-                       float textureScale, float one, int mode) {
+bool MeshProducerBegin(MeshProducer* target, const float values[2], int edgeCount, const LatheEdge* edges,
+                       int pointCount, const FixVec* firstRing, const FixVec* firstNormals, int segments,
+                       int levelByte, int32_t colour, float textureScale, float one, int mode) {
     MeshBuilder* b = ProgramMeshBuilder();
     if (target != b || segments <= 0 || pointCount <= 0 || edgeCount < 0) return false;
     for (int e = 0; e < edgeCount; ++e)
@@ -108,8 +107,7 @@ bool MeshProducerAddRing(MeshProducer* target, const FixVec* ring, const FixVec*
     return AppendRing(b, ring ? ring : g_build.firstRing, normals);
 }
 
-bool MeshProducerEmitDefault(MeshProducer* handedIn, LevelMesh* out, const float* material,
-                             int flag) {
+bool MeshProducerEmitDefault(MeshProducer* handedIn, LevelMesh* out, const float* material, int flag) {
     EndBuild();
     return MeshProducer::EmitDefault(handedIn, out, material, flag);
 }

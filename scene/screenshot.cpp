@@ -31,8 +31,8 @@ bool PlainName(const char* name) {
     if (n == 0 || n > SCREENSHOT_NAME_CHARS || name[0] == '.') return false;
     for (size_t i = 0; i < n; i++) {
         char c = name[i];
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                  c == '_' || c == '-' || c == '.';
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                  c == '-' || c == '.';
         if (!ok) return false;
     }
     return true;
@@ -43,8 +43,7 @@ int g_nextNumber = 0;
 }  // namespace
 
 bool WriteBmpFile(const char* path, int width, int height, const uint32_t* pixels) {
-    if (width <= 0 || height <= 0 || width > BMP_MAX_SIDE || height > BMP_MAX_SIDE || !pixels)
-        return false;
+    if (width <= 0 || height <= 0 || width > BMP_MAX_SIDE || height > BMP_MAX_SIDE || !pixels) return false;
     const uint32_t rowBytes = (static_cast<uint32_t>(width) * 3 + 3) & ~3u;
     const uint32_t imageBytes = rowBytes * static_cast<uint32_t>(height);
     uint8_t head[BMP_FILE_HEADER + BMP_INFO_HEADER] = {};
@@ -60,7 +59,7 @@ bool WriteBmpFile(const char* path, int width, int height, const uint32_t* pixel
     Put16(info + 14, 24);                            // bits per pixel
     Put32(info + 16, 0);                             // no compression
     Put32(info + 20, imageBytes);
-    Put32(info + 24, 2835);                          // 72 dots per inch
+    Put32(info + 24, 2835);  // 72 dots per inch
     Put32(info + 28, 2835);
 
     SafeFile sf;
@@ -96,8 +95,7 @@ int SaveScreenshot(int kind, const char* name, char* savedName) {
     const uint32_t* pixels = nullptr;
     if (!ScreenshotFrameSource || !ScreenshotFrameSource(&width, &height, &pixels) || !pixels)
         return SCREENSHOT_FAILED;
-    if (!plat::MakeDirectory("data") || !plat::MakeDirectory("data/shots"))
-        return SCREENSHOT_FAILED;
+    if (!plat::MakeDirectory("data") || !plat::MakeDirectory("data/shots")) return SCREENSHOT_FAILED;
 
     char file[SCREENSHOT_NAME_CHARS + 8];
     if (name && name[0]) {

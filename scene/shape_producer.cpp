@@ -89,7 +89,8 @@ void ShapeProducerSection(ShapeBuild* b, int section, const FixVec* points, cons
 // no build, no model, or the level would pass the vertices one level holds.
 int ShapeProducerDecoration(ShapeBuild* b, int modelIndex, const FixTransform* placement, const LightList*) {
     const World* w = CurrentWorld;
-    if (!b || !w || !w->models || modelIndex < 0 || modelIndex >= w->modelCount || !w->models[modelIndex]) return 1;
+    if (!b || !w || !w->models || modelIndex < 0 || modelIndex >= w->modelCount || !w->models[modelIndex])
+        return 1;
     const Object3D* o = w->models[modelIndex]->GetObject3D();
     if (!o) return 1;
     LevelMesh mesh;
@@ -119,7 +120,8 @@ int ShapeProducerDecoration(ShapeBuild* b, int modelIndex, const FixTransform* p
     }
     std::vector<LitMeshTriangle> ts(size_t(mesh.triangleCount));
     for (int32_t t = 0; t < mesh.triangleCount; t++)
-        ts[size_t(t)] = LitMeshTriangle{{mesh.triangles[t].corner[0], mesh.triangles[t].corner[1], mesh.triangles[t].corner[2]}, 0};
+        ts[size_t(t)] = LitMeshTriangle{
+            {mesh.triangles[t].corner[0], mesh.triangles[t].corner[1], mesh.triangles[t].corner[2]}, 0};
     LevelMesh::Free(&mesh);
     b->faceVertices.push_back(std::move(vs));
     b->faceTriangles.push_back(std::move(ts));

@@ -35,5 +35,7 @@ void SceneDrawHumanFigure(const HumanPose* pose, int level, const FixTransform*)
 int HumanFigureDrawCount() { return g_figuresDrawn; }
 void ResetHumanFigureDrawCount() { g_figuresDrawn = 0; }
 
-void SceneDrawNamedTrackMap(const char* trackName, int32_t configuration) { DrawTrackMap(trackName, configuration); }
+void SceneDrawNamedTrackMap(const char* trackName, int32_t configuration) {
+    DrawTrackMap(trackName, configuration);
+}
 void SceneDrawRouteMap(const TrackPath* path) { DrawRouteMap(path); }

@@ -3,9 +3,7 @@
 #include "engine/texture.h"
 #include "world/services.h"
 
-TextureHandle* RequestEnvironmentTexture(const char* name) {
-    return GetTextureHandle(name, 0, 0, nullptr);
-}
+TextureHandle* RequestEnvironmentTexture(const char* name) { return GetTextureHandle(name, 0, 0, nullptr); }
 
 TextureHandle* CreatePixelTexture16(const char* name, const uint32_t* pixels) {
     TextureFromMemory = TextureFromMemorySettings{pixels, 16, 4};

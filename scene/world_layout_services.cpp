@@ -7,8 +7,8 @@
 #include "base/text.h"
 #include "scene/nodes.h"
 #include "scene/object3d.h"
-#include "world/meshobject.h"
 #include "world/layoutobject.h"
+#include "world/meshobject.h"
 #include "world/services.h"
 #include "world/world.h"
 
@@ -84,8 +84,10 @@ LitMeshObject* ModelObjectBuildLevel(const Object3D* object, const FixTransform*
     if (BuildObjectLevelMesh(object, &mesh, placement, rotation, level, 0) && mesh.triangleCount > 0) {
         g = new (std::nothrow) LitMeshObject();
         if (g) {
-            g->vertices = static_cast<LitMeshVertex*>(std::calloc(size_t(mesh.vertexCount), sizeof(LitMeshVertex)));
-            g->triangles = static_cast<LitMeshTriangle*>(std::calloc(size_t(mesh.triangleCount), sizeof(LitMeshTriangle)));
+            g->vertices =
+                static_cast<LitMeshVertex*>(std::calloc(size_t(mesh.vertexCount), sizeof(LitMeshVertex)));
+            g->triangles = static_cast<LitMeshTriangle*>(
+                std::calloc(size_t(mesh.triangleCount), sizeof(LitMeshTriangle)));
             g->parts = static_cast<LitMeshPart*>(std::calloc(1, sizeof(LitMeshPart)));
             if (!g->vertices || !g->triangles || !g->parts) {
                 g->Free();
@@ -124,7 +126,8 @@ LitMeshObject* ModelObjectBuildLevel(const Object3D* object, const FixTransform*
 namespace {
 const Object3D* ModelObject3D(int32_t modelIndex) {
     const World* w = CurrentWorld;
-    if (!w || !w->models || modelIndex < 0 || modelIndex >= w->modelCount || !w->models[modelIndex]) return nullptr;
+    if (!w || !w->models || modelIndex < 0 || modelIndex >= w->modelCount || !w->models[modelIndex])
+        return nullptr;
     const ObjectModelEntry* e = w->models[modelIndex];
     return e->present ? e->GetObject3D() : nullptr;
 }

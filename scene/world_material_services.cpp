@@ -2,8 +2,8 @@
 // its sky: texture requests by material, the two sky meshes and their draw.
 #include <cstdio>
 
-#include "base/services.h"
 #include "base/colour.h"
+#include "base/services.h"
 #include "base/view.h"
 #include "engine/mesh.h"
 #include "engine/states.h"
@@ -42,9 +42,9 @@ uint32_t Argb(const Colour& c) {
            static_cast<uint32_t>(c.g) << 8 | c.b;
 }
 
-Mesh* MakeMesh(const char* name, const void* material, uint8_t kind, TextureHandle* texture,
-               int vertexCount, const Vec3f* positions, const float (*uv)[2],
-               const Colour* colours, int triangleCount, const uint16_t (*triangles)[3]) {
+Mesh* MakeMesh(const char* name, const void* material, uint8_t kind, TextureHandle* texture, int vertexCount,
+               const Vec3f* positions, const float (*uv)[2], const Colour* colours, int triangleCount,
+               const uint16_t (*triangles)[3]) {
     Mesh* mesh = CreateMesh(name);
     if (!mesh) return nullptr;
     if (!Mesh::Init(mesh, 1, 1) || !Mesh::SetPartMaterial(mesh, 0, material, kind, texture) ||
@@ -74,18 +74,16 @@ Mesh* MakeMesh(const char* name, const void* material, uint8_t kind, TextureHand
 
 }  // namespace
 
-Mesh* CreateSkyDomeMesh(const char* name, TextureHandle* texture, int vertexCount,
-                        const Vec3f* positions, const float (*uv)[2], int triangleCount,
-                        const uint16_t (*triangles)[3]) {
-    return MakeMesh(name, &kSkyPartMaterial, 1, texture, vertexCount, positions, uv, nullptr,
-                    triangleCount, triangles);
+Mesh* CreateSkyDomeMesh(const char* name, TextureHandle* texture, int vertexCount, const Vec3f* positions,
+                        const float (*uv)[2], int triangleCount, const uint16_t (*triangles)[3]) {
+    return MakeMesh(name, &kSkyPartMaterial, 1, texture, vertexCount, positions, uv, nullptr, triangleCount,
+                    triangles);
 }
 
-Mesh* CreateSkyHorizonMesh(const char* name, int vertexCount, const Vec3f* positions,
-                           const Colour* colours, int triangleCount,
-                           const uint16_t (*triangles)[3]) {
-    return MakeMesh(name, &kHorizonPartMaterial, 2, WhiteTextureHandle(), vertexCount, positions,
-                    nullptr, colours, triangleCount, triangles);
+Mesh* CreateSkyHorizonMesh(const char* name, int vertexCount, const Vec3f* positions, const Colour* colours,
+                           int triangleCount, const uint16_t (*triangles)[3]) {
+    return MakeMesh(name, &kHorizonPartMaterial, 2, WhiteTextureHandle(), vertexCount, positions, nullptr,
+                    colours, triangleCount, triangles);
 }
 
 void DrawSkyMeshes(Mesh* dome, Mesh* horizon) {

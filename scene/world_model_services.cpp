@@ -6,8 +6,8 @@
 void ModelSetPartColours(Object3D* object, Colour colour) {
     if (!object) return;
     // A part's colour is a 0xAARRGGBB modulation, opaque here.
-    Object3D::SetPartColours(object, 0xFF000000u | uint32_t(colour.r) << 16 | uint32_t(colour.g) << 8 |
-                                         uint32_t(colour.b));
+    Object3D::SetPartColours(
+        object, 0xFF000000u | uint32_t(colour.r) << 16 | uint32_t(colour.g) << 8 | uint32_t(colour.b));
 }
 
 void ModelSetFirstMaterialMarks(Object3D* object, bool on) {

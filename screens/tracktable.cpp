@@ -81,11 +81,11 @@ int ParseTrackCode(const char* text, int* configuration, int* variant) {
     if (digits == 0 || number < 1 || number > TrackTable[track].configurationCount) return -1;
     int v = 0;
     switch (std::toupper(static_cast<unsigned char>(*p))) {
-    case 0: break;
-    case 'R': v = 1; break;
-    case 'X': v = 2; break;
-    case 'Y': v = 3; break;
-    default: return -1;
+        case 0: break;
+        case 'R': v = 1; break;
+        case 'X': v = 2; break;
+        case 'Y': v = 3; break;
+        default: return -1;
     }
     if (v != 0 && p[1] != 0) return -1;
     *configuration = number;

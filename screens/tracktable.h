@@ -9,8 +9,8 @@ constexpr int TRACK_TABLE_PRESETS = 4;
 constexpr int TRACK_TABLE_WEATHERS = 4;
 
 struct TrackTableEntry {
-    char name[32];      // the world file's name (data\wld\<name>.wld); empty = no entry
-    char code[4];       // the two upper-case letters of the track codes
+    char name[32];  // the world file's name (data\wld\<name>.wld); empty = no entry
+    char code[4];   // the two upper-case letters of the track codes
     int32_t configurationCount;
     const char* configurationNames[TRACK_TABLE_CONFIGURATIONS];
     // Per preset of old world files: time of day and weather.

@@ -24,9 +24,7 @@ const Colour* const ListColourHighlighted = &kListHighlighted;
 
 int FrameButtonCount() { return g_count; }
 
-const UiButton* FrameButton(int index) {
-    return index >= 0 && index < g_count ? &g_buttons[index] : nullptr;
-}
+const UiButton* FrameButton(int index) { return index >= 0 && index < g_count ? &g_buttons[index] : nullptr; }
 
 void ClearFrameButtons() { g_count = 0; }
 

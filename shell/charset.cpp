@@ -213,8 +213,10 @@ void PrepareGlyph(Glyph* g, int index, float unknownAdvance) {
             Vec2f c{(k.end.x + p * k.d1.x) - (k.start.x + p * k.d0.x),
                     (k.end.y + p * k.d1.y) - (k.start.y + p * k.d0.y)};
             float len = std::hypot(c.x, c.y);
-            float t0 = la > 0.0f ? -((c.x * dA.x + c.y * dA.y) + std::tan(k.angles[side][0]) * len) / la : 0.0f;
-            float t1 = lb > 0.0f ? ((c.x * dB.x + c.y * dB.y) - std::tan(k.angles[side][1]) * len) / lb : 0.0f;
+            float t0 = la > 0.0f ? -((c.x * dA.x + c.y * dA.y) + std::tan(k.angles[side][0]) * len) / la
+                                 : 0.0f;
+            float t1 = lb > 0.0f ? ((c.x * dB.x + c.y * dB.y) - std::tan(k.angles[side][1]) * len) / lb
+                                 : 0.0f;
             HermiteSegment::Set(&k.side[side], p, p, t0, t1);
         }
     }
@@ -274,7 +276,8 @@ bool ReadCharacterSet(DataFile* f, const char** error) {
         return false;
     }
     int32_t pageCount = f->ReadInt();
-    if (pageCount < 1 || pageCount > MAX_CHARSET_CODE_PAGES || !f->Holds(pageCount, 4 + 4 * CODE_PAGE_ENTRIES)) {
+    if (pageCount < 1 || pageCount > MAX_CHARSET_CODE_PAGES ||
+        !f->Holds(pageCount, 4 + 4 * CODE_PAGE_ENTRIES)) {
         *error = "Character set : bad code page count";
         return false;
     }

@@ -9,11 +9,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/hermite.h"
 #include "base/services.h"
 #include "base/text.h"
 #include "base/types.h"
 #include "car/services.h"
-#include "base/hermite.h"
 
 struct DataFile;
 
@@ -65,8 +65,8 @@ struct GlyphStroke {
     uint8_t flagA, flagB;  // 0 or 1
     float angles[2][2];    // side k: end angle at A, end angle at B
     // Computed at load.
-    Vec2f start, end;      // the spine
-    Vec2f d0, d1;          // cross vectors at the two ends
+    Vec2f start, end;  // the spine
+    Vec2f d0, d1;      // cross vectors at the two ends
     HermiteSegment side[2];
 };
 
@@ -103,7 +103,7 @@ static_assert(sizeof(CodePageEntry) == 4);
 struct FontFace;  // the system font face of a double-byte code page (glyph cache)
 
 struct CodePageTable {
-    CodePageInfo info;       // the Windows number and the cannot-show flag
+    CodePageInfo info;  // the Windows number and the cannot-show flag
     uint8_t fontBusy = 0;
     FontFace* font = nullptr;
     int32_t doubleByteSlot = -1;
@@ -134,9 +134,9 @@ struct CharacterSetRecord {
     std::vector<CodePageTable> codePages;
     std::vector<ExtraPage> extraPages;
     CodePageTable* current = nullptr;
-    int32_t strokeSteps = 1;     // 7 once the font pages are built
-    float glyphSpacing = 0.0f;   // 0.1 once the font pages are built
-    bool loaded = false;         // read from a file (else the built-in fallback)
+    int32_t strokeSteps = 1;    // 7 once the font pages are built
+    float glyphSpacing = 0.0f;  // 0.1 once the font pages are built
+    bool loaded = false;        // read from a file (else the built-in fallback)
 };
 extern CharacterSetRecord CharacterSet;
 

@@ -10,12 +10,12 @@
 
 struct CommandServicesStandInState {
     // Multiplayer
-    bool guest;               // a guest of a live game
+    bool guest;  // a guest of a live game
     bool host;
     bool mprPlaying;
     int gameMode;
-    bool connected;           // a guest's link to its host
-    intptr_t hostAnswer;      // HostCommand's answer (0: not a host command)
+    bool connected;       // a guest's link to its host
+    intptr_t hostAnswer;  // HostCommand's answer (0: not a host command)
     int hostForward;
     uint32_t allowedCars;
     bool sirenAllowed;
@@ -26,8 +26,8 @@ struct CommandServicesStandInState {
     std::string specName;
     int specCalls;
     // Remote control link
-    char prefixChar;          // 0: no program connected
-    int dexlinkPort;          // 0 closed
+    char prefixChar;  // 0: no program connected
+    int dexlinkPort;  // 0 closed
     // Front-end screens
     bool entryIdle, setupIdle, garageOpen;
     int readyCalls, cancelCalls, setupFromEntry, setupJoin, setupAddAI, refreshCalls;

@@ -17,7 +17,6 @@
 #include "base/services.h"
 #include "base/text.h"
 #include "race/services.h"
-#include "world/world.h"
 #include "race/session.h"
 #include "shell/handover.h"
 #include "shell/mainloop.h"
@@ -26,6 +25,7 @@
 #include "shell/profile.h"
 #include "shell/services.h"
 #include "shell/window.h"
+#include "world/world.h"
 
 char LastCommandErrorText[COMMAND_ERROR_BYTES];
 
@@ -65,17 +65,20 @@ const int kWindowStates[] = {1, 2, 4, 5};
 const char* const kViewWords[] = {"fol", "heli", "cam", "driver", "custom"};
 const char* const kYesNo[] = {"no", "yes"};
 const char* const kShifterWords[] = {"auto", "sequential", "shifter"};
-const char* const kVrWords[] = {"reset", "reset_headset", "use_relative", "on", "off", "toggle", "rift", "openvr"};
-const char* const kAxisFunctions[] = {"steer", "combined", "throttle", "brake", "lookh", "lookp",
-                                      "lookr", "clutch", "handbrake", "shiftx", "shifty"};
+const char* const kVrWords[] = {"reset", "reset_headset", "use_relative", "on",
+                                "off",   "toggle",        "rift",         "openvr"};
+const char* const kAxisFunctions[] = {"steer", "combined", "throttle",  "brake",  "lookh", "lookp",
+                                      "lookr", "clutch",   "handbrake", "shiftx", "shifty"};
 const char* const kButtonFunctions[] = {
-    "steer_left", "steer_right", "steer_fast", "steer_slow", "throttle", "brake", "shift_up",
-    "shift_down", "clutch", "handbrake", "left_view", "right_view", "rear_view", "horn", "flash",
-    "reset", "pit_speed", "tc_disable", "ignition", "zoom_in", "zoom_out", "vr_click", "escape",
-    "virtual_kb", "talk", "up", "down", "left", "right", "reverse", "gear_1", "gear_2", "gear_3",
-    "gear_4", "gear_5", "gear_6", "gear_7", "ctrl_f1", "ctrl_f2", "ctrl_f3", "ctrl_f4", "ctrl_f5",
-    "ctrl_f6", "ctrl_f7", "ctrl_f8", "ctrl_f9", "ctrl_f10", "ctrl_f11", "ctrl_f12", "alt_f1", "alt_f2",
-    "alt_f3", "alt_f4", "alt_f5", "alt_f6", "alt_f7", "alt_f8", "alt_f9", "alt_f10", "alt_f11", "alt_f12"};
+    "steer_left", "steer_right", "steer_fast", "steer_slow", "throttle",   "brake",     "shift_up",
+    "shift_down", "clutch",      "handbrake",  "left_view",  "right_view", "rear_view", "horn",
+    "flash",      "reset",       "pit_speed",  "tc_disable", "ignition",   "zoom_in",   "zoom_out",
+    "vr_click",   "escape",      "virtual_kb", "talk",       "up",         "down",      "left",
+    "right",      "reverse",     "gear_1",     "gear_2",     "gear_3",     "gear_4",    "gear_5",
+    "gear_6",     "gear_7",      "ctrl_f1",    "ctrl_f2",    "ctrl_f3",    "ctrl_f4",   "ctrl_f5",
+    "ctrl_f6",    "ctrl_f7",     "ctrl_f8",    "ctrl_f9",    "ctrl_f10",   "ctrl_f11",  "ctrl_f12",
+    "alt_f1",     "alt_f2",      "alt_f3",     "alt_f4",     "alt_f5",     "alt_f6",    "alt_f7",
+    "alt_f8",     "alt_f9",      "alt_f10",    "alt_f11",    "alt_f12"};
 constexpr int KEY_FUNCTIONS = 37;
 static_assert(sizeof kButtonFunctions / sizeof kButtonFunctions[0] == 61);
 
@@ -92,8 +95,8 @@ const struct {
 // Words that start programs or turn a name into a path: only for lines of
 // this computer's user and scripts. Key presses count too, as a pressed
 // function key runs its text as a typed line.
-const char* const kLocalOnlyWords[] = {"exec",  "wait",  "log",   "run", "loadkb", "savekb",
-                                       "player", "lang", "setup", "colour", "spr",  "mpr"};
+const char* const kLocalOnlyWords[] = {"exec",   "wait", "log",   "run",    "loadkb", "savekb",
+                                       "player", "lang", "setup", "colour", "spr",    "mpr"};
 
 template <int N>
 int Find(const char* word, const char* const (&table)[N]) {
@@ -399,8 +402,8 @@ void CarFileCommand(const char* p, uint32_t source, bool colour) {
     int index = 0;
     if (p[0]) {
         char path[64];
-        std::snprintf(path, sizeof path, colour ? "data\\colours\\%s_%s.col" : "data\\setups\\%s_%s.set", code,
-                      name);
+        std::snprintf(path, sizeof path, colour ? "data\\colours\\%s_%s.col" : "data\\setups\\%s_%s.set",
+                      code, name);
         if (!name[0] || !FileExists(path))
             return LastCommandError(colour ? "Colour was not found" : "Setup was not found", source);
         index = -1;
@@ -561,7 +564,8 @@ void RunWord(const char* word, const char* p, const char* line, uint32_t source)
         return;
     }
     if (Is(word, "ff")) {
-        if (CheckCommandParameter(p, source)) SetClamped(p, source, 0.0f, FF_STRENGTH_MAX, &Options.ffStrength);
+        if (CheckCommandParameter(p, source))
+            SetClamped(p, source, 0.0f, FF_STRENGTH_MAX, &Options.ffStrength);
         return;
     }
     if (Is(word, "fov")) {
@@ -603,8 +607,9 @@ void RunWord(const char* word, const char* p, const char* line, uint32_t source)
         return;
     }
     if (Is(word, "lateral_shift") || Is(word, "forward_shift") || Is(word, "vertical_shift")) {
-        float* target = Is(word, "lateral_shift") ? &Options.lspg : Is(word, "forward_shift") ? &Options.fspg
-                                                                                                 : &Options.vspg;
+        float* target = Is(word, "lateral_shift")   ? &Options.lspg
+                        : Is(word, "forward_shift") ? &Options.fspg
+                                                    : &Options.vspg;
         if (CheckCommandParameter(p, source)) SetClamped(p, source, 0.0f, HEAD_SHIFT_MAX_M, target);
         return;
     }

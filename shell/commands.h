@@ -22,8 +22,8 @@ enum CommandSource : uint32_t {
 // Whether a source may run the words that start programs or name files.
 bool IsLocalCommandSource(uint32_t source);
 
-constexpr int COMMAND_LINE_MAX = 95;      // characters of a line, "/" included
-constexpr int COMMAND_WORD_MAX = 16;      // room of a command word
+constexpr int COMMAND_LINE_MAX = 95;  // characters of a line, "/" included
+constexpr int COMMAND_WORD_MAX = 16;  // room of a command word
 constexpr int COMMAND_ERROR_BYTES = 128;
 constexpr int CHAT_PACKET_MAX = 100;
 constexpr uint8_t CHAT_PACKET_TYPE = 1;

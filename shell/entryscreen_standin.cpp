@@ -5,9 +5,9 @@
 // a few frames, so that the program always comes to an end.
 #include <cstring>
 
+#include "base/cmdline.h"
 #include "base/colour.h"
 #include "base/debuglog.h"
-#include "base/cmdline.h"
 #include "base/services.h"
 #include "base/text.h"
 #include "shell/entryscreen.h"

@@ -6,13 +6,13 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <strings.h>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
-#include <cstdio>
-#include <cstring>
-#include <strings.h>
 
 #include "base/debuglog.h"
 #include "base/options.h"
@@ -42,8 +42,8 @@ uint32_t g_cell[GLYPH_CELL * GLYPH_CELL];
 
 const char* const kCharsetNames[DOUBLE_BYTE_SLOTS] = {"SHIFTJIS", "CHINESEBIG5", "GB2312", "HANGUL"};
 // The faces of the Noto CJK families, one per code page.
-const char* const kPreferredFaces[DOUBLE_BYTE_SLOTS] = {"Noto Sans CJK JP", "Noto Sans CJK TC", "Noto Sans CJK SC",
-                                                        "Noto Sans CJK KR"};
+const char* const kPreferredFaces[DOUBLE_BYTE_SLOTS] = {"Noto Sans CJK JP", "Noto Sans CJK TC",
+                                                        "Noto Sans CJK SC", "Noto Sans CJK KR"};
 const char* const kLanguages[DOUBLE_BYTE_SLOTS] = {"ja", "zh-tw", "zh-cn", "ko"};
 
 char* FaceOption(int slot) {
@@ -118,8 +118,12 @@ ExtraPageEntry* ExtraEntry(int extraPage, int trail) {
 
 }  // namespace
 
-const char* DoubleByteCharsetName(int slot) { return slot >= 0 && slot < DOUBLE_BYTE_SLOTS ? kCharsetNames[slot] : ""; }
-const char* PreferredFaceName(int slot) { return slot >= 0 && slot < DOUBLE_BYTE_SLOTS ? kPreferredFaces[slot] : ""; }
+const char* DoubleByteCharsetName(int slot) {
+    return slot >= 0 && slot < DOUBLE_BYTE_SLOTS ? kCharsetNames[slot] : "";
+}
+const char* PreferredFaceName(int slot) {
+    return slot >= 0 && slot < DOUBLE_BYTE_SLOTS ? kPreferredFaces[slot] : "";
+}
 
 void SetDefaultFontWeights() {
     for (int k = 0; k < DOUBLE_BYTE_SLOTS; ++k) *WeightOption(k) = 600;
@@ -157,8 +161,8 @@ int EnumerateFonts(int slot) {
         FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
         FcPatternGetInteger(set->fonts[i], FC_SPACING, 0, &spacing);
         FcPatternGetInteger(set->fonts[i], FC_WEIGHT, 0, &weight);
-        faces.push_back(Face{reinterpret_cast<const char*>(family), reinterpret_cast<const char*>(file), index, spacing,
-                             weight});
+        faces.push_back(Face{reinterpret_cast<const char*>(family), reinterpret_cast<const char*>(file),
+                             index, spacing, weight});
     }
     FcFontSetDestroy(set);
     std::stable_sort(faces.begin(), faces.end(), [](const Face& a, const Face& b) {
@@ -173,7 +177,8 @@ int EnumerateFonts(int slot) {
         const Face& f = faces[i];
         if (i > 0 && faces[i - 1].family == f.family) continue;  // one entry per family
         // Names below "A" are the vertical faces.
-        if (static_cast<uint8_t>(f.family[0]) < 'A' || f.family.size() >= FONT_NAME_BYTES || f.file.size() >= 256)
+        if (static_cast<uint8_t>(f.family[0]) < 'A' || f.family.size() >= FONT_NAME_BYTES ||
+            f.file.size() >= 256)
             continue;
         FontListEntry e{};
         if (strcasecmp(f.family.c_str(), kPreferredFaces[slot]) == 0)
@@ -301,8 +306,8 @@ void ReleaseDoubleByteFonts() {
     g_fontconfigUp = false;
 }
 
-int MeasureDoubleByteChar(const CodePageTable* cp, const CodePageEntry& lead, int trail, int* width, float* advance,
-                          uint16_t* slot, bool* fullWidthBreak) {
+int MeasureDoubleByteChar(const CodePageTable* cp, const CodePageEntry& lead, int trail, int* width,
+                          float* advance, uint16_t* slot, bool* fullWidthBreak) {
     if (trail < EXTRA_FIRST_TRAIL || !cp || !cp->font || !(lead.flags & CP_LEAD_EXTRA)) return GLYPH_UNKNOWN;
     ExtraPageEntry* e = ExtraEntry(lead.glyph, trail - EXTRA_FIRST_TRAIL);
     if (!e) return GLYPH_UNKNOWN;
@@ -323,8 +328,8 @@ int MeasureDoubleByteChar(const CodePageTable* cp, const CodePageEntry& lead, in
     if (slot) *slot = e->cacheSlot;
     if (fullWidthBreak) {
         uint16_t u = e->unicode;
-        *fullWidthBreak = u == 0x3000 || u == 0x3001 || u == 0x3002 || u == 0xFF01 || u == 0xFF0C || u == 0xFF0E ||
-                          u == 0xFF1F;
+        *fullWidthBreak = u == 0x3000 || u == 0x3001 || u == 0x3002 || u == 0xFF01 || u == 0xFF0C ||
+                          u == 0xFF0E || u == 0xFF1F;
     }
     return -1;
 }

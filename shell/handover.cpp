@@ -30,7 +30,6 @@ int OnRemoteCommand(int type, const char* name) {
             // The garage rereads its setup list when it is next shown.
             ++SetupListRereadRequests;
             return 0;
-        default:
-            return 0;
+        default: return 0;
     }
 }

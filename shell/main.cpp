@@ -27,7 +27,6 @@
 #include "base/version.h"
 #include "car/tyre_curve.h"
 #include "car/vehicleclass.h"
-#include "race/hotlap.h"
 #include "devices/controls.h"
 #include "devices/headtrack.h"
 #include "devices/sound.h"
@@ -39,8 +38,9 @@
 #include "platform/process.h"
 #include "platform/signals.h"
 #include "platform/system.h"
-#include "shell/glyphcache.h"
+#include "race/hotlap.h"
 #include "shell/entryscreen.h"
+#include "shell/glyphcache.h"
 #include "shell/mainloop.h"
 #include "shell/messagelist.h"
 #include "shell/namefiles.h"
@@ -57,7 +57,8 @@ namespace {
 constexpr int kHeadlessEntryFrames = 4;
 
 // The data sub-folders made sure of at start-up, in order.
-const char* const kDataFolderNames[] = {"spr", "mpr", "raf", "skins_x", "skins_y", "views", "shots", "grids", "png"};
+const char* const kDataFolderNames[] = {"spr",   "mpr",   "raf",   "skins_x", "skins_y",
+                                        "views", "shots", "grids", "png"};
 // Folders our own files go to (options, profiles, name files, languages).
 const char* const kOwnFolders[] = {"misc", "language", "setups", "layout", "script"};
 
@@ -219,7 +220,8 @@ int StartUp(const char* argument) {
 
     if (GraphicsEnabled) {
         Step("preinit d3d");
-        if (VKRE::PreInit(Options.zbdSelect, Options.adapterSelect) != VKRE_OK) return Fail("Could not initialise graphics");
+        if (VKRE::PreInit(Options.zbdSelect, Options.adapterSelect) != VKRE_OK)
+            return Fail("Could not initialise graphics");
         g_graphicsUp = true;  // from here a failure releases the engine
         // VR asked for on the command line: the plug-in is checked (a failure
         // only switches VR off and says why); VR takes a window on adapter 0.
@@ -380,8 +382,8 @@ int main(int argc, char** argv) {
     // The program's folder is found from the command line's first part: the
     // program's own full path, whatever name the shell started it by.
     char program[4096];
-    std::string commandLine =
-        std::string(plat::GetProgramPath(program, sizeof program) ? program : argv[0]) + " " + arguments;
+    std::string commandLine = std::string(plat::GetProgramPath(program, sizeof program) ? program : argv[0]) +
+                              " " + arguments;
     // A link or a file for an instance that already runs is handed over,
     // and this one ends.
     if (!HandleUrlOrFileArgument(commandLine.c_str(), argument)) return 0;
@@ -411,8 +413,8 @@ int main(int argc, char** argv) {
             std::printf("  stored lap: %u:%02u.%02u\n", report.storedLap / 6000, report.storedLap / 100 % 60,
                         report.storedLap % 100);
         if (report.drivenLap)
-            std::printf("  verified lap: %u:%02u.%02u\n", report.drivenLap / 6000, report.drivenLap / 100 % 60,
-                        report.drivenLap % 100);
+            std::printf("  verified lap: %u:%02u.%02u\n", report.drivenLap / 6000,
+                        report.drivenLap / 100 % 60, report.drivenLap % 100);
         std::printf("  lap data: %s\n", report.lapDataFile[0] ? report.lapDataFile : "none written");
         std::printf("  exit code %d: %s\n", code, HotLapExitText(code));
         plat::RequestExitCode(code);
@@ -429,8 +431,8 @@ int main(int argc, char** argv) {
     LogF("main loop ended after %u frames, %u presented", FrameCount, PresentCount);
     if (StartMode != START_CHECK_REPLAY)
         std::printf("Main loop: the entry screen was %s; %u frames, %u presented%s\n",
-                EntryScreenSeen() ? "up" : "never up", FrameCount, PresentCount,
-                plat::TerminationRequested() ? "; ended by a signal" : "");
+                    EntryScreenSeen() ? "up" : "never up", FrameCount, PresentCount,
+                    plat::TerminationRequested() ? "; ended by a signal" : "");
 
     ShutDown();
     PrintSteps("Shut down");

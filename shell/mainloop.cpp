@@ -67,9 +67,7 @@ int32_t RoundMs(double x) {
     return static_cast<int32_t>(r);
 }
 
-void ReadFrameTime() {
-    FrameTimeMs = NowMs > PrevFrameMs ? NowMs - PrevFrameMs : 0;
-}
+void ReadFrameTime() { FrameTimeMs = NowMs > PrevFrameMs ? NowMs - PrevFrameMs : 0; }
 
 // Sleeps 1 ms at a time until the clock moves.
 void SleepUntilClockMoves(uint32_t start) {
@@ -258,7 +256,9 @@ void MainLoopTurn() {
     UpdateFrameClocks();
     ClearFrameButtons();
     // Nothing is drawn without graphics or without a client area.
-    NoDraw = GraphicsEnabled && MainWindowHandle && !WindowMinimised && ClientWidth > 0 && ClientHeight > 0 ? 0 : 1;
+    NoDraw = GraphicsEnabled && MainWindowHandle && !WindowMinimised && ClientWidth > 0 && ClientHeight > 0
+                 ? 0
+                 : 1;
     UpdateInterfaceMetrics();
     LodScale = GraphicsEnabled && MainLodReciprocal > 0.0f ? 1024.0f / 1920.0f * MainLodReciprocal : 1.0f;
     if (RootProcess && RootProcess->frame) RootProcess = RootProcess->frame(RootProcess);
@@ -286,7 +286,9 @@ void MainLoopTurn() {
     PollHandOverRequests();
     if (PendingWindowState && MainWindowHandle) ApplyWindowState();
     if (ControllerRefreshHook) ControllerRefreshHook();
-    CursorShowMs = CursorShowMs > static_cast<int32_t>(FrameTimeMs) ? CursorShowMs - static_cast<int32_t>(FrameTimeMs) : 0;
+    CursorShowMs = CursorShowMs > static_cast<int32_t>(FrameTimeMs)
+                       ? CursorShowMs - static_cast<int32_t>(FrameTimeMs)
+                       : 0;
 }
 
 void RunMainLoop() {

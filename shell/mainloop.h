@@ -10,22 +10,22 @@
 struct ScreenProcess;
 
 // ---- Program clocks (milliseconds, unsigned 32-bit unless said) ----------
-extern uint32_t NowMs;              // the clock at the top of the frame and after every sleep
-extern uint32_t PrevFrameMs;        // NowMs at the previous frame's clock update
-extern uint32_t FrameTimeMs;        // since the previous frame, then bounded
-extern uint32_t RealTimeMs;         // advanced by the bounded frame time; unscaled
-extern int32_t ScaledFrameTimeMs;   // scaled by SimSpeedFactor, trimmed, 0 while held
-extern uint32_t ProgramTimeMs;      // every game time-out reads it
-extern float SimSpeedFactor;        // 1.0 normally
-extern float ScaledTimeCarry;       // the fraction left by the last slowed frame
-extern int32_t ClockTrim;           // ms per 5000 ms added (positive) or dropped; |x| <= 50
+extern uint32_t NowMs;             // the clock at the top of the frame and after every sleep
+extern uint32_t PrevFrameMs;       // NowMs at the previous frame's clock update
+extern uint32_t FrameTimeMs;       // since the previous frame, then bounded
+extern uint32_t RealTimeMs;        // advanced by the bounded frame time; unscaled
+extern int32_t ScaledFrameTimeMs;  // scaled by SimSpeedFactor, trimmed, 0 while held
+extern uint32_t ProgramTimeMs;     // every game time-out reads it
+extern float SimSpeedFactor;       // 1.0 normally
+extern float ScaledTimeCarry;      // the fraction left by the last slowed frame
+extern int32_t ClockTrim;          // ms per 5000 ms added (positive) or dropped; |x| <= 50
 extern uint32_t ClockTrimLastSlot;
-extern bool ClockHold;              // the remote-control programs stop the clock
+extern bool ClockHold;  // the remote-control programs stop the clock
 constexpr int CLOCK_TRIM_PERIODS = 50;
 extern uint32_t ClockTrimPeriods[CLOCK_TRIM_PERIODS];  // entry k-1 = round(5000 / k)
 extern int32_t LimiterCount;
 extern uint32_t LimiterBaseMs;
-extern int32_t MenuFrameMs;         // the front end's floor on the frame time (25 ms)
+extern int32_t MenuFrameMs;  // the front end's floor on the frame time (25 ms)
 // A race runs with a viewed car: the front end's frame floor is off. The
 // game view sets it.
 extern bool RaceViewActive;

@@ -11,11 +11,11 @@ constexpr int MESSAGE_LINES = 20;
 constexpr int MESSAGE_TEXT_BYTES = 128;
 
 struct MessageLine {
-    uint8_t flags;      // bit 0: hidden (kept, not drawn)
-    uint8_t sequence;   // low 8 bits of the running counter when added
-    uint8_t textStart;  // where the message begins behind a sender's prefix
-    uint8_t codePage;   // the language's code page for system lines (source -1)
-    uint32_t timeStamp; // 0 until the line is first drawn
+    uint8_t flags;       // bit 0: hidden (kept, not drawn)
+    uint8_t sequence;    // low 8 bits of the running counter when added
+    uint8_t textStart;   // where the message begins behind a sender's prefix
+    uint8_t codePage;    // the language's code page for system lines (source -1)
+    uint32_t timeStamp;  // 0 until the line is first drawn
     char text[MESSAGE_TEXT_BYTES];
     // The line's base colour, kept by value: callers pass colours that need
     // not outlive the call.

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/colour.h"
 #include "base/language.h"
 #include "base/services.h"
-#include "base/colour.h"
 #include "shell/messagelist.h"
 #include "world/services.h"
 

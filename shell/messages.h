@@ -8,9 +8,9 @@
 // Number of messages kept (the oldest are dropped).
 constexpr int SHOWN_MESSAGE_RING = 64;
 
-int ShownMessageCount();                 // messages shown since the last clear, at most the ring size
-const char* ShownMessage(int index);     // 0 = oldest kept; "" when out of range
-const char* LastShownMessage();          // "" when none
+int ShownMessageCount();              // messages shown since the last clear, at most the ring size
+const char* ShownMessage(int index);  // 0 = oldest kept; "" when out of range
+const char* LastShownMessage();       // "" when none
 void ClearShownMessages();
 // The colour a message was shown in; {0, 0, 0, 0} out of range.
 Colour ShownMessageColour(int index);

@@ -22,8 +22,8 @@ struct DefaultKey {
     const char* text;
 };
 constexpr DefaultKey kDefaultKeys[] = {
-    {0, ":)"},  {1, ":-)"}, {2, "good pass"}, {3, "good race"}, {4, "/refresh"}, {7, "/vr reset"},
-    {8, ":("},  {10, "hi"}, {11, "bye"},      {14, "/w pb"},    {15, "/w wr"},   {23, "/exit"},
+    {0, ":)"}, {1, ":-)"}, {2, "good pass"}, {3, "good race"}, {4, "/refresh"}, {7, "/vr reset"},
+    {8, ":("}, {10, "hi"}, {11, "bye"},      {14, "/w pb"},    {15, "/w wr"},   {23, "/exit"},
 };
 
 }  // namespace

@@ -6,9 +6,9 @@
 
 constexpr int AI_DRIVER_NAMES = 32;
 struct AIDriverName {
-    char name[24];   // at most 23 characters
+    char name[24];  // at most 23 characters
     char plate[8];
-    uint8_t flag;    // 0 or 1
+    uint8_t flag;      // 0 or 1
     uint8_t extra[3];  // kept and written back as they are
 };
 static_assert(sizeof(AIDriverName) == 36);

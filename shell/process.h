@@ -13,12 +13,12 @@
 
 // The record given to a screen's mouse handler.
 struct MouseEvent {
-    int32_t dx, dy;         // pixels moved since the previous event (0 outside the client area)
-    int32_t leftDown;       // left button held
-    int32_t rightDown;      // right button held
-    int32_t press;          // 1 left, 2 right, +4 with Ctrl, +8 with Shift; 0 none
-    int32_t wheel;          // 1 up, 2 down, 0 none
-    int32_t release;        // 1 left, 2 right, 0 none
+    int32_t dx, dy;     // pixels moved since the previous event (0 outside the client area)
+    int32_t leftDown;   // left button held
+    int32_t rightDown;  // right button held
+    int32_t press;      // 1 left, 2 right, +4 with Ctrl, +8 with Shift; 0 none
+    int32_t wheel;      // 1 up, 2 down, 0 none
+    int32_t release;    // 1 left, 2 right, 0 none
 };
 
 using FrameHandler = ScreenProcess* (*)(ScreenProcess* process);
@@ -29,8 +29,8 @@ struct ScreenProcess {
     ScreenProcess* parent;
     ScreenProcess* child;
     uint8_t alive;
-    uint8_t rawKeys;   // takes key codes and no characters (never without graphics)
-    uint8_t overlay;   // drawn over its parent, which keeps drawing
+    uint8_t rawKeys;  // takes key codes and no characters (never without graphics)
+    uint8_t overlay;  // drawn over its parent, which keeps drawing
     uint8_t initFlag;
     const char* backgroundPicture;
     FrameHandler frame;

@@ -121,8 +121,12 @@ bool SavePlayer() {
     if (!file.CreateWriteSafe(nullptr, name, kMagic, PLAYER_FILE_VERSION)) return false;
     file.WriteInt(Player.reserved);
     file.WriteInt(Player.driverModel);
-    const uint8_t bytes[7] = {Player.horn,          Player.driverPosition,        Player.gearShiftMode,
-                              Player.autoGearShift, Player.autoClutchSequential, Player.autoClutchHSequential,
+    const uint8_t bytes[7] = {Player.horn,
+                              Player.driverPosition,
+                              Player.gearShiftMode,
+                              Player.autoGearShift,
+                              Player.autoClutchSequential,
+                              Player.autoClutchHSequential,
                               Player.autoClutchHShifter};
     file.WriteBlock(bytes, 7);
     file.WriteBlock("\0\0\0\0\0", 5);
@@ -168,7 +172,9 @@ void ClearPlayerRecord(PlayerCarRecord* record) {
     std::memset(record->skinName, 0, sizeof record->skinName);
 }
 
-void ClearEngineName(PlayerCarRecord* record) { std::memset(record->engineName, 0, sizeof record->engineName); }
+void ClearEngineName(PlayerCarRecord* record) {
+    std::memset(record->engineName, 0, sizeof record->engineName);
+}
 
 uint32_t ViewFlagsForMode(int kind) {
     const uint32_t d = Options.driverPosView ? PF_DRIVER_POS_VIEW : 0;
@@ -183,7 +189,8 @@ uint32_t ViewFlagsForMode(int kind) {
         else
             f = d | (Player.autoClutchHSequential ? PF_AUTO_CLUTCH : 0);
     } else if (kind >= 2 && kind <= 4) {
-        f = autoGears ? d | PF_AUTO_GEARS | PF_AUTO_CLUTCH : d | (Player.autoClutchSequential ? PF_AUTO_CLUTCH : 0);
+        f = autoGears ? d | PF_AUTO_GEARS | PF_AUTO_CLUTCH
+                      : d | (Player.autoClutchSequential ? PF_AUTO_CLUTCH : 0);
     } else {
         f = autoGears ? d | PF_AUTO_GEARS | PF_AUTO_CLUTCH : d | PF_AUTO_CLUTCH;
     }

@@ -6,26 +6,26 @@
 constexpr int PLAYER_CAR_RECORDS = 20;  // one per car model of the catalogue
 
 struct PlayerCarRecord {
-    int32_t colourIndex;   // -1 when a named skin is used
+    int32_t colourIndex;  // -1 when a named skin is used
     char skinName[16];
-    char engineName[32];   // data\engine\<name>.eng when set
+    char engineName[32];  // data\engine\<name>.eng when set
 };
 static_assert(sizeof(PlayerCarRecord) == 52);
 
 struct PlayerProfile {
-    int32_t reserved = 0;          // kept and written back
+    int32_t reserved = 0;  // kept and written back
     int32_t driverModel = 30;
-    uint8_t horn = 0;              // 0..4
-    uint8_t driverPosition = 0;    // 0 right, 1 left
-    uint8_t gearShiftMode = 1;     // wheel: 0 auto, 1 sequential, 2 shifter
-    uint8_t autoGearShift = 1;     // keyboard and mouse
+    uint8_t horn = 0;            // 0..4
+    uint8_t driverPosition = 0;  // 0 right, 1 left
+    uint8_t gearShiftMode = 1;   // wheel: 0 auto, 1 sequential, 2 shifter
+    uint8_t autoGearShift = 1;   // keyboard and mouse
     uint8_t autoClutchSequential = 1;
     uint8_t autoClutchHSequential = 1;
     uint8_t autoClutchHShifter = 0;
     uint8_t brakeHelpKeyboard = 1;
     uint8_t brakeHelpWheel = 0;
-    uint8_t speedUnit = 0;         // 0 mph, 1 km/h
-    uint8_t pressureUnit = 0;      // 0 psi, 1 bar
+    uint8_t speedUnit = 0;     // 0 mph, 1 km/h
+    uint8_t pressureUnit = 0;  // 0 psi, 1 bar
     uint8_t lessonRecord[256] = {};
     char helmetSkin[16] = {};
     char plateText[8] = {};

@@ -130,8 +130,8 @@ void FillEllipse16(int cx, int cy, int rx, int ry, uint16_t colour, int n) {
     RasterPoint previous = first;
     for (int j = 1; j <= n; ++j) {
         float angle = kTwoPi * static_cast<float>(j) / static_cast<float>(n);
-        RasterPoint rim = j == n ? first
-                                 : RasterPoint{cx + Nint(std::cos(angle) * rx), cy - Nint(std::sin(angle) * ry)};
+        RasterPoint rim =
+            j == n ? first : RasterPoint{cx + Nint(std::cos(angle) * rx), cy - Nint(std::sin(angle) * ry)};
         RasterPoint tri[3] = {{cx, cy}, previous, rim};
         FillPolygon16(tri, colour);
         previous = rim;
@@ -157,8 +157,8 @@ void Glyph::Rasterise(const Glyph* glyph, float x, float y, float width, float h
     for (int i = 0; i < g.ellipseCount; ++i) {
         const GlyphEllipse& e = g.ellipses[i];
         RasterPoint c = at(g.points[e.centre]);
-        FillEllipse16(c.x, c.y, Nint(e.radiusX * 0.1f * wq / 7.0f), Nint(e.radiusY * 0.1f * hq / 9.0f), colour,
-                      24);
+        FillEllipse16(c.x, c.y, Nint(e.radiusX * 0.1f * wq / 7.0f), Nint(e.radiusY * 0.1f * hq / 9.0f),
+                      colour, 24);
     }
     const int steps = CharacterSet.strokeSteps < 1 ? 1 : CharacterSet.strokeSteps;
     for (int i = 0; i < g.strokeCount; ++i) {
@@ -257,7 +257,8 @@ int BuildFontPages() {
     return made;
 }
 
-int DrawColouredTextToPixels(PixelTarget* target, const char* text, int x, int y, Colour colour, int codePage) {
+int DrawColouredTextToPixels(PixelTarget* target, const char* text, int x, int y, Colour colour,
+                             int codePage) {
     if (!target || !target->pixels || !text) return x;
     SetCodePage(codePage);
     Colour current = colour;
@@ -272,7 +273,8 @@ int DrawColouredTextToPixels(PixelTarget* target, const char* text, int x, int y
             } else {
                 ++s;
                 if (n >= '0' && n <= '7') {
-                    current = Colour{static_cast<uint8_t>(n & 1 ? 255 : 0), static_cast<uint8_t>(n & 2 ? 255 : 0),
+                    current = Colour{static_cast<uint8_t>(n & 1 ? 255 : 0),
+                                     static_cast<uint8_t>(n & 2 ? 255 : 0),
                                      static_cast<uint8_t>(n & 4 ? 255 : 0), 0};
                     continue;
                 }

@@ -122,9 +122,12 @@ int RaceLengthKeyword(const char* word) {
 
 int VariantLetter(char c) {
     switch (c) {
-        case 'R': case 'r': return 1;
-        case 'X': case 'x': return 2;
-        case 'Y': case 'y': return 3;
+        case 'R':
+        case 'r': return 1;
+        case 'X':
+        case 'x': return 2;
+        case 'Y':
+        case 'y': return 3;
         default: return 0;
     }
 }
@@ -217,7 +220,8 @@ void RunScript(const char* name) {
         DoCommand(0, line, CMD_SOURCE_SCRIPT);
         if (LastCommandErrorText[0]) {
             char message[MESSAGE_TEXT_BYTES];
-            std::snprintf(message, sizeof message, "%s : line %d - %s", name, lineNumber, LastCommandErrorText);
+            std::snprintf(message, sizeof message, "%s : line %d - %s", name, lineNumber,
+                          LastCommandErrorText);
             Msg(message, kErrorColour);
         }
     }

@@ -161,8 +161,8 @@ void EditorCamera(int* x, int* y, int* z, int* heading, int* pitch, float* roll)
 float EditorRollRange();
 int EditorSelectedCount();
 // The fields of one selected layout object.
-bool EditorSelectedObject(int i, int16_t* x, int16_t* y, uint8_t* height, uint8_t* flags,
-                          uint8_t* object, uint8_t* heading);
+bool EditorSelectedObject(int i, int16_t* x, int16_t* y, uint8_t* height, uint8_t* flags, uint8_t* object,
+                          uint8_t* heading);
 
 // Car, view and driver settings that other subsystems keep.
 bool OwnCarIsFormula();
@@ -179,4 +179,3 @@ void SetHudMode(int mode);
 void SetSelectedCarName(const char* name);
 // The invert flag of an axis function (controllers).
 void SetAxisInvert(int function, int invert);
-

@@ -35,12 +35,11 @@ constexpr uint32_t kBlack = 0xFF000000u;
 constexpr int kScreenFlagShadows = 0x4000;
 
 uint32_t DigitColour(uint8_t digit) {
-    return 0xFF000000u | (digit & 1 ? 0x00FF0000u : 0) | (digit & 2 ? 0x0000FF00u : 0) | (digit & 4 ? 0x000000FFu : 0);
+    return 0xFF000000u | (digit & 1 ? 0x00FF0000u : 0) | (digit & 2 ? 0x0000FF00u : 0) |
+           (digit & 4 ? 0x000000FFu : 0);
 }
 
-float Advance(int glyph) {
-    return CharacterSet.glyphs[glyph].advance / 7.0f + CharacterSet.glyphSpacing;
-}
+float Advance(int glyph) { return CharacterSet.glyphs[glyph].advance / 7.0f + CharacterSet.glyphSpacing; }
 
 bool IsLead(const CodePageEntry& e) { return e.flags & (CP_LEAD_EXTRA | CP_LEAD_EMPTY); }
 
@@ -56,10 +55,10 @@ struct Reader {
     uint32_t callColour;
     uint32_t top, bottom;
     // Results of the last Next.
-    int start;          // first byte of the unit
-    uint8_t byte;       // the (translated) character
+    int start;     // first byte of the unit
+    uint8_t byte;  // the (translated) character
     CodePageEntry entry;
-    int trail;          // double-byte: trail byte
+    int trail;  // double-byte: trail byte
 
     Unit Next() {
         start = pos;
@@ -234,8 +233,8 @@ void QueueGlyphQuad(int glyph, float x, float top, float size, float height, int
     q.bottomColour = bottomColour;
 }
 
-float DrawText(const char* text, float x, float y, float size, float lineHeight, int style, uint32_t topColour,
-               uint32_t bottomColour, int cursor, int codePage) {
+float DrawText(const char* text, float x, float y, float size, float lineHeight, int style,
+               uint32_t topColour, uint32_t bottomColour, int cursor, int codePage) {
     if (!text) return x;
     TextBatch* b = &TextBatches[g_batch];
     SetCodePage(codePage);
@@ -249,8 +248,17 @@ float DrawText(const char* text, float x, float y, float size, float lineHeight,
         glyphTop = y + lineHeight * 3.0f / 23.0f;
         glyphHeight = lineHeight * 20.0f / 23.0f;
     }
-    Reader r{reinterpret_cast<const uint8_t*>(text), 0, codePage, cursor == TEXT_SHADOW_PASS, topColour,
-             topColour, bottomColour, 0, 0, {}, 0};
+    Reader r{reinterpret_cast<const uint8_t*>(text),
+             0,
+             codePage,
+             cursor == TEXT_SHADOW_PASS,
+             topColour,
+             topColour,
+             bottomColour,
+             0,
+             0,
+             {},
+             0};
     // A shadow pass keeps the call's colours whatever the codes say.
     r.top = topColour;
     r.bottom = bottomColour;
@@ -312,8 +320,9 @@ float DrawText(const char* text, float x, float y, float size, float lineHeight,
                 const CodePageTable* cp = CharacterSet.current;
                 float right = pen + advance * s / 7.0f;
                 if (QueueCacheQuad(b, cp, slot, r.entry.glyph, r.trail, width, pen, right,
-                                   glyphTop - glyphHeight * cp->cellTop, glyphTop + glyphHeight * cp->cellBottom,
-                                   static_cast<uint8_t>(style), r.top, r.bottom))
+                                   glyphTop - glyphHeight * cp->cellTop,
+                                   glyphTop + glyphHeight * cp->cellBottom, static_cast<uint8_t>(style),
+                                   r.top, r.bottom))
                     pen = right;
             } else {
                 QueueGlyphQuad(glyph, pen, glyphTop, s, glyphHeight, style, r.top, r.bottom);
@@ -324,8 +333,8 @@ float DrawText(const char* text, float x, float y, float size, float lineHeight,
             if (glyph != GLYPH_SPACE) {
                 QueueGlyphQuad(glyph, pen, glyphTop, s, glyphHeight, style, r.top, r.bottom);
                 if (r.entry.accent && cursor != TEXT_FULL_BOX)
-                    QueueGlyphQuad(r.entry.accent, pen, r.entry.flags ? y : glyphTop, s, glyphHeight, style, r.top,
-                                   r.bottom);
+                    QueueGlyphQuad(r.entry.accent, pen, r.entry.flags ? y : glyphTop, s, glyphHeight, style,
+                                   r.top, r.bottom);
             }
             pen += Advance(glyph) * s;
         }
@@ -341,7 +350,12 @@ float DrawText(const char* text, float x, float y, float size, float lineHeight,
             continue;
         }
         if (wordOpen) {
-            brk = BreakPoint{true, r.start, topBefore, bottomBefore, pageBefore, quadsBefore,
+            brk = BreakPoint{true,
+                             r.start,
+                             topBefore,
+                             bottomBefore,
+                             pageBefore,
+                             quadsBefore,
                              (penBefore - startX) / TextWrap.width};
             wordOpen = false;
         }
@@ -369,21 +383,21 @@ float DrawText(const char* text, float x, float y, float size, float lineHeight,
     return pen;
 }
 
-float DrawTextColoured(const char* text, float x, float y, float size, float lineHeight, uint32_t colour, int cursor,
-                       int codePage) {
+float DrawTextColoured(const char* text, float x, float y, float size, float lineHeight, uint32_t colour,
+                       int cursor, int codePage) {
     return DrawText(text, x, y, size, lineHeight, QUAD_PLAIN, colour, colour, cursor, codePage);
 }
 
 float DrawTextShadowed(const char* text, float x, float y, float size, float lineHeight, uint32_t colour,
                        int codePage) {
     if (Options.screenFlags & kScreenFlagShadows)
-        DrawText(text, x + TextShadowOffsetX, y + TextShadowOffsetY, size, lineHeight, QUAD_PLAIN, kBlack, kBlack,
-                 TEXT_SHADOW_PASS, codePage);
+        DrawText(text, x + TextShadowOffsetX, y + TextShadowOffsetY, size, lineHeight, QUAD_PLAIN, kBlack,
+                 kBlack, TEXT_SHADOW_PASS, codePage);
     return DrawText(text, x, y, size, lineHeight, QUAD_PLAIN, colour, colour, TEXT_NO_CURSOR, codePage);
 }
 
-float DrawTextRightAligned(const char* text, float rightX, float y, float size, float lineHeight, uint32_t colour,
-                           int codePage) {
+float DrawTextRightAligned(const char* text, float rightX, float y, float size, float lineHeight,
+                           uint32_t colour, int codePage) {
     float x = rightX - TextWidth(text, size, codePage);
     return DrawText(text, x, y, size, lineHeight, QUAD_PLAIN, colour, colour, TEXT_NO_CURSOR, codePage);
 }
@@ -431,7 +445,8 @@ float TextWidth(const char* text, float size, int codePage) {
             int w = 0;
             float advance = 0.0f;
             uint16_t slot = 0;
-            int glyph = MeasureDoubleByteChar(CharacterSet.current, r.entry, r.trail, &w, &advance, &slot, nullptr);
+            int glyph =
+                MeasureDoubleByteChar(CharacterSet.current, r.entry, r.trail, &w, &advance, &slot, nullptr);
             width += glyph < 0 ? advance * s / 7.0f : Advance(glyph) * s;
         }
     }
@@ -455,7 +470,8 @@ float TextWidthForPlate(const char* text, float height, int codePage) {
     return width;
 }
 
-void AddTextItem(float x0, float y0, float x1, float y1, float x2, float y2, float x3, float y3, uint32_t colour) {
+void AddTextItem(float x0, float y0, float x1, float y1, float x2, float y2, float x3, float y3,
+                 uint32_t colour) {
     TextBatch& b = TextBatches[g_batch];
     if (b.solidCount >= TEXT_SOLID_QUADS) return;
     b.solids[b.solidCount++] = TextSolidQuad{colour, {x0, x1, x2, x3}, {y0, y1, y2, y3}};
@@ -534,7 +550,8 @@ void FlushTextQuads(int pageCount, int part) {
         const Glyph& solid = CharacterSet.glyphs[GLYPH_SOLID];
         const TextureHandle* texture = PageTexture(solid.fontPage);
         if (texture && TextBeginGroup(texture)) {
-            const float uL = solid.texRect[0], uR = solid.texRect[1], vT = solid.texRect[2], vB = solid.texRect[3];
+            const float uL = solid.texRect[0], uR = solid.texRect[1], vT = solid.texRect[2],
+                        vB = solid.texRect[3];
             const float u[4] = {uR, uL, uR, uL}, v[4] = {vB, vB, vT, vT};
             for (int i = 0; i < b.solidCount; ++i) {
                 const TextSolidQuad& sq = b.solids[i];
@@ -601,8 +618,9 @@ void DrawRotatedGlyph(int glyph, float x, float y, float size, uint32_t colour, 
     TextAddQuad(idx[0], idx[1], idx[2], idx[3]);
 }
 
-void DrawText3D(const char* text, const float origin[3], float xStart, float size, float lineHeight, uint32_t colour,
-                bool reversed, int codePage, const float xAxis[3], const float yAxis[3], bool keepBlend) {
+void DrawText3D(const char* text, const float origin[3], float xStart, float size, float lineHeight,
+                uint32_t colour, bool reversed, int codePage, const float xAxis[3], const float yAxis[3],
+                bool keepBlend) {
     if (!text || !TextBatches[2].quads) return;
     SetCodePage(codePage);
     TextBatch* current = &TextBatches[g_batch];
@@ -618,8 +636,18 @@ void DrawText3D(const char* text, const float origin[3], float xStart, float siz
         const Glyph& g = CharacterSet.glyphs[glyph];
         float w = Advance(glyph) * size;
         TextQuad& q = b3->quads[b3->count++];
-        q = TextQuad{static_cast<uint8_t>(g.fontPage), QUAD_PLAIN, static_cast<uint16_t>(glyph), 0, 0, 0,
-                     reversed ? pen - w : pen, top, reversed ? pen : pen + w, top - glyphHeight, r.top, r.bottom};
+        q = TextQuad{static_cast<uint8_t>(g.fontPage),
+                     QUAD_PLAIN,
+                     static_cast<uint16_t>(glyph),
+                     0,
+                     0,
+                     0,
+                     reversed ? pen - w : pen,
+                     top,
+                     reversed ? pen : pen + w,
+                     top - glyphHeight,
+                     r.top,
+                     r.bottom};
     };
     for (;;) {
         Unit u = r.Next();
@@ -634,7 +662,8 @@ void DrawText3D(const char* text, const float origin[3], float xStart, float siz
             int width = 0;
             float advance = 0.0f;
             uint16_t slot = NO_CACHE_SLOT;
-            int glyph = MeasureDoubleByteChar(CharacterSet.current, r.entry, r.trail, &width, &advance, &slot, nullptr);
+            int glyph = MeasureDoubleByteChar(CharacterSet.current, r.entry, r.trail, &width, &advance, &slot,
+                                              nullptr);
             if (glyph >= 0) {
                 queue3D(glyph, glyphTop);
                 pen += dir * Advance(glyph) * size;
@@ -646,15 +675,22 @@ void DrawText3D(const char* text, const float origin[3], float xStart, float siz
                 if (slot != NO_CACHE_SLOT) {
                     TextQuad& q = b3->quads[b3->count++];
                     MarkCacheSlotUsed(slot);
-                    q = TextQuad{static_cast<uint8_t>(QUAD_PAGE_CACHE + slot / GLYPH_CACHE_SLOTS), QUAD_PLAIN, slot,
-                                 r.entry.glyph, static_cast<uint8_t>(r.trail - EXTRA_FIRST_TRAIL),
-                                 static_cast<uint8_t>(width), reversed ? pen - w : pen,
-                                 glyphTop + glyphHeight * cp->cellTop, reversed ? pen : pen + w,
-                                 glyphTop - glyphHeight * cp->cellBottom, r.top, r.bottom};
+                    q = TextQuad{static_cast<uint8_t>(QUAD_PAGE_CACHE + slot / GLYPH_CACHE_SLOTS),
+                                 QUAD_PLAIN,
+                                 slot,
+                                 r.entry.glyph,
+                                 static_cast<uint8_t>(r.trail - EXTRA_FIRST_TRAIL),
+                                 static_cast<uint8_t>(width),
+                                 reversed ? pen - w : pen,
+                                 glyphTop + glyphHeight * cp->cellTop,
+                                 reversed ? pen : pen + w,
+                                 glyphTop - glyphHeight * cp->cellBottom,
+                                 r.top,
+                                 r.bottom};
                 }
                 if (current != b3)
-                    QueueCacheQuad(current, cp, slot, r.entry.glyph, r.trail, width, 0, 0, 0, 0, QUAD_PLACEHOLDER,
-                                   r.top, r.bottom);
+                    QueueCacheQuad(current, cp, slot, r.entry.glyph, r.trail, width, 0, 0, 0, 0,
+                                   QUAD_PLACEHOLDER, r.top, r.bottom);
             }
             pen += dir * w;
             continue;

@@ -37,9 +37,9 @@ constexpr int TEXT_FULL_BOX = -3;     // glyph box equal to the line box, no acc
 struct TextQuad {
     uint8_t page;
     uint8_t style;
-    uint16_t glyph;      // glyph index, or cache slot (0xFFFF none) of a double-byte glyph
+    uint16_t glyph;  // glyph index, or cache slot (0xFFFF none) of a double-byte glyph
     uint16_t extraPage;
-    uint8_t trail;       // trail byte minus 64
+    uint8_t trail;  // trail byte minus 64
     uint8_t pixelWidth;
     float left, top, right, bottom;
     uint32_t topColour, bottomColour;  // ARGB

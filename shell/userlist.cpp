@@ -41,9 +41,7 @@ void LoadUserList() {
             Grow(count + USER_LIST_GROWTH)) {
             file.ReadBlock(LocalUsers.entries, sizeof(UserListEntry) * static_cast<uint32_t>(count));
             for (int32_t i = 0; i < count; ++i) LocalUsers.entries[i].name[23] = 0;
-            if (Ascending(LocalUsers.entries, count)) {
-                LocalUsers.count = count;
-            }
+            if (Ascending(LocalUsers.entries, count)) { LocalUsers.count = count; }
         }
     }
     file.Close();
@@ -96,8 +94,7 @@ UserListEntry* FindUserById(int32_t number) {
 }
 
 bool AddUser(int32_t number, const char* name) {
-    if (LocalUsers.count >= LocalUsers.capacity &&
-        !Grow(LocalUsers.capacity + USER_LIST_GROWTH))
+    if (LocalUsers.count >= LocalUsers.capacity && !Grow(LocalUsers.capacity + USER_LIST_GROWTH))
         return false;
     int32_t at = 0;
     while (at < LocalUsers.count && LocalUsers.entries[at].number <= number) ++at;

@@ -70,7 +70,8 @@ int CharacterOfKey(int key) {
     if (key >= 'A' && key <= 'Z') return ShiftDown ? key : key + 32;
     if (key >= '0' && key <= '9') return key;
     if (key >= VK_NUMPAD0 && key <= VK_NUMPAD9) return '0' + key - VK_NUMPAD0;
-    if (key == VK_SPACE || key == VK_RETURN || key == VK_BACK || key == VK_ESCAPE || key == VK_TAB) return key;
+    if (key == VK_SPACE || key == VK_RETURN || key == VK_BACK || key == VK_ESCAPE || key == VK_TAB)
+        return key;
     return 0;
 }
 
@@ -133,12 +134,8 @@ void ApplyWindowState() {
         }
         case 3:
         case 4:
-        case 5:
-            PlaceMainWindow();
-            break;
-        default:
-            PendingWindowState = 0;
-            break;
+        case 5: PlaceMainWindow(); break;
+        default: PendingWindowState = 0; break;
     }
 }
 
@@ -174,15 +171,9 @@ void UpdateMouseTracking() {
 
 int MainWndProc(int32_t message, int64_t wParam, int64_t lParam) {
     switch (message) {
-        case plat::WM_DESTROY_MSG:
-            RequestQuit();
-            return 0;
-        case plat::WM_CLOSE_MSG:
-            RequestCloseAllScreens(0);
-            return 0;
-        case plat::WM_QUIT_MSG:
-            RequestQuit();
-            return 0;
+        case plat::WM_DESTROY_MSG: RequestQuit(); return 0;
+        case plat::WM_CLOSE_MSG: RequestCloseAllScreens(0); return 0;
+        case plat::WM_QUIT_MSG: RequestQuit(); return 0;
         case plat::WM_ACTIVATE_MSG: {
             // "Screen Flags " bit 1 keeps the controllers in the background,
             // "Audio Options " bit 3 the sound.
@@ -200,13 +191,10 @@ int MainWndProc(int32_t message, int64_t wParam, int64_t lParam) {
             return 0;
         }
         case plat::WM_KEYDOWN_MSG:
-        case plat::WM_SYSKEYDOWN_MSG:
-            return OnKeyDown(static_cast<int>(wParam));
+        case plat::WM_SYSKEYDOWN_MSG: return OnKeyDown(static_cast<int>(wParam));
         case plat::WM_KEYUP_MSG:
-        case plat::WM_SYSKEYUP_MSG:
-            return OnKeyUp(static_cast<int>(wParam));
-        case plat::WM_CHAR_MSG:
-            return OnChar(static_cast<int>(wParam));
+        case plat::WM_SYSKEYUP_MSG: return OnKeyUp(static_cast<int>(wParam));
+        case plat::WM_CHAR_MSG: return OnChar(static_cast<int>(wParam));
         case plat::WM_MOUSEMOVE_MSG:
             g_pendingMove = {message, wParam, lParam};
             g_mousePending = true;
@@ -217,14 +205,9 @@ int MainWndProc(int32_t message, int64_t wParam, int64_t lParam) {
         case plat::WM_RBUTTONUP_MSG:
         case plat::WM_MBUTTONDOWN_MSG:
         case plat::WM_MBUTTONUP_MSG:
-        case plat::WM_MOUSEWHEEL_MSG:
-            UpdateMouseTracking();
-            return OnMouse(message, wParam, lParam);
-        case plat::WM_MOUSELEAVE_MSG:
-            MouseInClient = 0;
-            return 0;
-        default:
-            return 0;
+        case plat::WM_MOUSEWHEEL_MSG: UpdateMouseTracking(); return OnMouse(message, wParam, lParam);
+        case plat::WM_MOUSELEAVE_MSG: MouseInClient = 0; return 0;
+        default: return 0;
     }
 }
 
@@ -254,12 +237,8 @@ int OnKeyDown(int key) {
         return 0;
     }
     switch (key) {
-        case VK_SHIFT:
-            ShiftDown = 1;
-            return 0;
-        case VK_CONTROL:
-            CtrlDown = 1;
-            return 0;
+        case VK_SHIFT: ShiftDown = 1; return 0;
+        case VK_CONTROL: CtrlDown = 1; return 0;
         case VK_MENU:
             AltDown = 1;
             g_altCode = 0;
@@ -267,8 +246,7 @@ int OnKeyDown(int key) {
             return 0;
         case VK_PAUSE:
         case VK_NUMLOCK:
-        case VK_SCROLL:
-            return 0;
+        case VK_SCROLL: return 0;
         case VK_PRIOR:
         case VK_NEXT:
             SetHeld(key == VK_PRIOR ? SC_PAGE_UP : SC_PAGE_DOWN, 1);
@@ -284,9 +262,7 @@ int OnKeyDown(int key) {
             ToScreen(code);
             return 0;
         }
-        case VK_INSERT:
-            ToScreen(CtrlDown ? SC_COPY : ShiftDown ? SC_PASTE : SC_INSERT);
-            return 0;
+        case VK_INSERT: ToScreen(CtrlDown ? SC_COPY : ShiftDown ? SC_PASTE : SC_INSERT); return 0;
         case VK_DELETE:
             if (ShiftDown) {
                 ToScreen(SC_CUT);
@@ -295,17 +271,12 @@ int OnKeyDown(int key) {
                 ToScreen(SC_DELETE);
             }
             return 0;
-        case VK_HOME:
-            ToScreen(SC_HOME);
-            return 0;
-        case VK_END:
-            ToScreen(SC_END);
-            return 0;
+        case VK_HOME: ToScreen(SC_HOME); return 0;
+        case VK_END: ToScreen(SC_END); return 0;
         case VK_BACK:
             // The on-screen keyboard it toggles comes with the text entry.
             return 0;
-        default:
-            break;
+        default: break;
     }
     if (ShiftDown && key >= VK_F1 && key <= VK_F12) {
         const int n = key - VK_F1;
@@ -324,7 +295,8 @@ int OnKeyDown(int key) {
         } else if (n == 7) {
             NetDebugMessages = !NetDebugMessages;
             char line[64];
-            std::snprintf(line, sizeof line, "SHIFT + F8 - network debug - %s", NetDebugMessages ? "On" : "Off");
+            std::snprintf(line, sizeof line, "SHIFT + F8 - network debug - %s",
+                          NetDebugMessages ? "On" : "Off");
             Msg(line, kOrange);
         } else if (n >= 10) {
             SetWindowStateKey(n == 10 ? 4 : 5);
@@ -337,7 +309,8 @@ int OnKeyDown(int key) {
                 static const char* const kModes[3] = {"no", "auto", "yes"};
                 g_resultsMode = (g_resultsMode + 1) % 3;
                 char line[80];
-                std::snprintf(line, sizeof line, "%s : %s", "CTRL + TAB - show results", kModes[g_resultsMode]);
+                std::snprintf(line, sizeof line, "%s : %s", "CTRL + TAB - show results",
+                              kModes[g_resultsMode]);
                 Msg(line, kLightYellow);
                 return 0;
             }
@@ -352,14 +325,14 @@ int OnKeyDown(int key) {
                 Options.screenFlags = static_cast<int32_t>(static_cast<uint32_t>(Options.screenFlags) ^ bit);
                 char line[80];
                 std::snprintf(line, sizeof line, "%s %s",
-                              (static_cast<uint32_t>(Options.screenFlags) & bit) ? "CTRL + M - mouse clipped to"
-                                                                               : "CTRL + M - free mouse when in",
+                              (static_cast<uint32_t>(Options.screenFlags) & bit)
+                                  ? "CTRL + M - mouse clipped to"
+                                  : "CTRL + M - free mouse when in",
                               Options.startWindowed ? "window" : "full screen");
                 Msg(line, kPeach);
                 return 0;
             }
-            default:
-                break;
+            default: break;
         }
         if ((key >= '0' && key <= '9') || (key >= VK_NUMPAD0 && key <= VK_NUMPAD9)) ToScreen(key);
         // Other Ctrl combinations are not passed on.
@@ -379,12 +352,8 @@ int OnKeyDown(int key) {
 
 int OnKeyUp(int key) {
     switch (key) {
-        case VK_SHIFT:
-            ShiftDown = 0;
-            return 0;
-        case VK_CONTROL:
-            CtrlDown = 0;
-            return 0;
+        case VK_SHIFT: ShiftDown = 0; return 0;
+        case VK_CONTROL: CtrlDown = 0; return 0;
         case VK_MENU:
             AltDown = 0;
             if (g_altDigits && IsPrintableChar(g_altCode)) {
@@ -394,12 +363,8 @@ int OnKeyUp(int key) {
             g_altDigits = 0;
             g_altCode = 0;
             return 0;
-        case VK_PRIOR:
-            SetHeld(SC_PAGE_UP, 0);
-            return 0;
-        case VK_NEXT:
-            SetHeld(SC_PAGE_DOWN, 0);
-            return 0;
+        case VK_PRIOR: SetHeld(SC_PAGE_UP, 0); return 0;
+        case VK_NEXT: SetHeld(SC_PAGE_DOWN, 0); return 0;
         case VK_UP: SetHeld(SC_UP, 0); return 0;
         case VK_DOWN: SetHeld(SC_DOWN, 0); return 0;
         case VK_RIGHT: SetHeld(SC_RIGHT, 0); return 0;
@@ -466,8 +431,7 @@ int OnMouse(int32_t message, int64_t wParam, int64_t lParam) {
             if (!g_mouse.wheel) return 0;
             KeyHeld[g_mouse.wheel == 1 ? 4 : 5] = 1;
             break;
-        default:
-            return 0;
+        default: return 0;
     }
     if (message != plat::WM_MOUSEWHEEL_MSG) {
         // The button state the message carries (wheel messages keep the last).
@@ -508,10 +472,9 @@ void KeyCodeToName(int code, char* text) {
         int code;
         const char* name;
     } kNames[] = {
-        {-1, "[none]"},      {0, "[Zero]"},         {1, "Mouse Left"},       {2, "Mouse Right"},
-        {3, "Mouse Middle"}, {4, "Wheel Up"},       {5, "Wheel Down"},       {32, "Space"},
-        {256, "Up Arrow"},   {257, "Down Arrow"},   {258, "Right Arrow"},    {259, "Left Arrow"},
-        {260, "Page Up"},    {261, "Page Down"},
+        {-1, "[none]"},       {0, "[Zero]"},       {1, "Mouse Left"}, {2, "Mouse Right"}, {3, "Mouse Middle"},
+        {4, "Wheel Up"},      {5, "Wheel Down"},   {32, "Space"},     {256, "Up Arrow"},  {257, "Down Arrow"},
+        {258, "Right Arrow"}, {259, "Left Arrow"}, {260, "Page Up"},  {261, "Page Down"},
     };
     for (const auto& entry : kNames)
         if (entry.code == code) {
@@ -526,10 +489,10 @@ int KeyNameToCode(const char* name) {
         const char* name;
         int code;
     } kKeys[] = {
-        {"F1", 112},  {"F2", 113},  {"F3", 114},  {"F4", 115},    {"F5", 116},    {"F6", 117},
-        {"F7", 118},  {"F8", 119},  {"F9", 120},  {"F10", 121},   {"F11", 122},   {"F12", 123},
-        {"up", 38},   {"down", 40}, {"right", 39}, {"left", 37},  {"less", 188},  {"more", 190},
-        {"space", 32}, {"enter", 13}, {"esc", 27}, {"tab", 9},
+        {"F1", 112},   {"F2", 113},   {"F3", 114},   {"F4", 115},  {"F5", 116},   {"F6", 117},
+        {"F7", 118},   {"F8", 119},   {"F9", 120},   {"F10", 121}, {"F11", 122},  {"F12", 123},
+        {"up", 38},    {"down", 40},  {"right", 39}, {"left", 37}, {"less", 188}, {"more", 190},
+        {"space", 32}, {"enter", 13}, {"esc", 27},   {"tab", 9},
     };
     if (!name) return 0;
     for (const auto& entry : kKeys)

@@ -12,16 +12,54 @@ struct MouseEvent;
 
 // Windows virtual-key codes, which keys reach the screens as.
 enum VirtualKey : int {
-    VK_BACK = 8, VK_TAB = 9, VK_RETURN = 13, VK_SHIFT = 16, VK_CONTROL = 17, VK_MENU = 18,
-    VK_PAUSE = 19, VK_ESCAPE = 27, VK_SPACE = 32, VK_PRIOR = 33, VK_NEXT = 34, VK_END = 35,
-    VK_HOME = 36, VK_LEFT = 37, VK_UP = 38, VK_RIGHT = 39, VK_DOWN = 40, VK_INSERT = 45,
-    VK_DELETE = 46, VK_NUMPAD0 = 96, VK_NUMPAD9 = 105, VK_DIVIDE = 111, VK_F1 = 112, VK_F12 = 123,
-    VK_NUMLOCK = 144, VK_SCROLL = 145, VK_OEM_2 = 191,
+    VK_BACK = 8,
+    VK_TAB = 9,
+    VK_RETURN = 13,
+    VK_SHIFT = 16,
+    VK_CONTROL = 17,
+    VK_MENU = 18,
+    VK_PAUSE = 19,
+    VK_ESCAPE = 27,
+    VK_SPACE = 32,
+    VK_PRIOR = 33,
+    VK_NEXT = 34,
+    VK_END = 35,
+    VK_HOME = 36,
+    VK_LEFT = 37,
+    VK_UP = 38,
+    VK_RIGHT = 39,
+    VK_DOWN = 40,
+    VK_INSERT = 45,
+    VK_DELETE = 46,
+    VK_NUMPAD0 = 96,
+    VK_NUMPAD9 = 105,
+    VK_DIVIDE = 111,
+    VK_F1 = 112,
+    VK_F12 = 123,
+    VK_NUMLOCK = 144,
+    VK_SCROLL = 145,
+    VK_OEM_2 = 191,
 };
 // Screen codes of keys that have no character.
 enum ScreenCode : int {
-    SC_UP = 256, SC_DOWN, SC_RIGHT, SC_LEFT, SC_PAGE_UP, SC_PAGE_DOWN, SC_DELETE, SC_COPY, SC_HOME,
-    SC_END, SC_PASTE, SC_SHIFT_F1, SC_SHIFT_F2, SC_SHIFT_F3, SC_INSERT, SC_CUT, SC_UNDO, SC_REDO,
+    SC_UP = 256,
+    SC_DOWN,
+    SC_RIGHT,
+    SC_LEFT,
+    SC_PAGE_UP,
+    SC_PAGE_DOWN,
+    SC_DELETE,
+    SC_COPY,
+    SC_HOME,
+    SC_END,
+    SC_PASTE,
+    SC_SHIFT_F1,
+    SC_SHIFT_F2,
+    SC_SHIFT_F3,
+    SC_INSERT,
+    SC_CUT,
+    SC_UNDO,
+    SC_REDO,
 };
 
 extern int32_t MainWindowHandle;  // 0 until the window exists
@@ -30,8 +68,8 @@ extern int32_t ShiftDown, CtrlDown, AltDown;
 constexpr int KEY_HELD_SIZE = 262;
 extern uint8_t KeyHeld[KEY_HELD_SIZE];
 extern int32_t MouseInClient;
-extern float PointerX, PointerY;   // the pointer in interface units
-extern int32_t PendingWindowState; // a window state asked for by a key (0 none)
+extern float PointerX, PointerY;    // the pointer in interface units
+extern int32_t PendingWindowState;  // a window state asked for by a key (0 none)
 extern int32_t WindowActive;
 
 extern int32_t WindowMinimised;

@@ -12,12 +12,12 @@
 
 namespace {
 
-constexpr float CLOTH_STEP = 0.01f;        // s, one race step
-constexpr int CLOTH_MAX_STEPS = 4;         // steps caught up at most per draw
-constexpr float CLOTH_STIFFNESS = 6000.0f; // spring constant per kg of node mass
-constexpr float CLOTH_DAMPING = 2.0f;      // velocity damping per kg
-constexpr float CLOTH_COMPRESSED = 8.0f;   // a compressed spring pushes this much more weakly
-constexpr float CLOTH_WIND = 10.0f;        // wind force per kg for a unit wind along the normal
+constexpr float CLOTH_STEP = 0.01f;         // s, one race step
+constexpr int CLOTH_MAX_STEPS = 4;          // steps caught up at most per draw
+constexpr float CLOTH_STIFFNESS = 6000.0f;  // spring constant per kg of node mass
+constexpr float CLOTH_DAMPING = 2.0f;       // velocity damping per kg
+constexpr float CLOTH_COMPRESSED = 8.0f;    // a compressed spring pushes this much more weakly
+constexpr float CLOTH_WIND = 10.0f;         // wind force per kg for a unit wind along the normal
 constexpr float CLOTH_DEFAULT_GRAVITY = -9.81f;
 
 Vec3f Sub(const ClothNode& b, const ClothNode& a) {
@@ -108,7 +108,8 @@ void ChainObject::Simulate(int k) {
         }
         for (ClothNode& n : nodes) {
             if (n.free) {
-                const float w = (wind.x * n.normal.x + wind.y * n.normal.y + wind.z * n.normal.z) * CLOTH_WIND * m;
+                const float w = (wind.x * n.normal.x + wind.y * n.normal.y + wind.z * n.normal.z) *
+                                CLOTH_WIND * m;
                 n.force.x -= D * n.velocity.x - w * n.normal.x;
                 n.force.y -= D * n.velocity.y - w * n.normal.y;
                 n.force.z -= D * n.velocity.z - w * n.normal.z;
@@ -136,12 +137,14 @@ void ChainObject::DrawPass2() {
         for (int i = 0; i < 5; i++) {
             const ClothNode& n = nodes[j * 5 + i];
             const float u = i / 4.0f, v = j / 3.0f;
-            const float x = n.position[0] / 65536.0f, y = n.position[1] / 65536.0f, z = n.position[2] / 65536.0f;
+            const float x = n.position[0] / 65536.0f, y = n.position[1] / 65536.0f,
+                        z = n.position[2] / 65536.0f;
             const FixVec nf{RoundToInt32(n.normal.x * 65536.0f), RoundToInt32(n.normal.y * 65536.0f),
                             RoundToInt32(n.normal.z * 65536.0f)};
             const FixVec nb{-nf.x, -nf.y, -nf.z};
             front[j * 5 + i] = EngineWorldBatchVertex(x, y, z, u, v, LightVertexWorld(nf, colour));
-            back[j * 5 + i] = EngineWorldBatchVertex(x, y, z, mirrored ? 1.0f - u : u, v, LightVertexWorld(nb, colour));
+            back[j * 5 + i] =
+                EngineWorldBatchVertex(x, y, z, mirrored ? 1.0f - u : u, v, LightVertexWorld(nb, colour));
         }
     }
     for (int j = 0; j < 3; j++) {

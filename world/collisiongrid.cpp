@@ -16,9 +16,9 @@
 namespace {
 
 constexpr int32_t kMetre = 65536;
-constexpr int32_t kPoolBlock = 256;       // the pool grows in blocks of this many entries
-constexpr int32_t kPoolSpareBlocks = 2;   // ... with two blocks to spare
-constexpr int32_t kMovedListStep = 16;    // the moved-object list grows by this many
+constexpr int32_t kPoolBlock = 256;      // the pool grows in blocks of this many entries
+constexpr int32_t kPoolSpareBlocks = 2;  // ... with two blocks to spare
+constexpr int32_t kMovedListStep = 16;   // the moved-object list grows by this many
 // The long probes: from 160 m (140 m above the floor of -20 m) down.
 constexpr int32_t kProbeFloor = -20 * kMetre;
 constexpr int32_t kLongProbe = 180 * kMetre;
@@ -46,8 +46,8 @@ bool BodySquare(LayoutObject* object, int32_t* x, int32_t* y, int32_t* r) {
 }
 
 bool InGridArea(const World* w, int32_t x, int32_t y) {
-    return w->cellSize[0] > 0 && w->cellSize[1] > 0 && x >= w->gridOrigin[0] &&
-           x < w->gridFarCorner[0] && y >= w->gridOrigin[1] && y < w->gridFarCorner[1];
+    return w->cellSize[0] > 0 && w->cellSize[1] > 0 && x >= w->gridOrigin[0] && x < w->gridFarCorner[0] &&
+           y >= w->gridOrigin[1] && y < w->gridFarCorner[1];
 }
 
 void CellOf(const World* w, int32_t x, int32_t y, int* column, int* row) {
@@ -338,7 +338,8 @@ int32_t GroundSurfaceBelow(int32_t x, int32_t y, int32_t z, bool longProbe) {
 }
 
 int32_t GroundBelowOld(int32_t x, int32_t y, int32_t z, bool longProbe) {
-    const FixVec end = longProbe ? FixVec{x, y, kProbeFloor} : FixVec{x, y, Clamp32(int64_t(z) - kOldProbeHalf)};
+    const FixVec end = longProbe ? FixVec{x, y, kProbeFloor}
+                                 : FixVec{x, y, Clamp32(int64_t(z) - kOldProbeHalf)};
     const FixVec ray{0, 0, longProbe ? -kOldLongProbe : -2 * kOldProbeHalf};
     RayHit hit;
     std::memset(static_cast<void*>(&hit), 0, sizeof hit);

@@ -205,8 +205,7 @@ void World::SetupConfiguration() {
             if (!LayoutObjectViewOf(o, &view)) continue;
             if (!(view.objectFlags & LAYOUT_POSITION_OBJECT)) continue;
             if (view.number < 1 || view.number > WORLD_MAX_STARTS) continue;
-            StartPosition* table =
-                (view.objectFlags & LAYOUT_PIT_POSITION) ? pitPositions : startPositions;
+            StartPosition* table = (view.objectFlags & LAYOUT_PIT_POSITION) ? pitPositions : startPositions;
             StartPosition* p = &table[view.number - 1];
             if (!p->valid) FillFromLayoutObject(p, o, view, 1);
         } else if (type == WOT_SPEED_ZONE) {
@@ -373,8 +372,7 @@ void World::GetPitPosition(StartPosition* out, int32_t n, PhysicsObject* car, in
     }
     if (!car) return;
     locate();
-    if (!locator || !locator->path || locator->node < 0 || locator->node >= locator->path->mainCount)
-        return;
+    if (!locator || !locator->path || locator->node < 0 || locator->node >= locator->path->mainCount) return;
     if (out->fixedHeading || !routePath) return;
     const PathNode& node = locator->path->mainNodes[locator->node];
     const float a = std::atan2(-node.direction.x, node.direction.y);
@@ -419,19 +417,18 @@ namespace {
 
 // (p - a) x (b - a) > 0: p lies strictly right of a -> b.
 bool RightOf(const FixVec& p, const AreaVertex& a, const AreaVertex& b) {
-    const __int128 cross =
-        static_cast<__int128>(int64_t(p.x) - a.x) * (int64_t(b.y) - a.y) -
-        static_cast<__int128>(int64_t(p.y) - a.y) * (int64_t(b.x) - a.x);
+    const __int128 cross = static_cast<__int128>(int64_t(p.x) - a.x) * (int64_t(b.y) - a.y) -
+                           static_cast<__int128>(int64_t(p.y) - a.y) * (int64_t(b.x) - a.x);
     return cross > 0;
 }
 
 }  // namespace
 
 int32_t World::FindArea(const FixVec& p) const {
-    const int32_t triangles =
-        areaTriangleCount < WORLD_MAX_AREA_TRIANGLES ? areaTriangleCount : WORLD_MAX_AREA_TRIANGLES;
-    const int32_t vertices =
-        areaVertexCount < WORLD_MAX_AREA_VERTICES ? areaVertexCount : WORLD_MAX_AREA_VERTICES;
+    const int32_t triangles = areaTriangleCount < WORLD_MAX_AREA_TRIANGLES ? areaTriangleCount
+                                                                           : WORLD_MAX_AREA_TRIANGLES;
+    const int32_t vertices = areaVertexCount < WORLD_MAX_AREA_VERTICES ? areaVertexCount
+                                                                       : WORLD_MAX_AREA_VERTICES;
     if (triangles <= 0) return -1;
     const float h = Metres(p.z);
     const AreaTriangle* chosen = nullptr;
@@ -443,9 +440,7 @@ int32_t World::FindArea(const FixVec& p) const {
         const AreaVertex& b = areaVertices[t.vertex[1]];
         const AreaVertex& c = areaVertices[t.vertex[2]];
         if (RightOf(p, c, a) || RightOf(p, a, b) || RightOf(p, b, c)) continue;
-        if (!chosen || chosen->height > h || (t.height <= h && t.height > chosen->height)) {
-            chosen = &t;
-        }
+        if (!chosen || chosen->height > h || (t.height <= h && t.height > chosen->height)) { chosen = &t; }
     }
     return chosen ? chosen->areaId : -1;
 }
@@ -521,8 +516,8 @@ void World::BuildStaticCells() {
     }
     const int64_t total = colliderTotal + pointTotal;
     if (total > 0) {
-        staticCells.block = static_cast<WorldObject**>(
-            std::malloc(static_cast<size_t>(total) * sizeof(WorldObject*)));
+        staticCells.block =
+            static_cast<WorldObject**>(std::malloc(static_cast<size_t>(total) * sizeof(WorldObject*)));
     }
     if (staticCells.block) {
         staticCells.blockCount = Clamp32(total);
@@ -580,8 +575,7 @@ void World::SetMapCircleFromPaths() {
     for (int32_t c = 0; c < configurationCount && configurations; c++) {
         const TrackPath* path = configurations[c].path;
         if (!path || path->mainCount <= 0 || !path->mainNodes) continue;
-        if (lapRoutesOnly && (path->flags & (PATH_CLOSED_LAP | PATH_ROUTE)) !=
-                                 (PATH_CLOSED_LAP | PATH_ROUTE))
+        if (lapRoutesOnly && (path->flags & (PATH_CLOSED_LAP | PATH_ROUTE)) != (PATH_CLOSED_LAP | PATH_ROUTE))
             continue;
         for (int32_t i = 0; i < path->mainCount; i++) {
             const PathNode& n = path->mainNodes[i];

@@ -18,9 +18,7 @@ namespace {
 
 const ConversionContent g_content = {};  // no track's content is delivered with this program
 
-bool StartsWithTyre(const char* name) {
-    return std::strncmp(name, "tyre", 4) == 0;
-}
+bool StartsWithTyre(const char* name) { return std::strncmp(name, "tyre", 4) == 0; }
 
 int32_t FindFileModelNamed(World* w, const ModelAccess& a, const char* name) {
     const int32_t n = a.modelCount(w);
@@ -99,7 +97,9 @@ void ConvertFileModels(World* w, const ModelAccess& a, const ConversionContent& 
     for (int32_t i = 0; i < w->objectCount; i++) {
         WorldObject* o = w->objects[i];
         const int type = o ? o->GetType() : 0;
-        int32_t* ref = type == WOT_LAYOUT ? LayoutObjectModelIndex(o) : type == WOT_MODEL ? ModelObjectModelIndex(o) : nullptr;
+        int32_t* ref = type == WOT_LAYOUT  ? LayoutObjectModelIndex(o)
+                       : type == WOT_MODEL ? ModelObjectModelIndex(o)
+                                           : nullptr;
         if (ref) *ref += CATALOGUE_MODELS;
     }
     const int track = w->GetTrackIndex();
@@ -121,7 +121,9 @@ void ConvertFileModels(World* w, const ModelAccess& a, const ConversionContent& 
             WorldObject* o = w->objects[i];
             if (!o) continue;
             const int type = o->GetType();
-            int32_t* ref = type == WOT_LAYOUT ? LayoutObjectModelIndex(o) : type == WOT_MODEL ? ModelObjectModelIndex(o) : nullptr;
+            int32_t* ref = type == WOT_LAYOUT  ? LayoutObjectModelIndex(o)
+                           : type == WOT_MODEL ? ModelObjectModelIndex(o)
+                                               : nullptr;
             if (!ref || *ref != m) continue;
             *ref = target;
             if (type == WOT_LAYOUT && colour >= 0) {
@@ -136,35 +138,25 @@ void ConvertFileModels(World* w, const ModelAccess& a, const ConversionContent& 
 bool ApplyObjectCorrection(WorldObject* o, const ObjectCorrection& fix) {
     if (!o) return false;
     switch (fix.kind) {
-    case FIX_CLEAR_CONFIGS:
-        o->configMask &= ~fix.value;
-        return true;
-    case FIX_ALL_CONFIGS:
-        o->configMask = 0xFFFFFFFFu;
-        return true;
-    case FIX_CONFIG_ZERO_ONLY:
-        o->configMask = CONFIG_MASK_OPEN_BITS;
-        return true;
-    case FIX_DETACH_MODEL: {
-        int32_t* ref = WorldObjectModelIndex(o);
-        if (!ref) return false;
-        *ref = 0xFFFF;
-        return true;
-    }
-    case FIX_NO_CELL_RADIUS:
-        o->cellRadius = 0;
-        return true;
-    case FIX_OBJECT_FLAG_1:
-        o->flags |= 2;
-        return true;
-    case FIX_LAYOUT_FLAG_0:
-        if (o->GetType() != WOT_LAYOUT) return false;
-        static_cast<MeshObject*>(o)->modelFlags |= 1;
-        return true;
-    default:
-        // A layout object's height and own-data values live in the records
-        // of their own modules: no correction of those kinds is listed.
-        return false;
+        case FIX_CLEAR_CONFIGS: o->configMask &= ~fix.value; return true;
+        case FIX_ALL_CONFIGS: o->configMask = 0xFFFFFFFFu; return true;
+        case FIX_CONFIG_ZERO_ONLY: o->configMask = CONFIG_MASK_OPEN_BITS; return true;
+        case FIX_DETACH_MODEL: {
+            int32_t* ref = WorldObjectModelIndex(o);
+            if (!ref) return false;
+            *ref = 0xFFFF;
+            return true;
+        }
+        case FIX_NO_CELL_RADIUS: o->cellRadius = 0; return true;
+        case FIX_OBJECT_FLAG_1: o->flags |= 2; return true;
+        case FIX_LAYOUT_FLAG_0:
+            if (o->GetType() != WOT_LAYOUT) return false;
+            static_cast<MeshObject*>(o)->modelFlags |= 1;
+            return true;
+        default:
+            // A layout object's height and own-data values live in the records
+            // of their own modules: no correction of those kinds is listed.
+            return false;
     }
 }
 
@@ -195,7 +187,8 @@ void ApplyTrackFixups(World* w, const ConversionContent& c) {
         }
         for (int k = 0; k < c.correctionCount; k++) {
             const ObjectCorrection& f = c.corrections[k];
-            if (f.track == track && f.type == o->GetType() && f.x == ox && f.y == oy) ApplyObjectCorrection(o, f);
+            if (f.track == track && f.type == o->GetType() && f.x == ox && f.y == oy)
+                ApplyObjectCorrection(o, f);
         }
     }
 }

@@ -59,15 +59,15 @@ struct ModelRename {
 
 // The object corrections of one track.
 enum ObjectCorrectionKind : int {
-    FIX_LAYOUT_HEIGHT = 0,     // value: height (16.16)
-    FIX_CLEAR_CONFIGS = 1,     // value: mask bits to clear
+    FIX_LAYOUT_HEIGHT = 0,  // value: height (16.16)
+    FIX_CLEAR_CONFIGS = 1,  // value: mask bits to clear
     FIX_ALL_CONFIGS = 2,
     FIX_CONFIG_ZERO_ONLY = 3,  // bits 0 and 16
     FIX_DETACH_MODEL = 4,      // model index 0xFFFF
     FIX_NO_CELL_RADIUS = 5,
     FIX_OBJECT_FLAG_1 = 6,
     FIX_LAYOUT_FLAG_0 = 7,
-    FIX_OWN_VALUE = 8,         // value: the replacement, at field (its 32-bit word index)
+    FIX_OWN_VALUE = 8,  // value: the replacement, at field (its 32-bit word index)
 };
 struct ObjectCorrection {
     int track;

@@ -337,7 +337,8 @@ bool World::AimCameraObject(const int32_t target[3], int32_t cameraIndex, float*
     if (straightBelow || length < 256.0) return true;
     if (cam) {
         cam->position = at;
-        cam->forward = FixVec{RoundToInt32(float(dx / length * 65536.0)), RoundToInt32(float(dy / length * 65536.0)),
+        cam->forward = FixVec{RoundToInt32(float(dx / length * 65536.0)),
+                              RoundToInt32(float(dy / length * 65536.0)),
                               RoundToInt32(float(dz / length * 65536.0))};
     }
     if (!fixedZoom && !byDistance && zoom) {

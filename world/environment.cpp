@@ -65,9 +65,8 @@ uint8_t* RunTimeLightState(WorldObject* object, int model) {
 }
 
 const char* TimeOfDayName(int index) {
-    static const LangId names[8] = {TX_3g_dt_dawn_, TX_3g_dt_sunri, TX_3g_dt_morni,
-                                    TX_3g_dt_day__, TX_3g_dt_after, TX_3g_dt_sunse,
-                                    TX_3g_dt_dusk_, TX_3g_dt_night};
+    static const LangId names[8] = {TX_3g_dt_dawn_, TX_3g_dt_sunri, TX_3g_dt_morni, TX_3g_dt_day__,
+                                    TX_3g_dt_after, TX_3g_dt_sunse, TX_3g_dt_dusk_, TX_3g_dt_night};
     return index >= 0 && index < 8 ? Tx(names[index]) : "";
 }
 
@@ -144,8 +143,7 @@ int World::FormatEnvironmentName(char* out, int presetIndex) const {
     const char* weatherName = WeatherName(p.weather);
     const char* timeName = TimeOfDayName(p.timeOfDay);
     const bool nounFirst = std::strcmp(Tx(TX_tx_noun_adj), "na") == 0;
-    std::snprintf(out, 32, "%s %s", nounFirst ? timeName : weatherName,
-                  nounFirst ? weatherName : timeName);
+    std::snprintf(out, 32, "%s %s", nounFirst ? timeName : weatherName, nounFirst ? weatherName : timeName);
     return 1;
 }
 
@@ -206,24 +204,22 @@ void World::Step() {
     // start delay, then out.
     if (startPhase < 4 && startLightClock >= nextPhaseTime) {
         switch (startPhase) {
-        case 0:
-            startPhase = 1;
-            SetLightBit(0);
-            nextPhaseTime += 1000;
-            break;
-        case 1:
-            startPhase = 2;
-            SetLightBit(1);
-            nextPhaseTime += 1000;
-            break;
-        case 2:
-            startPhase = 3;
-            SetLightBit(2);
-            nextPhaseTime += startDelay + 1000;
-            break;
-        default:
-            ResetStartLights(CurrentRaceSession());
-            break;
+            case 0:
+                startPhase = 1;
+                SetLightBit(0);
+                nextPhaseTime += 1000;
+                break;
+            case 1:
+                startPhase = 2;
+                SetLightBit(1);
+                nextPhaseTime += 1000;
+                break;
+            case 2:
+                startPhase = 3;
+                SetLightBit(2);
+                nextPhaseTime += startDelay + 1000;
+                break;
+            default: ResetStartLights(CurrentRaceSession()); break;
         }
     }
     startLightClock += 10;
@@ -292,14 +288,13 @@ void World::OnLightsPacket(const LightsRecord* record) {
         ClearLights();
         return;
     }
-    const uint8_t state =
-        record->command == LIGHT_COMMAND_ON ? static_cast<uint8_t>(record->lightBits | 128) : 0;
+    const uint8_t state = record->command == LIGHT_COMMAND_ON ? static_cast<uint8_t>(record->lightBits | 128)
+                                                              : 0;
     if (record->modelIndex == LIGHT_MODEL_START_LIGHTS) {
         for (int i = FirstRunTimeObject(this); i < objectCount; i++) {
             uint8_t* light = RunTimeLightState(objects[i], LIGHT_MODEL_START_LIGHTS);
             if (!light) continue;
-            if (record->lightId == LIGHT_ID_ALL ||
-                LayoutObjectLightId(objects[i]) == record->lightId) {
+            if (record->lightId == LIGHT_ID_ALL || LayoutObjectLightId(objects[i]) == record->lightId) {
                 *light = state;
             }
         }
@@ -370,8 +365,7 @@ void World::ApplyEnvironment() {
     // The sky takes the first colour of the first material; the screen is
     // cleared to it lit by the ambient light and the sun's height.
     Colour sky{0, 0, 0, 0};
-    if (materials && materialCount > 0 && materials[0].colourEntries &&
-        materials[0].colourEntryCount > 0) {
+    if (materials && materialCount > 0 && materials[0].colourEntries && materials[0].colourEntryCount > 0) {
         sky = materials[0].colourEntries[0];
     }
     const uint8_t skyBytes[3] = {sky.r, sky.g, sky.b};

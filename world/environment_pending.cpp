@@ -8,8 +8,7 @@ LightStandInState LightStandIn = {};
 
 namespace {
 LightStandInEntry* Find(WorldObject* object) {
-    const int count = LightStandIn.count < LIGHT_STANDIN_OBJECTS ? LightStandIn.count
-                                                                 : LIGHT_STANDIN_OBJECTS;
+    const int count = LightStandIn.count < LIGHT_STANDIN_OBJECTS ? LightStandIn.count : LIGHT_STANDIN_OBJECTS;
     for (int i = 0; object && i < count; i++) {
         if (LightStandIn.entries[i].object == object) return &LightStandIn.entries[i];
     }

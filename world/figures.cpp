@@ -35,7 +35,8 @@ uint32_t HeadingAngle(float heading) {
 FixVec RelativeToCamera(const FixVec& p) {
     const Camera* cam = CurrentCamera;
     if (!cam) return p;
-    return FixVec{WrapSub(p.x, cam->position.x), WrapSub(p.y, cam->position.y), WrapSub(p.z, cam->position.z)};
+    return FixVec{WrapSub(p.x, cam->position.x), WrapSub(p.y, cam->position.y),
+                  WrapSub(p.z, cam->position.z)};
 }
 
 int32_t ScaledDistance(const FixVec& rel) {

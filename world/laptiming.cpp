@@ -145,7 +145,8 @@ void TrackPath::SetupLapTiming() {
     TrackMapCircle.y = int32_t((int64_t(maxY) + minY) >> 1);
     TrackMapCircle.z = 0;
     const int64_t radius = int64_t(IntLength2D(int32_t(halfX), int32_t(halfY))) + 20 * kMetre;
-    TrackMapCircle.radius = int32_t(radius < 384 * kMetre ? 384 * kMetre : (radius > INT32_MAX ? INT32_MAX : radius));
+    TrackMapCircle.radius =
+        int32_t(radius < 384 * kMetre ? 384 * kMetre : (radius > INT32_MAX ? INT32_MAX : radius));
 }
 
 LightMapSet* TrackPath::GetLightMap() {

@@ -26,17 +26,17 @@ const LayoutObjectsPacket* PendingLayoutPacket = nullptr;
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr float kAngleTo16 = 10430.0f;  // radians to the 16-bit angle, cut toward zero
-constexpr int32_t kProbeFloor = -20 * 65536;      // ground probes end 20 m below zero
-constexpr int32_t kProbeAbove = 2 * 65536;        // and start 2 m above the wanted height
-constexpr int32_t kProbeRetry = 4 * 65536;        // a second probe reaches 4 m further
+constexpr float kAngleTo16 = 10430.0f;        // radians to the 16-bit angle, cut toward zero
+constexpr int32_t kProbeFloor = -20 * 65536;  // ground probes end 20 m below zero
+constexpr int32_t kProbeAbove = 2 * 65536;    // and start 2 m above the wanted height
+constexpr int32_t kProbeRetry = 4 * 65536;    // a second probe reaches 4 m further
 
 const Colour& Blue() { return InterfacePalette[14]; }
 const Colour& ErrorColour() { return InterfacePalette[11]; }
 const Colour& InfoColour() { return InterfacePalette[20]; }
 
-const char* const kKindNames[6] = {"object", "start position", "finish line", "1st checkpoint",
-                                   "2nd checkpoint", "3rd checkpoint"};
+const char* const kKindNames[6] = {"object",         "start position", "finish line",
+                                   "1st checkpoint", "2nd checkpoint", "3rd checkpoint"};
 
 bool IsPending(const LayoutRecord& key) {
     const LayoutObjectsPacket* p = PendingLayoutPacket;
@@ -66,7 +66,7 @@ struct OptionField {
     uint8_t mask, shift, defaultValue;
 };
 const OptionField kOptionFields[9] = {
-    {0, 0, 0}, {0x03, 0, 1}, {0x0C, 2, 1}, {0x03, 0, 0}, {0x0C, 2, 0},
+    {0, 0, 0},    {0x03, 0, 1}, {0x0C, 2, 1}, {0x03, 0, 0},  {0x0C, 2, 0},
     {0xF0, 4, 3}, {0xF0, 4, 0}, {0x03, 0, 0}, {0xF0, 4, 15},
 };
 const uint8_t kOptionsByIndex[8][3] = {{1, 2, 6}, {1, 2, 5}, {7, 2, 5}, {3, 4, 5},
@@ -191,7 +191,8 @@ bool LayoutObjectIntersects(LayoutObject* fresh) {
         LayoutObject* o = AsLayoutObject(w->objects[i]);
         if (!o || o == fresh || !(o->configMask & mask)) continue;
         const ObjectModelEntry* e = o->Model();
-        if (!e || e->physicsKind != MODEL_PHYSICS_MOVABLE || (o->modelVariant & LAYOUT_KEEPS_HEIGHT)) continue;
+        if (!e || e->physicsKind != MODEL_PHYSICS_MOVABLE || (o->modelVariant & LAYOUT_KEEPS_HEIGHT))
+            continue;
         if (i >= FirstRunTime(w) && IsPending(LayoutObjectToRecord(o))) continue;
         PhysicsObject* moved = nullptr;
         if (o->hidden) {  // moved off its placement: test a body at the placement
@@ -218,7 +219,8 @@ void Destroy(LayoutObject* o) { DestroyWorldObject(o); }
 
 }  // namespace
 
-int AddLayoutObject(const LayoutRecord& record, LayoutObjectsPacket* p, bool* startAdded, bool* routeChanged) {
+int AddLayoutObject(const LayoutRecord& record, LayoutObjectsPacket* p, bool* startAdded,
+                    bool* routeChanged) {
     World* w = CurrentWorld;
     if (!w) return 0;
     if (record.index >= LAYOUT_FIRST_UNUSED)
@@ -255,7 +257,8 @@ int AddLayoutObject(const LayoutRecord& record, LayoutObjectsPacket* p, bool* st
         const int kind = LayoutObjectControlKind(o);
         for (int32_t i = FirstRunTime(w); i < w->objectCount; i++) {
             LayoutObject* other = RunTimeAt(w, i);
-            if (!other || LayoutObjectControlKind(other) != kind || IsPending(LayoutObjectToRecord(other))) continue;
+            if (!other || LayoutObjectControlKind(other) != kind || IsPending(LayoutObjectToRecord(other)))
+                continue;
             if (p) {
                 char text[96];
                 std::snprintf(text, sizeof text, "A %s has already been created", kKindNames[kind]);
@@ -346,7 +349,8 @@ int AddSpecialLayoutObject(const LayoutRecord& record, LayoutObjectsPacket* p) {
     if (record.index == LAYOUT_ROUTE_CHECKER) {
         bool taken = false;
         for (int32_t i = 0; i < at; i++)
-            if (SpecialLayout.records[i].index == LAYOUT_ROUTE_CHECKER && Ordinal(SpecialLayout.records[i]) == record.heading)
+            if (SpecialLayout.records[i].index == LAYOUT_ROUTE_CHECKER &&
+                Ordinal(SpecialLayout.records[i]) == record.heading)
                 taken = true;
         if (taken)
             for (int32_t i = 0; i < at; i++) {
@@ -536,8 +540,8 @@ void SortLayoutPacket(LayoutObjectsPacket* p) {
 
 namespace {
 
-constexpr float kOptionNear = 640.0f / 65536.0f;  // about 1 cm: vertices at the origin stay
-constexpr float kLowVertex = 0.125f;              // the height above which a vertex is raised
+constexpr float kOptionNear = 640.0f / 65536.0f;        // about 1 cm: vertices at the origin stay
+constexpr float kLowVertex = 0.125f;                    // the height above which a vertex is raised
 const float kSizeSteps[4] = {-1.0f, 0.0f, 2.0f, 6.0f};  // m, width and length values 0..3
 
 struct Shift {
@@ -586,40 +590,41 @@ bool ApplyLayoutOptions(Object3D* object, int model, int options, bool undo) {
         int v = (options & f.mask) >> f.shift;
         if (code != 7 && code != 8 && v == f.defaultValue) continue;
         switch (code) {
-        case 1:
-        case 2:
-        case 3:
-        case 4: {
-            Shift s{(code == 1 || code == 3) ? 0 : 1, sign * (code <= 2 ? kSizeSteps[v] : float(v) / 8.0f)};
-            if (code == 2 && model == LAYOUT_LAST_ADJUSTABLE) {
-                ModelObjectEachVertex(object, StretchEnd, &s.d);
-            } else {
-                ModelObjectEachVertex(object, ShiftOut, &s);
-                ModelObjectEachVertex(object, ShiftIn, &s);
+            case 1:
+            case 2:
+            case 3:
+            case 4: {
+                Shift s{(code == 1 || code == 3) ? 0 : 1,
+                        sign * (code <= 2 ? kSizeSteps[v] : float(v) / 8.0f)};
+                if (code == 2 && model == LAYOUT_LAST_ADJUSTABLE) {
+                    ModelObjectEachVertex(object, StretchEnd, &s.d);
+                } else {
+                    ModelObjectEachVertex(object, ShiftOut, &s);
+                    ModelObjectEachVertex(object, ShiftIn, &s);
+                }
+                vertexEffect = true;
+                break;
             }
-            vertexEffect = true;
-            break;
-        }
-        case 5: {
-            Raise r{model == 173 || model == 177, sign * float(v - 3) / 4.0f};
-            ModelObjectEachVertex(object, RaiseVertex, &r);
-            vertexEffect = true;
-            break;
-        }
-        case 7: {
-            static const Colour colours[4] = {{120, 120, 120, 0}, {120, 30, 30, 0}, {30, 60, 120, 0}, {120, 90, 30, 0}};
-            if (!undo) ModelSetPartColours(object, colours[v]);
-            break;
-        }
-        case 8: {
-            if (undo) v = 15;
-            Bend b{float(kPi / 32.0 * (v + 1)), 2.0f * float(1 << ((options & 0x0C) >> 2))};
-            ModelObjectEachVertex(object, BendVertex, &b);
-            vertexEffect = true;
-            break;
-        }
-        default:
-            break;  // 6: the pitch of the placement
+            case 5: {
+                Raise r{model == 173 || model == 177, sign * float(v - 3) / 4.0f};
+                ModelObjectEachVertex(object, RaiseVertex, &r);
+                vertexEffect = true;
+                break;
+            }
+            case 7: {
+                static const Colour colours[4] = {
+                    {120, 120, 120, 0}, {120, 30, 30, 0}, {30, 60, 120, 0}, {120, 90, 30, 0}};
+                if (!undo) ModelSetPartColours(object, colours[v]);
+                break;
+            }
+            case 8: {
+                if (undo) v = 15;
+                Bend b{float(kPi / 32.0 * (v + 1)), 2.0f * float(1 << ((options & 0x0C) >> 2))};
+                ModelObjectEachVertex(object, BendVertex, &b);
+                vertexEffect = true;
+                break;
+            }
+            default: break;  // 6: the pitch of the placement
         }
     }
     return vertexEffect;
@@ -664,7 +669,8 @@ int CountStartPositions(bool stopAtStart, int* count) {
         const LayoutObject* o = RunTimeAt(w, i);
         if (!o) continue;
         if (stopAtStart && LayoutObjectControlKind(o) == 1) return 1;
-        if (o->modelIndex == LAYOUT_START_POSITION_OBJECT && o->number >= 1 && o->number <= 40) taken[o->number] = true;
+        if (o->modelIndex == LAYOUT_START_POSITION_OBJECT && o->number >= 1 && o->number <= 40)
+            taken[o->number] = true;
     }
     for (int s = 2; s <= 40 && taken[s]; s++) (*count)++;
     return 0;

@@ -41,8 +41,8 @@ constexpr uint8_t LAYOUT_FIRST_UNUSED = 192;
 constexpr uint8_t LAYOUT_CHECKPOINT_LINE = 252;  // remote-control checkpoint
 constexpr uint8_t LAYOUT_CIRCLE = 253;           // remote-control circle, with an ordinal
 constexpr uint8_t LAYOUT_RESTRICTED = 254;
-constexpr uint8_t LAYOUT_ROUTE_CHECKER = 255;    // with an ordinal
-constexpr uint8_t LAYOUT_KEEPS_HEIGHT = 0x80;    // flags bit 7 of the other indices
+constexpr uint8_t LAYOUT_ROUTE_CHECKER = 255;  // with an ordinal
+constexpr uint8_t LAYOUT_KEEPS_HEIGHT = 0x80;  // flags bit 7 of the other indices
 
 // Actions of a layout packet.
 constexpr uint8_t LAYOUT_ADD_FROM_FILE = 0;
@@ -50,13 +50,13 @@ constexpr uint8_t LAYOUT_ADD_CHECKED = 1;
 constexpr uint8_t LAYOUT_REMOVE = 2;
 constexpr uint8_t LAYOUT_CLEAR = 3;
 // Packet flags.
-constexpr uint8_t LAYOUT_PACKET_LAST = 1;       // last of a file; with action 1 a model check after
-constexpr uint8_t LAYOUT_PACKET_QUIET = 2;      // no route message
+constexpr uint8_t LAYOUT_PACKET_LAST = 1;   // last of a file; with action 1 a model check after
+constexpr uint8_t LAYOUT_PACKET_QUIET = 2;  // no route message
 constexpr uint8_t LAYOUT_PACKET_NO_CHECKS = 8;
 
 struct LayoutRecord {
-    int16_t x, y;     // 1/16 m
-    uint8_t height;   // 1/4 m
+    int16_t x, y;    // 1/16 m
+    uint8_t height;  // 1/4 m
     uint8_t flags;
     uint8_t index;
     uint8_t heading;  // angle = h x 2 pi / 256 - pi; an ordinal for 253 and 255
@@ -95,10 +95,10 @@ struct SpecialLayoutTable {
 extern SpecialLayoutTable SpecialLayout;
 
 struct LayoutTimingLine {
-    int32_t x, y, z;           // 16.16
-    int32_t forward[2];        // (-sin h, cos h) x 65536
-    int32_t line[2];           // (cos h, sin h) x 65536
-    int32_t halfWidth;         // 16.16
+    int32_t x, y, z;     // 16.16
+    int32_t forward[2];  // (-sin h, cos h) x 65536
+    int32_t line[2];     // (cos h, sin h) x 65536
+    int32_t halfWidth;   // 16.16
 };
 
 constexpr int ROUTE_MESSAGE_BYTES = 81;
@@ -169,9 +169,9 @@ struct LayoutFileState {
     char name[64];
     uint8_t named;
     uint8_t keepName;
-    uint8_t raceLength;  // of the open file, at least 1
+    uint8_t raceLength;    // of the open file, at least 1
     uint8_t transferring;  // the host sends a file: packet 23 follows its last packet
-    int32_t count;       // records of the file being sent
+    int32_t count;         // records of the file being sent
     int32_t sent;
     LayoutRecord records[LAYOUT_MAX_OBJECTS + LAYOUT_MAX_SPECIAL];
 };

@@ -26,7 +26,8 @@ constexpr uint8_t kOldFlagsRevision = 7;
 void CorrectOldFlags(LayoutRecord* r) {
     if (r->height > 127) r->height = 0;
     if (r->flags & LAYOUT_KEEPS_HEIGHT) {
-        if (r->index == 0) r->flags &= uint8_t(~LAYOUT_KEEPS_HEIGHT);
+        if (r->index == 0)
+            r->flags &= uint8_t(~LAYOUT_KEEPS_HEIGHT);
         else if (r->index > 254) {
             r->flags &= uint8_t(~LAYOUT_KEEPS_HEIGHT);
             r->index = 254;
@@ -276,75 +277,77 @@ bool OnLayoutPacket(const uint8_t* bytes, int length, bool sentHere) {
     bool route = false;
     PendingLayoutPacket = nullptr;
     switch (p.action) {
-    case LAYOUT_ADD_FROM_FILE: {
-        bool start = false;
-        for (int i = 0; i < n; i++) AddLayoutObject(p.records[i], nullptr, &start, &route);
-        if (start && sentHere) {
-            // The race length of the file goes to every peer with the start.
-            const uint8_t length[4] = {28, 0, LayoutFile.raceLength, 0};
-            QueueLayoutPacket(length, 4);
-        }
-        if (route) AnalyseLayoutRoute();
-        if (p.flags & LAYOUT_PACKET_LAST) {
-            if (LayoutFile.count > LayoutFile.sent) {
-                AbortLayoutTransfer("Unexpected end of file");
-            } else {
-                if (w->CountLayoutModels(nullptr) > 0) w->layoutMeshesPending = 1;
-                if (sentHere) ShowLayoutRouteMessage();
+        case LAYOUT_ADD_FROM_FILE: {
+            bool start = false;
+            for (int i = 0; i < n; i++) AddLayoutObject(p.records[i], nullptr, &start, &route);
+            if (start && sentHere) {
+                // The race length of the file goes to every peer with the start.
+                const uint8_t length[4] = {28, 0, LayoutFile.raceLength, 0};
+                QueueLayoutPacket(length, 4);
             }
-        } else if (sentHere) {
-            SendLayoutChunk();
+            if (route) AnalyseLayoutRoute();
+            if (p.flags & LAYOUT_PACKET_LAST) {
+                if (LayoutFile.count > LayoutFile.sent) {
+                    AbortLayoutTransfer("Unexpected end of file");
+                } else {
+                    if (w->CountLayoutModels(nullptr) > 0) w->layoutMeshesPending = 1;
+                    if (sentHere) ShowLayoutRouteMessage();
+                }
+            } else if (sentHere) {
+                SendLayoutChunk();
+            }
+            if (sentHere && LayoutFile.transferring && LayoutFile.count == LayoutFile.sent) {
+                LayoutFile.transferring = 0;
+                QueueLayoutPacket(kTransferComplete, 4);
+            }
+            break;
         }
-        if (sentHere && LayoutFile.transferring && LayoutFile.count == LayoutFile.sent) {
-            LayoutFile.transferring = 0;
-            QueueLayoutPacket(kTransferComplete, 4);
+        case LAYOUT_ADD_CHECKED: {
+            SortLayoutPacket(&p);
+            PendingLayoutPacket = &p;
+            LayoutObjectsPacket refusals{LAYOUT_PACKET_TYPE, 0, 0, LAYOUT_REMOVE, {}};
+            const bool withChecks = sentHere && !(p.flags & LAYOUT_PACKET_NO_CHECKS);
+            bool start = false;
+            for (int i = 0; i < n; i++)
+                AddLayoutObject(p.records[i], withChecks ? &refusals : nullptr, &start, &route);
+            PendingLayoutPacket = nullptr;
+            if (refusals.count > 0) {
+                PlayUISound(3);
+                QueuePacket(refusals);
+            }
+            if (route) {
+                AnalyseLayoutRoute();
+                if (sentHere && !(p.flags & LAYOUT_PACKET_QUIET)) ShowLayoutRouteMessage();
+            }
+            if ((p.flags & LAYOUT_PACKET_LAST) && w->CountLayoutModels(nullptr) > 0)
+                w->layoutMeshesPending = 1;
+            break;
         }
-        break;
-    }
-    case LAYOUT_ADD_CHECKED: {
-        SortLayoutPacket(&p);
-        PendingLayoutPacket = &p;
-        LayoutObjectsPacket refusals{LAYOUT_PACKET_TYPE, 0, 0, LAYOUT_REMOVE, {}};
-        const bool withChecks = sentHere && !(p.flags & LAYOUT_PACKET_NO_CHECKS);
-        bool start = false;
-        for (int i = 0; i < n; i++) AddLayoutObject(p.records[i], withChecks ? &refusals : nullptr, &start, &route);
-        PendingLayoutPacket = nullptr;
-        if (refusals.count > 0) {
-            PlayUISound(3);
-            QueuePacket(refusals);
-        }
-        if (route) {
+        case LAYOUT_REMOVE:
+            for (int i = 0; i < n; i++) RemoveLayoutObject(p.records[i], &route);
+            if (route) AnalyseLayoutRoute();
+            break;
+        case LAYOUT_CLEAR: {
+            if (LayoutFile.count > LayoutFile.sent && !sentHere)
+                AbortLayoutTransfer("Unexpected clear command");
+            char name[sizeof LayoutFile.name];
+            std::memcpy(name, LayoutFile.name, sizeof name);
+            const uint8_t named = LayoutFile.named;
+            w->RemoveLayoutObjects();
+            ClearSpecialLayout();
+            LayoutFile.name[0] = 0;
+            LayoutFile.named = 0;
+            if (LayoutFile.keepName) {
+                std::memcpy(LayoutFile.name, name, sizeof name);
+                LayoutFile.named = named;
+                LayoutFile.keepName = 0;
+            }
             AnalyseLayoutRoute();
-            if (sentHere && !(p.flags & LAYOUT_PACKET_QUIET)) ShowLayoutRouteMessage();
+            RaceClearLayoutResults();
+            if (GameViewExists()) w->BuildDynamicGrid();
+            break;
         }
-        if ((p.flags & LAYOUT_PACKET_LAST) && w->CountLayoutModels(nullptr) > 0) w->layoutMeshesPending = 1;
-        break;
-    }
-    case LAYOUT_REMOVE:
-        for (int i = 0; i < n; i++) RemoveLayoutObject(p.records[i], &route);
-        if (route) AnalyseLayoutRoute();
-        break;
-    case LAYOUT_CLEAR: {
-        if (LayoutFile.count > LayoutFile.sent && !sentHere) AbortLayoutTransfer("Unexpected clear command");
-        char name[sizeof LayoutFile.name];
-        std::memcpy(name, LayoutFile.name, sizeof name);
-        const uint8_t named = LayoutFile.named;
-        w->RemoveLayoutObjects();
-        ClearSpecialLayout();
-        LayoutFile.name[0] = 0;
-        LayoutFile.named = 0;
-        if (LayoutFile.keepName) {
-            std::memcpy(LayoutFile.name, name, sizeof name);
-            LayoutFile.named = named;
-            LayoutFile.keepName = 0;
-        }
-        AnalyseLayoutRoute();
-        RaceClearLayoutResults();
-        if (GameViewExists()) w->BuildDynamicGrid();
-        break;
-    }
-    default:
-        break;  // 4 to 8 change nothing in the layout
+        default: break;  // 4 to 8 change nothing in the layout
     }
     return true;
 }

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <new>
 
+#include "base/colour.h"
 #include "base/datafile.h"
 #include "base/fixmath.h"
-#include "base/colour.h"
 #include "base/services.h"
 #include "base/text.h"
 #include "car/lathe.h"
@@ -73,7 +73,8 @@ LatheShape* ObjectModelEntry::GetLathe() const {
 
 void ObjectModelEntry::Free(ObjectModelEntry* e) {
     if (!e || !e->object) return;
-    if (Object3D* o = e->GetObject3D()) ModelObjectFree(o);
+    if (Object3D* o = e->GetObject3D())
+        ModelObjectFree(o);
     else if (LatheShape* l = e->GetLathe()) {
         l->Free();
         delete l;
@@ -244,9 +245,7 @@ LayoutObject::LayoutObject(int32_t px, int32_t py) {
     modelIndex = -1;
 }
 
-LayoutObject* AsLayoutObject(WorldObject* object) {
-    return dynamic_cast<LayoutObject*>(object);
-}
+LayoutObject* AsLayoutObject(WorldObject* object) { return dynamic_cast<LayoutObject*>(object); }
 
 ObjectModelEntry* LayoutObject::Model() const {
     const World* w = CurrentWorld;
@@ -330,7 +329,8 @@ void LayoutObject::ComputeBounds() {
     if (Object3D* o = e->GetObject3D()) {
         // The adjustable pieces are measured with their options applied.
         const World* w = CurrentWorld;
-        const bool options = modelIndex >= 172 && modelIndex <= 179 && w && (w->worldFlags & WORLDF_COLOURS_AND_STARTS);
+        const bool options = modelIndex >= 172 && modelIndex <= 179 && w &&
+                             (w->worldFlags & WORLDF_COLOURS_AND_STARTS);
         if (options) ApplyLayoutOptions(o, modelIndex, modelVariant, false);
         ModelObjectBounds(o, &local, &r);
         if (options) ApplyLayoutOptions(o, modelIndex, modelVariant, true);
@@ -430,14 +430,16 @@ void LayoutObject::BuildLod(int level, int) {
     if (level == 0 && g) {
         drawDirect = drawKind = sorted = 0;
         SetDrawKindsFromGeometry();
-        if (drawKind) drawKind = (e->modelFlags & MODEL_FLAT) ? ((e->modelFlags & MODEL_DEFERRED2) ? 3 : 2) : drawKind;
+        if (drawKind)
+            drawKind = (e->modelFlags & MODEL_FLAT) ? ((e->modelFlags & MODEL_DEFERRED2) ? 3 : 2) : drawKind;
     }
 }
 
 bool LayoutObject::CreateBody() {
     if (body) return true;
     const ObjectModelEntry* e = Model();
-    if (!e || (e->physicsKind != MODEL_PHYSICS_FIXED && e->physicsKind != MODEL_PHYSICS_MOVABLE)) return false;
+    if (!e || (e->physicsKind != MODEL_PHYSICS_FIXED && e->physicsKind != MODEL_PHYSICS_MOVABLE))
+        return false;
     auto* b = new (std::nothrow) PhysicsObject();
     if (!b) return false;
     b->ClearArrays();
@@ -451,7 +453,9 @@ bool LayoutObject::CreateBody() {
         result = l->BuildHull(b, e->scale);
     }
     if (b->pointCount <= 0) {
-        MsgF2(e->GetObject3D() ? ModelObjectName(e->GetObject3D()) : e->GetLathe() ? e->GetLathe()->name : "",
+        MsgF2(e->GetObject3D() ? ModelObjectName(e->GetObject3D())
+              : e->GetLathe()  ? e->GetLathe()->name
+                               : "",
               result ? result : "", InterfacePalette[11]);
         b->FreeArrays();
         delete b;
@@ -528,7 +532,9 @@ PhysicsObject* LayoutObjectCreateBody(LayoutObject* object) {
 void LayoutObjectFreeBody(LayoutObject* object) {
     if (object) object->FreeBody();
 }
-bool LayoutObjectHasLayoutFlag(const LayoutObject* object) { return object && (object->objectFlags & LOF_LAYOUT); }
+bool LayoutObjectHasLayoutFlag(const LayoutObject* object) {
+    return object && (object->objectFlags & LOF_LAYOUT);
+}
 bool LayoutObjectIsMoved(const LayoutObject* object) { return object && object->hidden; }
 void LayoutObjectSetMoved(LayoutObject* object) {
     if (object) object->hidden = 1;
@@ -572,8 +578,10 @@ const char* AccessName(World* w, int32_t m) {
 void AccessSetName(World* w, int32_t m, const char* name) {
     const ObjectModelEntry* e = EntryOf(w, m);
     if (!e) return;
-    if (Object3D* o = e->GetObject3D()) ModelObjectSetName(o, name);
-    else if (LatheShape* l = e->GetLathe()) std::snprintf(l->name, sizeof l->name, "%s", name);
+    if (Object3D* o = e->GetObject3D())
+        ModelObjectSetName(o, name);
+    else if (LatheShape* l = e->GetLathe())
+        std::snprintf(l->name, sizeof l->name, "%s", name);
 }
 uint8_t* AccessPresent(World* w, int32_t m) {
     ObjectModelEntry* e = EntryOf(w, m);
@@ -605,9 +613,15 @@ const char* AccessCatalogueName(int32_t index) {
 bool AccessRemove(World* w, int32_t m) { return w->RemoveObjectModel(m); }
 int32_t AccessCount(World* w) { return w->modelCount; }
 
-const ModelAccess g_access = {AccessName,       AccessSetName,          AccessPresent,
-                              AccessPhysicsKind, AccessSourceKind,      AccessModelFlags,
-                              AccessClearMaterialFlags, AccessCatalogueName, AccessRemove,
+const ModelAccess g_access = {AccessName,
+                              AccessSetName,
+                              AccessPresent,
+                              AccessPhysicsKind,
+                              AccessSourceKind,
+                              AccessModelFlags,
+                              AccessClearMaterialFlags,
+                              AccessCatalogueName,
+                              AccessRemove,
                               AccessCount};
 
 }  // namespace

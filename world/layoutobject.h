@@ -51,8 +51,8 @@ struct ObjectModelEntry {
     float scale;
     float stiffness;  // N/m
     float friction;
-    float damping;    // N s/m
-    float density;    // kg/m^2
+    float damping;      // N s/m
+    float density;      // kg/m^2
     uint8_t bodyFlags;  // bit 1: kerb
     uint8_t physicsKind;
     uint8_t present;
@@ -87,11 +87,11 @@ ObjectModelEntry* NewObjectModelEntry();
 
 // Object flags of a layout object.
 constexpr uint16_t LOF_CONSTRUCTED = 1u << 3;
-constexpr uint16_t LOF_LAYOUT = 1u << 4;        // a run-time layout object of a model
+constexpr uint16_t LOF_LAYOUT = 1u << 4;  // a run-time layout object of a model
 constexpr uint16_t LOF_START_LIGHTS = 1u << 5;
-constexpr uint16_t LOF_START = 1u << 6;         // the layout's start position
-constexpr uint16_t LOF_CHECKPOINT = 1u << 8;    // a checkpoint-type control object
-constexpr uint16_t LOF_POSITION = 1u << 9;      // a start or pit position object
+constexpr uint16_t LOF_START = 1u << 6;       // the layout's start position
+constexpr uint16_t LOF_CHECKPOINT = 1u << 8;  // a checkpoint-type control object
+constexpr uint16_t LOF_POSITION = 1u << 9;    // a start or pit position object
 
 class LayoutObject : public MeshObject {
 public:
@@ -101,8 +101,8 @@ public:
     void FreeData() override;  // the model released (and the body), then the mesh part
     int QueryPoint(int32_t, int32_t, int32_t) override { return 1; }
     // The body's face probe; result 0.
-    int RayCast(const FixVec* end, const FixVec* ray, RayHit* hit, uint32_t* reliefWord,
-                int32_t* reliefBlend, int32_t* reliefHeight) override;
+    int RayCast(const FixVec* end, const FixVec* ray, RayHit* hit, uint32_t* reliefWord, int32_t* reliefBlend,
+                int32_t* reliefHeight) override;
     // heading, pitch, roll, height (f32), object flags (i16), record flags
     // (u8), a byte, model index (i16), number (u8), width (u8). A model
     // index outside the World's table is refused.
@@ -128,10 +128,10 @@ public:
     void ReleaseModel();
 
     uint16_t objectFlags = LOF_CONSTRUCTED;
-    uint8_t number = 0;  // checkpoint 0..3, or position number 1..48
-    uint8_t width = 0;   // half width (m) of a control object
+    uint8_t number = 0;                               // checkpoint 0..3, or position number 1..48
+    uint8_t width = 0;                                // half width (m) of a control object
     float heading = 0.0f, pitch = 0.0f, roll = 0.0f;  // radians
-    float height = 0.0f;  // metres
+    float height = 0.0f;                              // metres
     PhysicsObject* body = nullptr;  // owned; the mesh part's hidden byte: moved off its placement
 };
 

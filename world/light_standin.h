@@ -10,9 +10,9 @@ constexpr int LIGHT_STANDIN_OBJECTS = 16;
 
 struct LightStandInEntry {
     WorldObject* object;
-    uint8_t idByte;     // the light id is its low 6 bits
-    uint8_t state;      // bit 7 on, bits 0..6 the lights to show
-    uint8_t groups;     // light-group bits
+    uint8_t idByte;  // the light id is its low 6 bits
+    uint8_t state;   // bit 7 on, bits 0..6 the lights to show
+    uint8_t groups;  // light-group bits
 };
 
 struct LightStandInState {

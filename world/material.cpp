@@ -282,8 +282,8 @@ bool TrackMaterial::ReadAll(DataFile* s, int32_t version, TrackMaterial** out, i
         return false;
     }
     if (count == 0) return true;
-    TrackMaterial* table = static_cast<TrackMaterial*>(std::calloc(static_cast<size_t>(count),
-                                                                   sizeof(TrackMaterial)));
+    TrackMaterial* table =
+        static_cast<TrackMaterial*>(std::calloc(static_cast<size_t>(count), sizeof(TrackMaterial)));
     if (!table) {
         ReportCorruptWorldFile("materials");
         return false;
@@ -395,8 +395,8 @@ void TrackMaterial::LoadTexture(TrackMaterial* m) {
         const char* name = m->textureName;
         if (name[0] == 0) name = m->materialKind == MATERIAL_KIND_ENVIRONMENT ? nullptr : "PLAIN~W";
         if (name) {
-            m->texture = RequestMaterialTexture(name, 0, AddressingOfTextureKind(m->textureKind),
-                                                &m->alphaKind);
+            m->texture =
+                RequestMaterialTexture(name, 0, AddressingOfTextureKind(m->textureKind), &m->alphaKind);
             if (!m->texture) ReportMaterialImageError(name);
         }
     }
@@ -417,6 +417,4 @@ bool MaterialDustColour(const TrackMaterial* material, Colour* colour) {
     return true;
 }
 
-int MaterialSurfaceType(const TrackMaterial* material) {
-    return TrackMaterial::SurfaceType(material);
-}
+int MaterialSurfaceType(const TrackMaterial* material) { return TrackMaterial::SurfaceType(material); }

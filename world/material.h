@@ -36,39 +36,39 @@ constexpr uint8_t MATF_TRACK_FIX_4 = 16;  // set by per-track corrections
 constexpr uint8_t MATF_TRACK_FIX_5 = 32;
 
 struct TrackMaterial {
-    uint8_t flags;               // MATF_*
+    uint8_t flags;  // MATF_*
     uint8_t surfaceValuesPresent;
-    uint8_t twoValues[2];        // read and kept
-    uint8_t alphaKind;           // 0 opaque, 1 alpha test, 2 alpha blend, 3 sorted blend
-    uint8_t materialKind;        // 3 = environment or sky material
-    uint8_t environmentKind;     // with kind 3: 2 environment, 3 sky
-    uint8_t value;               // read and kept
-    uint32_t plainColour;        // red | green << 8 | blue << 16; 0xFFFFFF when not stored
+    uint8_t twoValues[2];     // read and kept
+    uint8_t alphaKind;        // 0 opaque, 1 alpha test, 2 alpha blend, 3 sorted blend
+    uint8_t materialKind;     // 3 = environment or sky material
+    uint8_t environmentKind;  // with kind 3: 2 environment, 3 sky
+    uint8_t value;            // read and kept
+    uint32_t plainColour;     // red | green << 8 | blue << 16; 0xFFFFFF when not stored
     char name[MATERIAL_NAME_BYTES];
     char textureName[MATERIAL_NAME_BYTES];  // empty = none
-    Colour lightColour;          // computed: the average of the light table
-    Colour colour;               // stored
-    Colour litColour;            // computed: colour x light colour / 256
+    Colour lightColour;                     // computed: the average of the light table
+    Colour colour;                          // stored
+    Colour litColour;                       // computed: colour x light colour / 256
     // The four kept bytes; the first is the kind byte: the surface type
     // (0..16) that the wheels look up in the grip and surface tables.
     uint8_t kind;
     uint8_t keptBytes[3];
     uint8_t lightRows;
-    uint8_t rowsByte;            // read and kept
+    uint8_t rowsByte;  // read and kept
     uint8_t colourEntryCount;
     uint8_t lightColumns;
-    uint8_t textureKind;         // 0..16: the texture's addressing
-    uint8_t textureKindByte;     // read and kept
-    uint8_t alphaMode;           // 1, 16 (sorted blending) or 17 (alpha test)
+    uint8_t textureKind;      // 0..16: the texture's addressing
+    uint8_t textureKindByte;  // read and kept
+    uint8_t alphaMode;        // 1, 16 (sorted blending) or 17 (alpha test)
     uint8_t reserved;
-    uint8_t relief[4];           // kind (1 wave, 2 ridge, else bumps), amplitude, scale shift, fourth
+    uint8_t relief[4];  // kind (1 wave, 2 ridge, else bumps), amplitude, scale shift, fourth
     int32_t surfaceInt;
-    float surfaceValues[7];      // the last two default to 2.0
+    float surfaceValues[7];  // the last two default to 2.0
     // Owned (std::malloc), sized by the counts above.
     Colour* colourEntries;
-    int32_t* columnBounds;       // 16.16, increasing
-    uint32_t* lightValues;       // rows x columns colour entry indices (four packed with old lighting)
-    TextureHandle* texture;      // none without graphics
+    int32_t* columnBounds;   // 16.16, increasing
+    uint32_t* lightValues;   // rows x columns colour entry indices (four packed with old lighting)
+    TextureHandle* texture;  // none without graphics
 
     // Reads the table: i16 count, u8 layout (0..7), a reserved byte, then
     // the records in that layout, with the conversions of older layouts.
@@ -110,9 +110,9 @@ void AppendAlphaSuffix(char* textureName);
 // The per-track name lists of old material layouts (track content, one list
 // per track index 1..8). Empty until the track data supplies them.
 struct MaterialNameFix {
-    const char* name;   // texture or material name
-    uint8_t value;      // alpha mode, alpha kind or flag bits by list
-    uint8_t flagBits;   // flags ORed in (alpha mode list)
+    const char* name;  // texture or material name
+    uint8_t value;     // alpha mode, alpha kind or flag bits by list
+    uint8_t flagBits;  // flags ORed in (alpha mode list)
 };
 struct TrackMaterialCorrections {
     const MaterialNameFix* alphaModes;
@@ -135,8 +135,7 @@ namespace Sky {
 // place of %d) when the "Sky Res " option is nonzero; without a texture the
 // default sky texture is used. heading in 16-bit angle units, radius and
 // height in 16.16.
-void Build(TextureHandle* texture, uint32_t heading, int32_t radius, int32_t height,
-           Colour horizonColour);
+void Build(TextureHandle* texture, uint32_t heading, int32_t radius, int32_t height, Colour horizonColour);
 void Release();  // deletes both meshes
 void Forget();   // drops both mesh references (after a device loss)
 void Draw();

@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr int kPanelKind = 8;         // the gathering kind of the panels
-constexpr int kKindsDone = 9;         // the gathering of a pass is complete
+constexpr int kPanelKind = 8;  // the gathering kind of the panels
+constexpr int kKindsDone = 9;  // the gathering of a pass is complete
 constexpr int kPasses = 4;
 constexpr int kMaxGroups = 64;
 constexpr int32_t kGroupVertices = 65536;  // 16-bit indices
@@ -247,85 +247,85 @@ void World::BuildMeshesStep() {
     const uint32_t deadline = plat::TimeMs() + LOAD_TIME_BUDGET_MS;
     const int32_t statics = objectCount - runTimeObjectCount;
     switch (meshBuildState) {
-    case 1:
-        ApplyEnvironment();
-        for (int k = 0; k < kKindsDone; k++) WorldBatcherCreate(k);
-        loadCounter = 0;
-        meshBuildState = 2;
-        return;
-    case 2:
-        if (statics <= 0) {
-            SetLoadStatus(Tx(TX_3a_prgprelo));
+        case 1:
+            ApplyEnvironment();
+            for (int k = 0; k < kKindsDone; k++) WorldBatcherCreate(k);
             loadCounter = 0;
-            meshBuildState = 4;
+            meshBuildState = 2;
             return;
-        }
-        while (loadCounter < statics) {
-            WorldObject* o = objects[loadCounter++];
-            if (o && o->radius != 0) {
-                if (auto* m = dynamic_cast<MeshObject*>(o)) {
-                    m->EnsureLods();
-                    AddWPreGen(m, 0);
-                } else if (auto* p = dynamic_cast<PointListObject*>(o)) {
-                    AddWSection(p, false);
-                }
-            }
-            if (Expired(deadline)) break;
-        }
-        if (loadCounter < statics) return;
-        meshLodPass = 0;
-        loadCounter = 0;
-        meshBuildState = 3;
-        ResetGathering(0);
-        SetLoadStatus(Tx(TX_3g_prggener));
-        return;
-    case 3:
-        while (meshBuildState == 3) {
-            BuildOneMesh(false);
-            if (meshCount >= WORLD_MAX_MESHES) {
-                Msg("MAX MESHES", InterfacePalette[PAL_BLACK]);
+        case 2:
+            if (statics <= 0) {
                 SetLoadStatus(Tx(TX_3a_prgprelo));
                 loadCounter = 0;
                 meshBuildState = 4;
-            } else if (meshPassFinished) {
-                if (++meshLodPass >= kPasses) {
-                    char line[32];
-                    std::snprintf(line, sizeof line, "Meshes : %d", meshCount);
-                    Log(line);
-                    WorldBatcherFreeAll();
+                return;
+            }
+            while (loadCounter < statics) {
+                WorldObject* o = objects[loadCounter++];
+                if (o && o->radius != 0) {
+                    if (auto* m = dynamic_cast<MeshObject*>(o)) {
+                        m->EnsureLods();
+                        AddWPreGen(m, 0);
+                    } else if (auto* p = dynamic_cast<PointListObject*>(o)) {
+                        AddWSection(p, false);
+                    }
+                }
+                if (Expired(deadline)) break;
+            }
+            if (loadCounter < statics) return;
+            meshLodPass = 0;
+            loadCounter = 0;
+            meshBuildState = 3;
+            ResetGathering(0);
+            SetLoadStatus(Tx(TX_3g_prggener));
+            return;
+        case 3:
+            while (meshBuildState == 3) {
+                BuildOneMesh(false);
+                if (meshCount >= WORLD_MAX_MESHES) {
+                    Msg("MAX MESHES", InterfacePalette[PAL_BLACK]);
                     SetLoadStatus(Tx(TX_3a_prgprelo));
                     loadCounter = 0;
                     meshBuildState = 4;
-                } else {
-                    Log("Next LOD");
-                    for (int k = 0; k < kKindsDone; k++) WorldBatcherCreate(k);
-                    for (int32_t i = 0; i < statics; i++) {
-                        WorldObject* o = objects[i];
-                        if (auto* m = o && o->radius != 0 ? dynamic_cast<MeshObject*>(o) : nullptr)
-                            AddWPreGen(m, meshLodPass);
+                } else if (meshPassFinished) {
+                    if (++meshLodPass >= kPasses) {
+                        char line[32];
+                        std::snprintf(line, sizeof line, "Meshes : %d", meshCount);
+                        Log(line);
+                        WorldBatcherFreeAll();
+                        SetLoadStatus(Tx(TX_3a_prgprelo));
+                        loadCounter = 0;
+                        meshBuildState = 4;
+                    } else {
+                        Log("Next LOD");
+                        for (int k = 0; k < kKindsDone; k++) WorldBatcherCreate(k);
+                        for (int32_t i = 0; i < statics; i++) {
+                            WorldObject* o = objects[i];
+                            if (auto* m = o && o->radius != 0 ? dynamic_cast<MeshObject*>(o) : nullptr)
+                                AddWPreGen(m, meshLodPass);
+                        }
+                        ResetGathering(0);
                     }
-                    ResetGathering(0);
                 }
+                if (Expired(deadline)) break;
             }
-            if (Expired(deadline)) break;
-        }
-        return;
-    case 4:
-        while (loadCounter < statics) {
-            WorldObject* o = objects[loadCounter++];
-            if (auto* m = o ? dynamic_cast<MeshObject*>(o) : nullptr) m->FreeLods();
-            if (Expired(deadline)) break;
-        }
-        if (loadCounter < statics) return;
-        loadCounter = 0;
-        meshBuildState = 5;
-        SetLoadStatus(Tx(TX_3a_fnshload));
-        return;
-    default:
-        meshBuildState = 0;
-        SetLoadStatus(Tx(TX_3a_fnshload));
-        if (CountLayoutModels(nullptr) > 0) layoutMeshesPending = 1;
-        return;
+            return;
+        case 4:
+            while (loadCounter < statics) {
+                WorldObject* o = objects[loadCounter++];
+                if (auto* m = o ? dynamic_cast<MeshObject*>(o) : nullptr) m->FreeLods();
+                if (Expired(deadline)) break;
+            }
+            if (loadCounter < statics) return;
+            loadCounter = 0;
+            meshBuildState = 5;
+            SetLoadStatus(Tx(TX_3a_fnshload));
+            return;
+        default:
+            meshBuildState = 0;
+            SetLoadStatus(Tx(TX_3a_fnshload));
+            if (CountLayoutModels(nullptr) > 0) layoutMeshesPending = 1;
+            return;
     }
 }
 

@@ -12,7 +12,8 @@
 #include "world/world.h"
 
 bool LoaderCreatingObjects = false;
-Colour ProgramObjectColours[4] = {{255, 255, 255, 0}, {255, 255, 255, 0}, {255, 255, 255, 0}, {255, 255, 255, 0}};
+Colour ProgramObjectColours[4] = {
+    {255, 255, 255, 0}, {255, 255, 255, 0}, {255, 255, 255, 0}, {255, 255, 255, 0}};
 uint8_t WorldLampSets[2] = {0, 0};
 
 namespace {
@@ -250,7 +251,8 @@ void MeshObject::EnsureLods() {
 LitMeshObject* MeshObject::BuildUnlitLod0() {
     const World* w = CurrentWorld;
     PresetLightData* d = nullptr;
-    if (w && lightData && w->environment >= 0 && w->environment < lightDataCount) d = &lightData[w->environment];
+    if (w && lightData && w->environment >= 0 && w->environment < lightDataCount)
+        d = &lightData[w->environment];
     uint8_t present = d ? d->present : 0;
     if (d) d->present = 0;
     BuildLod(0, 0);
@@ -292,14 +294,16 @@ void MeshObject::AddToWorldMesh(Mesh* builder, int meshIndex, int level) {
         firstVertex += part.vertexCount;
         firstTriangle += part.triangleCount;
         if (part.triangleCount <= 0 || part.vertexCount <= 0) continue;
-        if (vFirst + part.vertexCount > g->vertexCount || tFirst + part.triangleCount > g->triangleCount) break;
+        if (vFirst + part.vertexCount > g->vertexCount || tFirst + part.triangleCount > g->triangleCount)
+            break;
         MeshPart* target = EngineMeshFindPart(builder, part.material);
         if (!target) continue;
         int* index = static_cast<int*>(std::malloc(sizeof(int) * part.vertexCount));
         if (!index) continue;
         for (int i = 0; i < part.vertexCount; ++i) {
             const LitMeshVertex& v = g->vertices[vFirst + i];
-            Vec3f pos{static_cast<float>(v.position[0]) * kFixToMetres, static_cast<float>(v.position[1]) * kFixToMetres,
+            Vec3f pos{static_cast<float>(v.position[0]) * kFixToMetres,
+                      static_cast<float>(v.position[1]) * kFixToMetres,
                       static_cast<float>(v.position[2]) * kFixToMetres};
             Vec3f normal{v.normal[0], v.normal[1], v.normal[2]};
             index[i] = EngineMeshAddVertex(target, pos, normal, v.litColour, v.shadowedColour, v.u, v.v);
@@ -307,7 +311,8 @@ void MeshObject::AddToWorldMesh(Mesh* builder, int meshIndex, int level) {
         for (int i = 0; i < part.triangleCount; ++i) {
             const LitMeshTriangle& t = g->triangles[tFirst + i];
             int a = t.vertex[0] - vFirst, b = t.vertex[1] - vFirst, c = t.vertex[2] - vFirst;
-            if (a < 0 || b < 0 || c < 0 || a >= part.vertexCount || b >= part.vertexCount || c >= part.vertexCount)
+            if (a < 0 || b < 0 || c < 0 || a >= part.vertexCount || b >= part.vertexCount ||
+                c >= part.vertexCount)
                 continue;
             if (index[a] < 0 || index[b] < 0 || index[c] < 0) continue;
             EngineMeshAddTriangle(target, index[a], index[c], index[b]);
@@ -372,7 +377,8 @@ void MeshObject::DrawLod(int32_t d, int pass) {
 void MeshObject::Draw(int32_t cx, int32_t cy, int32_t cz) {
     if (hidden) return;
     int32_t d = 0;
-    if (drawKind == DRAW_KIND_ALPHA || sorted || distanceLevels || levels[0].worldMesh == MESH_LOD_NO_WORLD_MESH) {
+    if (drawKind == DRAW_KIND_ALPHA || sorted || distanceLevels ||
+        levels[0].worldMesh == MESH_LOD_NO_WORLD_MESH) {
         float fx = static_cast<float>(cx), fy = static_cast<float>(cy), fz = static_cast<float>(cz);
         float len = std::sqrt(fx * fx + fy * fy + fz * fz) - static_cast<float>(radius);
         d = len > 0.0f ? RoundToInt32(len) : 0;

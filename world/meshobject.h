@@ -22,13 +22,13 @@ struct Object3D;
 constexpr int MESH_LODS = 4;
 constexpr uint16_t MESH_LOD_NO_WORLD_MESH = 0xFFFF;
 constexpr int32_t MESH_NO_MODEL = 0xFFFF;
-constexpr int LIGHT_LISTS = 4;        // one per level of detail
+constexpr int LIGHT_LISTS = 4;                 // one per level of detail
 constexpr int LIT_PART_TRIANGLE_LIMIT = 5120;  // a part with more is not drawn
 constexpr int OUTLINE_LIMIT = 2048;
 
 // Draw kinds.
-constexpr uint8_t DRAW_KIND_NONE = 0;     // no blended parts
-constexpr uint8_t DRAW_KIND_ALPHA = 1;    // alpha parts, drawn through the world draw tree
+constexpr uint8_t DRAW_KIND_NONE = 0;       // no blended parts
+constexpr uint8_t DRAW_KIND_ALPHA = 1;      // alpha parts, drawn through the world draw tree
 constexpr uint8_t DRAW_KIND_DEFERRED1 = 2;  // blended, into the first deferred list
 constexpr uint8_t DRAW_KIND_DEFERRED2 = 3;  // blended, into the second deferred list
 
@@ -117,13 +117,13 @@ public:
 
 // One level of detail.
 struct MeshLod {
-    uint16_t worldMesh;         // index into the World's meshes; 0xFFFF = built geometry
-    int16_t element;            // the world mesh's element (build number) holding the level
-    int32_t greatestDistance;   // 16.16 metres: the level serves up to this scaled distance
-    uint16_t subdivisions;      // used by the shape mesh
+    uint16_t worldMesh;        // index into the World's meshes; 0xFFFF = built geometry
+    int16_t element;           // the world mesh's element (build number) holding the level
+    int32_t greatestDistance;  // 16.16 metres: the level serves up to this scaled distance
+    uint16_t subdivisions;     // used by the shape mesh
     uint8_t ownGeometry;
-    uint8_t lampMask;           // bit i: element (element + 1 + i) is lamp i
-    LitMeshObject* built;       // owned, or none
+    uint8_t lampMask;      // bit i: element (element + 1 + i) is lamp i
+    LitMeshObject* built;  // owned, or none
 
     static void Clear(MeshLod* lod);
 };

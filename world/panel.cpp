@@ -61,8 +61,8 @@ bool ReadPoints(DataFile* s, PanelPoint* points, int count) {
 // The material's texture frame: offsets and scales in 1/64 and the
 // orientation matrix. The stored material keeps no separate frame bytes, so
 // every material maps its texture once over the panel's extent.
-void MaterialTextureFrame(const TrackMaterial*, float* offU, float* offV, float* scaleU,
-                          float* scaleV, int* orientation) {
+void MaterialTextureFrame(const TrackMaterial*, float* offU, float* offV, float* scaleU, float* scaleV,
+                          int* orientation) {
     *offU = 0.0f;
     *offV = 0.0f;
     *scaleU = 64.0f;
@@ -87,9 +87,7 @@ PointListObject* PanelAt(int32_t index) {
 
 PointListObject::PointListObject(int32_t px, int32_t py) : WorldObject(px, py) {}
 
-WorldObject* CreatePointListObject(int32_t x, int32_t y) {
-    return new (std::nothrow) PointListObject(x, y);
-}
+WorldObject* CreatePointListObject(int32_t x, int32_t y) { return new (std::nothrow) PointListObject(x, y); }
 
 void PointListObject::FreeData() {
     std::free(triangles);
@@ -275,8 +273,10 @@ void PointListObject::ComputeBounds() {
             if (k == 0) fromFirst = n;
         }
         if (counts[0] && counts[1]) {
-            float ax = static_cast<float>(sum[0].x) / counts[0], ay = static_cast<float>(sum[0].y) / counts[0];
-            float bx = static_cast<float>(sum[1].x) / counts[1], by = static_cast<float>(sum[1].y) / counts[1];
+            float ax = static_cast<float>(sum[0].x) / counts[0],
+                  ay = static_cast<float>(sum[0].y) / counts[0];
+            float bx = static_cast<float>(sum[1].x) / counts[1],
+                  by = static_cast<float>(sum[1].y) / counts[1];
             x = RoundToInt32((ax + bx) * 0.5f);
             y = RoundToInt32((ay + by) * 0.5f);
             heading = std::atan2(by - ay, bx - ax);
@@ -361,8 +361,11 @@ void PointListObject::ComputeBounds() {
         const float* m = TextureOrientations[orientation & (TEXTURE_ORIENTATIONS - 1)];
         for (int i = 0; i < pointCount; ++i) {
             PanelPoint& p = points[i];
-            float u = (static_cast<float>(p.lateral) - least) * (scaleU / 64.0f) / static_cast<float>(latRange) + offU / 64.0f;
-            float v = (1.0f - offV / 64.0f) - (static_cast<float>(p.height) - hMin) * (scaleV / 64.0f) / static_cast<float>(hRange);
+            float u = (static_cast<float>(p.lateral) - least) * (scaleU / 64.0f) /
+                          static_cast<float>(latRange) +
+                      offU / 64.0f;
+            float v = (1.0f - offV / 64.0f) -
+                      (static_cast<float>(p.height) - hMin) * (scaleV / 64.0f) / static_cast<float>(hRange);
             float tu = m[0] * u + m[1] * v + m[2];
             float tv = m[3] * u + m[4] * v + m[5];
             p.u = static_cast<uint16_t>(RoundToInt32(std::fmin(std::fmax(tu, 0.0f), 1.0f) * 65535.0f));
@@ -463,8 +466,7 @@ void PointListObject::AddToWorldMesh(Mesh* builder, int meshIndex) {
                               (static_cast<float>(y) + sn * lat) * kFixToMetres,
                               static_cast<float>(pt.height) * kFixToMetres};
                     s = EngineMeshAddVertex(part, pos, normals[sideIndex], colours[sideIndex].lit,
-                                            colours[sideIndex].shadowed, pt.u / 65535.0f,
-                                            pt.v / 65535.0f);
+                                            colours[sideIndex].shadowed, pt.u / 65535.0f, pt.v / 65535.0f);
                 }
                 if (s < 0) ok = false;
                 idx[k] = s;
@@ -489,7 +491,8 @@ LitColourResult LitColour(const Vec3f& normal, Colour material, int shift) {
     for (int k = 0; k < 3; ++k) a[k] = (L.ambientBase[k] + h * L.skyColour[k] / 65536) / 2;
     int64_t f = (static_cast<int64_t>(RoundToInt32(normal.x * 65536.0f)) * L.sunDirection.x +
                  static_cast<int64_t>(RoundToInt32(normal.y * 65536.0f)) * L.sunDirection.y +
-                 static_cast<int64_t>(RoundToInt32(normal.z * 65536.0f)) * L.sunDirection.z) >> 16;
+                 static_cast<int64_t>(RoundToInt32(normal.z * 65536.0f)) * L.sunDirection.z) >>
+                16;
     const int ch[3] = {material.r, material.g, material.b};
     auto channel = [&](int64_t level, int k) {
         int64_t v = (ch[k] * level) >> (8 + shift);

@@ -19,8 +19,8 @@ struct Mesh;
 struct TrackMaterial;
 
 // Panel flags.
-constexpr uint8_t PANEL_LINKED = 1;      // points taken from two other panels
-constexpr uint8_t PANEL_EXTRA_FLOAT = 2; // the stored record holds one dropped float
+constexpr uint8_t PANEL_LINKED = 1;       // points taken from two other panels
+constexpr uint8_t PANEL_EXTRA_FLOAT = 2;  // the stored record holds one dropped float
 constexpr uint8_t PANEL_TEXTURED = 8;
 constexpr uint8_t PANEL_HAS_FRONT = 0x40;
 constexpr uint8_t PANEL_HAS_BACK = 0x80;
@@ -47,7 +47,7 @@ struct PanelPoint {
     float slope;      // height change per unit length of a loft here
     uint8_t tag;
     uint8_t spare[3];
-    uint16_t u, v;    // texture values, 65535 = 1.0 (textured panels)
+    uint16_t u, v;  // texture values, 65535 = 1.0 (textured panels)
 };
 static_assert(sizeof(PanelPoint) == 24);
 

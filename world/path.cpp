@@ -194,9 +194,7 @@ bool ItemsNameObjects(const IntArray& list) {
     return true;
 }
 
-bool ReadVisibilityList(DataFile* s, IntArray* list) {
-    return list->Read(*s) && ItemsNameObjects(*list);
-}
+bool ReadVisibilityList(DataFile* s, IntArray* list) { return list->Read(*s) && ItemsNameObjects(*list); }
 
 // One node in its stored form.
 bool ReadNode(DataFile* s, PathNode* n, bool withSlotData, int revision) {
@@ -262,9 +260,8 @@ bool TrackPath::Read(DataFile* s, int32_t version) {
     }
     if (version < 251) LimitRoadEdgeSteps(mainNodes, mainCount, 1.0f);
     ok = ReadChain(s, side1Count, &side1Nodes, false, revision) &&
-         ReadChain(s, side2Count, &side2Nodes, false, revision) &&
-         ReadVisibilityList(s, &baseA) && ReadVisibilityList(s, &baseB) &&
-         (revision != 0 || SkipIntArray(*s));
+         ReadChain(s, side2Count, &side2Nodes, false, revision) && ReadVisibilityList(s, &baseA) &&
+         ReadVisibilityList(s, &baseB) && (revision != 0 || SkipIntArray(*s));
     if (ok) {
         const int count = s->ReadByte();
         const int pixelFormat = s->ReadByte();

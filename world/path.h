@@ -27,7 +27,7 @@ constexpr uint32_t PATH_SLOT_DATA = 1u << 4;
 // One of the three points across the road that carry the darkening of the
 // driven line.
 struct RubberPoint {
-    float lateral;    // metres from the node, negative = left
+    float lateral;  // metres from the node, negative = left
     float weight;
     int32_t x, y, z;  // 16.16 ground point under the lateral offset (computed)
     uint32_t colour;  // only the top byte: the darkness 0..255 (computed)
@@ -37,13 +37,13 @@ static_assert(sizeof(RubberPoint) == 24);
 // One node of a chain. The lateral axis pointing to the right of travel is
 // (direction y, -direction x).
 struct PathNode {
-    uint8_t flags;        // carried unchanged
+    uint8_t flags;  // carried unchanged
     uint8_t pad[3];
-    int32_t x, y, z;      // 16.16 centre of the road
-    Vec3f direction;      // unit direction of travel
+    int32_t x, y, z;              // 16.16 centre of the road
+    Vec3f direction;              // unit direction of travel
     float leftLimit, rightLimit;  // metres; the band that counts as on the path
     float leftEdge, rightEdge;    // metres; the road edges
-    float distance;       // metres along the path (lap-timing set-up)
+    float distance;               // metres along the path (lap-timing set-up)
     RubberPoint rubber[PATH_RUBBER_POINTS];
     // One row per lateral slot, left to right: 8 bytes for the normal
     // direction of travel, then 8 for the reverse.

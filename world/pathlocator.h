@@ -9,9 +9,9 @@
 #include "world/path.h"
 
 struct PathLocator {
-    TrackPath* path;       // the path on which the point was found, or none
-    int32_t node;          // main node on that path; -1 = not located
-    uint32_t lost;         // 1: the last search found nothing (until Reset)
+    TrackPath* path;               // the path on which the point was found, or none
+    int32_t node;                  // main node on that path; -1 = not located
+    uint32_t lost;                 // 1: the last search found nothing (until Reset)
     int32_t bestHeightDifference;  // 16.16
     // One byte per world object: bit k = visible from lateral slot k.
     uint8_t visibilityA[PATH_VISIBILITY_OBJECTS];

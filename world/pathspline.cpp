@@ -28,9 +28,7 @@ bool PathSpline::Read(DataFile* stream) {
 
 namespace {
 
-bool IsMainNode(const TrackPath* path, int32_t node) {
-    return path && node >= 0 && node < path->mainCount;
-}
+bool IsMainNode(const TrackPath* path, int32_t node) { return path && node >= 0 && node < path->mainCount; }
 
 // The curve parameter of the k-th of n steps.
 int32_t StepParameter(int32_t k, int32_t n) { return int32_t((int64_t(k) << 16) / n); }
@@ -49,8 +47,8 @@ void PathSpline::PointAtStep(int32_t k, int32_t n, int32_t* x, int32_t* y) const
     *y = yCurve.Value(u);
 }
 
-bool PathSpline::BuildFromNodes(const TrackPath* path, AIPathRecord* records, int32_t start,
-                                int32_t end, float startLat, float endLat, float margin) {
+bool PathSpline::BuildFromNodes(const TrackPath* path, AIPathRecord* records, int32_t start, int32_t end,
+                                float startLat, float endLat, float margin) {
     if (!IsMainNode(path, start) || !IsMainNode(path, end)) return false;
     startNode = start;
     endNode = end;
@@ -86,9 +84,9 @@ bool PathSpline::BuildFromNodes(const TrackPath* path, AIPathRecord* records, in
     return true;
 }
 
-bool PathSpline::BuildFromPoints(const TrackPath* path, int32_t start, int32_t end,
-                                 const FixVec& p0, const FixVec& p1, const Vec2f& d0,
-                                 const Vec2f& d1, int32_t len0, int32_t len1) {
+bool PathSpline::BuildFromPoints(const TrackPath* path, int32_t start, int32_t end, const FixVec& p0,
+                                 const FixVec& p1, const Vec2f& d0, const Vec2f& d1, int32_t len0,
+                                 int32_t len1) {
     if (!IsMainNode(path, start) || !IsMainNode(path, end)) return false;
     startNode = start;
     endNode = end;
@@ -136,7 +134,13 @@ namespace {
 // Surface kinds that block a planned line (walls, grass, gravel and the like).
 bool IsBlockingKind(int32_t kind) {
     switch (kind) {
-        case 2: case 3: case 4: case 5: case 8: case 11: case 13: return true;
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+        case 8:
+        case 11:
+        case 13: return true;
         default: return false;
     }
 }

@@ -5,9 +5,9 @@
 // and pit-entry lines with them.
 #include <cstdint>
 
+#include "base/hermite.h"
 #include "base/types.h"
 #include "world/fixcubic.h"
-#include "base/hermite.h"
 
 struct DataFile;
 struct TrackPath;
@@ -22,8 +22,8 @@ struct PathSpline {
     int8_t endAdjustment;    // percent added to 100 % of the end tangent length
     int32_t startNode;
     int32_t endNode;
-    float startLateral;      // metres
-    float endLateral;        // metres
+    float startLateral;  // metres
+    float endLateral;    // metres
     FixCubic xCurve;
     FixCubic yCurve;
 
@@ -44,8 +44,7 @@ struct PathSpline {
     // Lays both curves from two 16.16 points, two directions and two 16.16
     // tangent lengths.
     bool BuildFromPoints(const TrackPath* path, int32_t start, int32_t end, const FixVec& p0,
-                         const FixVec& p1, const Vec2f& d0, const Vec2f& d1, int32_t len0,
-                         int32_t len1);
+                         const FixVec& p1, const Vec2f& d0, const Vec2f& d1, int32_t len0, int32_t len1);
     // Every node strictly between start and end gets the lateral offset of
     // the curve point in its record.
     void WriteLateralOffsets(const TrackPath* path, AIPathRecord* records) const;
@@ -55,6 +54,6 @@ struct PathSpline {
     // Result 0 when a line of half width halfWidth stays clear of walls,
     // grass and the recorded line, 1 when blocked; *touched (when given)
     // becomes 1 when a probe met surface kind 1.
-    int32_t TestClearance(const TrackPath* path, AIPathRecord* records, int32_t* touched,
-                          float halfWidth, int32_t allowedKind) const;
+    int32_t TestClearance(const TrackPath* path, AIPathRecord* records, int32_t* touched, float halfWidth,
+                          int32_t allowedKind) const;
 };

@@ -55,9 +55,7 @@ bool PathWorldRayCast(const FixVec& end, const FixVec& ray, int32_t* hitZ, uint3
     return true;
 }
 
-int32_t HitSurfaceType(const TrackMaterial* material) {
-    return material ? MaterialSurfaceType(material) : 0;
-}
+int32_t HitSurfaceType(const TrackMaterial* material) { return material ? MaterialSurfaceType(material) : 0; }
 
 // The road flag of the surface type's row of the car's surface table.
 bool SurfaceTypeIsRoad(int32_t type) {

@@ -125,14 +125,13 @@ int WorldObjectQueryPoint(WorldObject* object, int32_t x, int32_t y, int32_t mar
     return object->QueryPoint(x, y, margin);
 }
 // The physics asks for no surface relief: the three relief arguments are null.
-void WorldObjectRayCastLegacy(WorldObject* object, const FixVec* end, const FixVec* ray,
-                              RayHit* hit, int, int, int) {
+void WorldObjectRayCastLegacy(WorldObject* object, const FixVec* end, const FixVec* ray, RayHit* hit, int,
+                              int, int) {
     object->RayCastLegacy(end, ray, hit, nullptr, nullptr, nullptr);
 }
-void WorldObjectRayCast(WorldObject* object, const FixVec* end, const FixVec* ray, RayHit* hit,
-                        int, int, int) {
+void WorldObjectRayCast(WorldObject* object, const FixVec* end, const FixVec* ray, RayHit* hit, int, int,
+                        int) {
     object->RayCast(end, ray, hit, nullptr, nullptr, nullptr);
 }
 // Until world objects carry their flags, every object takes shadows.
 bool WorldObjectReceivesShadow(const WorldObject*) { return true; }
-

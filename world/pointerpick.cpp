@@ -16,10 +16,10 @@
 namespace {
 
 constexpr double kFix = 65536.0;
-constexpr double kFarthest = 16384.0;   // metres: farther hits are ignored
-constexpr double kFacing = -0.001;      // a triangle faces the ray below this
-constexpr double kMarchStep = 0.5;      // metres per step of the shape march
-constexpr double kDropRing = 0.05;      // metres around a dropped point
+constexpr double kFarthest = 16384.0;  // metres: farther hits are ignored
+constexpr double kFacing = -0.001;     // a triangle faces the ray below this
+constexpr double kMarchStep = 0.5;     // metres per step of the shape march
+constexpr double kDropRing = 0.05;     // metres around a dropped point
 
 struct V3 {
     double x, y, z;
@@ -107,7 +107,8 @@ bool SegmentOverlapsBounds(const WorldObject* o, const MeshObject* m, V3 a, V3 b
 bool AddCandidate(WorldPick* pick, int32_t index, double t0, double t1, WorldObject* o) {
     if (pick->candidateCount >= pick->candidateCapacity) {
         const int32_t capacity = pick->candidateCapacity ? pick->candidateCapacity * 2 : 4;
-        auto* items = static_cast<PickCandidate*>(std::realloc(pick->candidates, sizeof(PickCandidate) * size_t(capacity)));
+        auto* items = static_cast<PickCandidate*>(
+            std::realloc(pick->candidates, sizeof(PickCandidate) * size_t(capacity)));
         if (!items) return false;
         pick->candidates = items;
         pick->candidateCapacity = capacity;
@@ -132,9 +133,11 @@ void World::UpdatePointerRay(int withCars) {
     const double d = (double(forward.x) * D[0] + double(forward.y) * D[1] + double(forward.z) * D[2]) / kFix;
     const double halfTan = 2.0 * std::tan(double(fov) / 2.0);
     const double k = 0.2 * (d < -8192.0 ? kFix / -d : 1.0) / (halfTan > 0 ? halfTan : 1.0);
-    const int32_t origin[3] = {ToFix(position.x / kFix + D[0] / kFix * k), ToFix(position.y / kFix + D[1] / kFix * k),
+    const int32_t origin[3] = {ToFix(position.x / kFix + D[0] / kFix * k),
+                               ToFix(position.y / kFix + D[1] / kFix * k),
                                ToFix(position.z / kFix + D[2] / kFix * k)};
-    if (std::memcmp(origin, pick.rayOrigin, sizeof origin) != 0 || std::memcmp(D, pick.rayDirection, sizeof D) != 0)
+    if (std::memcmp(origin, pick.rayOrigin, sizeof origin) != 0 ||
+        std::memcmp(D, pick.rayDirection, sizeof D) != 0)
         pick.state = 0;
     if (pick.state == 0) {
         std::memcpy(pick.rayOrigin, origin, sizeof origin);
@@ -159,7 +162,8 @@ void World::UpdatePointerRay(int withCars) {
                 ok = i >= 0 && i < car->pointCount;
                 if (!ok) break;
                 FixVec w;
-                Mat3f::TransformToFixed(&car->orientation, &car->points[i].local, &car->referencePosition, &w);
+                Mat3f::TransformToFixed(&car->orientation, &car->points[i].local, &car->referencePosition,
+                                        &w);
                 corner[c] = Metres(w);
             }
             if (ok) hit |= TriangleTest(o, dir, corner[0], corner[1], corner[2], &best, &normal);
@@ -169,7 +173,8 @@ void World::UpdatePointerRay(int withCars) {
         pick.carDistance = ToFix(best);
         const FixVec p = FixOf(Add(o, Scale(dir, best)));
         pick.carPoint[0] = p.x, pick.carPoint[1] = p.y, pick.carPoint[2] = p.z;
-        pick.carNormal[0] = float(normal.x), pick.carNormal[1] = float(normal.y), pick.carNormal[2] = float(normal.z);
+        pick.carNormal[0] = float(normal.x), pick.carNormal[1] = float(normal.y),
+        pick.carNormal[2] = float(normal.z);
     }
 }
 
@@ -277,7 +282,8 @@ int World::GetPointerHit(int withCars) {
             pick.hitDistance = ToFix(distance);
             const FixVec p = FixOf(point);
             pick.hitPoint[0] = p.x, pick.hitPoint[1] = p.y, pick.hitPoint[2] = p.z;
-            pick.hitNormal[0] = float(normal.x), pick.hitNormal[1] = float(normal.y), pick.hitNormal[2] = float(normal.z);
+            pick.hitNormal[0] = float(normal.x), pick.hitNormal[1] = float(normal.y),
+            pick.hitNormal[2] = float(normal.z);
         }
     }
     auto world = [&]() {
@@ -308,12 +314,15 @@ bool World::DropOntoObjects(const FixVec& point, RayHit* hit) {
         WorldObject* o = objects[i];
         if (!o || !o->IsMeshObject()) continue;
         const double reach = o->radius / kFix + kDropRing;
-        if (std::fabs(start.x - o->centreX / kFix) > reach || std::fabs(start.y - o->centreY / kFix) > reach) continue;
+        if (std::fabs(start.x - o->centreX / kFix) > reach || std::fabs(start.y - o->centreY / kFix) > reach)
+            continue;
         auto* m = dynamic_cast<MeshObject*>(o);
         if (!m) continue;
         for (int k = -1; k < 8; k++) {
             const double a = k * 3.14159265358979323846 / 4.0;
-            const V3 from = k < 0 ? start : V3{start.x + kDropRing * std::cos(a), start.y + kDropRing * std::sin(a), start.z};
+            const V3 from =
+                k < 0 ? start
+                      : V3{start.x + kDropRing * std::cos(a), start.y + kDropRing * std::sin(a), start.z};
             V3 n;
             if (MeshTest(m, from, down, &best, &n, true)) {
                 any = true;

@@ -312,4 +312,3 @@ bool WindMeshObject::Read(DataFile* s, int32_t) {
 
 void WindMeshObject::GetPosition(FixVec* p, float* h) { GetPositionOnly(p, h); }
 void WindMeshObject::SetPosition(const FixVec* p, float) { SetPositionOnly(p); }
-

@@ -34,8 +34,8 @@ public:
     // limit of 0 limits nothing.
     bool OverLimit(float speed) const;
 
-    uint32_t zoneFlags = 0;  // bit 0 path point stored; bit 1 in the second zone list
-    uint8_t speedLimit = 80; // km/h
+    uint32_t zoneFlags = 0;   // bit 0 path point stored; bit 1 in the second zone list
+    uint8_t speedLimit = 80;  // km/h
     uint8_t zoneBytes[3] = {0, 0, 0};
     float heading = 0.0f;
     float zoneValue = 0.0f;
@@ -163,8 +163,8 @@ constexpr int32_t CROWD_MAX_SLOTS = 1024;  // figures of one line (819 m)
 constexpr float CROWD_SLOT_LENGTH = 0.8f;  // m of line per figure
 
 struct CrowdFigure {
-    HumanPose* pose;        // owned
-    FixTransform placement; // world; the matrix carries the figure's scale
+    HumanPose* pose;         // owned
+    FixTransform placement;  // world; the matrix carries the figure's scale
 };
 
 class CrowdObject : public WorldObject {
@@ -215,7 +215,7 @@ struct TreeNode {
     uint8_t level;
     uint8_t hasLeaf;
     FixVec leafCentre;
-    int32_t leafExtent;  // 16.16
+    int32_t leafExtent;    // 16.16
     FixVec leafDirection;  // 65536 = 1.0
 };
 

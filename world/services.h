@@ -21,8 +21,8 @@ bool PlayUISound(int index);
 struct LightMapSet;
 // A new set built from a width x height picture of 32-bit pixels in tiles
 // of tileSize (at most maxTiles); none when it cannot be built.
-LightMapSet* CreateLightMapSet(int32_t width, int32_t height, const uint32_t* pixels,
-                               int32_t tileSize, int32_t maxTiles);
+LightMapSet* CreateLightMapSet(int32_t width, int32_t height, const uint32_t* pixels, int32_t tileSize,
+                               int32_t maxTiles);
 // Releases every texture of the set and frees it.
 void DestroyLightMapSet(LightMapSet* set);
 
@@ -31,8 +31,7 @@ void DestroyLightMapSet(LightMapSet* set);
 // Writes the track prefix, the decimal configuration number and the variant
 // letter (1 R, 2 X, 3 Y; none for 0) into out (size bytes, always
 // terminated).
-void FormatTrackCode(char* out, int32_t size, const char* prefix, int32_t configuration,
-                     int32_t variant);
+void FormatTrackCode(char* out, int32_t size, const char* prefix, int32_t configuration, int32_t variant);
 
 // ---- AI drivers: the per-node path records -------------------------------------------
 
@@ -75,11 +74,10 @@ void DeleteMesh(Mesh*& mesh);
 // The sky's meshes: a mesh of one part for the texture (the dome) or for the
 // plain material with vertex colours (the horizon), filled with the given
 // vertices and triangles and given its buffers. None when it cannot be made.
-Mesh* CreateSkyDomeMesh(const char* name, TextureHandle* texture, int vertexCount,
-                        const Vec3f* positions, const float (*uv)[2], int triangleCount,
-                        const uint16_t (*triangles)[3]);
-Mesh* CreateSkyHorizonMesh(const char* name, int vertexCount, const Vec3f* positions,
-                           const Colour* colours, int triangleCount, const uint16_t (*triangles)[3]);
+Mesh* CreateSkyDomeMesh(const char* name, TextureHandle* texture, int vertexCount, const Vec3f* positions,
+                        const float (*uv)[2], int triangleCount, const uint16_t (*triangles)[3]);
+Mesh* CreateSkyHorizonMesh(const char* name, int vertexCount, const Vec3f* positions, const Colour* colours,
+                           int triangleCount, const uint16_t (*triangles)[3]);
 // The default sky texture request; none without one.
 TextureHandle* DefaultSkyTexture();
 // Draws the sky meshes around the camera: depth writes off and depth
@@ -118,8 +116,8 @@ int EngineMeshBeginBuild(Mesh* mesh);
 // The part of the mesh that uses the material, or none.
 MeshPart* EngineMeshFindPart(Mesh* mesh, const void* material);
 // Appends a vertex (position in metres); its index, or -1 when refused.
-int EngineMeshAddVertex(MeshPart* part, const Vec3f& position, const Vec3f& normal,
-                        uint32_t litColour, uint32_t shadowedColour, float u, float v);
+int EngineMeshAddVertex(MeshPart* part, const Vec3f& position, const Vec3f& normal, uint32_t litColour,
+                        uint32_t shadowedColour, float u, float v);
 bool EngineMeshAddTriangle(MeshPart* part, int a, int b, int c);
 void EngineMeshEndBuild(Mesh* mesh);
 // Flags one element visible for this frame (with a per-element value).
@@ -134,8 +132,7 @@ int EngineWorldBatchVertex(float x, float y, float z, float u, float v, uint32_t
 bool EngineWorldBatchTriangle(int a, int b, int c);
 void EngineWorldBatchFlush();
 int EngineLitBatchBegin(const TextureHandle* texture, int vertexRoom, int triangleRoom);
-int EngineLitBatchVertex(float x, float y, float z, float u, float v, float u2, float v2,
-                         uint32_t colour);
+int EngineLitBatchVertex(float x, float y, float z, float u, float v, float u2, float v2, uint32_t colour);
 bool EngineLitBatchTriangle(int a, int b, int c);
 void EngineLitBatchFlush();
 // The engine's drawing values: level-of-detail distance scale (1.0; 0.1
@@ -166,8 +163,8 @@ int ShapeProducerDecoration(ShapeBuild* build, int modelIndex, const FixTransfor
 // Ends the build (endFlag: the group flags' end bit) and gives the level's
 // geometry with its centre and radius, or none; *consumedLight is set when
 // the producer used up the object's light data.
-LitMeshObject* ShapeProducerEnd(ShapeBuild* build, bool endFlag, const FixVec* centre,
-                                int32_t radius, bool* consumedLight);
+LitMeshObject* ShapeProducerEnd(ShapeBuild* build, bool endFlag, const FixVec* centre, int32_t radius,
+                                bool* consumedLight);
 
 // ---- Scene: the 3D objects of placed models --------------------------------------
 struct Object3D;

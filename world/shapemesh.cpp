@@ -311,7 +311,8 @@ bool ShapeMeshObject::ResolveProfiles() {
     endProfile = PanelAt(endProfileIndex);
     if (!startProfile || !endProfile) return false;
     for (int i = 0; i < segmentCount; ++i)
-        if (segments[i].startPoint >= startProfile->pointCount || segments[i].endPoint >= endProfile->pointCount)
+        if (segments[i].startPoint >= startProfile->pointCount ||
+            segments[i].endPoint >= endProfile->pointCount)
             return false;
     return true;
 }
@@ -407,7 +408,8 @@ void ShapeMeshObject::ComputeBounds() {
 
     // 5. Corners, length and the reference edge (the shorter side).
     auto corner = [](const PointListObject* p, const FixVec& side, int32_t offset) {
-        return FixVec{WrapAdd(p->x, FixProduct(side.x, offset)), WrapAdd(p->y, FixProduct(side.y, offset)), 0};
+        return FixVec{WrapAdd(p->x, FixProduct(side.x, offset)), WrapAdd(p->y, FixProduct(side.y, offset)),
+                      0};
     };
     FixVec s0 = corner(sp, startSide, minS), s1 = corner(sp, startSide, maxS);
     FixVec e0 = corner(ep, endSide, minE), e1 = corner(ep, endSide, maxE);
@@ -569,7 +571,8 @@ bool ShapeMeshObject::LoftPosition(int32_t px, int32_t py, float* t) const {
     float qy = static_cast<float>(WrapSub(py, startCorner.y)) * kFixToMetres;
     float cx = static_cast<float>(WrapSub(endCorner.x, startCorner.x)) * kFixToMetres;
     float cy = static_cast<float>(WrapSub(endCorner.y, startCorner.y)) * kFixToMetres;
-    float w0x = static_cast<float>(startWidth.x) * kFixToMetres, w0y = static_cast<float>(startWidth.y) * kFixToMetres;
+    float w0x = static_cast<float>(startWidth.x) * kFixToMetres,
+          w0y = static_cast<float>(startWidth.y) * kFixToMetres;
     float dwx = static_cast<float>(WrapSub(endWidth.x, startWidth.x)) * kFixToMetres;
     float dwy = static_cast<float>(WrapSub(endWidth.y, startWidth.y)) * kFixToMetres;
     float a = -Cross2(cx, cy, dwx, dwy);
@@ -674,8 +677,10 @@ int ShapeMeshObject::RayCast(const FixVec* end, const FixVec* ray, RayHit* hit, 
     // (A ray of less horizontal movement, such as a wheel's probe, cannot.)
     const float horizontal = std::fabs(static_cast<float>(ray->x)) + std::fabs(static_cast<float>(ray->y));
     if (ShapeLateralPreselection && horizontal >= kMinAcrossMovement) {
-        float wx = static_cast<float>(startWidth.x) + t * static_cast<float>(WrapSub(endWidth.x, startWidth.x));
-        float wy = static_cast<float>(startWidth.y) + t * static_cast<float>(WrapSub(endWidth.y, startWidth.y));
+        float wx = static_cast<float>(startWidth.x) +
+                   t * static_cast<float>(WrapSub(endWidth.x, startWidth.x));
+        float wy = static_cast<float>(startWidth.y) +
+                   t * static_cast<float>(WrapSub(endWidth.y, startWidth.y));
         float wLen = std::sqrt(wx * wx + wy * wy);
         if (wLen > 0.0f) {
             float ax = wx / wLen, ay = wy / wLen;
@@ -885,7 +890,8 @@ void ShapeMeshObject::SetDrawKinds() {
         for (int i = 0; i < faceCount; ++i) {
             int kind = TrackMaterialDrawKind(FaceMaterial(faces[i]));
             if (kind == MATERIAL_DRAW_OPAQUE || kind == MATERIAL_DRAW_ALPHA_TEST) drawDirect = 1;
-            if (kind == MATERIAL_DRAW_ALPHA_BLEND || kind == MATERIAL_DRAW_BLENDED) drawKind = DRAW_KIND_ALPHA;
+            if (kind == MATERIAL_DRAW_ALPHA_BLEND || kind == MATERIAL_DRAW_BLENDED)
+                drawKind = DRAW_KIND_ALPHA;
             if (kind == MATERIAL_DRAW_SORTED) sorted = 1;
         }
     }
@@ -973,7 +979,7 @@ void ShapeMeshObject::BuildLod(int level, int mode) {
     FixVec centre{centreX, centreY, centreZ};
     FixVec sectionPoints[256];
     Vec3f floatPoints[256], derivs[256];
-    Vec3f (*normals)[2] = mode <= SHAPE_LOD_GEOMETRY_PRODUCER2 ? new (std::nothrow) Vec3f[256][2] : nullptr;
+    Vec3f(*normals)[2] = mode <= SHAPE_LOD_GEOMETRY_PRODUCER2 ? new (std::nothrow) Vec3f[256][2] : nullptr;
     // The decoration model stands on the first placement segment's points.
     const bool decorate = level == 0 && mode <= SHAPE_LOD_GEOMETRY_PRODUCER2 && modelIndex != MESH_NO_MODEL &&
                           placement[PLACE_FIRST_SEGMENT] < segmentCount;
@@ -1018,8 +1024,9 @@ void ShapeMeshObject::BuildLod(int level, int mode) {
         }
         if (along && across) {
             along[i] = sectionPoints[placement[PLACE_FIRST_SEGMENT]];
-            across[i] = sectionPoints[placement[PLACE_SECOND_SEGMENT] < segmentCount ? placement[PLACE_SECOND_SEGMENT]
-                                                                                   : placement[PLACE_FIRST_SEGMENT]];
+            across[i] =
+                sectionPoints[placement[PLACE_SECOND_SEGMENT] < segmentCount ? placement[PLACE_SECOND_SEGMENT]
+                                                                             : placement[PLACE_FIRST_SEGMENT]];
         }
         if (mode <= SHAPE_LOD_GEOMETRY_PRODUCER2 && normals) {
             float t = static_cast<float>(t16) / kFix;
@@ -1053,7 +1060,8 @@ void ShapeMeshObject::BuildLod(int level, int mode) {
     delete[] along;
     delete[] across;
     bool consumed = false;
-    LitMeshObject* geometry = ShapeProducerEnd(build, groupFlags & SHAPE_BUILD_END, &centre, radius, &consumed);
+    LitMeshObject* geometry =
+        ShapeProducerEnd(build, groupFlags & SHAPE_BUILD_END, &centre, radius, &consumed);
     MeshLod& lod = levels[level];
     if (lod.built) {
         lod.built->Free();
@@ -1090,21 +1098,23 @@ void ShapeMeshObject::PlaceDecoration(ShapeBuild* build, int n, const FixVec* al
         if (facesAcross) {
             const FixVec& q0 = across[a0];
             const FixVec& q1 = across[a0 + 1];
-            const double qx = q0.x + (double(q1.x) - q0.x) * fr - at.x, qy = q0.y + (double(q1.y) - q0.y) * fr - at.y;
+            const double qx = q0.x + (double(q1.x) - q0.x) * fr - at.x,
+                         qy = q0.y + (double(q1.y) - q0.y) * fr - at.y;
             if (qx != 0.0 || qy != 0.0) heading = std::atan2(-qx, qy);
         }
         double pitch = 0.0, roll = 0.0;
         if (pf & PLACE_TILT) {
             const double slope = std::atan2(dz, std::sqrt(dx * dx + dy * dy));
             switch (pf & PLACE_TILT_AXIS) {
-            case 0: pitch = slope; break;
-            case 1: roll = -slope; break;
-            case 2: pitch = -slope; break;
-            default: roll = slope; break;
+                case 0: pitch = slope; break;
+                case 1: roll = -slope; break;
+                case 2: pitch = -slope; break;
+                default: roll = slope; break;
             }
         }
         FixMat m;
-        FixMat::RotationZXY(&m, uint32_t(int32_t(float(heading) * 10430.0f)), uint32_t(int32_t(float(pitch) * 10430.0f)),
+        FixMat::RotationZXY(&m, uint32_t(int32_t(float(heading) * 10430.0f)),
+                            uint32_t(int32_t(float(pitch) * 10430.0f)),
                             uint32_t(int32_t(float(roll) * 10430.0f)));
         for (auto& row : m.m)
             for (int32_t& v : row) v = static_cast<int32_t>(std::nearbyint(v * scale));

@@ -30,7 +30,7 @@ constexpr uint16_t SHAPE_COPY_START = 1u << 1;   // the end profile becomes a co
 constexpr uint16_t SHAPE_BUILD_START = 1u << 3;  // handed to the start of the geometry build
 constexpr uint16_t SHAPE_BUILD_END = 1u << 4;    // handed to its end
 constexpr uint16_t SHAPE_BLENDED_ALPHA = 1u << 5;
-constexpr uint16_t SHAPE_HAS_SOLID = 1u << 6;    // computed
+constexpr uint16_t SHAPE_HAS_SOLID = 1u << 6;      // computed
 constexpr uint16_t SHAPE_SOLID_OUTSIDE = 1u << 7;  // computed
 
 // Segment kinds and flags.
@@ -51,10 +51,10 @@ constexpr int PLACE_SECOND_SEGMENT = 1;
 constexpr int PLACE_FLAGS = 2;
 constexpr int PLACE_FIRST_SEGMENT = 3;
 // Placement flags (byte PLACE_FLAGS).
-constexpr uint8_t PLACE_TILT_AXIS = 3;      // 0 pitch, 1 roll negated, 2 pitch negated, 3 roll
-constexpr uint8_t PLACE_AT_START = 1u << 2;  // a copy at the loft's start
-constexpr uint8_t PLACE_AT_END = 1u << 3;    // a copy at its end
-constexpr uint8_t PLACE_TILT = 1u << 4;      // tilts with the slope
+constexpr uint8_t PLACE_TILT_AXIS = 3;          // 0 pitch, 1 roll negated, 2 pitch negated, 3 roll
+constexpr uint8_t PLACE_AT_START = 1u << 2;     // a copy at the loft's start
+constexpr uint8_t PLACE_AT_END = 1u << 3;       // a copy at its end
+constexpr uint8_t PLACE_TILT = 1u << 4;         // tilts with the slope
 constexpr uint8_t PLACE_FACE_ACROSS = 1u << 5;  // faces towards the second placement segment
 
 // The modes of ShapeMeshObject::BuildLod (the mesh objects' integer mode).
@@ -88,7 +88,7 @@ struct ShapeFace {
     uint16_t textureValue;  // handed to the mesh producer
     uint8_t firstSegment;
     uint8_t secondSegment;
-    float textureLength;    // computed by the build (metres)
+    float textureLength;  // computed by the build (metres)
 };
 
 // The caller's surface relief state, passed to the ray casts by reference.
@@ -99,8 +99,8 @@ struct SurfaceRelief {
     // shift, a fourth byte) as one word: only compared, so that a wheel
     // rolling onto another relief blends over to it instead of jumping.
     uint32_t word;
-    int32_t blend;    // 16.16
-    int32_t height;   // 16.16
+    int32_t blend;   // 16.16
+    int32_t height;  // 16.16
 };
 
 // The program-wide collider mask: a shape is a static collider when its
@@ -121,8 +121,8 @@ public:
     int QueryPoint(int32_t x, int32_t y, int32_t margin) override;
     int RayCastLegacy(const FixVec* end, const FixVec* ray, RayHit* hit, uint32_t* reliefWord,
                       int32_t* reliefBlend, int32_t* reliefHeight) override;
-    int RayCast(const FixVec* end, const FixVec* ray, RayHit* hit, uint32_t* reliefWord,
-                int32_t* reliefBlend, int32_t* reliefHeight) override;
+    int RayCast(const FixVec* end, const FixVec* ray, RayHit* hit, uint32_t* reliefWord, int32_t* reliefBlend,
+                int32_t* reliefHeight) override;
     // Version 251 and later, and the older form. A segment or face count
     // that the stream does not hold, a face naming a segment that does not
     // exist, or a material beyond the World's table refuses the record.
@@ -186,13 +186,12 @@ private:
     bool ReadSegments(DataFile* s, int32_t version, int count);
     bool ReadFaces(DataFile* s, int32_t version, int count);
     void SegmentWorldPoints(int segment, FixVec* start, FixVec* end) const;
-    void FaceNormals(float t, const Vec3f* points, const Vec3f* derivatives,
-                     Vec3f (*normals)[2]) const;
-    void ApplyRelief(const TrackMaterial* material, float t, const FixVec* end,
-                     uint32_t* reliefWord, int32_t* reliefBlend, int32_t* reliefHeight) const;
+    void FaceNormals(float t, const Vec3f* points, const Vec3f* derivatives, Vec3f (*normals)[2]) const;
+    void ApplyRelief(const TrackMaterial* material, float t, const FixVec* end, uint32_t* reliefWord,
+                     int32_t* reliefBlend, int32_t* reliefHeight) const;
     const TrackMaterial* FaceMaterial(const ShapeFace& face) const;
-    void StoreHit(const FixVec* end, const FixVec* ray, RayHit* hit, int32_t parameter,
-                  const Vec3f& normal, const ShapeFace& face) const;
+    void StoreHit(const FixVec* end, const FixVec* ray, RayHit* hit, int32_t parameter, const Vec3f& normal,
+                  const ShapeFace& face) const;
 };
 
 // The side test of 16.16 values: ((P.y - A.y) d.x - (P.x - A.x) d.y) / 65536.
@@ -200,5 +199,4 @@ int64_t ShapeSideTest(int32_t px, int32_t py, const FixVec& a, const FixVec& d);
 
 // The relief value (16.16) that a material adds at loft position t (16.16)
 // and end point (x, y) of a shape of the given length.
-int32_t SurfaceReliefValue(const TrackMaterial* material, int32_t t, int32_t x, int32_t y,
-                           int32_t length);
+int32_t SurfaceReliefValue(const TrackMaterial* material, int32_t t, int32_t x, int32_t y, int32_t length);

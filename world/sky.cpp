@@ -20,9 +20,7 @@ Mesh* g_horizon = nullptr;
 int g_builds = 0;
 
 float Metres(int64_t v) { return static_cast<float>(v) / 65536.0f; }
-int32_t FixMul(int32_t a, int32_t b) {
-    return static_cast<int32_t>((static_cast<int64_t>(a) * b) >> 16);
-}
+int32_t FixMul(int32_t a, int32_t b) { return static_cast<int32_t>((static_cast<int64_t>(a) * b) >> 16); }
 }  // namespace
 
 Mesh* SkyMesh() { return g_sky; }
@@ -110,8 +108,7 @@ void BuildHorizonGeometry(int32_t radius, int32_t height, Colour colour, Horizon
     }
 }
 
-void Build(TextureHandle* texture, uint32_t heading, int32_t radius, int32_t height,
-           Colour horizonColour) {
+void Build(TextureHandle* texture, uint32_t heading, int32_t radius, int32_t height, Colour horizonColour) {
     if (Options.skyRes == 0) return;
     if (!texture) texture = DefaultSkyTexture();
     Release();
@@ -131,8 +128,7 @@ void Build(TextureHandle* texture, uint32_t heading, int32_t radius, int32_t hei
     }
     char name[32];
     std::snprintf(name, sizeof name, "SKY%d", g_builds);
-    g_sky = CreateSkyDomeMesh(name, texture, DOME_VERTICES, positions, uv, DOME_TRIANGLES,
-                              domeTriangles);
+    g_sky = CreateSkyDomeMesh(name, texture, DOME_VERTICES, positions, uv, DOME_TRIANGLES, domeTriangles);
     static Vec3f horizonPositions[HORIZON_VERTICES];
     static Colour horizonColours[HORIZON_VERTICES];
     for (int i = 0; i < HORIZON_VERTICES; i++) {
@@ -160,8 +156,8 @@ void Draw() {
 
 void ClearScreen(Colour colour, bool withDepth) {
     const Colour c = Options.skyRes == 0 ? ViewAmbientColour() : colour;
-    const uint32_t argb = 0xFF000000u | static_cast<uint32_t>(c.r) << 16 |
-                          static_cast<uint32_t>(c.g) << 8 | c.b;
+    const uint32_t argb = 0xFF000000u | static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 |
+                          c.b;
     ClearTarget(argb, withDepth ? 3 : 1);
 }
 

@@ -49,8 +49,7 @@ bool CurveObject::Read(DataFile* s, int32_t version) {
         if (columns > 2) columnSpacing /= float(columns - 1);
     }
     if (version < 252 && StartGridRowFixSite[0] && CurrentWorld &&
-        std::strncmp(CurrentWorld->shortName, StartGridRowFixSite, 2) == 0 && columns == 2 &&
-        rows < 16)
+        std::strncmp(CurrentWorld->shortName, StartGridRowFixSite, 2) == 0 && columns == 2 && rows < 16)
         rows = 16;
     return true;
 }

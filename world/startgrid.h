@@ -11,10 +11,10 @@
 struct StartPosition;
 
 // Grid flags.
-constexpr uint32_t GRID_MIRROR = 1u << 0;      // lateral offsets negated
-constexpr uint32_t GRID_CURVED = 1u << 1;      // rows after the straight rows follow the curve
-constexpr uint32_t GRID_PIT = 1u << 2;         // fills pit positions
-constexpr uint32_t GRID_MARK = 1u << 3;        // marks every filled position (its fourth byte)
+constexpr uint32_t GRID_MIRROR = 1u << 0;  // lateral offsets negated
+constexpr uint32_t GRID_CURVED = 1u << 1;  // rows after the straight rows follow the curve
+constexpr uint32_t GRID_PIT = 1u << 2;     // fills pit positions
+constexpr uint32_t GRID_MARK = 1u << 3;    // marks every filled position (its fourth byte)
 
 constexpr int32_t GRID_POSITIONS = 48;
 
@@ -50,15 +50,15 @@ public:
     uint8_t rows = 24;
     uint8_t straightRows = 0;
     uint8_t firstNumber = 1;
-    float heading = 0.0f;        // radians; forward = (-sin h, cos h)
-    float height = 0.0f;         // metres, stored only
-    float columnSpacing = 8.0f;  // metres
-    float rowSpacing = 16.0f;    // metres
-    float stagger = 8.0f;        // metres, backward offset of each further column
+    float heading = 0.0f;                      // radians; forward = (-sin h, cos h)
+    float height = 0.0f;                       // metres, stored only
+    float columnSpacing = 8.0f;                // metres
+    float rowSpacing = 16.0f;                  // metres
+    float stagger = 8.0f;                      // metres, backward offset of each further column
     int32_t curveStartX = 0, curveStartY = 0;  // 16.16, far end of the curve
     float curveStartHeading = 0.0f;
     FixCubic xCurve = {0, 0, 0, 0}, yCurve = {0, 0, 0, 0};  // far end (u 0) to straight end (u 1)
-    int32_t forward[3] = {0, 0, 0};                        // 16.16
-    int32_t straightEndX = 0, straightEndY = 0;            // 16.16
-    int32_t curveLength = 0;                               // 16.16, curve start to straight end
+    int32_t forward[3] = {0, 0, 0};                         // 16.16
+    int32_t straightEndX = 0, straightEndY = 0;             // 16.16
+    int32_t curveLength = 0;                                // 16.16, curve start to straight end
 };

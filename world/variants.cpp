@@ -82,7 +82,8 @@ static void OpenVariant(World* w) {
         }
         if (asChosen) {
             uint32_t bits = 0;
-            if (c >= 1 && c <= 15) bits = ((o->configMask >> c) & 1u) | (((o->configMask >> (c + 16)) & 1u) << 16);
+            if (c >= 1 && c <= 15)
+                bits = ((o->configMask >> c) & 1u) | (((o->configMask >> (c + 16)) & 1u) << 16);
             o->configMask = (o->configMask & ~CONFIG_MASK_OPEN_BITS) | bits;
         } else if (o->HiddenInOpenVariant()) {
             o->configMask &= ~CONFIG_MASK_OPEN_BITS;
@@ -205,10 +206,10 @@ int32_t World::FindConfigurationOfPath(const TrackPath* path, WorldConfiguration
 
 const char* World::GetVariantSuffix() const {
     switch (variant) {
-    case 1: return Tx(TX_3a_reversed);
-    case 2: return Tx(TX_3h_cfg_oc_X);
-    case 3: return Tx(TX_3h_cfg_oc_Y);
-    default: return "";
+        case 1: return Tx(TX_3a_reversed);
+        case 2: return Tx(TX_3h_cfg_oc_X);
+        case 3: return Tx(TX_3h_cfg_oc_Y);
+        default: return "";
     }
 }
 

@@ -93,12 +93,15 @@ void WindMesh::Step(int32_t scaledFrameMs) {
     for (int step = 0; step < n; step++) {
         for (auto& ring : WindSphere.points) {
             for (WindSpherePoint& p : ring) {
-                const float across = std::fabs(p.direction.x / 65536.0f * wind.x + p.direction.y / 65536.0f * wind.y);
+                const float across =
+                    std::fabs(p.direction.x / 65536.0f * wind.x + p.direction.y / 65536.0f * wind.y);
                 const float push = SPHERE_WIND * across;
-                const float f[3] = {
-                    SPHERE_SPRING * (p.rest.x - p.current.x) / 65536.0f + push * wind.x - SPHERE_DAMPING * p.velocity.x,
-                    SPHERE_SPRING * (p.rest.y - p.current.y) / 65536.0f + push * wind.y - SPHERE_DAMPING * p.velocity.y,
-                    SPHERE_SPRING * (p.rest.z - p.current.z) / 65536.0f + push * wind.z - SPHERE_DAMPING * p.velocity.z};
+                const float f[3] = {SPHERE_SPRING * (p.rest.x - p.current.x) / 65536.0f + push * wind.x -
+                                        SPHERE_DAMPING * p.velocity.x,
+                                    SPHERE_SPRING * (p.rest.y - p.current.y) / 65536.0f + push * wind.y -
+                                        SPHERE_DAMPING * p.velocity.y,
+                                    SPHERE_SPRING * (p.rest.z - p.current.z) / 65536.0f + push * wind.z -
+                                        SPHERE_DAMPING * p.velocity.z};
                 p.velocity.x += SPHERE_STEP * f[0];
                 p.velocity.y += SPHERE_STEP * f[1];
                 p.velocity.z += SPHERE_STEP * f[2];
@@ -215,7 +218,8 @@ void WindMeshObject::Grow(TreeShape* shape) const {
         node.leafDirection = (treeFlags & 1) ? WindSphere.points[ring][node.column].direction
                                              : WindSphere.points[node.ring][node.column].direction;
         node.leafCentre = AddScaled(node.end, node.leafDirection, size / 2.0f);
-        node.leafExtent = IntLength2D(RoundToInt32(halfHeight * 65536.0f), RoundToInt32(size / 2.0f * 65536.0f));
+        node.leafExtent =
+            IntLength2D(RoundToInt32(halfHeight * 65536.0f), RoundToInt32(size / 2.0f * 65536.0f));
     }
 }
 

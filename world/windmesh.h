@@ -7,15 +7,15 @@
 
 #include "base/types.h"
 
-constexpr int WIND_SPHERE_RINGS = 16;    // ring 0 the top pole, 15 the bottom
+constexpr int WIND_SPHERE_RINGS = 16;  // ring 0 the top pole, 15 the bottom
 constexpr int WIND_SPHERE_COLUMNS = 24;
 
 struct WindSpherePoint {
-    FixVec rest;       // unit vector, 65536 = 1.0
+    FixVec rest;  // unit vector, 65536 = 1.0
     FixVec current;
-    FixVec direction;  // current scaled to length 65536
+    FixVec direction;       // current scaled to length 65536
     int32_t viewFrame[21];  // the leaf quads' corners for this frame's view
-    Vec3f velocity;    // unit-sphere units per second
+    Vec3f velocity;         // unit-sphere units per second
 };
 
 struct WindSphereRecord {

@@ -1,7 +1,7 @@
 // The World record: construction, freeing, object deletion, the small
 // queries and the two ground-detail tables.
-#include "world/windmesh.h"
 #include "world/world.h"
+#include "world/windmesh.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -138,8 +138,7 @@ bool World::AppendObject(WorldObject* object) {
     if (!object || objectCount >= WORLD_MAX_OBJECTS) return false;
     objects[objectCount] = object;
     if (spheres && objectCount < sphereCapacity) {
-        spheres[objectCount] = WorldSphere{object->radius, object->centreX, object->centreY,
-                                           object->centreZ};
+        spheres[objectCount] = WorldSphere{object->radius, object->centreX, object->centreY, object->centreZ};
     }
     objectCount++;
     return true;
@@ -164,9 +163,7 @@ bool World::DeleteObject(int32_t index, bool notify) {
     const bool hasSphere = spheres && last < sphereCapacity;
     if (index != last) {
         objects[index] = objects[last];
-        if (spheres && index < sphereCapacity) {
-            spheres[index] = hasSphere ? spheres[last] : WorldSphere{};
-        }
+        if (spheres && index < sphereCapacity) { spheres[index] = hasSphere ? spheres[last] : WorldSphere{}; }
     }
     objects[last] = nullptr;
     if (hasSphere) spheres[last] = WorldSphere{};
@@ -176,14 +173,10 @@ bool World::DeleteObject(int32_t index, bool notify) {
 int32_t* WorldObjectModelIndex(WorldObject* object) {
     if (!object) return nullptr;
     switch (object->GetType()) {
-    case WOT_LAYOUT:
-        return LayoutObjectModelIndex(object);
-    case WOT_MODEL:
-        return ModelObjectModelIndex(object);
-    case WOT_SHAPE_MESH:
-        return ShapeMeshModelIndex(object);
-    default:
-        return nullptr;
+        case WOT_LAYOUT: return LayoutObjectModelIndex(object);
+        case WOT_MODEL: return ModelObjectModelIndex(object);
+        case WOT_SHAPE_MESH: return ShapeMeshModelIndex(object);
+        default: return nullptr;
     }
 }
 
@@ -246,8 +239,7 @@ uint32_t World::ConfigMask() const {
 int World::GetTrackIndex() const {
     if (shortName[0] == 0) return 0;
     for (int i = 0; i < WORLD_TRACK_CODES; i++) {
-        if (TrackCodes[i][0] != 0 &&
-            std::strncmp(TrackCodes[i], shortName, WORLD_SHORT_NAME_BYTES) == 0) {
+        if (TrackCodes[i][0] != 0 && std::strncmp(TrackCodes[i], shortName, WORLD_SHORT_NAME_BYTES) == 0) {
             return i + 1;
         }
     }
@@ -263,9 +255,7 @@ int World::GetCheckpointCount() const {
 
 bool World::IsPointToPoint() const { return routePath != nullptr && lapPath == nullptr; }
 
-bool World::IsShortRoute() const {
-    return routePath != nullptr && TrackPathNodeShare(routePath) < 0.7f;
-}
+bool World::IsShortRoute() const { return routePath != nullptr && TrackPathNodeShare(routePath) < 0.7f; }
 
 int World::GetRouteStatus() const {
     if (IsPointToPoint() || GetCheckpointCount() == 0) return ROUTE_INVALID;
@@ -311,8 +301,8 @@ void World::BuildBumpTable() {
                 const int64_t d2 = static_cast<int64_t>(dx) * dx + static_cast<int64_t>(dy) * dy;
                 if (d2 < r2) {
                     const int32_t t = static_cast<int32_t>(d2 * 65536 / r2);
-                    value += static_cast<int>(static_cast<int64_t>(bumps[i].amplitude) *
-                                              falloff.Value(t) / 65536);
+                    value +=
+                        static_cast<int>(static_cast<int64_t>(bumps[i].amplitude) * falloff.Value(t) / 65536);
                     if (value < -32) value = -32;
                     if (value > 32) value = 32;
                 }

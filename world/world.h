@@ -26,11 +26,11 @@ class LayoutObject;     // type 4
 class PhysicsObject;
 struct IntArray;
 struct RayHit;
-struct TrackPath;       // a driving path with its nodes and side data
+struct TrackPath;  // a driving path with its nodes and side data
 struct TrackMaterial;
-struct TextureHandle;   // engine texture request
-struct Mesh;            // engine mesh
-struct HumanPose;       // a posed human figure of the 3D content
+struct TextureHandle;  // engine texture request
+struct Mesh;           // engine mesh
+struct HumanPose;      // a posed human figure of the 3D content
 struct ObjectModelEntry;
 struct RaceSession;        // the race object of the race session
 struct LightsRecord;       // world/environment.h
@@ -168,7 +168,7 @@ struct WorldGrid {
 
 struct MovedObjectList {
     int32_t count;
-    int32_t capacity;  // grows by 16
+    int32_t capacity;      // grows by 16
     LayoutObject** items;  // owned
 };
 
@@ -184,7 +184,7 @@ struct WorldPick {
     PickCandidate* candidates;  // owned
     int32_t rayDirection[3];
     int32_t rayOrigin[3];
-    int32_t state;  // 0 unknown, 1 nothing under the pointer, 2 hit
+    int32_t state;      // 0 unknown, 1 nothing under the pointer, 2 hit
     int32_t hitObject;  // -1 the ground plane
     int32_t hitDistance;
     int32_t hitPoint[3];
@@ -461,12 +461,12 @@ struct World {
     char trackName[WORLD_NAME_BYTES]{};
     int32_t loadState{};
     int32_t loadCounter{};
-    int32_t fileVersion{};     // 250 or 251
+    int32_t fileVersion{};  // 250 or 251
     int32_t buildMeshes{};
     DataFile worldStream{};
     DataFile lightsStream{};
     char shortName[WORLD_SHORT_NAME_BYTES]{};  // two upper-case letters
-    uint8_t subVersion{};      // 0..5
+    uint8_t subVersion{};                      // 0..5
     uint8_t loadFailed{};
     uint8_t oldLighting{};
     int32_t meshLodPass{};
@@ -475,11 +475,11 @@ struct World {
     int32_t meshObjectKind{};
     int32_t meshPassFinished{};
     float gravity{};
-    int32_t configuration{};   // 1..configurationCount; 0 none
-    uint32_t variant{};        // VARIANT_*
-    int32_t configurationCount{};  // 0..15
+    int32_t configuration{};               // 1..configurationCount; 0 none
+    uint32_t variant{};                    // VARIANT_*
+    int32_t configurationCount{};          // 0..15
     WorldConfiguration* configurations{};  // owned
-    uint32_t worldFlags{};     // WORLDF_*
+    uint32_t worldFlags{};                 // WORLDF_*
     int32_t materialCount{};
     TrackMaterial* materials{};  // owned
     uint8_t clockStyle[4]{};
@@ -606,6 +606,6 @@ void WorldObjectRemoveFigures(WorldObject* object);
 bool LayoutStartMarshal(int n, FixTransform* placement, int* pose);
 
 // The speed-limit flags of a body at (x, y) (16.16) moving at speed (m/s).
-constexpr uint32_t SPEED_ZONE_INSIDE = 1;     // inside a speed-limit zone
-constexpr uint32_t SPEED_ZONE_OVER_LIMIT = 2; // and faster than its limit
+constexpr uint32_t SPEED_ZONE_INSIDE = 1;      // inside a speed-limit zone
+constexpr uint32_t SPEED_ZONE_OVER_LIMIT = 2;  // and faster than its limit
 uint32_t SpeedZoneFlags(const World* world, int32_t x, int32_t y, float speed, int* limitKmh);

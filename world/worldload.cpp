@@ -2,8 +2,8 @@
 // memory, and every call of World::LoadStep advances one state (the object
 // and texture states work in time slices). A file that breaks anywhere is
 // refused whole: the contents read so far are freed on the next call.
-#include "world/conversion.h"
 #include "world/worldload.h"
+#include "world/conversion.h"
 
 #include <cmath>
 #include <cstdio>
@@ -48,16 +48,16 @@ constexpr int32_t kHighestVersion = 251;
 constexpr int kHighestSubVersion = 5;
 constexpr int kNameBytesShort = 16;
 constexpr int kNameBytesLong = 32;
-constexpr int kPresetStoredBytes = 68;       // the smallest preset record
-constexpr int kObjectHeaderBytes = 4;        // the smallest object record
+constexpr int kPresetStoredBytes = 68;  // the smallest preset record
+constexpr int kObjectHeaderBytes = 4;   // the smallest object record
 // Objects name their model in 16 bits; the catalogue comes first.
 constexpr int32_t kMaxFileModels = 32767 - OBJECT_MODEL_CATALOGUE;
 constexpr int kOldPresetTimeOfDay = 3;
 constexpr int kTrackCodeLetters = 2;
 const Colour kOldClockColour = {200, 100, 0, 0};
-const Colour kDefaultObjectColours[WORLD_OBJECT_COLOURS] = {
-    {160, 160, 160, 0}, {148, 148, 148, 0}, {137, 61, 40, 0},
-    {27, 69, 124, 0},   {50, 86, 57, 0},    {145, 121, 47, 0}};
+const Colour kDefaultObjectColours[WORLD_OBJECT_COLOURS] = {{160, 160, 160, 0}, {148, 148, 148, 0},
+                                                            {137, 61, 40, 0},   {27, 69, 124, 0},
+                                                            {50, 86, 57, 0},    {145, 121, 47, 0}};
 
 bool Expired(uint32_t deadline) { return int32_t(plat::TimeMs() - deadline) >= 0; }
 
@@ -134,7 +134,8 @@ bool LoadObjectsStep(World* w, uint32_t deadline) {
         const int32_t vertices = s->ReadShort();
         const int32_t triangles = s->ReadShort();
         if (!CountFits(s, vertices, WORLD_MAX_AREA_VERTICES, 8) ||
-            !CountFits(s, triangles, WORLD_MAX_AREA_TRIANGLES, 12) || !s->Holds(int64_t(vertices) * 8 + int64_t(triangles) * 12, 1))
+            !CountFits(s, triangles, WORLD_MAX_AREA_TRIANGLES, 12) ||
+            !s->Holds(int64_t(vertices) * 8 + int64_t(triangles) * 12, 1))
             return Refuse(w, "area table");
         w->areaVertexCount = vertices;
         for (int32_t i = 0; i < vertices; i++) {
@@ -222,7 +223,8 @@ bool LoadLightingStep(World* w) {
         auto* m = static_cast<MeshObject*>(o);
         m->FreeLightData();
         if (w->presetCount <= 0) continue;
-        m->lightData = static_cast<PresetLightData*>(std::calloc(size_t(w->presetCount), sizeof(PresetLightData)));
+        m->lightData =
+            static_cast<PresetLightData*>(std::calloc(size_t(w->presetCount), sizeof(PresetLightData)));
         if (!m->lightData) return Refuse(w, "light data");
         m->lightDataCount = w->presetCount;
     }
@@ -231,7 +233,8 @@ bool LoadLightingStep(World* w) {
             WorldObject* o = w->objects[i];
             if (!o->IsMeshObject()) continue;
             auto* m = static_cast<MeshObject*>(o);
-            if (!PresetLightData::Read(&m->lightData[p], side, w->fileVersion)) return Refuse(w, "light data");
+            if (!PresetLightData::Read(&m->lightData[p], side, w->fileVersion))
+                return Refuse(w, "light data");
         }
     }
     if (!(w->worldFlags & WORLDF_COLOURS_AND_STARTS) && PhysicsVersion > 15 && GameVersion > 14)
@@ -287,7 +290,8 @@ void World::LoadVisibleObjects() {
             TrackPath* path = configurations[k].path;
             if (!path || !path->ReadVisibilityLists(&s, version)) {
                 char text[96];
-                std::snprintf(text, sizeof text, "^1VIS: Wrong visible objects in %s", configurations[k].name);
+                std::snprintf(text, sizeof text, "^1VIS: Wrong visible objects in %s",
+                              configurations[k].name);
                 return stop(text);
             }
         }
@@ -391,201 +395,203 @@ bool World::LoadStep() {
     const uint32_t deadline = plat::TimeMs() + LOAD_TIME_BUDGET_MS;
     DataFile* s = &worldStream;
     switch (loadState) {
-    case 1: {
-        s->Skip(12 * 4);
-        const int count = s->ReadByte();
-        const int nameFlag = s->ReadByte();
-        const int lights = s->ReadByte();
-        const int sub = s->ReadByte();
-        if (count < 0 || (count & 0xF0) || nameFlag < 0 || (nameFlag & 0xFE) || lights < 0 || lights > 1 ||
-            sub < 0 || sub > kHighestSubVersion) {
-            loadFailed = 1;
-            return false;
-        }
-        subVersion = uint8_t(sub);
-        if (lights) {
-            char name[64];
-            std::snprintf(name, sizeof name, "data\\wld\\%s.lgh", shortName);
-            int32_t v = 0;
-            if (!lightsStream.OpenRead(nullptr, name, "QXLGHT", &v, kHighestVersion, false)) {
+        case 1: {
+            s->Skip(12 * 4);
+            const int count = s->ReadByte();
+            const int nameFlag = s->ReadByte();
+            const int lights = s->ReadByte();
+            const int sub = s->ReadByte();
+            if (count < 0 || (count & 0xF0) || nameFlag < 0 || (nameFlag & 0xFE) || lights < 0 ||
+                lights > 1 || sub < 0 || sub > kHighestSubVersion) {
                 loadFailed = 1;
-                worldStream.Close();
-                MsgWarnBeep("WLD : MISSING FILE");
                 return false;
             }
-        }
-        configurations = static_cast<WorldConfiguration*>(std::calloc(count ? count : 1, sizeof(WorldConfiguration)));
-        if (!configurations) return Refuse(this, "configurations");
-        configurationCount = count;
-        const int nameBytes = (nameFlag & 1) ? kNameBytesLong : kNameBytesShort;
-        for (int c = 0; c < count; c++) {
-            WorldConfiguration& k = configurations[c];
-            k.lightBlockWidth = 24;
-            k.lightBlockHeight = 6;
-            if (!s->ReadBlock(k.name, uint32_t(nameBytes))) return Refuse(this, "configuration name");
-            k.name[WORLD_NAME_BYTES - 1] = 0;
-            k.path = new TrackPath();
-            if (!k.path->Read(SideStream(this), fileVersion)) return Refuse(this, "configuration path");
-            if (!s->Holds(2, 2)) return Refuse(this, "configuration");
-            k.lightBlockWidth = s->ReadShort();
-            k.lightBlockHeight = s->ReadShort();
-        }
-        if (configuration > configurationCount) configuration = configurationCount;
-        if (configuration < 1) configuration = configurationCount > 0 ? 1 : 0;
-        SetLoadStatus(Tx(TX_3a_prgcolrs));
-        loadState = 2;
-        return false;
-    }
-    case 2: {
-        if (!s->Holds(1, 4)) return Refuse(this, "world flags");
-        worldFlags = uint32_t(s->ReadInt());
-        if (!(worldFlags & WORLDF_NEW_LIGHT_DATA)) {
-            worldFlags |= WORLDF_NEW_LIGHT_DATA;
-            oldLighting = 1;
-        }
-        if (!TrackMaterial::ReadAll(s, fileVersion, &materials, &materialCount))
-            return Refuse(this, "materials");
-        if (subVersion == 0) {
-            clockColour = kOldClockColour;
-        } else {
-            if (!s->Holds(2, 4)) return Refuse(this, "clock");
-            for (uint8_t& b : clockStyle) b = uint8_t(s->ReadByte());
-            ReadColourFrom(s, &clockColour);
-        }
-        SetLoadStatus(Tx(TX_3a_prgdupli));
-        loadState = 3;
-        return false;
-    }
-    case 3: {
-        if (!s->Holds(3, 4)) return Refuse(this, "object models");
-        s->Skip(8);
-        const int32_t n = s->ReadInt();
-        // Each stored model takes at least its 28-byte head.
-        if (!CountFits(s, n, kMaxFileModels, 28)) return Refuse(this, "object models");
-        const bool catalogue = PhysicsVersion >= 16 && GameVersion >= 15;
-        const int32_t first = catalogue ? OBJECT_MODEL_CATALOGUE : 0;
-        models = static_cast<ObjectModelEntry**>(std::calloc(size_t(first + n ? first + n : 1), sizeof(ObjectModelEntry*)));
-        if (!models) return Refuse(this, "object models");
-        modelCount = first + n;
-        for (int32_t i = 0; i < modelCount; i++)
-            if (!(models[i] = NewObjectModelEntry())) return Refuse(this, "object models");
-        // Without the catalogue file its models stay absent: layout records
-        // of them are refused, the track itself still loads.
-        if (catalogue) LoadObjectModelFile(models, nullptr);
-        for (int32_t i = 0; i < n; i++)
-            if (!ObjectModelEntry::Read(models[first + i], s, fileVersion)) return Refuse(this, "object models");
-        SetLoadStatus(Tx(TX_3a_prglgtsc));
-        loadState = 4;
-        return false;
-    }
-    case 4: {
-        if (subVersion < 4 && !s->Skip(4)) return Refuse(this, "presets");
-        const int32_t count = s->ReadInt();
-        if (!CountFits(s, count, 255, kPresetStoredBytes)) return Refuse(this, "presets");
-        presets = static_cast<EnvironmentPreset*>(std::calloc(count ? count : 1, sizeof(EnvironmentPreset)));
-        if (!presets) return Refuse(this, "presets");
-        presetCount = count;
-        const int entry = fileVersion < 251 ? TrackTableFindCode(shortName) : -1;
-        for (int32_t i = 0; i < count; i++) {
-            EnvironmentPreset& p = presets[i];
-            if (!EnvironmentPreset::Read(&p, s, fileVersion)) return Refuse(this, "presets");
-            if (fileVersion < 251 && p.oldForm) {
-                p.oldForm = 0;
-                p.timeOfDay = kOldPresetTimeOfDay;
-                p.weather = 0;
-                p.reserved = 0;
-                uint8_t t = 0, wx = 0;
-                if (entry >= 0 && TrackTablePresetDefaults(entry, i, &t, &wx)) {
-                    p.timeOfDay = t;
-                    p.weather = wx;
+            subVersion = uint8_t(sub);
+            if (lights) {
+                char name[64];
+                std::snprintf(name, sizeof name, "data\\wld\\%s.lgh", shortName);
+                int32_t v = 0;
+                if (!lightsStream.OpenRead(nullptr, name, "QXLGHT", &v, kHighestVersion, false)) {
+                    loadFailed = 1;
+                    worldStream.Close();
+                    MsgWarnBeep("WLD : MISSING FILE");
+                    return false;
                 }
             }
-            if (p.weather == 2) {  // overcast: the light comes from straight above
-                p.sunHeading = 0.0f;
-                p.sunElevation = 1.5707963267948966f;
+            configurations =
+                static_cast<WorldConfiguration*>(std::calloc(count ? count : 1, sizeof(WorldConfiguration)));
+            if (!configurations) return Refuse(this, "configurations");
+            configurationCount = count;
+            const int nameBytes = (nameFlag & 1) ? kNameBytesLong : kNameBytesShort;
+            for (int c = 0; c < count; c++) {
+                WorldConfiguration& k = configurations[c];
+                k.lightBlockWidth = 24;
+                k.lightBlockHeight = 6;
+                if (!s->ReadBlock(k.name, uint32_t(nameBytes))) return Refuse(this, "configuration name");
+                k.name[WORLD_NAME_BYTES - 1] = 0;
+                k.path = new TrackPath();
+                if (!k.path->Read(SideStream(this), fileVersion)) return Refuse(this, "configuration path");
+                if (!s->Holds(2, 2)) return Refuse(this, "configuration");
+                k.lightBlockWidth = s->ReadShort();
+                k.lightBlockHeight = s->ReadShort();
             }
-        }
-        if (environment > presetCount - 1) environment = presetCount - 1;
-        if (environment < 0) environment = 0;
-        ResetLightMaps();
-        const int32_t objects = s->ReadInt();
-        if (!CountFits(s, objects, WORLD_MAX_OBJECTS, kObjectHeaderBytes)) return Refuse(this, "object count");
-        loadCounter = objects;  // objects still to read
-        SetLoadStatus(Tx(TX_3a_prgrdobs));
-        loadState = 5;
-        return false;
-    }
-    case 5:
-        return LoadObjectsStep(this, deadline);
-    case 6:
-        return LoadLightingStep(this);
-    case 7:
-        BuildBumpTable();
-        BuildRidgeProfile();
-        SetLoadStatus(Tx(TX_3a_prginicl));
-        loadState = 8;
-        return false;
-    case 8:
-        TrackMaterial::InitColours(materials, materialCount, oldLighting != 0);
-        SetLoadStatus(Tx(TX_3a_prgchpts));
-        loadState = 9;
-        return false;
-    case 9:
-        CountCheckpoints();
-        SetLoadStatus(Tx(TX_3a_prgextra));
-        loadState = 10;
-        return false;
-    case 10:
-        ComputeObjectBounds(1);
-        SetLoadStatus(Tx(TX_3a_prgstobs));
-        loadState = 11;
-        return false;
-    case 11:
-        SetupConfiguration();
-        SetLoadStatus(Tx(TX_3a_prgmapsq));
-        loadState = 12;
-        return false;
-    case 12:
-        BuildStaticCells();
-        BuildSphereTable();
-        SetLoadStatus(Tx(TX_3a_prgpthin));
-        loadState = 13;
-        return false;
-    case 13:
-        ResetStartAndWind(nullptr, false);
-        SetLoadProgress(Tx(TX_3a_prgldtex), 0);
-        loadCounter = 0;
-        loadState = 14;
-        return false;
-    case 14:
-        do {
-            if (loadCounter >= materialCount) break;
-            TrackMaterial::LoadTexture(&materials[loadCounter++]);
-        } while (!Expired(deadline));
-        if (loadCounter < materialCount) {
-            SetLoadProgress(Tx(TX_3a_prgldtex), LoadPercent(loadCounter, materialCount));
+            if (configuration > configurationCount) configuration = configurationCount;
+            if (configuration < 1) configuration = configurationCount > 0 ? 1 : 0;
+            SetLoadStatus(Tx(TX_3a_prgcolrs));
+            loadState = 2;
             return false;
         }
-        loadCounter = 0;
-        SetLoadStatus(Tx(TX_3a_prgpthad));
-        loadState = 15;
-        return false;
-    case 15:
-        if (currentPath)
-            currentPath->SetupLapTiming();
-        else
-            SetMapCircleFromPaths();
-        if (buildMeshes) {
-            StartMeshBuild();
+        case 2: {
+            if (!s->Holds(1, 4)) return Refuse(this, "world flags");
+            worldFlags = uint32_t(s->ReadInt());
+            if (!(worldFlags & WORLDF_NEW_LIGHT_DATA)) {
+                worldFlags |= WORLDF_NEW_LIGHT_DATA;
+                oldLighting = 1;
+            }
+            if (!TrackMaterial::ReadAll(s, fileVersion, &materials, &materialCount))
+                return Refuse(this, "materials");
+            if (subVersion == 0) {
+                clockColour = kOldClockColour;
+            } else {
+                if (!s->Holds(2, 4)) return Refuse(this, "clock");
+                for (uint8_t& b : clockStyle) b = uint8_t(s->ReadByte());
+                ReadColourFrom(s, &clockColour);
+            }
+            SetLoadStatus(Tx(TX_3a_prgdupli));
+            loadState = 3;
             return false;
         }
-        break;
-    case LOAD_BUILDING_MESHES:
-        BuildMeshesStep();
-        if (meshBuildState != 0) return false;
-        break;
-    default:
-        break;
+        case 3: {
+            if (!s->Holds(3, 4)) return Refuse(this, "object models");
+            s->Skip(8);
+            const int32_t n = s->ReadInt();
+            // Each stored model takes at least its 28-byte head.
+            if (!CountFits(s, n, kMaxFileModels, 28)) return Refuse(this, "object models");
+            const bool catalogue = PhysicsVersion >= 16 && GameVersion >= 15;
+            const int32_t first = catalogue ? OBJECT_MODEL_CATALOGUE : 0;
+            models = static_cast<ObjectModelEntry**>(
+                std::calloc(size_t(first + n ? first + n : 1), sizeof(ObjectModelEntry*)));
+            if (!models) return Refuse(this, "object models");
+            modelCount = first + n;
+            for (int32_t i = 0; i < modelCount; i++)
+                if (!(models[i] = NewObjectModelEntry())) return Refuse(this, "object models");
+            // Without the catalogue file its models stay absent: layout records
+            // of them are refused, the track itself still loads.
+            if (catalogue) LoadObjectModelFile(models, nullptr);
+            for (int32_t i = 0; i < n; i++)
+                if (!ObjectModelEntry::Read(models[first + i], s, fileVersion))
+                    return Refuse(this, "object models");
+            SetLoadStatus(Tx(TX_3a_prglgtsc));
+            loadState = 4;
+            return false;
+        }
+        case 4: {
+            if (subVersion < 4 && !s->Skip(4)) return Refuse(this, "presets");
+            const int32_t count = s->ReadInt();
+            if (!CountFits(s, count, 255, kPresetStoredBytes)) return Refuse(this, "presets");
+            presets =
+                static_cast<EnvironmentPreset*>(std::calloc(count ? count : 1, sizeof(EnvironmentPreset)));
+            if (!presets) return Refuse(this, "presets");
+            presetCount = count;
+            const int entry = fileVersion < 251 ? TrackTableFindCode(shortName) : -1;
+            for (int32_t i = 0; i < count; i++) {
+                EnvironmentPreset& p = presets[i];
+                if (!EnvironmentPreset::Read(&p, s, fileVersion)) return Refuse(this, "presets");
+                if (fileVersion < 251 && p.oldForm) {
+                    p.oldForm = 0;
+                    p.timeOfDay = kOldPresetTimeOfDay;
+                    p.weather = 0;
+                    p.reserved = 0;
+                    uint8_t t = 0, wx = 0;
+                    if (entry >= 0 && TrackTablePresetDefaults(entry, i, &t, &wx)) {
+                        p.timeOfDay = t;
+                        p.weather = wx;
+                    }
+                }
+                if (p.weather == 2) {  // overcast: the light comes from straight above
+                    p.sunHeading = 0.0f;
+                    p.sunElevation = 1.5707963267948966f;
+                }
+            }
+            if (environment > presetCount - 1) environment = presetCount - 1;
+            if (environment < 0) environment = 0;
+            ResetLightMaps();
+            const int32_t objects = s->ReadInt();
+            if (!CountFits(s, objects, WORLD_MAX_OBJECTS, kObjectHeaderBytes))
+                return Refuse(this, "object count");
+            loadCounter = objects;  // objects still to read
+            SetLoadStatus(Tx(TX_3a_prgrdobs));
+            loadState = 5;
+            return false;
+        }
+        case 5: return LoadObjectsStep(this, deadline);
+        case 6: return LoadLightingStep(this);
+        case 7:
+            BuildBumpTable();
+            BuildRidgeProfile();
+            SetLoadStatus(Tx(TX_3a_prginicl));
+            loadState = 8;
+            return false;
+        case 8:
+            TrackMaterial::InitColours(materials, materialCount, oldLighting != 0);
+            SetLoadStatus(Tx(TX_3a_prgchpts));
+            loadState = 9;
+            return false;
+        case 9:
+            CountCheckpoints();
+            SetLoadStatus(Tx(TX_3a_prgextra));
+            loadState = 10;
+            return false;
+        case 10:
+            ComputeObjectBounds(1);
+            SetLoadStatus(Tx(TX_3a_prgstobs));
+            loadState = 11;
+            return false;
+        case 11:
+            SetupConfiguration();
+            SetLoadStatus(Tx(TX_3a_prgmapsq));
+            loadState = 12;
+            return false;
+        case 12:
+            BuildStaticCells();
+            BuildSphereTable();
+            SetLoadStatus(Tx(TX_3a_prgpthin));
+            loadState = 13;
+            return false;
+        case 13:
+            ResetStartAndWind(nullptr, false);
+            SetLoadProgress(Tx(TX_3a_prgldtex), 0);
+            loadCounter = 0;
+            loadState = 14;
+            return false;
+        case 14:
+            do {
+                if (loadCounter >= materialCount) break;
+                TrackMaterial::LoadTexture(&materials[loadCounter++]);
+            } while (!Expired(deadline));
+            if (loadCounter < materialCount) {
+                SetLoadProgress(Tx(TX_3a_prgldtex), LoadPercent(loadCounter, materialCount));
+                return false;
+            }
+            loadCounter = 0;
+            SetLoadStatus(Tx(TX_3a_prgpthad));
+            loadState = 15;
+            return false;
+        case 15:
+            if (currentPath)
+                currentPath->SetupLapTiming();
+            else
+                SetMapCircleFromPaths();
+            if (buildMeshes) {
+                StartMeshBuild();
+                return false;
+            }
+            break;
+        case LOAD_BUILDING_MESHES:
+            BuildMeshesStep();
+            if (meshBuildState != 0) return false;
+            break;
+        default: break;
     }
     SetLoadStatus(Tx(TX_3a_fnshload));
     loadState = LOAD_IDLE;

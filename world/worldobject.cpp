@@ -8,9 +8,8 @@
 #include "world/sceneryobjects.h"
 
 WorldObject::WorldObject()
-    : x(0), y(0), centreX(0), centreY(0), centreZ(0), radius(0), flags(0), cellRadius(0),
-      reserved{0, 0}, configMask(0xFFFFFFFFu), boundXMin(0), boundXMax(0), boundYMin(0),
-      boundYMax(0) {}
+    : x(0), y(0), centreX(0), centreY(0), centreZ(0), radius(0), flags(0), cellRadius(0), reserved{0, 0},
+      configMask(0xFFFFFFFFu), boundXMin(0), boundXMax(0), boundYMin(0), boundYMax(0) {}
 
 WorldObject::WorldObject(int32_t px, int32_t py) : WorldObject() {
     x = px;
@@ -31,27 +30,22 @@ void WorldObject::FreeData() {}
 void WorldObject::Draw(int32_t, int32_t, int32_t) {}
 void WorldObject::DrawPass2() {}
 int WorldObject::QueryPoint(int32_t, int32_t, int32_t) { return 0; }
-int WorldObject::RayCastLegacy(const FixVec*, const FixVec*, RayHit*, uint32_t*, int32_t*,
-                               int32_t*) {
+int WorldObject::RayCastLegacy(const FixVec*, const FixVec*, RayHit*, uint32_t*, int32_t*, int32_t*) {
     return 0;
 }
-int WorldObject::RayCast(const FixVec*, const FixVec*, RayHit*, uint32_t*, int32_t*, int32_t*) {
-    return 0;
-}
+int WorldObject::RayCast(const FixVec*, const FixVec*, RayHit*, uint32_t*, int32_t*, int32_t*) { return 0; }
 int32_t WorldObject::GetTopHeight() { return 0; }
 bool WorldObject::IsMeshObject() { return false; }
 bool WorldObject::IsStaticCollider() { return false; }
 
 bool WorldObject::HiddenInOpenVariant() const {
     switch (flags & WOF_OPEN_MODE_MASK) {
-    case WOF_OPEN_NEVER:
-        return true;
-    case WOF_OPEN_ALWAYS:
-        return false;
-    default: {
-        const uint32_t others = ~CONFIG_MASK_OPEN_BITS;
-        return (configMask & others) != others;
-    }
+        case WOF_OPEN_NEVER: return true;
+        case WOF_OPEN_ALWAYS: return false;
+        default: {
+            const uint32_t others = ~CONFIG_MASK_OPEN_BITS;
+            return (configMask & others) != others;
+        }
     }
 }
 
@@ -117,42 +111,20 @@ WorldObject* CreateWorldObject(DataFile* s, int32_t version, const char** error)
     }
     WorldObject* object = nullptr;
     switch (h.type) {
-    case WOT_LAYOUT:
-        object = CreateLayoutObject(h.x, h.y);
-        break;
-    case WOT_CAMERA:
-        object = new (std::nothrow) TrackCameraObject(h.x, h.y);
-        break;
-    case WOT_POINT_LIST:
-        object = CreatePointListObject(h.x, h.y);
-        break;
-    case WOT_SHAPE_MESH:
-        object = CreateShapeMeshObject();
-        break;
-    case WOT_CURVE:
-        object = CreateCurveObject(h.x, h.y);
-        break;
-    case WOT_MODEL:
-        object = new (std::nothrow) ModelObject(h.x, h.y);
-        break;
-    case WOT_HUMAN_FIGURE:
-        object = new (std::nothrow) HumanFigureObject(h.x, h.y);
-        break;
-    case WOT_SPEED_ZONE:
-        object = new (std::nothrow) SpeedZoneObject(h.x, h.y);
-        break;
-    case WOT_WIND_MESH:
-        object = new (std::nothrow) WindMeshObject(h.x, h.y);
-        break;
-    case WOT_CROWD:
-        object = new (std::nothrow) CrowdObject(h.x, h.y);
-        break;
-    case WOT_CHAIN:
-        object = new (std::nothrow) ChainObject(h.x, h.y);
-        break;
-    default:
-        if (error) *error = FactoryError("World object type %d cannot be read", h.type);
-        return nullptr;
+        case WOT_LAYOUT: object = CreateLayoutObject(h.x, h.y); break;
+        case WOT_CAMERA: object = new (std::nothrow) TrackCameraObject(h.x, h.y); break;
+        case WOT_POINT_LIST: object = CreatePointListObject(h.x, h.y); break;
+        case WOT_SHAPE_MESH: object = CreateShapeMeshObject(); break;
+        case WOT_CURVE: object = CreateCurveObject(h.x, h.y); break;
+        case WOT_MODEL: object = new (std::nothrow) ModelObject(h.x, h.y); break;
+        case WOT_HUMAN_FIGURE: object = new (std::nothrow) HumanFigureObject(h.x, h.y); break;
+        case WOT_SPEED_ZONE: object = new (std::nothrow) SpeedZoneObject(h.x, h.y); break;
+        case WOT_WIND_MESH: object = new (std::nothrow) WindMeshObject(h.x, h.y); break;
+        case WOT_CROWD: object = new (std::nothrow) CrowdObject(h.x, h.y); break;
+        case WOT_CHAIN: object = new (std::nothrow) ChainObject(h.x, h.y); break;
+        default:
+            if (error) *error = FactoryError("World object type %d cannot be read", h.type);
+            return nullptr;
     }
     if (!object) {
         if (error && !*error) *error = FactoryError("World object type %d could not be made", h.type);

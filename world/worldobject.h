@@ -19,18 +19,18 @@ struct RayHit;
 
 // Object type codes (the stored type byte).
 enum WorldObjectType : int {
-    WOT_LAYOUT = 4,       // LayoutObject, a placed object model (a mesh object)
-    WOT_MODEL = 5,        // ModelObject
-    WOT_HUMAN_FIGURE = 6, // HumanFigureObject
-    WOT_SPEED_ZONE = 7,   // SpeedZoneObject
-    WOT_POINT_LIST = 8,   // PointListObject (panels)
-    WOT_SHAPE_MESH = 9,   // ShapeMeshObject (lofted shape, a mesh object)
-    WOT_CAMERA = 10,      // TrackCameraObject, a track-side camera point
-    WOT_WIND_MESH = 11,   // WindMeshObject
-    WOT_NONE_12 = 12,     // no class: never made
-    WOT_CROWD = 13,       // CrowdObject
-    WOT_CHAIN = 14,       // ChainObject (cloth)
-    WOT_CURVE = 15,       // CurveObject (start grid)
+    WOT_LAYOUT = 4,        // LayoutObject, a placed object model (a mesh object)
+    WOT_MODEL = 5,         // ModelObject
+    WOT_HUMAN_FIGURE = 6,  // HumanFigureObject
+    WOT_SPEED_ZONE = 7,    // SpeedZoneObject
+    WOT_POINT_LIST = 8,    // PointListObject (panels)
+    WOT_SHAPE_MESH = 9,    // ShapeMeshObject (lofted shape, a mesh object)
+    WOT_CAMERA = 10,       // TrackCameraObject, a track-side camera point
+    WOT_WIND_MESH = 11,    // WindMeshObject
+    WOT_NONE_12 = 12,      // no class: never made
+    WOT_CROWD = 13,        // CrowdObject
+    WOT_CHAIN = 14,        // ChainObject (cloth)
+    WOT_CURVE = 15,        // CurveObject (start grid)
 };
 
 // flags: bits 0-1 the open-variant mode, bit 2 bounds set; bits 3-7 zero.
@@ -76,8 +76,8 @@ public:
     // object; the broad test before the ray casts.
     virtual int QueryPoint(int32_t x, int32_t y, int32_t margin);
     // 4: the ray cast of the physics versions below 15.
-    virtual int RayCastLegacy(const FixVec* end, const FixVec* ray, RayHit* hit,
-                              uint32_t* reliefWord, int32_t* reliefBlend, int32_t* reliefHeight);
+    virtual int RayCastLegacy(const FixVec* end, const FixVec* ray, RayHit* hit, uint32_t* reliefWord,
+                              int32_t* reliefBlend, int32_t* reliefHeight);
     // 5: tests the segment from end - ray to end; nonzero after a hit, which
     // is written into hit. The three relief arguments are the caller's
     // surface relief state, all null when no relief is wanted.
@@ -113,7 +113,7 @@ public:
 
     // The shared slot 7 and 8 implementations.
     void GetPositionOnly(FixVec* position, float* heading) const;  // (x, y, 0), heading 0
-    void SetPositionOnly(const FixVec* position);                   // x and y
+    void SetPositionOnly(const FixVec* position);                  // x and y
 
     int32_t x, y;                       // reference point on the ground plane, 16.16
     int32_t centreX, centreY, centreZ;  // bounding sphere, 16.16
@@ -121,17 +121,17 @@ public:
     uint8_t flags;                      // WOF_*
     uint8_t cellRadius;                 // post radius in hundredths of a metre; 0 = no post
     uint8_t reserved[2];
-    uint32_t configMask;                // bit c: configuration c normal; c + 16: reversed
+    uint32_t configMask;                                 // bit c: configuration c normal; c + 16: reversed
     int32_t boundXMin, boundXMax, boundYMin, boundYMax;  // footprint, 16.16
 };
 
 // The header that precedes every stored object, as the factory read it.
 struct WorldObjectHeader {
     int32_t type;
-    uint8_t flags;       // as kept by the object (AND 7 or AND 4)
+    uint8_t flags;  // as kept by the object (AND 7 or AND 4)
     uint8_t cellRadius;
     uint32_t configMask;
-    int32_t x, y;        // absent (0) for type 9
+    int32_t x, y;  // absent (0) for type 9
 };
 
 // Reads the stored header of a world file of the given version:
@@ -178,14 +178,14 @@ public:
     void ComputeBounds() override;
 
     uint32_t cameraFlags = 0;
-    float height = 0.0f;       // metres
-    float heading = 0.0f;      // radians
-    float pitch = 0.0f;        // radians
-    float zoom = 1.0f;         // width factor at and beyond the far distance
+    float height = 0.0f;   // metres
+    float heading = 0.0f;  // radians
+    float pitch = 0.0f;    // radians
+    float zoom = 1.0f;     // width factor at and beyond the far distance
     float farDistance = 100.0f;
-    float nearZoom = 1.0f;     // at and within the near distance
+    float nearZoom = 1.0f;  // at and within the near distance
     float nearDistance = 10.0f;
-    IntArray cameraList;       // filled by the loader after all objects
+    IntArray cameraList;  // filled by the loader after all objects
 };
 
 // ---- Creation functions of the types defined in other modules ----------------

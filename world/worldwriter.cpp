@@ -122,8 +122,8 @@ void WriteShape(DataFile* s, ShapeMeshObject* m) {
         const ShapeSegment& g = m->segments[i];
         s->WriteByte(g.kind);
         // Only the stored flag bits: the others are computed with the bounds.
-        s->WriteByte(g.flags & static_cast<uint8_t>(~(SEGMENT_ENDS_COINCIDE | SEGMENT_INSIDE |
-                                                     SEGMENT_BORDERS_SOLID)));
+        s->WriteByte(g.flags &
+                     static_cast<uint8_t>(~(SEGMENT_ENDS_COINCIDE | SEGMENT_INSIDE | SEGMENT_BORDERS_SOLID)));
         s->WriteByte(g.startPoint);
         s->WriteByte(g.endPoint);
         s->WriteFloat(g.startSlopeAdjust);
@@ -207,7 +207,8 @@ void WriteTree(DataFile* s, const WindMeshObject* t) {
 void WriteCrowd(DataFile* s, const CrowdObject* c) {
     s->WriteInt(c->storedValue);
     s->WriteInt(c->poseGroup);
-    for (float v : {c->heading, c->length, c->startHeight, c->endHeight, c->startPose, c->endPose}) s->WriteFloat(v);
+    for (float v : {c->heading, c->length, c->startHeight, c->endHeight, c->startPose, c->endPose})
+        s->WriteFloat(v);
 }
 
 void WriteCloth(DataFile* s, const ChainObject* c) {
@@ -268,7 +269,8 @@ void WriteMaterial(DataFile* s, const TrackMaterial& m) {
     }
     for (int i = 0; i < m.colourEntryCount; i++) WriteColour(s, m.colourEntries[i]);
     for (int i = 0; i < m.lightColumns; i++) s->WriteInt(m.columnBounds[i]);
-    for (int i = 0; i < m.lightRows * m.lightColumns; i++) s->WriteInt(static_cast<int32_t>(m.lightValues[i]));
+    for (int i = 0; i < m.lightRows * m.lightColumns; i++)
+        s->WriteInt(static_cast<int32_t>(m.lightValues[i]));
 }
 
 void WriteItems(DataFile* s, int32_t count, const uint32_t* items) {
@@ -280,7 +282,8 @@ bool IsMeshObject(WorldObject* o) { return o && o->IsMeshObject(); }
 
 bool IsWritableType(int type) {
     return type == WOT_LAYOUT || type == WOT_SPEED_ZONE || type == WOT_POINT_LIST || type == WOT_SHAPE_MESH ||
-           type == WOT_CAMERA || type == WOT_CURVE || type == WOT_WIND_MESH || type == WOT_CROWD || type == WOT_CHAIN;
+           type == WOT_CAMERA || type == WOT_CURVE || type == WOT_WIND_MESH || type == WOT_CROWD ||
+           type == WOT_CHAIN;
 }
 
 bool Finish(DataFile* s, const char** error, const char* text) {
@@ -388,15 +391,15 @@ bool WriteWorldObject(DataFile* s, WorldObject* o) {
     if (!IsWritableType(type)) return false;
     WriteHeader(s, o, type);
     switch (type) {
-    case WOT_LAYOUT: WriteLayoutObject(s, static_cast<LayoutObject*>(o)); break;
-    case WOT_SPEED_ZONE: WriteSpeedZone(s, static_cast<SpeedZoneObject*>(o)); break;
-    case WOT_POINT_LIST: WritePanel(s, static_cast<PointListObject*>(o)); break;
-    case WOT_SHAPE_MESH: WriteShape(s, static_cast<ShapeMeshObject*>(o)); break;
-    case WOT_CAMERA: WriteCamera(s, static_cast<TrackCameraObject*>(o)); break;
-    case WOT_WIND_MESH: WriteTree(s, static_cast<WindMeshObject*>(o)); break;
-    case WOT_CROWD: WriteCrowd(s, static_cast<CrowdObject*>(o)); break;
-    case WOT_CHAIN: WriteCloth(s, static_cast<ChainObject*>(o)); break;
-    default: WriteGrid(s, static_cast<CurveObject*>(o)); break;
+        case WOT_LAYOUT: WriteLayoutObject(s, static_cast<LayoutObject*>(o)); break;
+        case WOT_SPEED_ZONE: WriteSpeedZone(s, static_cast<SpeedZoneObject*>(o)); break;
+        case WOT_POINT_LIST: WritePanel(s, static_cast<PointListObject*>(o)); break;
+        case WOT_SHAPE_MESH: WriteShape(s, static_cast<ShapeMeshObject*>(o)); break;
+        case WOT_CAMERA: WriteCamera(s, static_cast<TrackCameraObject*>(o)); break;
+        case WOT_WIND_MESH: WriteTree(s, static_cast<WindMeshObject*>(o)); break;
+        case WOT_CROWD: WriteCrowd(s, static_cast<CrowdObject*>(o)); break;
+        case WOT_CHAIN: WriteCloth(s, static_cast<ChainObject*>(o)); break;
+        default: WriteGrid(s, static_cast<CurveObject*>(o)); break;
     }
     return true;
 }

@@ -25,8 +25,8 @@ constexpr int32_t WORLD_FILE_VERSION = 251;
 constexpr int32_t WORLD_FILE_SUB_VERSION = 5;
 
 struct WorldFileNames {
-    const char* world;   // data\wld\<track>.wld
-    const char* lights;  // data\wld\<code>.lgh, or none: everything in the world file
+    const char* world;           // data\wld\<track>.wld
+    const char* lights;          // data\wld\<code>.lgh, or none: everything in the world file
     const char* visibleObjects;  // data\wld\<code>.vis, or none: no file (world flags bit 7 set)
 };
 

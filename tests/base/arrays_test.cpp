@@ -36,8 +36,8 @@ TEST(IntArray, ReadsSkipsAndRefusesBadCounts) {
     Block b;
     b.Put32(3);
     for (uint32_t v : {0x00010203u, 0xFF80FF01u, 0x12345678u}) b.Put32(v);
-    b.Put32(0);            // an empty array
-    b.Put32(2);            // skipped
+    b.Put32(0);  // an empty array
+    b.Put32(2);  // skipped
     b.Put32(9);
     b.Put32(9);
     b.Put32(0xFFFFFFFFu);  // -1

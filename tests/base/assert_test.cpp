@@ -17,7 +17,8 @@ TEST(Assert, CheckedOnlyWhereAssertsAreOn) {
     VKR_ASSERT(Counted(true));
 #if defined(VKR_ASSERTS)
     EXPECT_EQ(g_evaluations, 1);
-    EXPECT_DEATH(VKR_ASSERT(Counted(1 + 1 == 3)), "assert_test.cpp:[0-9]+: VKR_ASSERT failed: Counted\\(1 \\+ 1 == 3\\)");
+    EXPECT_DEATH(VKR_ASSERT(Counted(1 + 1 == 3)),
+                 "assert_test.cpp:[0-9]+: VKR_ASSERT failed: Counted\\(1 \\+ 1 == 3\\)");
 #else
     EXPECT_EQ(g_evaluations, 0);
     VKR_ASSERT(Counted(false));  // not evaluated, so no abort

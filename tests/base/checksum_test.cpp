@@ -54,8 +54,17 @@ TEST(Crc, ShortWordAndStringFeedTheSameBytes) {
     // A character of 128 or above is sign-extended: its upper 24 bits are set
     // before the XOR.
     EXPECT_EQ(CrcAddString(0, "\xC0"), 0xFFFFFFC0u);
-    EXPECT_EQ(CrcAddString(0, "\xC0" "A"), 0x4E0880F5u);
-    EXPECT_NE(CrcAddString(0, "\xC0" "A"), CrcAddBytes(0, "\xC0" "A", 2));
+    EXPECT_EQ(CrcAddString(0,
+                           "\xC0"
+                           "A"),
+              0x4E0880F5u);
+    EXPECT_NE(CrcAddString(0,
+                           "\xC0"
+                           "A"),
+              CrcAddBytes(0,
+                          "\xC0"
+                          "A",
+                          2));
 }
 
 struct TeaCase {

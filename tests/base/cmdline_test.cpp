@@ -20,8 +20,8 @@
 #include "remote/dexlinkstart.h"
 #include "screens/trackselect.h"
 #include "shell/handover.h"
-#include "shell/process.h"
 #include "shell/messages.h"
+#include "shell/process.h"
 #include "support/testutil.h"
 
 namespace fs = std::filesystem;
@@ -103,7 +103,8 @@ TEST(CommandLine, GoodLinesSetTheirValues) {
     EXPECT_EQ(Parse("/usemaster=no/pps=12"), "");
     EXPECT_EQ(Options.packsPerSec, 12);
 
-    EXPECT_EQ(Parse("/weather=9/dedicated=nogfx/start=random/autokick=ban/player=abcdefghijklmnopqrstuvwxyz"), "");
+    EXPECT_EQ(Parse("/weather=9/dedicated=nogfx/start=random/autokick=ban/player=abcdefghijklmnopqrstuvwxyz"),
+              "");
     EXPECT_EQ(SelectedWeather, 3);
     EXPECT_EQ(DedicatedMode, 2);
     EXPECT_EQ(GraphicsEnabled, 0);
@@ -289,15 +290,15 @@ TEST(Link, DecodesIntoOptionsAndRefusesConnectionsAndFiles) {
     ASSERT_EQ(Link("vkr:///join=x/player=Me", &text), 1);
     EXPECT_EQ(text, "/join=x/player=Me");
 
-    const char* refused[] = {"mp=10.0.0.1 1", "dexlink=3000", "cfg=x.txt", "settings=x.txt",
-                             "log=deb.log", "welcome=w.txt", "tracks=t.txt", "mprdir=m",
-                             "lytdir=l", "hlvc=r"};
+    const char* refused[] = {"mp=10.0.0.1 1", "dexlink=3000", "cfg=x.txt", "settings=x.txt", "log=deb.log",
+                             "welcome=w.txt", "tracks=t.txt", "mprdir=m",  "lytdir=l",       "hlvc=r"};
     for (const char* option : refused) {
         std::string link = std::string("VKR://host=h/") + option;
         ASSERT_EQ(Link(link.c_str(), &text), 1);
         ParseCommandLine(text.c_str());
         std::string word(option, std::strchr(option, '=') - option);
-        EXPECT_EQ(std::string(CommandLineErrorText), "Command /" + word + " : Cannot be initialised by a URL");
+        EXPECT_EQ(std::string(CommandLineErrorText),
+                  "Command /" + word + " : Cannot be initialised by a URL");
     }
     EXPECT_FALSE(fs::exists(dir + "/data"));
 
@@ -315,10 +316,10 @@ TEST(Link, PercentDecoding) {
         bool ok;
         const char* out;
     } cases[] = {
-        {"a%20b", true, "a b"},     {"%41%42c", true, "ABc"},  {"%2f%2F", true, "//"},
-        {"%e9", true, "\xe9"},      {"plain", true, "plain"},  {"", true, ""},
-        {"%", false, nullptr},      {"ab%4", false, nullptr},  {"%G1", false, nullptr},
-        {"%1G", false, nullptr},    {"%00x", false, nullptr},  {"%20%", false, nullptr},
+        {"a%20b", true, "a b"},   {"%41%42c", true, "ABc"}, {"%2f%2F", true, "//"},
+        {"%e9", true, "\xe9"},    {"plain", true, "plain"}, {"", true, ""},
+        {"%", false, nullptr},    {"ab%4", false, nullptr}, {"%G1", false, nullptr},
+        {"%1G", false, nullptr},  {"%00x", false, nullptr}, {"%20%", false, nullptr},
         {"%%41", false, nullptr},
     };
     for (const Case& c : cases) {
@@ -358,10 +359,18 @@ TEST(CommandLine, CarListsAndFileTypes) {
         int ok;
         uint32_t mask;
     } lists[] = {
-        {"ALL-ROAD", 1, 0xFF880}, {"por+MEL", 1, 0x3},    {"road-POR+TMO", 1, 0x77E | (1u << 18)},
-        {"COMPACT+formula", 1, 0x3801C}, {"QPR rest", 1, 1u << 19},
-        {"ALL+", 0, 0},           {"-ALL", 0, 0},          {"POR-POR", 0, 0},
-        {"XR", 0, 0},             {"ABCDEFGH", 0, 0},      {"XYZ", 0, 0},  {"", 0, 0},
+        {"ALL-ROAD", 1, 0xFF880},
+        {"por+MEL", 1, 0x3},
+        {"road-POR+TMO", 1, 0x77E | (1u << 18)},
+        {"COMPACT+formula", 1, 0x3801C},
+        {"QPR rest", 1, 1u << 19},
+        {"ALL+", 0, 0},
+        {"-ALL", 0, 0},
+        {"POR-POR", 0, 0},
+        {"XR", 0, 0},
+        {"ABCDEFGH", 0, 0},
+        {"XYZ", 0, 0},
+        {"", 0, 0},
     };
     for (const auto& c : lists) {
         uint32_t mask = 12345;
@@ -371,8 +380,8 @@ TEST(CommandLine, CarListsAndFileTypes) {
     struct Type {
         const char* name;
         int type;
-    } types[] = {{"race.spr", 1}, {"RACE.MPR", 2}, {"\"my car.Set\"", 3}, {"x.lyt ", 4},
-                 {"x.txt", 0},    {"pr", 0},       {"", 0}};
+    } types[] = {{"race.spr", 1}, {"RACE.MPR", 2}, {"\"my car.Set\"", 3}, {"x.lyt ", 4}, {"x.txt", 0},
+                 {"pr", 0},       {"", 0}};
     for (const auto& t : types)
         EXPECT_EQ(FileTypeFromExtension(t.name, static_cast<int>(std::strlen(t.name))), t.type) << t.name;
 }
@@ -414,7 +423,8 @@ TEST(StatusFile, HostAndGuestFilesAreOwnerOnly) {
     s.online = false;
     SetMultiplayerStatus(s);
     WriteStatusFile();
-    EXPECT_EQ(testutil::ReadText("host63392.txt"), std::string("vkr=") + ProgramVersionText + "\nstatus=offline\n");
+    EXPECT_EQ(testutil::ReadText("host63392.txt"),
+              std::string("vkr=") + ProgramVersionText + "\nstatus=offline\n");
     s.online = true;
     SetMultiplayerStatus(s);
     WriteStatusFile();
@@ -440,7 +450,8 @@ TEST(StatusFile, HostAndGuestFilesAreOwnerOnly) {
     std::snprintf(g.joinedHost, 32, "Far Host");
     SetMultiplayerStatus(g);
     WriteStatusFile();
-    EXPECT_EQ(testutil::ReadText("guest.txt"), std::string("vkr=") + ProgramVersionText + "\nstatus=online\njoined=Far Host\n");
+    EXPECT_EQ(testutil::ReadText("guest.txt"),
+              std::string("vkr=") + ProgramVersionText + "\nstatus=online\njoined=Far Host\n");
     EXPECT_EQ(fs::status("guest.txt").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
     g.replayPlaying = true;
@@ -640,7 +651,8 @@ TEST(CommandLine, VrChoice) {
         const char* line;
         bool requested;
         int32_t system;
-    } cases[] = {{"/vr=rift", true, VR_SYSTEM_RIFT}, {"/rift=openvr", true, VR_SYSTEM_OPENVR},
+    } cases[] = {{"/vr=rift", true, VR_SYSTEM_RIFT},
+                 {"/rift=openvr", true, VR_SYSTEM_OPENVR},
                  {"/vr=off", false, VR_SYSTEM_OPENVR}};
     for (const Case& c : cases) {
         VrRequest = {false, VR_SYSTEM_OPENVR};

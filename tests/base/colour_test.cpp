@@ -53,9 +53,17 @@ protected:
 
 TEST(Palette, EntriesOfMessagesAndCodes) {
     InitPalette();
-    struct Case { int entry, r, g, b; } cases[] = {
-        {PAL_ERROR, 250, 140, 120}, {PAL_LIGHT_BLUE, 160, 160, 255}, {PAL_INFO, 200, 200, 200},
-        {1, 0, 0, 0}, {2, 255, 0, 0}, {9, 255, 255, 255}, {18, 255, 210, 160}, {36, 120, 90, 30},
+    struct Case {
+        int entry, r, g, b;
+    } cases[] = {
+        {PAL_ERROR, 250, 140, 120},
+        {PAL_LIGHT_BLUE, 160, 160, 255},
+        {PAL_INFO, 200, 200, 200},
+        {1, 0, 0, 0},
+        {2, 255, 0, 0},
+        {9, 255, 255, 255},
+        {18, 255, 210, 160},
+        {36, 120, 90, 30},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entry);
@@ -244,7 +252,13 @@ TEST(ColourSetFile, RefusedFilesChangeNothing) {
         bool message;
     } cases[] = {
         {"later version", ColourFileBytes(252, good), false},
-        {"wrong magic", [&] { auto b = full; b[3] = 'X'; return b; }(), false},
+        {"wrong magic",
+         [&] {
+             auto b = full;
+             b[3] = 'X';
+             return b;
+         }(),
+         false},
         {"header only", {full.begin(), full.begin() + 8}, false},
         {"body cut short", {full.begin(), full.end() - 1}, true},
         {"name only", {full.begin(), full.begin() + 24}, true},

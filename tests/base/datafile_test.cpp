@@ -67,9 +67,7 @@ TEST(DataFileOpen, AcceptsKnownVersionsAndRefusesWithTextAndName) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::string name = dir.file("f" + std::to_string(n++) + ".bin");
-        if (!c.bytes.empty()) {
-            ASSERT_TRUE(testutil::WriteBytes(name, c.bytes));
-        }
+        if (!c.bytes.empty()) { ASSERT_TRUE(testutil::WriteBytes(name, c.bytes)); }
         ClearShownMessages();
         DataFile f;
         int32_t version = -1;
@@ -176,9 +174,8 @@ TEST(DataFileRoundTrip, EveryFieldInEveryReadMode) {
     EXPECT_TRUE(w.Close());
 
     const Bytes bytes = testutil::ReadBytes(name);
-    const Bytes expected = Cat(
-        Header("VKRTST", 0x0102),
-        {0xA5, 0xFF, 0xFF, 0x45, 0x23, 0, 0, 0, 0x80, 4, 3, 2, 1});
+    const Bytes expected =
+        Cat(Header("VKRTST", 0x0102), {0xA5, 0xFF, 0xFF, 0x45, 0x23, 0, 0, 0, 0x80, 4, 3, 2, 1});
     ASSERT_GE(bytes.size(), expected.size());
     EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + expected.size()), expected);
     // Text fields: "abc" and 13 zeros; 20 characters cut to 15 and a zero;

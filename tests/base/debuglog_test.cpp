@@ -51,14 +51,16 @@ TEST(DebugLog, ResetDeletesDebLogAndEachCallAddsALine) {
     Log("first");
     Log("^1second^8x");
     ErrorBox("^3boom");
-    EXPECT_EQ(Lines("deb.log"), (std::vector<std::string>{"Mar 05 08:08:09 first", "Mar 05 08:08:09 second^Lx",
-                                                           "Mar 05 08:08:09 boom"}));
+    EXPECT_EQ(Lines("deb.log"),
+              (std::vector<std::string>{"Mar 05 08:08:09 first", "Mar 05 08:08:09 second^Lx",
+                                        "Mar 05 08:08:09 boom"}));
 
     plat::SetTestWallClock(false);
     Log("real clock");
     const auto lines = Lines("deb.log");
     ASSERT_EQ(lines.size(), 4u);
-    EXPECT_TRUE(std::regex_match(lines[3], std::regex("[A-Z][a-z]{2} \\d\\d \\d\\d:\\d\\d:\\d\\d real clock")))
+    EXPECT_TRUE(
+        std::regex_match(lines[3], std::regex("[A-Z][a-z]{2} \\d\\d \\d\\d:\\d\\d:\\d\\d real clock")))
         << lines[3];
     plat::RemoveFile("deb.log");
 }
@@ -87,7 +89,8 @@ TEST(DebugLog, LineTextIsStrippedAndCut) {
 
     const auto lines = Lines(path);
     ASSERT_EQ(lines.size(), std::size(cases) + 1);
-    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(lines[i], "Mar 05 08:08:09 " + cases[i].logged) << i;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(lines[i], "Mar 05 08:08:09 " + cases[i].logged) << i;
     EXPECT_EQ(lines.back(), "Mar 05 08:08:09 ");
 }
 
@@ -99,8 +102,9 @@ TEST(DebugLog, FormattedLinesVersionAndUnwritableFile) {
     LogF("%s : %d", "controllers", 3);
     LogVersion();
     plat::SetTestWallClock(false);
-    EXPECT_EQ(Lines(path), (std::vector<std::string>{"Mar 05 07:08:09 controllers : 3",
-                                                     std::string("Mar 05 07:08:09 VKR : ") + ProgramVersionText}));
+    EXPECT_EQ(Lines(path),
+              (std::vector<std::string>{"Mar 05 07:08:09 controllers : 3",
+                                        std::string("Mar 05 07:08:09 VKR : ") + ProgramVersionText}));
 
     const std::string missing = dir.file("no/such/folder.log");
     SetLogFileName(missing.c_str());

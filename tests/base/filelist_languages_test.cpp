@@ -29,12 +29,14 @@ protected:
 };
 
 TEST_F(FileListLanguages, EnglishFirstThenListOrderWithTheFilesOwnNames) {
-    Write("Klingon", "");                                             // no header: its entry name
-    Write("french", "tx_langname Fran\xE7" "ais\ntx_codepage 1252\n");  // Latin: the name as it is
+    Write("Klingon", "");  // no header: its entry name
+    Write("french",
+          "tx_langname Fran\xE7"
+          "ais\ntx_codepage 1252\n");  // Latin: the name as it is
     Write("max_len", "");
     Write("English", "");
     Write("Deutsch", "tx_codepage 1252\ntx_langname Deutsch\n");
-    Write("Latino", "tx_codepage 1250\ntx_langname Latino\n");      // the caret code of its code page
+    Write("Latino", "tx_codepage 1250\ntx_langname Latino\n");  // the caret code of its code page
 
     FileList list;
     ASSERT_EQ(list.Fill("data/language/*.txt", FILE_LIST_LANGUAGES, 32, nullptr, false, nullptr, false), 5);
@@ -47,12 +49,16 @@ TEST_F(FileListLanguages, EnglishFirstThenListOrderWithTheFilesOwnNames) {
     EXPECT_EQ(LanguageOrder(""), LANGUAGE_ORDER_UNKNOWN);
 
     list.LoadLanguageNames();
-    const char* shown[] = {"English", "Deutsch", "Fran\xE7" "ais", "^ELatino", "Klingon"};
+    const char* shown[] = {"English", "Deutsch",
+                           "Fran\xE7"
+                           "ais",
+                           "^ELatino", "Klingon"};
     for (int i = 0; i < 5; ++i) EXPECT_STREQ(list.entries[i].displayName, shown[i]) << i;
 
     // Only English and max_len: nothing else to list, so nothing is.
     fs::remove("data/language/Klingon.txt");
-    for (const char* n : {"french", "Deutsch", "Latino"}) fs::remove(std::string("data/language/") + n + ".txt");
+    for (const char* n : {"french", "Deutsch", "Latino"})
+        fs::remove(std::string("data/language/") + n + ".txt");
     EXPECT_EQ(list.Fill("data/language/*.txt", FILE_LIST_LANGUAGES, 32, nullptr, false, nullptr, false), 0);
 }
 

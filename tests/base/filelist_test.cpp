@@ -14,7 +14,7 @@ using testutil::TempDir;
 
 namespace {
 
-constexpr uint64_t kSecond = 10000000;  // file-time units
+constexpr uint64_t kSecond = 10000000;             // file-time units
 constexpr uint64_t kBase = 133536855090000000ull;  // 29 Feb 2024 13:05:09 UTC
 
 void MakeFile(const TempDir& dir, const std::string& name, uint64_t fileTime = kBase) {
@@ -36,16 +36,21 @@ TEST(FileList, ExtensionIsDroppedUnlessTheWildcardEndsInStar) {
     ASSERT_TRUE(plat::MakeDirectory(dir.file("sub.spr").c_str()));  // folders are not files
 
     FileList list;
-    EXPECT_EQ(list.Fill((dir.path() + "/*.spr").c_str(), FILE_LIST_BY_NAME, 64, nullptr, false, nullptr, false), 4);
+    EXPECT_EQ(
+        list.Fill((dir.path() + "/*.spr").c_str(), FILE_LIST_BY_NAME, 64, nullptr, false, nullptr, false), 4);
     EXPECT_EQ(Names(list), (V{"A", "a.b", "b", "c"}));
     EXPECT_EQ(list.selected, -1);
 
     list.Fill((dir.path() + "/*").c_str(), FILE_LIST_BY_NAME_ALT, 64, nullptr, false, nullptr, false);
     EXPECT_EQ(Names(list), (V{"a.b.spr", "A.spr", "b.spr", "c.SPR", "x.txt"}));
 
-    EXPECT_EQ(list.Fill((dir.path() + "/*.none").c_str(), FILE_LIST_BY_NAME, 64, nullptr, false, nullptr, false), 0);
+    EXPECT_EQ(
+        list.Fill((dir.path() + "/*.none").c_str(), FILE_LIST_BY_NAME, 64, nullptr, false, nullptr, false),
+        0);
     EXPECT_EQ(list.entries, nullptr);
-    EXPECT_EQ(list.Fill((dir.path() + "/missing/*").c_str(), FILE_LIST_BY_NAME, 64, nullptr, false, nullptr, false), 0);
+    EXPECT_EQ(
+        list.Fill((dir.path() + "/missing/*").c_str(), FILE_LIST_BY_NAME, 64, nullptr, false, nullptr, false),
+        0);
 }
 
 TEST(FileList, NewestFirstKeepsTheLaterFoundOfEqualTimesFirst) {
@@ -60,7 +65,8 @@ TEST(FileList, NewestFirstKeepsTheLaterFoundOfEqualTimesFirst) {
     EXPECT_EQ(Names(list), (V{"new", "same2", "same1", "old"}));
     EXPECT_EQ(list.NewestIndex(), 0);
 
-    list.Fill((dir.path() + "/*.rpl").c_str(), FILE_LIST_NEWEST_FIRST_ALT, 64, nullptr, false, nullptr, false);
+    list.Fill((dir.path() + "/*.rpl").c_str(), FILE_LIST_NEWEST_FIRST_ALT, 64, nullptr, false, nullptr,
+              false);
     EXPECT_EQ(Names(list), (V{"new", "same2", "same1", "old"}));
 
     list.Fill((dir.path() + "/s*.rpl").c_str(), FILE_LIST_BY_NAME, 64, nullptr, false, nullptr, false);
@@ -78,16 +84,15 @@ TEST(FileList, DateAndTimeTextsAreUtcOfTheLastWrite) {
         const char* date;
     } cases[] = {
         {kBase + kSecond - 1, "13:05.09", "29/2/24"},  // parts of a second do not round up
-        {125911584000000000ull, "00:00.00", "1/1/00"},
-        {125911583990000000ull, "23:59.59", "31/12/99"},
-        {116444736010000000ull, "00:00.01", "1/1/70"},
-        {159731319670000000ull, "05:06.07", "4/3/07"},
+        {125911584000000000ull, "00:00.00", "1/1/00"}, {125911583990000000ull, "23:59.59", "31/12/99"},
+        {116444736010000000ull, "00:00.01", "1/1/70"}, {159731319670000000ull, "05:06.07", "4/3/07"},
     };
     TempDir dir;
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i)
         MakeFile(dir, "f" + std::to_string(i) + ".lyt", cases[i].fileTime);
     FileList list;
-    ASSERT_EQ(list.Fill((dir.path() + "/*.lyt").c_str(), FILE_LIST_BY_NAME, 64, nullptr, false, nullptr, false), 5);
+    ASSERT_EQ(
+        list.Fill((dir.path() + "/*.lyt").c_str(), FILE_LIST_BY_NAME, 64, nullptr, false, nullptr, false), 5);
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(list.entries[i].LastWrite(), cases[i].fileTime);
         EXPECT_STREQ(list.entries[i].timeText, cases[i].time) << i;
@@ -97,12 +102,12 @@ TEST(FileList, DateAndTimeTextsAreUtcOfTheLastWrite) {
 
 TEST(FileList, SkinNamesNeedFiveToNineteenCharactersAndAnUnderscoreFourth) {
     TempDir dir;
-    MakeFile(dir, "XRG_a.jpg", kBase);                       // 5: the shortest
-    MakeFile(dir, "XRG_.jpg", kBase);                        // 4
-    MakeFile(dir, "XRGX_red.jpg", kBase);                    // '_' fifth
+    MakeFile(dir, "XRG_a.jpg", kBase);                          // 5: the shortest
+    MakeFile(dir, "XRG_.jpg", kBase);                           // 4
+    MakeFile(dir, "XRGX_red.jpg", kBase);                       // '_' fifth
     MakeFile(dir, "FZR_123456789012345.jpg", kBase + kSecond);  // 19
-    MakeFile(dir, "FZR_1234567890123456.jpg", kBase);        // 20
-    MakeFile(dir, "ABC_\xE9t\xE9.jpg", kBase - kSecond);      // high characters are not tested here
+    MakeFile(dir, "FZR_1234567890123456.jpg", kBase);           // 20
+    MakeFile(dir, "ABC_\xE9t\xE9.jpg", kBase - kSecond);        // high characters are not tested here
     FileList list;
     // The prefix and high-character rules do not apply to skin names.
     list.Fill((dir.path() + "/*.jpg").c_str(), FILE_LIST_SKINS, 64, "XRG", true, nullptr, true);
@@ -111,7 +116,8 @@ TEST(FileList, SkinNamesNeedFiveToNineteenCharactersAndAnUnderscoreFourth) {
 
 TEST(FileList, AcceptRefusesPrefixHighCharactersAndDuplicates) {
     TempDir one, two;
-    for (const char* n : {"Car_a.set", "car_b.set", "plain.set", "caf\xE9.set", "long_name_\xE9.set"}) MakeFile(one, n);
+    for (const char* n : {"Car_a.set", "car_b.set", "plain.set", "caf\xE9.set", "long_name_\xE9.set"})
+        MakeFile(one, n);
     MakeFile(two, "PLAIN.set", kBase);
     MakeFile(two, "extra.set", kBase);
     const std::string w1 = one.path() + "/*.set", w2 = two.path() + "/*.set";
@@ -137,9 +143,12 @@ TEST(FileList, EntryNamesAreCutToTheMaximumLength) {
         bool keep;
         const char* name;
     } cases[] = {
-        {64, "abc.def.spr", false, "abc.def"}, {64, "abc.def.spr", true, "abc.def.spr"},
-        {64, "noext", false, "noext"},         {8, "abcdefghij.spr", false, "abcdefg"},
-        {8, "abc.defghijk.spr", false, "abc"}, {8, "abc.defghijk", true, "abc.def"},
+        {64, "abc.def.spr", false, "abc.def"},
+        {64, "abc.def.spr", true, "abc.def.spr"},
+        {64, "noext", false, "noext"},
+        {8, "abcdefghij.spr", false, "abcdefg"},
+        {8, "abc.defghijk.spr", false, "abc"},
+        {8, "abc.defghijk", true, "abc.def"},
         {64, ".hidden", false, ""},
     };
     for (const Case& c : cases) {

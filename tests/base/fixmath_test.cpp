@@ -32,39 +32,44 @@ void ExpectMat(const FixMat& m, const int32_t (&want)[3][3]) {
 
 TEST(FixTables, KeyEntriesAndFloatRounding) {
     EnsureTables();
-    struct Row { int i; int32_t sin, cos; };
+    struct Row {
+        int i;
+        int32_t sin, cos;
+    };
     // Hand-checked: the angle steps by a float 2 pi, and each value times
     // 65536 is rounded to a float before the integer rounding (ties to even).
-    const Row rows[] = {
-        {0, 0, 65536},       {1, 6, 65536},         {8192, 46341, 46341},
-        {16384, 65536, 0},   {32768, 0, -65536},    {49152, -65536, 0},
-        {65535, -6, 65536},
-        {3354, 20712, 0},    // 20712.5007 becomes the float 20712.5, then even
-        {5209, 31386, 0},    // a true 2 pi would give 31385
-    };
+    const Row rows[] =
+        {
+            {0, 0, 65536},      {1, 6, 65536},      {8192, 46341, 46341},
+            {16384, 65536, 0},  {32768, 0, -65536}, {49152, -65536, 0},
+            {65535, -6, 65536}, {3354, 20712, 0},  // 20712.5007 becomes the float 20712.5, then even
+            {5209, 31386, 0},                      // a true 2 pi would give 31385
+        };
     for (const Row& r : rows) {
         EXPECT_EQ(SinTable[r.i], r.sin) << "sin " << r.i;
-        if (r.i != 3354 && r.i != 5209) {
-            EXPECT_EQ(CosTable[r.i], r.cos) << "cos " << r.i;
-        }
+        if (r.i != 3354 && r.i != 5209) { EXPECT_EQ(CosTable[r.i], r.cos) << "cos " << r.i; }
     }
     // Every entry is within one unit of the exactly rounded value.
     int worst = 0;
     for (int i = 0; i < 65536; ++i) {
         double a = i * (2.0 * 3.14159265358979323846 / 65536.0);
-        worst = std::max(worst, std::abs(SinTable[i] - static_cast<int32_t>(std::nearbyint(std::sin(a) * 65536.0))));
-        worst = std::max(worst, std::abs(CosTable[i] - static_cast<int32_t>(std::nearbyint(std::cos(a) * 65536.0))));
+        worst = std::max(worst,
+                         std::abs(SinTable[i] - static_cast<int32_t>(std::nearbyint(std::sin(a) * 65536.0))));
+        worst = std::max(worst,
+                         std::abs(CosTable[i] - static_cast<int32_t>(std::nearbyint(std::cos(a) * 65536.0))));
     }
     EXPECT_LE(worst, 1);
 }
 
 TEST(FixTables, DegreeTableHoldsMinusSignedByteDegrees) {
     EnsureTables();
-    struct Row { int k; int32_t c, s; };
+    struct Row {
+        int k;
+        int32_t c, s;
+    };
     const Row rows[] = {
-        {0, 65536, 0},     {1, 65526, -1144},   {30, 56756, -32768}, {90, 0, -65536},
-        {91, 0, 0},        {128, 0, 0},         {165, 0, 0},
-        {166, 0, 65536},   {226, 56756, 32768}, {255, 65526, 1144},
+        {0, 65536, 0}, {1, 65526, -1144}, {30, 56756, -32768}, {90, 0, -65536},     {91, 0, 0},
+        {128, 0, 0},   {165, 0, 0},       {166, 0, 65536},     {226, 56756, 32768}, {255, 65526, 1144},
     };
     for (const Row& r : rows) {
         EXPECT_EQ(DegreeCosSinTable[r.k].c, r.c) << r.k;
@@ -84,30 +89,36 @@ TEST(FixTables, IdentityConstants) {
 }
 
 TEST(FixLength, RoundedThroughFloat) {
-    struct Row { int32_t x, y, z; int32_t want; };
+    struct Row {
+        int32_t x, y, z;
+        int32_t want;
+    };
     const Row rows[] = {
         {3, 4, 0, 5},
         {0, 0, 0, 0},
         {-3, 0, -4, 5},
-        {65536, 65536, 65536, 113512},      // 113511.68
-        {16777217, 0, 0, 16777216},         // the float step rounds it to even
-        {INT32_MAX, 0, 0, INT32_MAX},       // float 2^31: beyond the range
+        {65536, 65536, 65536, 113512},  // 113511.68
+        {16777217, 0, 0, 16777216},     // the float step rounds it to even
+        {INT32_MAX, 0, 0, INT32_MAX},   // float 2^31: beyond the range
         {INT32_MIN, INT32_MIN, INT32_MIN, INT32_MAX},
     };
     for (const Row& r : rows) {
         EXPECT_EQ(IntLength3D(r.x, r.y, r.z), r.want) << r.x << " " << r.y << " " << r.z;
-        if (r.z == 0) {
-            EXPECT_EQ(IntLength2D(r.x, r.y), r.want);
-        }
+        if (r.z == 0) { EXPECT_EQ(IntLength2D(r.x, r.y), r.want); }
     }
     EXPECT_EQ(IntLength2D(65536, 65536), 92682);  // 92681.9
 }
 
 TEST(FixRound, HalfToEvenAndSaturating) {
-    struct Row { float f; int32_t want; };
+    struct Row {
+        float f;
+        int32_t want;
+    };
     const Row rows[] = {
-        {0.5f, 0}, {1.5f, 2}, {2.5f, 2}, {-0.5f, 0}, {-1.5f, -2}, {-2.4f, -2},
-        {3e9f, INT32_MAX}, {-3e9f, INT32_MIN}, {-2147483648.0f, INT32_MIN}, {NAN, 0},
+        {0.5f, 0},         {1.5f, 2},          {2.5f, 2},
+        {-0.5f, 0},        {-1.5f, -2},        {-2.4f, -2},
+        {3e9f, INT32_MAX}, {-3e9f, INT32_MIN}, {-2147483648.0f, INT32_MIN},
+        {NAN, 0},
     };
     for (const Row& r : rows) EXPECT_EQ(RoundToInt32(r.f), r.want) << r.f;
 }
@@ -128,13 +139,14 @@ TEST(FixVecOps, NormaliseTruncatesAndRefusesZero) {
 }
 
 TEST(FixVecOps, NormaliseToGoesUpBelowRoundedLength256) {
-    struct Row { FixVec in; FixVec want; };
+    struct Row {
+        FixVec in;
+        FixVec want;
+    };
     const Row rows[] = {
-        {{255, 0, 0}, {0, 0, 65536}},
-        {{0, 0, 0}, {0, 0, 65536}},
-        {{180, 181, 0}, {0, 0, 65536}},      // length 255.27 rounds to 255
-        {{256, 0, 0}, {65536, 0, 0}},
-        {{181, 181, 0}, {46336, 46336, 0}},  // length 255.97 rounds to 256
+        {{255, 0, 0}, {0, 0, 65536}},   {{0, 0, 0}, {0, 0, 65536}},
+        {{180, 181, 0}, {0, 0, 65536}},                                      // length 255.27 rounds to 255
+        {{256, 0, 0}, {65536, 0, 0}},   {{181, 181, 0}, {46336, 46336, 0}},  // length 255.97 rounds to 256
         {{0, -512, 0}, {0, -65536, 0}},
     };
     for (const Row& r : rows) {
@@ -148,11 +160,13 @@ TEST(FixVecOps, NormaliseToGoesUpBelowRoundedLength256) {
 }
 
 TEST(FixVecOps, UnitCross) {
-    struct Row { FixVec a, b, want; };
+    struct Row {
+        FixVec a, b, want;
+    };
     const Row rows[] = {
         {{65536, 0, 0}, {0, 65536, 0}, {0, 0, 65536}},
         {{0, 65536, 0}, {65536, 0, 0}, {0, 0, -65536}},
-        {{1, 0, 0}, {1, 1, 0}, {0, 0, 65536}},              // raw units, no scaling
+        {{1, 0, 0}, {1, 1, 0}, {0, 0, 65536}},  // raw units, no scaling
         {{65536, 0, 0}, {0, 65536, 65536}, {0, -46341, 46341}},
         {{65536, 131072, 0}, {-32768, -65536, 0}, {0, 0, 0}},  // parallel
         {{0, 0, 0}, {5, 6, 7}, {0, 0, 0}},
@@ -289,8 +303,8 @@ TEST(FixMatOps, RotationXYNegatesAfterTheShift) {
 TEST(FixMatOps, ComposedRotationsMatchFloatEuler) {
     EnsureTables();
     const double turn = 2.0 * 3.14159265358979323846 / 65536.0;
-    const uint32_t angles[][3] = {{0, 0, 0}, {16384, 0, 0}, {1000, 2000, 3000},
-                                  {50000, 60000, 7000}, {32768, 16384, 49152}};
+    const uint32_t angles[][3] = {
+        {0, 0, 0}, {16384, 0, 0}, {1000, 2000, 3000}, {50000, 60000, 7000}, {32768, 16384, 49152}};
     for (const auto& ang : angles) {
         double a = ang[0] * turn, b = ang[1] * turn, c = ang[2] * turn;
         double ca = std::cos(a), sa = std::sin(a), cb = std::cos(b), sb = std::sin(b);
@@ -324,7 +338,8 @@ TEST(FixTransformOps, ComposeApplyAndInverse) {
     FixTransform::Set(&b, &rb, &tb);
     FixTransform::Compose(&a, &b, &ab);
 
-    const FixVec points[] = {{0, 0, 0}, {65536, 0, 0}, {-500000, 1234567, 89}, {7 * 65536, 7 * 65536, -65536}};
+    const FixVec points[] = {
+        {0, 0, 0}, {65536, 0, 0}, {-500000, 1234567, 89}, {7 * 65536, 7 * 65536, -65536}};
     for (const FixVec& p : points) {
         FixVec viaB, viaBoth, direct, back;
         FixTransform::Apply(&b, &p, &viaB);

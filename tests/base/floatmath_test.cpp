@@ -72,10 +72,10 @@ TEST(FloatMat, EulerMatchesFixedRotationsAndAxisAngle) {
         for (int j = 0; j < 3; ++j) EXPECT_NEAR(r.m[i][j], e.m[i][j], 1e-6f);
     const float quarter = 1.57079633f;
     Mat3f::FromAxisAngle(&r, &x, quarter);
-    EXPECT_NEAR(r.m[2][1], 1.0f, 1e-6f);   // y turns to z
+    EXPECT_NEAR(r.m[2][1], 1.0f, 1e-6f);  // y turns to z
     EXPECT_NEAR(r.m[1][2], -1.0f, 1e-6f);
     Mat3f::FromAxisAngle(&r, &y, quarter);
-    EXPECT_NEAR(r.m[0][2], 1.0f, 1e-6f);   // z turns to x
+    EXPECT_NEAR(r.m[0][2], 1.0f, 1e-6f);  // z turns to x
     EXPECT_NEAR(r.m[2][0], -1.0f, 1e-6f);
 }
 
@@ -189,7 +189,8 @@ TEST(Ramp, ArrivesWithTheTargetRateWithoutAJolt) {
     EXPECT_NEAR(c1 + c2 * t + c3 * t * t / 2, 0.0, 1e-9);
     CubicRamp::Advance(&r, 1.49f);
     t = r.elapsed;
-    EXPECT_NEAR(r.position, 1.0 + 2.0 * t + c1 * t * t / 2 + c2 * t * t * t / 6 + c3 * t * t * t * t / 24, 1e-4);
+    EXPECT_NEAR(r.position, 1.0 + 2.0 * t + c1 * t * t / 2 + c2 * t * t * t / 6 + c3 * t * t * t * t / 24,
+                1e-4);
     EXPECT_NEAR(r.rate, 2.0 + c1 * t + c2 * t * t / 2 + c3 * t * t * t / 6, 1e-4);
     CubicRamp::Advance(&r, 0.01f);
     EXPECT_EQ(r.position, -3.0f);
@@ -200,7 +201,10 @@ TEST(TriangleSetup, NormalAndFields) {
     const TriangleVertex v[] = {
         {1, {0, 0, 0}}, {2, {M, 0, 0}}, {3, {0, M, 0}}, {4, {0, M, M}}, {5, {2 * M, 0, 0}},
     };
-    struct Row { uint32_t a, b, c; FixVec normal; };
+    struct Row {
+        uint32_t a, b, c;
+        FixVec normal;
+    };
     const Row rows[] = {
         {0, 1, 2, {0, 0, 65536}},
         {0, 2, 1, {0, 0, -65536}},
@@ -240,9 +244,9 @@ protected:
         CurrentCamera = &camera;
         ViewFrustum& f = CurrentViewFrustum;
         f = ViewFrustum{};
-        FixMat::Set(&f.rotation, 0, -M, 0,   // across: world -y (to the right)
-                    0, 0, M,                 // up: world z
-                    M, 0, 0);                // depth: world x
+        FixMat::Set(&f.rotation, 0, -M, 0,  // across: world -y (to the right)
+                    0, 0, M,                // up: world z
+                    M, 0, 0);               // depth: world x
         const int32_t h = 46341;
         f.planes[0].normal = FixVec{0, -h, h};  // upper
         f.planes[1].normal = FixVec{0, h, h};   // lower
@@ -257,7 +261,12 @@ protected:
 };
 
 TEST_F(ViewTest, SphereInViewFrustumCases) {
-    struct Row { const char* what; FixVec c; int32_t r; int want; };
+    struct Row {
+        const char* what;
+        FixVec c;
+        int32_t r;
+        int want;
+    };
     const Row rows[] = {
         {"ahead", {0, 0, 10 * M}, M, 15},
         {"centre 0.5 m behind, radius 1 m", {0, 0, -M / 2}, M, 15},
@@ -276,8 +285,7 @@ TEST_F(ViewTest, SphereInViewFrustumCases) {
         {"up, just clear of the upper plane", {0, 11 * M + M / 2, 10 * M}, M, 256},
         {"huge sphere up", {0, 20 * M, 10 * M}, 100 * M, 15},
     };
-    for (const Row& r : rows)
-        EXPECT_EQ(SphereInViewFrustum(&r.c, r.r), r.want) << r.what;
+    for (const Row& r : rows) EXPECT_EQ(SphereInViewFrustum(&r.c, r.r), r.want) << r.what;
 
     // Without a camera the size test is left out.
     CurrentCamera = nullptr;
@@ -286,7 +294,12 @@ TEST_F(ViewTest, SphereInViewFrustumCases) {
 }
 
 TEST_F(ViewTest, SphereInWorldFrustumTurnsIntoViewAxes) {
-    struct Row { const char* what; FixVec offset; int32_t r; int want; };
+    struct Row {
+        const char* what;
+        FixVec offset;
+        int32_t r;
+        int want;
+    };
     const Row rows[] = {
         {"ahead", {10 * M, 0, 0}, M, 15},
         {"behind", {-10 * M, 0, 0}, M, 256},
@@ -297,6 +310,5 @@ TEST_F(ViewTest, SphereInWorldFrustumTurnsIntoViewAxes) {
         {"far to the other side", {10 * M, -20 * M, 0}, M, 256},
         {"inside, off the axis", {10 * M, 5 * M, -5 * M}, M, 15},
     };
-    for (const Row& r : rows)
-        EXPECT_EQ(SphereInWorldFrustum(&r.offset, r.r), r.want) << r.what;
+    for (const Row& r : rows) EXPECT_EQ(SphereInWorldFrustum(&r.offset, r.r), r.want) << r.what;
 }

@@ -19,9 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool SameColour(const Colour& a, const Colour& b) {
-    return a.r == b.r && a.g == b.g && a.b == b.b;
-}
+bool SameColour(const Colour& a, const Colour& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
 
 const Colour kPalette11 = {250, 140, 120, 0};
 const Colour kPalette18 = {255, 210, 160, 0};
@@ -93,11 +91,11 @@ TEST_F(Language, LoadsTextsAndIgnoresMalformedLines) {
     std::string file =
         "tx_langname Testisch\r\n"
         "3a_cnocolon Datei nicht offen :\n\n\r"
-        "3g_filetoos\n"                        // 11 characters: ignored
-        "3a_nocrtfil \n"                       // empty text
+        "3g_filetoos\n"   // 11 characters: ignored
+        "3a_nocrtfil \n"  // empty text
         "3x_notanid_ Whatever\n"
         "short\n"
-        "3a_filenohc Kopf falsch :";           // last line without an end
+        "3a_filenohc Kopf falsch :";  // last line without an end
     file += '\0';
     file += "3a_latervfl Neuer :";
     file += '\0';
@@ -132,8 +130,9 @@ TEST_F(Language, FilesSavedInAnotherEncodingAreNamed) {
     WriteLanguage("Utf", "3a_cnocolon M\xC3\xB6glich :\n");
     EXPECT_EQ(LoadLanguage("Utf", true), 1);
     EXPECT_STREQ(Tx(TX_3a_cnocolon), "M\xC3\xB6glich :");
-    EXPECT_STREQ(LastShownMessage(),
-                 "Text file saved as UTF-8 : data\\language\\Utf.txt (expected 8-bit text in code page 1252)");
+    EXPECT_STREQ(
+        LastShownMessage(),
+        "Text file saved as UTF-8 : data\\language\\Utf.txt (expected 8-bit text in code page 1252)");
 
     // UTF-16 cannot be read at all: English stays.
     ClearShownMessages();
@@ -142,8 +141,9 @@ TEST_F(Language, FilesSavedInAnotherEncodingAreNamed) {
     WriteLanguage("Wide", wide);
     EXPECT_EQ(LoadLanguage("Wide", true), 0);
     EXPECT_STREQ(Tx(TX_tx_langname), "English");
-    EXPECT_STREQ(LastShownMessage(),
-                 "Text file saved as UTF-16 : data\\language\\Wide.txt (expected 8-bit text in code page 1252)");
+    EXPECT_STREQ(
+        LastShownMessage(),
+        "Text file saved as UTF-16 : data\\language\\Wide.txt (expected 8-bit text in code page 1252)");
 }
 
 TEST_F(Language, TextAtTheMaximumLengthIsRefused) {
@@ -172,7 +172,7 @@ TEST_F(Language, TextAtTheMaximumLengthIsRefused) {
 TEST_F(Language, LeadingSpaceOfTheDefaultIsKept) {
     ASSERT_EQ(TxEnglish(TX_3a_trbochrg)[0], ' ');
     WriteLanguage("Spaces",
-                  "3a_trbochrg turbo\n"           // space taken back
+                  "3a_trbochrg turbo\n"            // space taken back
                   "3a_ac_onest  : une position\n"  // already has its space
                   "3a_cnocolon  ouvert\n");        // English has none: kept as written
     EXPECT_EQ(LoadLanguage("Spaces", false), 1);
@@ -326,8 +326,8 @@ TEST(LanguageList, FindLanguageIgnoresCase) {
     struct Case {
         const char* name;
         int index;
-    } cases[] = {{"", 0},          {"english", 0},   {"Deutsch", 1}, {"DEUTSCH", 1},
-                 {"latino", 33},   {"Romanian", 36}, {"Klingon", -1}, {"Deutsch ", -1}};
+    } cases[] = {{"", 0},        {"english", 0},   {"Deutsch", 1},  {"DEUTSCH", 1},
+                 {"latino", 33}, {"Romanian", 36}, {"Klingon", -1}, {"Deutsch ", -1}};
     for (const Case& c : cases) EXPECT_EQ(FindLanguage(c.name), c.index) << c.name;
     EXPECT_EQ(LanguageList[15].sibling, 18);
     EXPECT_EQ(LanguageList[18].sibling, 15);
@@ -363,8 +363,7 @@ TEST(LanguageList, DefaultLanguageFromTheUsersLocale) {
         {"", ""},
     };
     for (const Case& c : cases)
-        EXPECT_STREQ(DefaultLanguageForId(plat::LanguageIdFromLocale(c.locale)), c.language)
-            << c.locale;
+        EXPECT_STREQ(DefaultLanguageForId(plat::LanguageIdFromLocale(c.locale)), c.language) << c.locale;
     EXPECT_EQ(plat::LanguageIdFromLocale("es_ES"), 0x0C0A);
     EXPECT_EQ(plat::LanguageIdFromLocale("pt_BR"), 0x0416);
 }

@@ -83,16 +83,28 @@ TEST_F(OptionsFile, EmptyFileGivesTheDefaultsAndTheWriterWritesEveryKeyInOrder) 
 
     // The written form of a selection of keys.
     const std::string dash0 = std::string(DashboardCarCode(0)) + " Dash 64 96 128";
-    for (const std::string& want :
-         {std::string("Version ") + ProgramVersionText, std::string("Window 80 80 1104 848"),
-          std::string("Speaker GUID 00000000-0000-0000-0000-000000000000"), std::string("Control Mode 0 1"),
-          std::string("Thr Brk Rate 6.00"), std::string("LSPG 0.000"), std::string("Fuel Start 50"),
-          std::string("G3D_OPTIONS 0 0 0 0 2 1 1"), std::string("G3D_VR_FLAGS 6"),
-          std::string("G3D_VR_MENU_FOV 70"), std::string("G3D_VR_POSITION 0"),
-          std::string("MIP_BIAS_NORM 0.0 0.0 0.0 0.0"), std::string("Sun Colour 255 255 255"), dash0,
-          std::string("Editor FOV 60.0"), std::string("Server IP 127.0.0.1"), std::string("Game Pass "),
-          std::string("Music Dir data\\ogg"), std::string("Text Size 0.050"), std::string("Car Highlight 0 0"),
-          std::string("MP Filter 276"), std::string("FW_K 0")}) {
+    for (const std::string& want : {std::string("Version ") + ProgramVersionText,
+                                    std::string("Window 80 80 1104 848"),
+                                    std::string("Speaker GUID 00000000-0000-0000-0000-000000000000"),
+                                    std::string("Control Mode 0 1"),
+                                    std::string("Thr Brk Rate 6.00"),
+                                    std::string("LSPG 0.000"),
+                                    std::string("Fuel Start 50"),
+                                    std::string("G3D_OPTIONS 0 0 0 0 2 1 1"),
+                                    std::string("G3D_VR_FLAGS 6"),
+                                    std::string("G3D_VR_MENU_FOV 70"),
+                                    std::string("G3D_VR_POSITION 0"),
+                                    std::string("MIP_BIAS_NORM 0.0 0.0 0.0 0.0"),
+                                    std::string("Sun Colour 255 255 255"),
+                                    dash0,
+                                    std::string("Editor FOV 60.0"),
+                                    std::string("Server IP 127.0.0.1"),
+                                    std::string("Game Pass "),
+                                    std::string("Music Dir data\\ogg"),
+                                    std::string("Text Size 0.050"),
+                                    std::string("Car Highlight 0 0"),
+                                    std::string("MP Filter 276"),
+                                    std::string("FW_K 0")}) {
         EXPECT_NE(std::find(lines.begin(), lines.end(), want), lines.end()) << want;
     }
 }
@@ -108,15 +120,20 @@ TEST_F(OptionsFile, MissingFileKeepsTheDefaultsAndStillChecksThem) {
 TEST_F(OptionsFile, WrittenSettingsReadBackEqual) {
     ReadText("");
     Options.welcomeU = 0;  // else the name keys are not taken
-    Options.window[0] = 100; Options.window[1] = 50; Options.window[2] = 900; Options.window[3] = 700;
+    Options.window[0] = 100;
+    Options.window[1] = 50;
+    Options.window[2] = 900;
+    Options.window[3] = 700;
     Options.speakerGuid = Guid{0x12345678, 0x9abc, 0xdef0, {1, 2, 3, 4, 5, 6, 7, 8}};
     Options.controlMode[0] = 2;
     Options.kbLimitMul = 1.15f;
     Options.fuelStart = 77;
-    Options.g3dOptions[0] = 1; Options.g3dOptions[6] = -5;
+    Options.g3dOptions[0] = 1;
+    Options.g3dOptions[6] = -5;
     Options.g3dVrFlags = 7;  // bit 0: the held position is written
     Options.g3dVrPositionHeld = 1;
-    Options.g3dVrPosition[0] = 0.125f; Options.g3dVrPosition[3] = -1.5f;
+    Options.g3dVrPosition[0] = 0.125f;
+    Options.g3dVrPosition[3] = -1.5f;
     Options.mipBiasRift[2] = -0.5f;
     Options.skyHigh = Colour{1, 2, 3, 0};
     Options.dashColour[3] = Colour{9, 8, 7, 0};
@@ -124,7 +141,8 @@ TEST_F(OptionsFile, WrittenSettingsReadBackEqual) {
     SafeCopy(Options.setupName, "fast", sizeof Options.setupName);
     SafeCopy(Options.gameAdmin, "adm1n", sizeof Options.gameAdmin);
     SafeCopy(Options.language, "Deutsch", sizeof Options.language);
-    Options.carHighlight = 64; Options.carHighlightAmount = 99.6f;
+    Options.carHighlight = 64;
+    Options.carHighlightAmount = 99.6f;
     Options.filterAf = 16;
     Options.maxFps = 240;
     Options.mpFilter = 4;
@@ -156,7 +174,8 @@ TEST_F(OptionsFile, WrittenSettingsReadBackEqual) {
         {"vr position 0", Options.g3dVrPosition[0], 0.125},
         {"vr position 3", Options.g3dVrPosition[3], -1.5},
         {"mip bias", Options.mipBiasRift[2], -0.5},
-        {"sky high", double(Options.skyHigh.r * 65536 + Options.skyHigh.g * 256 + Options.skyHigh.b), 0x010203},
+        {"sky high", double(Options.skyHigh.r * 65536 + Options.skyHigh.g * 256 + Options.skyHigh.b),
+         0x010203},
         {"dash 3", double(Options.dashColour[3].r), 9},
         {"highlight", double(Options.carHighlight), 64},
         {"highlight amount", Options.carHighlightAmount, 100},  // written as a whole number
@@ -235,7 +254,8 @@ TEST_F(OptionsFile, ValuesAreBroughtIntoRange) {
     EXPECT_EQ(std::vector<int32_t>(Options.g3dOptions, Options.g3dOptions + 7),
               (std::vector<int32_t>{0, 0, 0, 0, 9, -9, 7}));
     ReadText("G3D_OPTIONS -1 1 1 5 0 0 0\n");
-    EXPECT_EQ(std::vector<int32_t>(Options.g3dOptions, Options.g3dOptions + 4), (std::vector<int32_t>{0, 1, 1, 5}));
+    EXPECT_EQ(std::vector<int32_t>(Options.g3dOptions, Options.g3dOptions + 4),
+              (std::vector<int32_t>{0, 1, 1, 5}));
     ReadText("G3D_OPTIONS 1 2 1 4 0 0 0\n");  // a second of 2 allows a fourth below 4 only
     EXPECT_EQ(Options.g3dOptions[3], 0);
 }
@@ -246,36 +266,95 @@ TEST_F(OptionsFile, EveryIntegerKeyClampsJustOutsideItsRange) {
         long long low, high;
     };
     const Range ranges[] = {
-        {"Start Windowed ", 0, 1}, {"Welcome U ", 0, 1}, {"Borderless Window ", 0, 5},
-        {"Adapter Select ", 0, 7}, {"ZBD Select ", 0, 3}, {"Show FPS ", 0, 2},
-        {"Sky Res ", 0, 2}, {"Mirror Internal ", 0, 2}, {"Mirror External ", 0, 1},
-        {"Clocks Internal ", 0, 3}, {"Clocks External ", 0, 1}, {"Steer KB ", 0, 2},
-        {"Next Shot ", 1, 99999999}, {"Shot Type ", 0, 2}, {"Update Path ", 0, 2},
-        {"Replay Skins ", 0, 2}, {"FF Step Num ", 64, 256}, {"MP Speedup Opt ", 0, 1},
-        {"Auto Get Skins ", 0, 2}, {"Helmet Skins ", 0, 2}, {"Instant Look ", 0, 1},
-        {"Look Function ", 0, 4}, {"Dynamic Reflections ", 0, 12}, {"G3D_VR_MONITOR_VIEW ", 0, 2},
-        {"Test Shadows ", 0, 1}, {"Vertical Sync ", 0, 1}, {"FV Dir ", 0, 1},
-        {"View Lock ", 0, 2}, {"Master Port ", 1, 65535}, {"Auto Kick ", 0, 3},
-        {"Address Name ", 0, 1}, {"Setup Index ", -1, 3}, {"Colours Index ", -1, 14},
-        {"Lighting ", 0, 3}, {"Flip ", 0, 3}, {"Config ", 1, 15},
-        {"Race Start ", 0, 3}, {"SHOW_MODES ", 1, 3}, {"Disable Anim View ", 0, 1},
-        {"Driver Pos View ", 0, 1}, {"Show Names ", 0, 2}, {"Show Mouse ", 0, 1},
-        {"Internal Show ", 0, 2}, {"Show Map ", 0, 2}, {"Start Lights ", 0, 2},
-        {"Skill Level ", 0, 4}, {"Blob Size ", 4, 8}, {"Windowed Link ", 0, 1},
-        {"No Trees ", 0, 2}, {"No Flags ", 0, 2}, {"No Rubber ", 0, 2},
-        {"ALL SPR MPR ", 0, 2}, {"Antialiasing ", 0, 16}, {"Mirror AA ", 0, 1},
-        {"Filter AF ", 0, 16}, {"Local Skins DDS ", 0, 1}, {"Shadow Mode ", 0, 2},
-        {"Max FPS ", 20, 500}, {"Game Limit FPS ", 0, 1}, {"Min Sleep ", 0, 1},
-        {"Buffered Frames ", 0, 2}, {"Shift Debounce ", 10, 200}, {"Half Tex Res ", 0, 1},
-        {"Dedicated Host ", 0, 1}, {"AI Use Ply Setup ", 0, 1}, {"AI Use Ply Colours ", 0, 1},
-        {"SPR Auto Save ", 0, 2}, {"MPR Auto Save ", 0, 2}, {"MPR Message Block ", 0, 2},
-        {"Options ", 1, 9}, {"Ed Char Size ", 0, 4}, {"Max Conns ", 2, 48},
-        {"Modem Type ", 3, 6}, {"Packs Per Sec ", 3, 12}, {"Cars In Race ", 1, 48},
-        {"Cars Per Guest ", 0, 3}, {"Cars Per Host ", 0, 3}, {"Admin Slots ", 0, 8},
-        {"Conn To Master ", 0, 2}, {"Motrace Mode ", 0, 2}, {"Motrace Delay ", 1, 100},
-        {"Motrace ID ", 0, 65535}, {"Dialcast Mode ", 0, 2}, {"Dialcast Delay ", 1, 100},
-        {"Dialcast ID ", 0, 65535}, {"FW_J ", 100, 900}, {"FW_H ", 100, 900},
-        {"FW_S ", 100, 900}, {"FW_K ", 100, 900},
+        {"Start Windowed ", 0, 1},
+        {"Welcome U ", 0, 1},
+        {"Borderless Window ", 0, 5},
+        {"Adapter Select ", 0, 7},
+        {"ZBD Select ", 0, 3},
+        {"Show FPS ", 0, 2},
+        {"Sky Res ", 0, 2},
+        {"Mirror Internal ", 0, 2},
+        {"Mirror External ", 0, 1},
+        {"Clocks Internal ", 0, 3},
+        {"Clocks External ", 0, 1},
+        {"Steer KB ", 0, 2},
+        {"Next Shot ", 1, 99999999},
+        {"Shot Type ", 0, 2},
+        {"Update Path ", 0, 2},
+        {"Replay Skins ", 0, 2},
+        {"FF Step Num ", 64, 256},
+        {"MP Speedup Opt ", 0, 1},
+        {"Auto Get Skins ", 0, 2},
+        {"Helmet Skins ", 0, 2},
+        {"Instant Look ", 0, 1},
+        {"Look Function ", 0, 4},
+        {"Dynamic Reflections ", 0, 12},
+        {"G3D_VR_MONITOR_VIEW ", 0, 2},
+        {"Test Shadows ", 0, 1},
+        {"Vertical Sync ", 0, 1},
+        {"FV Dir ", 0, 1},
+        {"View Lock ", 0, 2},
+        {"Master Port ", 1, 65535},
+        {"Auto Kick ", 0, 3},
+        {"Address Name ", 0, 1},
+        {"Setup Index ", -1, 3},
+        {"Colours Index ", -1, 14},
+        {"Lighting ", 0, 3},
+        {"Flip ", 0, 3},
+        {"Config ", 1, 15},
+        {"Race Start ", 0, 3},
+        {"SHOW_MODES ", 1, 3},
+        {"Disable Anim View ", 0, 1},
+        {"Driver Pos View ", 0, 1},
+        {"Show Names ", 0, 2},
+        {"Show Mouse ", 0, 1},
+        {"Internal Show ", 0, 2},
+        {"Show Map ", 0, 2},
+        {"Start Lights ", 0, 2},
+        {"Skill Level ", 0, 4},
+        {"Blob Size ", 4, 8},
+        {"Windowed Link ", 0, 1},
+        {"No Trees ", 0, 2},
+        {"No Flags ", 0, 2},
+        {"No Rubber ", 0, 2},
+        {"ALL SPR MPR ", 0, 2},
+        {"Antialiasing ", 0, 16},
+        {"Mirror AA ", 0, 1},
+        {"Filter AF ", 0, 16},
+        {"Local Skins DDS ", 0, 1},
+        {"Shadow Mode ", 0, 2},
+        {"Max FPS ", 20, 500},
+        {"Game Limit FPS ", 0, 1},
+        {"Min Sleep ", 0, 1},
+        {"Buffered Frames ", 0, 2},
+        {"Shift Debounce ", 10, 200},
+        {"Half Tex Res ", 0, 1},
+        {"Dedicated Host ", 0, 1},
+        {"AI Use Ply Setup ", 0, 1},
+        {"AI Use Ply Colours ", 0, 1},
+        {"SPR Auto Save ", 0, 2},
+        {"MPR Auto Save ", 0, 2},
+        {"MPR Message Block ", 0, 2},
+        {"Options ", 1, 9},
+        {"Ed Char Size ", 0, 4},
+        {"Max Conns ", 2, 48},
+        {"Modem Type ", 3, 6},
+        {"Packs Per Sec ", 3, 12},
+        {"Cars In Race ", 1, 48},
+        {"Cars Per Guest ", 0, 3},
+        {"Cars Per Host ", 0, 3},
+        {"Admin Slots ", 0, 8},
+        {"Conn To Master ", 0, 2},
+        {"Motrace Mode ", 0, 2},
+        {"Motrace Delay ", 1, 100},
+        {"Motrace ID ", 0, 65535},
+        {"Dialcast Mode ", 0, 2},
+        {"Dialcast Delay ", 1, 100},
+        {"Dialcast ID ", 0, 65535},
+        {"FW_J ", 100, 900},
+        {"FW_H ", 100, 900},
+        {"FW_S ", 100, 900},
+        {"FW_K ", 100, 900},
     };
     for (const Range& r : ranges) {
         const OptionKey* k = nullptr;
@@ -285,7 +364,8 @@ TEST_F(OptionsFile, EveryIntegerKeyClampsJustOutsideItsRange) {
         for (bool above : {true, false}) {
             const long long outside = above ? r.high + 1 : r.low - 1;
             std::string line = r.key;
-            for (int i = 0; i < (k->kind == OPT_INTS_RANGE ? k->count : 1); i++) line += std::to_string(outside) + " ";
+            for (int i = 0; i < (k->kind == OPT_INTS_RANGE ? k->count : 1); i++)
+                line += std::to_string(outside) + " ";
             // This version's file, so that no older version's conversion applies.
             ReadText(std::string("Version ") + ProgramVersionText + "\n" + line + "\n");
             const long long got = k->kind == OPT_BYTE ? *static_cast<const uint8_t*>(k->target)
@@ -365,9 +445,9 @@ TEST_F(OptionsFile, OlderFilesAreConverted) {
     struct Order {
         const char *older, *newer;
     };
-    for (const Order& o : {Order{"0.6F", "0.6F4"}, Order{"0.6F9", "0.6F10"}, Order{"0.6F40", "0.6G"},
-                           Order{"0.5Z9", "0.6A"}, Order{"junk", "0.0A"}, Order{"", "0.1A"},
-                           Order{"0.6e", "0.6A"}}) {
+    for (const Order& o :
+         {Order{"0.6F", "0.6F4"}, Order{"0.6F9", "0.6F10"}, Order{"0.6F40", "0.6G"}, Order{"0.5Z9", "0.6A"},
+          Order{"junk", "0.0A"}, Order{"", "0.1A"}, Order{"0.6e", "0.6A"}}) {
         EXPECT_LT(CompareOptionsVersions(o.older, o.newer), 0) << o.older << " < " << o.newer;
         EXPECT_GT(CompareOptionsVersions(o.newer, o.older), 0) << o.newer << " > " << o.older;
     }
@@ -393,13 +473,13 @@ TEST_F(OptionsFile, WindowIsKeptOnlyOnTheScreen) {
     };
     const Case cases[] = {
         {{0, 0, 1920, 1080}, {100, 50, 900, 700}, {100, 50, 900, 700}},
-        {{0, 0, 1920, 1080}, {1890, 50, 2400, 700}, {80, 80, 1104, 848}},    // too far right
-        {{0, 0, 1920, 1080}, {-500, 50, 30, 700}, {80, 80, 1104, 848}},      // too far left
-        {{0, 0, 1920, 1080}, {0, 0, 2000, 700}, {80, 80, 1104, 848}},        // wider than the screen
-        {{0, 0, 1920, 1080}, {500, 500, 400, 700}, {80, 80, 1104, 848}},     // right before left
+        {{0, 0, 1920, 1080}, {1890, 50, 2400, 700}, {80, 80, 1104, 848}},          // too far right
+        {{0, 0, 1920, 1080}, {-500, 50, 30, 700}, {80, 80, 1104, 848}},            // too far left
+        {{0, 0, 1920, 1080}, {0, 0, 2000, 700}, {80, 80, 1104, 848}},              // wider than the screen
+        {{0, 0, 1920, 1080}, {500, 500, 400, 700}, {80, 80, 1104, 848}},           // right before left
         {{-1280, 0, 3200, 1080}, {-1200, 40, -100, 900}, {-1200, 40, -100, 900}},  // second monitor
         {{0, 0, 1024, 600}, {0, 0, 0, 0}, {80, 80, 944, 520}},
-        {{0, 0, 600, 400}, {0, 0, 0, 0}, {80, 80, 400, 320}},                // small screen
+        {{0, 0, 600, 400}, {0, 0, 0, 0}, {80, 80, 400, 320}},  // small screen
         // Extreme values must not overflow the checks.
         {{0, 0, 1920, 1080}, {-2147483647 - 1, 0, 2147483647, 500}, {80, 80, 1104, 848}},
         {{0, 0, 1920, 1080}, {0, -2147483647 - 1, 500, 2147483647}, {80, 80, 1104, 848}},
@@ -418,8 +498,8 @@ TEST_F(OptionsFile, WindowIsKeptOnlyOnTheScreen) {
 
 TEST_F(OptionsFile, WrittenFileIsOwnerOnly) {
     ASSERT_TRUE(testutil::WriteText(cfg, "Max FPS 60\n"));
-    fs::permissions(cfg, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                             fs::perms::others_read);
+    fs::permissions(
+        cfg, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
     ASSERT_TRUE(ReadOptionsFile());
     SafeCopy(Options.gamePass, "host secret", sizeof Options.gamePass);
     ASSERT_TRUE(WriteOptionsFile());

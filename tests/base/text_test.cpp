@@ -19,7 +19,9 @@ std::string Bytes(const char* p, int n) { return std::string(p, static_cast<size
 // Collects what a data file would be given.
 struct FakeStream {
     std::string written;
-    void WriteBlock(const void* buf, int n) { written.append(static_cast<const char*>(buf), static_cast<size_t>(n)); }
+    void WriteBlock(const void* buf, int n) {
+        written.append(static_cast<const char*>(buf), static_cast<size_t>(n));
+    }
 };
 
 }  // namespace
@@ -34,12 +36,12 @@ TEST(TextStripColours, CodesAreDroppedOrRewritten) {
         {"^1Ab^8c", 8, std::string("Ab^Lc\0\0\0", 8)},
         {"^^x", 4, std::string("^^x\0", 4)},
         {"^9a^7b^:c^0", 8, std::string("ab^Lc\0\0\0", 8)},
-        {"a^Eb", 5, std::string("a^Eb\0", 5)},       // code-page switches stay
-        {"^x", 3, std::string("^x\0", 3)},           // caret before anything else is copied
-        {"^^1", 4, std::string("^^1\0", 4)},         // an escaped caret does not start a code
+        {"a^Eb", 5, std::string("a^Eb\0", 5)},  // code-page switches stay
+        {"^x", 3, std::string("^x\0", 3)},      // caret before anything else is copied
+        {"^^1", 4, std::string("^^1\0", 4)},    // an escaped caret does not start a code
         {"a^", 3, std::string("a^\0", 3)},
-        {"ab^8", 3, std::string("ab^", 3)},          // pair cut after its caret at the end
-        {"abcdef", 3, std::string("abc", 3)},        // no terminator when the text fills n
+        {"ab^8", 3, std::string("ab^", 3)},    // pair cut after its caret at the end
+        {"abcdef", 3, std::string("abc", 3)},  // no terminator when the text fills n
         {nullptr, 3, std::string("\0\0\0", 3)},
     };
     for (const Case& c : cases) {
@@ -128,11 +130,9 @@ TEST(TextFileNames, EscapesAndFileNameCharacters) {
         const char* out;
     };
     const Case decode[] = {
-        {"a^sb^8", "a/b^8"},
-        {"^a^c^d^h^l^q^r^s^t^v", "*:\\#<?>/\"|"},
+        {"a^sb^8", "a/b^8"}, {"^a^c^d^h^l^q^r^s^t^v", "*:\\#<?>/\"|"},
         {"^^s", "^^s"},  // an escaped caret is a pair of its own
-        {"x^", "x^"},
-        {"^1^s", "^1/"},
+        {"x^", "x^"},        {"^1^s", "^1/"},
     };
     for (const Case& c : decode) {
         char buf[64];
@@ -161,14 +161,14 @@ TEST(TextNames, NameToDisplay) {
     const Case cases[] = {
         {"Bob^8", 0, "Bob^:"},
         {"Bob^", 0, "Bob"},
-        {"^^8", 0, "^^8"},           // an escaped caret and a plain 8
+        {"^^8", 0, "^^8"},  // an escaped caret and a plain 8
         {"^1Red^8", 3, "^1Red^:"},
         {"a\\b", 3, "^La\\b"},
         {"a\\b", 0, "a\\b"},
         {"\xe9t\xe9", 2, "^L\xe9t\xe9"},
         {"plain", 5, "plain"},
         {"\\abcdefghijklmnopqrstuvwxyz", 3, "^L\\abcdefghijklmnopqrstuvw"},  // 24 bytes behind ^L
-        {pairAtCut.c_str(), 3, "^L" + x23},  // a pair is not split at the cut
+        {pairAtCut.c_str(), 3, "^L" + x23},                                  // a pair is not split at the cut
     };
     for (const Case& c : cases) {
         InterfaceCodePage = c.codePage;
@@ -230,9 +230,9 @@ TEST(TextNames, CodePagePrefix) {
 
 TEST(TextCase, UpperTable) {
     const int pairs[][2] = {
-        {'a', 'A'}, {'z', 'Z'}, {'A', 'A'}, {'{', '{'}, {'`', '`'},  {224, 192}, {246, 214}, {247, 247},
-        {248, 216}, {254, 222}, {255, 159}, {154, 138}, {156, 140}, {158, 142}, {223, 223}, {155, 155},
-        {0, 0},
+        {'a', 'A'}, {'z', 'Z'}, {'A', 'A'}, {'{', '{'}, {'`', '`'}, {224, 192},
+        {246, 214}, {247, 247}, {248, 216}, {254, 222}, {255, 159}, {154, 138},
+        {156, 140}, {158, 142}, {223, 223}, {155, 155}, {0, 0},
     };
     BuildUpperTable();
     for (const auto& p : pairs) {
@@ -248,11 +248,8 @@ TEST(TextCase, Comparisons) {
         int result;
     };
     const Cmp compares[] = {
-        {"abc", "ABC", 0},
-        {"\xe0\xfe\xff", "\xc0\xde\x9f", 0},
-        {"abc", "abd", 'C' - 'D'},
-        {"ab", "abc", -'C'},
-        {"\xf7", "\xd7", 0xf7 - 0xd7},  // division sign and multiplication sign are not a pair
+        {"abc", "ABC", 0},   {"\xe0\xfe\xff", "\xc0\xde\x9f", 0}, {"abc", "abd", 'C' - 'D'},
+        {"ab", "abc", -'C'}, {"\xf7", "\xd7", 0xf7 - 0xd7},  // division sign and multiplication sign are not a pair
         {"", "", 0},
     };
     for (const Cmp& c : compares) EXPECT_EQ(CompareNoCase(c.a, c.b), c.result) << c.a << " / " << c.b;
@@ -276,10 +273,10 @@ TEST(TextNames, CheckUserName) {
         int result;
     };
     const Case cases[] = {
-        {"abc", 0},     {"a b", 0},      {"ab\xc0", 0},  {"", 1},        {"ab", 1},
-        {"a*b", 2},     {"a\"bc", 2},    {"ab'c", 2},    {"ab\x7f", 2},  {"ab\xbf", 2},
-        {"ab\x1f", 2},  {"a`b", 2},      {"a|b", 2},     {"a^", 2},      // characters before length
-        {" abc", 3},    {"abc ", 3},     {"a ", 1},
+        {"abc", 0},    {"a b", 0},   {"ab\xc0", 0}, {"", 1},       {"ab", 1},
+        {"a*b", 2},    {"a\"bc", 2}, {"ab'c", 2},   {"ab\x7f", 2}, {"ab\xbf", 2},
+        {"ab\x1f", 2}, {"a`b", 2},   {"a|b", 2},    {"a^", 2},  // characters before length
+        {" abc", 3},   {"abc ", 3},  {"a ", 1},
     };
     for (const Case& c : cases) EXPECT_EQ(CheckUserName(c.name), c.result) << "\"" << c.name << "\"";
 }
@@ -303,7 +300,8 @@ TEST(TextNumbers, ParseAndSmallHelpers) {
     EXPECT_STREQ(PluralSuffix(0), "s");
     EXPECT_EQ(IsHexDigit('f'), 1);
     EXPECT_EQ(IsHexDigit('g'), 0);
-    for (const auto& [c, v] : {std::pair{'0', 0}, {'9', 9}, {'a', 10}, {'F', 15}, {'g', -1}, {'/', -1}, {':', -1}})
+    for (const auto& [c, v] :
+         {std::pair{'0', 0}, {'9', 9}, {'a', 10}, {'F', 15}, {'g', -1}, {'/', -1}, {':', -1}})
         EXPECT_EQ(HexDigitValue(c), v) << c;
 }
 
@@ -315,9 +313,9 @@ TEST(TextTimes, FormatLapTime) {
         const char* expected;
     };
     const Case cases[] = {
-        {6123, "", 0, "1:01.23"},         {360000, "", 0, "1:00:00.00"}, {-5, "", 0, "0:00.00"},
-        {359999, "", 0, "59:59.99"},      {3723456, "", 0, "10:20:34.56"}, {0, "", 1, " 0:00.00"},
-        {6123, "Lap", 1, "Lap 1:01.23"},  {99, "+", 0, "+0:00.99"},
+        {6123, "", 0, "1:01.23"},        {360000, "", 0, "1:00:00.00"},   {-5, "", 0, "0:00.00"},
+        {359999, "", 0, "59:59.99"},     {3723456, "", 0, "10:20:34.56"}, {0, "", 1, " 0:00.00"},
+        {6123, "Lap", 1, "Lap 1:01.23"}, {99, "+", 0, "+0:00.99"},
     };
     for (const Case& c : cases) {
         char out[32];
@@ -347,7 +345,8 @@ TEST(TextTimes, FormatClock) {
         const char* local;
     };
     const Case cases[] = {
-        {0, 7, 0, "00:07"}, {0, 7, 1, "12:07"}, {13, 45, 1, "1:45"}, {13, 45, 0, "13:45"}, {12, 0, 1, "12:00"},
+        {0, 7, 0, "00:07"},   {0, 7, 1, "12:07"},  {13, 45, 1, "1:45"},
+        {13, 45, 0, "13:45"}, {12, 0, 1, "12:00"},
     };
     SetRaceClockHourMinute(14, 5);
     for (const Case& c : cases) {

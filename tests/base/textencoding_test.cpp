@@ -22,8 +22,14 @@ TEST(TextEncoding, MarksUtfTextAndBytesTheCodePageLacks) {
         {"UTF-16 little-endian", std::string("\xFF\xFEt\0x\0", 6), 1252, TEXT_UTF16, 0},
         {"UTF-16 big-endian", std::string("\xFE\xFF\0t\0x", 6), 1252, TEXT_UTF16, 0},
         {"UTF-16 without a mark", std::string("t\0x\0_\0c\0o\0d\0", 12), 1252, TEXT_UTF16, 0},
-        {"a byte 1252 lacks", "A\x81" "B\n", 1252, TEXT_UNDEFINED_BYTES, 0},
-        {"the same byte in 1251", "A\x81" "B\n", 1251, TEXT_IN_CODE_PAGE, 0},
+        {"a byte 1252 lacks",
+         "A\x81"
+         "B\n",
+         1252, TEXT_UNDEFINED_BYTES, 0},
+        {"the same byte in 1251",
+         "A\x81"
+         "B\n",
+         1251, TEXT_IN_CODE_PAGE, 0},
     };
     for (const auto& c : cases) {
         const TextEncodingCheck got =
@@ -35,5 +41,6 @@ TEST(TextEncoding, MarksUtfTextAndBytesTheCodePageLacks) {
     EXPECT_FALSE(TextEncodingMessage({TEXT_IN_CODE_PAGE, 3}, "a.txt", 1252, message, sizeof message));
     EXPECT_STREQ(message, "");
     ASSERT_TRUE(TextEncodingMessage({TEXT_UTF16, 0}, "data\\language\\X.txt", 1252, message, sizeof message));
-    EXPECT_STREQ(message, "Text file saved as UTF-16 : data\\language\\X.txt (expected 8-bit text in code page 1252)");
+    EXPECT_STREQ(message,
+                 "Text file saved as UTF-16 : data\\language\\X.txt (expected 8-bit text in code page 1252)");
 }

@@ -48,13 +48,13 @@ void ReadSettings(FILE* f, Settings* s) {
     for (int c; (c = std::fgetc(f)) != EOF;) {
         PushKeyHistory(history, c);
         switch (MatchKeyword(history, keys, count)) {
-        case 0: ReadClampedInt(f, &s->version, 0, 255); break;
-        case 1: ReadClampedInt(f, &s->maxFps, 20, 500); break;
-        case 2: ReadMaskedInt(f, &s->flags, 0x0F); break;
-        case 3: ReadClampedFloat(f, &s->gain, 0.0f, 1.0f); break;
-        case 4: ReadTextLine(f, s->longName, sizeof s->longName); break;
-        case 5: ReadTextLineNoFileChars(f, s->name, sizeof s->name); break;
-        default: break;
+            case 0: ReadClampedInt(f, &s->version, 0, 255); break;
+            case 1: ReadClampedInt(f, &s->maxFps, 20, 500); break;
+            case 2: ReadMaskedInt(f, &s->flags, 0x0F); break;
+            case 3: ReadClampedFloat(f, &s->gain, 0.0f, 1.0f); break;
+            case 4: ReadTextLine(f, s->longName, sizeof s->longName); break;
+            case 5: ReadTextLineNoFileChars(f, s->name, sizeof s->name); break;
+            default: break;
         }
     }
 }
@@ -133,7 +133,9 @@ TEST(SettingsText, LongLinesAreCutAndTheStreamPlacedByTheReader) {
     std::fclose(f);
 
     // Control characters are dropped; the end of the file gives -1.
-    f = StreamOf("a\tb\x01" "c");
+    f = StreamOf(
+        "a\tb\x01"
+        "c");
     EXPECT_EQ(ReadTextLine(f, buffer, sizeof buffer), -1);
     EXPECT_STREQ(buffer, "abc");
     std::fclose(f);
@@ -228,8 +230,9 @@ TEST(TextFileReader, CallersTextIsNormalisedInPlaceAndNeverFreed) {
 }
 
 TEST(TextFileReader, BlocksSplitAtBackslashLines) {
-    char text[] = "@ comment line\n\n\nfirst block\nsecond line\n\n\\ end of the first\n"
-                  "\\\n\\\nthird\\ not an end\n\\";
+    char text[] =
+        "@ comment line\n\n\nfirst block\nsecond line\n\n\\ end of the first\n"
+        "\\\n\\\nthird\\ not an end\n\\";
     ASSERT_EQ(TextFile::UseBuffer(text), 1);
     TextBlock block;
     block.Clear();
@@ -278,7 +281,7 @@ TEST(TextFileReader, HelpTextsSavedAsUnicode) {
     for (char c : std::string("Help\n")) wide += std::string(1, c) + std::string(1, '\0');
     ASSERT_TRUE(testutil::WriteBytes(dir.file("wide.txt"), std::vector<uint8_t>(wide.begin(), wide.end())));
     EXPECT_EQ(TextFile::Load(dir.file("wide.txt").c_str()), 0);
-    EXPECT_EQ(std::string(LastShownMessage()),
-              "Text file saved as UTF-16 : " + dir.file("wide.txt") + " (expected 8-bit text in code page 1252)");
+    EXPECT_EQ(std::string(LastShownMessage()), "Text file saved as UTF-16 : " + dir.file("wide.txt") +
+                                                   " (expected 8-bit text in code page 1252)");
     TextFile::Free();
 }

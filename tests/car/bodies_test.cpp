@@ -100,8 +100,8 @@ TEST_F(PoseTest, HalfwayBlendIsNotARotation) {
     EXPECT_FLOAT_EQ(m.m[0][0], 0.5f);
     EXPECT_FLOAT_EQ(m.m[0][1], -0.5f);
     for (int row = 0; row < 2; ++row) {
-        float length = std::sqrt(m.m[row][0] * m.m[row][0] + m.m[row][1] * m.m[row][1] +
-                                 m.m[row][2] * m.m[row][2]);
+        float length =
+            std::sqrt(m.m[row][0] * m.m[row][0] + m.m[row][1] * m.m[row][1] + m.m[row][2] * m.m[row][2]);
         EXPECT_LT(length, 0.75f) << "row " << row;
     }
     EXPECT_EQ(figure.bodies[0].referencePosition.x, 1000000057);

@@ -113,8 +113,9 @@ TEST(CatalogueCars, PlacedResetAndRepaired) {
         // Created at rest at the origin, hanging just above the ground.
         float hang = 0.0f;
         for (int w = 0; w < c.wheelCount; ++w)
-            hang = std::fmax(hang, c.axles[c.wheels[w].axleIndex].tyreRadius -
-                                       (c.wheels[w].axleIndex ? c.setup->front : c.setup->rear).rideHeightReduction);
+            hang = std::fmax(
+                hang, c.axles[c.wheels[w].axleIndex].tyreRadius -
+                          (c.wheels[w].axleIndex ? c.setup->front : c.setup->rear).rideHeightReduction);
         EXPECT_EQ(c.referencePosition.x, 0);
         EXPECT_NEAR(c.referencePosition.z / 65536.0f, hang + 0.05f, 1e-4f);
 
@@ -173,7 +174,8 @@ struct LocalCar {
         namespace fs = std::filesystem;
         fs::create_directories("data/veh");
         fs::create_directories("data/engine");
-        fs::copy_file(carfx::DataFile("data/veh/POR.qxe"), "data/veh/POR.qxe", fs::copy_options::overwrite_existing);
+        fs::copy_file(carfx::DataFile("data/veh/POR.qxe"), "data/veh/POR.qxe",
+                      fs::copy_options::overwrite_existing);
         fs::copy_file(carfx::DataFile("data/engine/POR_default.eng"), "data/engine/POR_default.eng",
                       fs::copy_options::overwrite_existing);
         data = testutil::ReadBytes(carfx::DataFile("data/veh/POR.veh"));

@@ -18,7 +18,8 @@ TEST(ApplySetup, TyreTypesFollowTheClass) {
         int vehicleClass, firstRearTyre, first, last;
     };
     const Case cases[] = {
-        {0, 2, 0, 7}, {1, 2, 4, 7}, {2, 2, 5, 7}, {3, 2, 6, 7}, {5, 0, 1, 3}, {4, 2, 1, 3}, {4, 1, 0, 2}, {10, 3, 1, 3},
+        {0, 2, 0, 7}, {1, 2, 4, 7}, {2, 2, 5, 7}, {3, 2, 6, 7},
+        {5, 0, 1, 3}, {4, 2, 1, 3}, {4, 1, 0, 2}, {10, 3, 1, 3},
     };
     for (const Case& c : cases) {
         car->vehicleClass = c.vehicleClass;

@@ -16,7 +16,9 @@ std::unique_ptr<Car> Load(const char* code) { return std::unique_ptr<Car>(carfx:
 TEST(CarDents, AFullListKeepsTheDeeperDents) {
     Car car;
     for (int i = 0; i < CAR_MAX_DENTS; ++i)
-        ASSERT_EQ(car.AddDent(CarDent{static_cast<uint8_t>(i), static_cast<uint8_t>(i == 3 || i == 9 ? 10 : 50), 0}), 1);
+        ASSERT_EQ(car.AddDent(
+                      CarDent{static_cast<uint8_t>(i), static_cast<uint8_t>(i == 3 || i == 9 ? 10 : 50), 0}),
+                  1);
     // Equal to the shallowest: refused.
     EXPECT_EQ(car.AddDent(CarDent{99, 10, 0}), 0);
     EXPECT_EQ(car.dents[3].point, 3);

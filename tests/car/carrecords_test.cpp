@@ -86,10 +86,11 @@ TEST(CarLinkRecord, StoredFloatBecomesMassPerMetreOrThickness) {
         uint32_t flags;
         float massPerMetre, thickness;
     } cases[] = {
-        {0.2f, 0, 0.5f, 0.0f},    {100.0f, 0, 40.0f, 0.0f}, {12.5f, 0, 12.5f, 0.0f},
-        {0.5f, 0, 0.5f, 0.0f},    {40.0f, 0, 40.0f, 0.0f},  {-3.0f, 1, 0.5f, 0.0f},
-        {nan, 0, 0.5f, 0.0f},     {0.2f, 2, 0.0f, 0.2f},    {100.0f, 3, 0.0f, 100.0f},
-        {12.5f, 0x80000002u, 0.0f, 12.5f},
+        {0.2f, 0, 0.5f, 0.0f},     {100.0f, 0, 40.0f, 0.0f},
+        {12.5f, 0, 12.5f, 0.0f},   {0.5f, 0, 0.5f, 0.0f},
+        {40.0f, 0, 40.0f, 0.0f},   {-3.0f, 1, 0.5f, 0.0f},
+        {nan, 0, 0.5f, 0.0f},      {0.2f, 2, 0.0f, 0.2f},
+        {100.0f, 3, 0.0f, 100.0f}, {12.5f, 0x80000002u, 0.0f, 12.5f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.stored << " flags " << c.flags);

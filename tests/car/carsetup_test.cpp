@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <limits>
@@ -116,29 +116,61 @@ TEST(SetupRecord, FieldsLieAtTheirStoredOffsets) {
 
 TEST(SetupRecord, ValidateAndClampEachRange) {
     struct Case {
-        int offset;        // byte within the record
+        int offset;  // byte within the record
         uint8_t value;
-        int invalid;       // expected ValidateSetup
-        uint8_t clamped;   // the byte after ClampSetup
+        int invalid;      // expected ValidateSetup
+        uint8_t clamped;  // the byte after ClampSetup
     };
     const Case cases[] = {
-        {2, 100, 0, 100},  {2, 101, 1, 100},  {3, 6, 0, 6},      {3, 7, 1, 6},
-        {8, 31, 1, 30},    {9, 31, 1, 30},    {10, 201, 1, 200}, {11, 51, 1, 50},
-        {12, 8, 1, 9},     {12, 9, 0, 9},     {12, 45, 0, 45},   {12, 46, 1, 45},
-        {13, 101, 1, 100}, {14, 4, 1, 5},     {14, 96, 1, 95},   {15, 101, 1, 100},
-        {16, 2, 1, 1},     {17, 0, 1, 1},     {17, 21, 1, 20},   {18, 1, 1, 0},
-        {19, 4, 1, 5},     {19, 96, 1, 95},   {37, 16, 0, 16},   {37, 17, 1, 0},
-        {37, 255, 1, 0},   {38, 19, 1, 20},   {38, 201, 1, 200}, {39, 4, 1, 5},
+        {2, 100, 0, 100},
+        {2, 101, 1, 100},
+        {3, 6, 0, 6},
+        {3, 7, 1, 6},
+        {8, 31, 1, 30},
+        {9, 31, 1, 30},
+        {10, 201, 1, 200},
+        {11, 51, 1, 50},
+        {12, 8, 1, 9},
+        {12, 9, 0, 9},
+        {12, 45, 0, 45},
+        {12, 46, 1, 45},
+        {13, 101, 1, 100},
+        {14, 4, 1, 5},
+        {14, 96, 1, 95},
+        {15, 101, 1, 100},
+        {16, 2, 1, 1},
+        {17, 0, 1, 1},
+        {17, 21, 1, 20},
+        {18, 1, 1, 0},
+        {19, 4, 1, 5},
+        {19, 96, 1, 95},
+        {37, 16, 0, 16},
+        {37, 17, 1, 0},
+        {37, 255, 1, 0},
+        {38, 19, 1, 20},
+        {38, 201, 1, 200},
+        {39, 4, 1, 5},
         {39, 21, 1, 20},
         // Not checked by the validation; the flags, spare byte and
         // passengers are not clamped either.
-        {0, 0xFE, 0, 0xFE}, {1, 0xFF, 0, 0xFF}, {36, 0xFF, 0, 0xFF},
+        {0, 0xFE, 0, 0xFE},
+        {1, 0xFF, 0, 0xFF},
+        {36, 0xFF, 0, 0xFF},
         // The axle parts are clamped but never refused.
-        {40 + 24, 19, 0, 18},  {40 + 25, 241, 0, 240}, {40 + 26, 200, 0, 7},
-        {40 + 27, 19, 0, 20},  {40 + 27, 121, 0, 120}, {40 + 28, 91, 0, 90},
-        {40 + 30, 3, 0, 0},    {40 + 31, 81, 0, 80},   {40 + 32, 4, 0, 3},
-        {40 + 33, 0, 0, 1},    {40 + 34, 9, 0, 10},    {40 + 35, 81, 0, 80},
-        {80 + 29, 200, 0, 90}, {80 + 33, 21, 0, 20},
+        {40 + 24, 19, 0, 18},
+        {40 + 25, 241, 0, 240},
+        {40 + 26, 200, 0, 7},
+        {40 + 27, 19, 0, 20},
+        {40 + 27, 121, 0, 120},
+        {40 + 28, 91, 0, 90},
+        {40 + 30, 3, 0, 0},
+        {40 + 31, 81, 0, 80},
+        {40 + 32, 4, 0, 3},
+        {40 + 33, 0, 0, 1},
+        {40 + 34, 9, 0, 10},
+        {40 + 35, 81, 0, 80},
+        {80 + 29, 200, 0, 90},
+        {80 + 33, 21, 0, 20},
     };
     EXPECT_EQ(ValidateSetup(ValidSetup()), 0);
     for (const Case& c : cases) {
@@ -466,12 +498,12 @@ TEST_F(SetupFiles, NonNumbersInAFileBecomeDefaults) {
     ASSERT_EQ(SaveSetupFile(saved, path.c_str()), 1);
     std::vector<uint8_t> bytes = testutil::ReadBytes(path);
     auto put = [&](int at, float v) { std::memcpy(&bytes[at], &v, 4); };
-    put(16, kNaN);                // brake torque
-    put(52 + 0, -kInf);           // rear ride height
-    put(52 + 4, -500.0f);         // rear spring
-    put(92 + 0, -0.03f);          // front ride height, may be negative
-    put(92 + 12, kInf);           // front rebound
-    put(92 + 16, kNaN);           // front anti-roll
+    put(16, kNaN);         // brake torque
+    put(52 + 0, -kInf);    // rear ride height
+    put(52 + 4, -500.0f);  // rear spring
+    put(92 + 0, -0.03f);   // front ride height, may be negative
+    put(92 + 12, kInf);    // front rebound
+    put(92 + 16, kNaN);    // front anti-roll
     ASSERT_TRUE(testutil::WriteBytes(path, bytes));
     CarSetup s{};
     ASSERT_EQ(LoadSetupFile(s, path.c_str()), 1);
@@ -548,9 +580,7 @@ TEST_F(SetupFiles, RefusedFilesLeaveTheSetupAsItWas) {
     };
     for (const Case& c : cases) {
         std::remove(path.c_str());
-        if (!c.bytes.empty()) {
-            ASSERT_TRUE(testutil::WriteBytes(path, c.bytes));
-        }
+        if (!c.bytes.empty()) { ASSERT_TRUE(testutil::WriteBytes(path, c.bytes)); }
         ClearShownMessages();
         CarSetup current = ValidSetup();
         current.addedMass = 123;

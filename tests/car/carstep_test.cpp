@@ -6,11 +6,11 @@
 #include <cstring>
 #include <memory>
 
+#include "base/options.h"
 #include "car/car_fixture.h"
 #include "car/impacts.h"
 #include "car/worldstep.h"
 #include "net/flow.h"
-#include "base/options.h"
 #include "scene/effects.h"
 #include "shell/messages.h"
 #include "world/empty_world.h"
@@ -131,7 +131,8 @@ TEST(Driving, EveryKindOfCarAcceleratesLikeItsKind) {
         int gear;         // the highest gear index reached by then at least
     };
     // The formula car's first gear reaches beyond 100 km/h.
-    const Case cases[] = {{"BNB", 9.0f, 12.5f, 4}, {"SAU", 4.5f, 7.5f, 3}, {"VHT", 4.0f, 7.0f, 3}, {"HLN", 2.5f, 5.5f, 2}};
+    const Case cases[] = {
+        {"BNB", 9.0f, 12.5f, 4}, {"SAU", 4.5f, 7.5f, 3}, {"VHT", 4.0f, 7.0f, 3}, {"HLN", 2.5f, 5.5f, 2}};
     for (const Case& c : cases) {
         auto car = Load(c.code);
         ASSERT_TRUE(car);
@@ -219,7 +220,7 @@ TEST(Driving, TwoCarsThatTouchReportOneContact) {
         ClearOutgoingBundle();
     }
     EXPECT_EQ(contacts, 1);
-    EXPECT_GT(b->referencePosition.y, 12 << 16);  // pushed along
+    EXPECT_GT(b->referencePosition.y, 12 << 16);                // pushed along
     EXPECT_LT(a->referencePosition.y, b->referencePosition.y);  // not through it
     EmptyWorld.loaded = false;
 }
@@ -355,7 +356,8 @@ TEST(Slipstream, ACarBehindFeelsTheWakeACarBesideDoesNot) {
     const float xs[3] = {0.0f, 0.0f, 5.0f};
     Car* cars[3] = {ahead.get(), behind.get(), beside.get()};
     for (int i = 0; i < 3; ++i) {
-        cars[i]->referencePosition = FixVec{static_cast<int32_t>(xs[i] * 65536), static_cast<int32_t>(ys[i] * 65536), 0};
+        cars[i]->referencePosition =
+            FixVec{static_cast<int32_t>(xs[i] * 65536), static_cast<int32_t>(ys[i] * 65536), 0};
         cars[i]->velocity = Vec3f{0.0f, 30.0f, 0.0f};
         cars[i]->PreStep(0.01f);
     }
@@ -475,7 +477,8 @@ TEST(Driving, AWheelSlidingOnDustyGroundRaisesDustInTheGroundsColour) {
             EXPECT_EQ(p->colour.b, 70);
             EXPECT_EQ(p->colour.flags, 255);
         }
-        EXPECT_EQ(live, c.dust ? 1 : 0) << "slip " << c.slipOverPeak << (c.ground == &dusty ? " dusty" : " plain");
+        EXPECT_EQ(live, c.dust ? 1 : 0)
+            << "slip " << c.slipOverPeak << (c.ground == &dusty ? " dusty" : " plain");
     }
     ClearSmoke();
 }

@@ -45,11 +45,9 @@ TEST(CarCatalogue, TextsThatNameNoModelGiveNothing) {
     const std::string first = CarName(0);
     const std::string code = CarCode(0);
     const std::string cases[] = {
-        "",
-        "No Such Car",
-        first.substr(0, first.size() - 1),  // a prefix of a name
-        first + " ",                        // a name with more after it
-        code,                               // a code is not a name
+        "",          "No Such Car", first.substr(0, first.size() - 1),  // a prefix of a name
+        first + " ",                                                    // a name with more after it
+        code,                                                           // a code is not a name
     };
     for (const std::string& t : cases) {
         const char* text = t.c_str();
@@ -104,8 +102,7 @@ TEST(CarCatalogue, GroupWordsGiveTheSharedMasksInAnyCase) {
 }
 
 TEST(CarCatalogue, TrackRestrictions) {
-    const uint32_t setA = (1u << 0) | (1u << 5) | (1u << 6) | (1u << 7) | (1u << 8) | (1u << 12) |
-                          (1u << 13);
+    const uint32_t setA = (1u << 0) | (1u << 5) | (1u << 6) | (1u << 7) | (1u << 8) | (1u << 12) | (1u << 13);
     for (int i = 0; i < CAR_MODEL_COUNT; i++) {
         EXPECT_EQ(CarPassesRestrictionA(i), (setA >> i & 1u) != 0) << i;
         EXPECT_EQ(CarPassesRestrictionB(i), i < 14 || i > 18) << i;
@@ -127,10 +124,9 @@ TEST(VehicleClasses, ClassNumbersOutsideTheTableAreInvalid) {
 
 TEST(VehicleClasses, RecordsHoldTheirValues) {
     InitVehicleClasses();
-    const char* names[VEHICLE_CLASS_COUNT] = {"bike",      "touring car", "saloon",
-                                              "buggy",     "formula",     "GT",
-                                              "hire kart", "100cc kart",  "125cc kart",
-                                              "250cc kart", "F1",         "fsae"};
+    const char* names[VEHICLE_CLASS_COUNT] = {"bike",       "touring car", "saloon",    "buggy",
+                                              "formula",    "GT",          "hire kart", "100cc kart",
+                                              "125cc kart", "250cc kart",  "F1",        "fsae"};
     // Idle speeds: 1000 rpm and 1.5, 2 and 4 times it, as float products.
     const float idle = 104.71f;
     const float idles[VEHICLE_CLASS_COUNT] = {idle,        idle,        idle,        idle,
@@ -158,22 +154,18 @@ TEST(VehicleClasses, RecordsHoldTheirValues) {
         float dmin, dmax, speed, friction, inertia, torque, turbo, refuel, tank;
     };
     const Row rows[] = {
-        {0, 0.15f, 1, {0, 1, 3, 8, 0, 1, 1, 6}, 100, 2000, 1.6f, 1.417e-10f, 8e-07f, 0.143f, 0.2f,
-         2, 1},
+        {0, 0.15f, 1, {0, 1, 3, 8, 0, 1, 1, 6}, 100, 2000, 1.6f, 1.417e-10f, 8e-07f, 0.143f, 0.2f, 2, 1},
         {6, 0.0f, 1, {1, 0, 3, 3, 0, 1, 1, 1}, 50, 250, 1.6f, 1.417e-10f, 1e-06f, 0.1f, 0.2f, 2, 1},
-        {10, 0.1f, 1, {0, 1, 3, 9, 0, 0, 8, 8}, 2000, 2400, 2.225f, 7.5e-11f, 4e-07f, 0.19f, 0.6f,
-         12.1f, 1.1f},
-        {1, 0.15f, 4, {0, 1, 3, 8, 0, 0, 1, 12}, 1000, 12000, 1.6f, 1.417e-10f, 1.2e-06f, 0.143f,
-         0.6f, 2, 1},
+        {10, 0.1f, 1, {0, 1, 3, 9, 0, 0, 8, 8}, 2000, 2400, 2.225f, 7.5e-11f, 4e-07f, 0.19f, 0.6f, 12.1f, 1.1f},
+        {1, 0.15f, 4, {0, 1, 3, 8, 0, 0, 1, 12}, 1000, 12000, 1.6f, 1.417e-10f, 1.2e-06f, 0.143f, 0.6f, 2, 1},
     };
     for (const Row& r : rows) {
         const VehicleClass& v = VehicleClassTable[r.cls];
         SCOPED_TRACE(r.cls);
         EXPECT_EQ(v.hubMassFactor, r.hub);
         EXPECT_EQ(v.driveMask, r.drive);
-        const uint8_t got[8] = {v.fixedRearAlignment, v.brakeBalanceAllowed, v.minGears,
-                                v.maxGears,           v.soundOption,         v.lastOption,
-                                v.minCylinders,       v.maxCylinders};
+        const uint8_t got[8] = {v.fixedRearAlignment, v.brakeBalanceAllowed, v.minGears,     v.maxGears,
+                                v.soundOption,        v.lastOption,          v.minCylinders, v.maxCylinders};
         for (int k = 0; k < 8; k++) EXPECT_EQ(got[k], r.opts[k]) << "option byte " << k;
         EXPECT_EQ(v.minDisplacement, r.dmin);
         EXPECT_EQ(v.maxDisplacement, r.dmax);
@@ -194,11 +186,9 @@ TEST(GripTable, HoldsTheFrictionOfEachTyreOnEachSurface) {
         int tyre, surface;
         float grip;
     } cells[] = {
-        {0, 0, 1.52f},  {0, 1, 1.48f},  {0, 16, 1.52f}, {1, 6, 1.34f},  {2, 3, 0.5f},
-        {3, 9, 1.3f},   {4, 2, 0.7f},   {4, 12, 1.15f}, {5, 1, 1.0f},   {5, 7, 0.95f},
-        {6, 2, 0.85f},  {6, 3, 0.75f},  {6, 11, 0.85f}, {7, 0, 0.9f},   {7, 8, 0.95f},
-        {7, 10, 0.8f},  {7, 16, 0.9f},
+        {0, 0, 1.52f},  {0, 1, 1.48f},  {0, 16, 1.52f}, {1, 6, 1.34f}, {2, 3, 0.5f},  {3, 9, 1.3f},
+        {4, 2, 0.7f},   {4, 12, 1.15f}, {5, 1, 1.0f},   {5, 7, 0.95f}, {6, 2, 0.85f}, {6, 3, 0.75f},
+        {6, 11, 0.85f}, {7, 0, 0.9f},   {7, 8, 0.95f},  {7, 10, 0.8f}, {7, 16, 0.9f},
     };
-    for (const Cell& c : cells)
-        EXPECT_EQ(GripTable[c.tyre][c.surface], c.grip) << c.tyre << "," << c.surface;
+    for (const Cell& c : cells) EXPECT_EQ(GripTable[c.tyre][c.surface], c.grip) << c.tyre << "," << c.surface;
 }

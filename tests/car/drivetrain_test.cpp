@@ -93,11 +93,13 @@ TEST(Drivetrain, AntiLockAndAutomaticShifting) {
     auto car = Load("BKG");
     ASSERT_TRUE(car);
     car->brake = 1.0f;
-    for (int w = 0; w < 4; ++w) car->wheels[w].spinSpeed = 4.0f / car->axles[car->wheels[w].axleIndex].tyreRadius;
+    for (int w = 0; w < 4; ++w)
+        car->wheels[w].spinSpeed = 4.0f / car->axles[car->wheels[w].axleIndex].tyreRadius;
     car->wheels[1].spinSpeed = 0.0f;
     car->UpdateABS(0.01f);
     EXPECT_EQ(car->absRelease[1], 0);  // 4 m/s: too slow to act
-    for (int w = 0; w < 4; ++w) car->wheels[w].spinSpeed = 20.0f / car->axles[car->wheels[w].axleIndex].tyreRadius;
+    for (int w = 0; w < 4; ++w)
+        car->wheels[w].spinSpeed = 20.0f / car->axles[car->wheels[w].axleIndex].tyreRadius;
     car->wheels[1].spinSpeed = 0.0f;
     car->UpdateABS(0.01f);
     EXPECT_EQ(car->absRelease[1], 100);

@@ -56,10 +56,10 @@ TEST(EngineSetup, DerivedValuesAndTorqueCurveGoldenValues) {
     } cases[] = {
         {0.0f, 0.0, 0.0},
         {-5.0f, 0.0, 0.0},
-        {50.0f, 24.4633446, -6.70033},           // the rise from standstill
+        {50.0f, 24.4633446, -6.70033},               // the rise from standstill
         {1.5f * 104.71f, 125.7734757, -12.8574858},  // the rise ends: plain bell
         {300.0f, 169.3935910, -31.00188},
-        {838.65105f, 400.4, -201.3447997},       // the peak
+        {838.65105f, 400.4, -201.3447997},  // the peak
         {600.0f, 315.8490775, -105.98952},
     };
     for (const auto& c : cases) {
@@ -112,8 +112,8 @@ TEST(EngineSetup, ClampsToTheClassAndRefusesUnknownClass) {
     e.widthFactor = INFINITY;
     ASSERT_TRUE(CarEngine::Setup(&e, kTouringCar));
     EXPECT_EQ(e.displacement, 2800.0f);
-    EXPECT_TRUE(std::isfinite(e.peakTorque) && std::isfinite(e.maxPower) &&
-                std::isfinite(e.clutchCapacity) && std::isfinite(e.curveWidth));
+    EXPECT_TRUE(std::isfinite(e.peakTorque) && std::isfinite(e.maxPower) && std::isfinite(e.clutchCapacity) &&
+                std::isfinite(e.curveWidth));
 }
 
 TEST(EngineSetup, FiringOrders) {
@@ -169,8 +169,7 @@ TEST(EngineStep, RevLimiter) {
         {0.99f * max, 1, 1.0, 1.0},   // exactly at the start: unreduced, limiter untouched
         {0.995f * max, 1, 0.5, 0.5},  // halfway up the slope
         {max, 1, 0.0, 0.0},           // at the maximum: nothing
-        {1.2f * max, 1, 0.0, 0.0},
-        {500.0f, 0, 0.0, 0.0},        // ignition off
+        {1.2f * max, 1, 0.0, 0.0},   {500.0f, 0, 0.0, 0.0},  // ignition off
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.speed);
@@ -251,8 +250,8 @@ TEST(EngineStep, TurboSpinsUpAndTheWastegateHoldsIt) {
         CarEngine::Step(&e, 0.0005f, &power, &limiter);
         EXPECT_FLOAT_EQ(e.boostRatio, start * e.maxBoost / ENGINE_TURBO_FULL_SPEED);
         float drag = e.turboDrag * start;
-        double expected = start + ((ENGINE_TURBO_DRIVE * power - drag) * (1.0 - c.q) - drag) *
-                                      3000.0 / e.turboInertia * 0.0005;
+        double expected = start + ((ENGINE_TURBO_DRIVE * power - drag) * (1.0 - c.q) - drag) * 3000.0 /
+                                      e.turboInertia * 0.0005;
         EXPECT_NEAR(e.turboSpeed, expected, 0.05);
     }
     // The manifold value carries the boost into the torque.
@@ -422,7 +421,7 @@ TEST(EngineDescribe, TranslationsWithOtherConversionsFallBackToEnglish) {
     fs::current_path(dir.path());
     fs::create_directories("data/language");
     ASSERT_TRUE(testutil::WriteText("data/language/Testisch.txt",
-                                    "3a_engltfmt Motor : %s Liter%s%s%s\n"    // a text for a number
+                                    "3a_engltfmt Motor : %s Liter%s%s%s\n"  // a text for a number
                                     "3a_trqnmlbr Moment : %.0f Nm (%.0f lbft) bei %.0f rpm\n"
                                     "3a_etl_inli  Reihe\n"));
     ASSERT_EQ(LoadLanguage("Testisch", false), 1);

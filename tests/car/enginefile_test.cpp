@@ -111,8 +111,7 @@ TEST(EngineFile, RoundTripReproducesEveryStoredField) {
     Bytes file = testutil::ReadBytes(path);
     ASSERT_EQ(file.size(), 8u + 44u + 8u * (8u + 12u) + 29u * 4u);
     EXPECT_EQ(std::memcmp(file.data(), "VKRENG\x00\xFB", 8), 0);
-    EXPECT_EQ(file[8], (ENGINE_TURBO | ENGINE_V8_SECOND_ORDER | ENGINE_HAS_WIDTH_SPEED |
-                        ENGINE_HAS_VERSION));
+    EXPECT_EQ(file[8], (ENGINE_TURBO | ENGINE_V8_SECOND_ORDER | ENGINE_HAS_WIDTH_SPEED | ENGINE_HAS_VERSION));
     EXPECT_EQ(file[12], 14);  // inner version
     EXPECT_EQ(file[20], 8);   // cylinders
     EXPECT_EQ(file[21], ENGINE_V);
@@ -320,13 +319,21 @@ TEST(EngineFile, TruncatedOrLyingFilesChangeNothing) {
         {"inner version 15", [&] { return patched(12, {15}); }, "Could not read engine"},
         {"wave type 4", [&] { return patched(sound + 2, {4}); }, "Could not read wave"},
         {"wave count past the end",
-         [&] { return patched(sound + 4, {0x00, 0x00, 0x10, 0x00}); },
+         [&] {
+             return patched(sound + 4, {0x00, 0x00, 0x10, 0x00});
+         },
          "Could not read wave"},
         {"negative wave count",
-         [&] { return patched(sound + 4, {0xFF, 0xFF, 0xFF, 0xFF}); },
+         [&] {
+             return patched(sound + 4, {0xFF, 0xFF, 0xFF, 0xFF});
+         },
          "Could not read wave"},
         {"header only", [&] { return cut(8); }, nullptr},
-        {"later version", [&] { return patched(6, {0x00, 0xFC}); }, nullptr},
+        {"later version",
+         [&] {
+             return patched(6, {0x00, 0xFC});
+         },
+         nullptr},
         {"wrong magic", [&] { return patched(0, {'Q'}); }, nullptr},
     };
     TempDir dir;
@@ -344,9 +351,7 @@ TEST(EngineFile, TruncatedOrLyingFilesChangeNothing) {
         ClearShownMessages();
 
         EXPECT_EQ(ReadEngineFile(&scratch, path.c_str(), nullptr, &current.e), 0);
-        if (c.message) {
-            EXPECT_STREQ(LastShownMessage(), c.message);
-        }
+        if (c.message) { EXPECT_STREQ(LastShownMessage(), c.message); }
         EXPECT_EQ(std::memcmp(engineBefore, &current.e, sizeof current.e), 0);
         EXPECT_EQ(std::memcmp(scratchBefore, &scratch, sizeof scratch), 0);
         EXPECT_EQ(current.e.sound.waves[3].samples[0], 3.5f);  // the old samples are still there
@@ -395,8 +400,7 @@ TEST(EngineFile, ValuesThatAreNotNumbersTakeTheDefaults) {
         CarEngine::UpdateClutch(&e);
         CarEngine::Step(&e, 0.0005f, &power, &limiter);
     }
-    EXPECT_TRUE(std::isfinite(e.engineSpeed) && std::isfinite(e.turboSpeed) &&
-                std::isfinite(power));
+    EXPECT_TRUE(std::isfinite(e.engineSpeed) && std::isfinite(e.turboSpeed) && std::isfinite(power));
     CarEngine::Release(&e);
 }
 

@@ -45,11 +45,11 @@ TEST_F(ImpactTest, StrengthFromTheClosingSpeed) {
 TEST_F(ImpactTest, OnePairOneEntryWithTheLargerStrength) {
     PhysicsObject a, b;
     b.velocity = Vec3f{0.0f, 0.0f, 1.0f};
-    AddImpact(&a, &b, &kUp);       // strength 10
+    AddImpact(&a, &b, &kUp);  // strength 10
     a.velocity = Vec3f{0.0f, 0.0f, 3.0f};
-    AddImpact(&b, &a, &kUp);       // the same pair the other way round: 20
+    AddImpact(&b, &a, &kUp);  // the same pair the other way round: 20
     b.velocity = Vec3f{0.0f, 0.0f, 1.5f};
-    AddImpact(&a, &b, &kUp);       // closing the other way: ignored
+    AddImpact(&a, &b, &kUp);  // closing the other way: ignored
     ASSERT_EQ(CurrentImpacts.count, 1);
     EXPECT_EQ(CurrentImpacts.entries[0].strength, 20);
     // The pair is stored by creation order, whichever body reported it.
@@ -80,13 +80,11 @@ TEST_F(ImpactTest, ContinuingAndRepeatedContactsAreReportedOnce) {
         bool touch;
         int reported;
     } steps[] = {
-        {0, true, 1},    // new
-        {1, true, 0},    // continuing from the previous step
-        {2, false, 0},
-        {3, true, 0},    // within 150 steps: not again, and the memory is renewed
-        {152, true, 0},  // 149 steps after the renewal
-        {153, false, 0},
-        {302, true, 1},  // 150 steps after the last renewal
+        {0, true, 1},                     // new
+        {1, true, 0},                     // continuing from the previous step
+        {2, false, 0},   {3, true, 0},    // within 150 steps: not again, and the memory is renewed
+        {152, true, 0},                   // 149 steps after the renewal
+        {153, false, 0}, {302, true, 1},  // 150 steps after the last renewal
     };
     for (const Step& s : steps) {
         CurrentRace->stepCounter = s.step;
@@ -136,9 +134,9 @@ TEST_F(ImpactTest, ObjectMessageAndBodiesThatSendNothing) {
     PhysicsObject object;
     object.Init(1, 0, nullptr);
     WriteObjectContactMessage(out, &car, 9, &object, 300, -2);
-    const uint8_t expected[OBJECT_CONTACT_MESSAGE_BYTES] = {
-        91, 9, 0x2C, 0x01, 0xFE, 0xFF, 0xFF, 0xFF, 0xC0, 0xC1, 0xC2, 0xC3,
-        0xC4, 0xC5, 0xC6, 0xC7, 0, 0, 0, 0, 0, 0, 0, 0x02};
+    const uint8_t expected[OBJECT_CONTACT_MESSAGE_BYTES] = {91,   9,    0x2C, 0x01, 0xFE, 0xFF, 0xFF, 0xFF,
+                                                            0xC0, 0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7,
+                                                            0,    0,    0,    0,    0,    0,    0,    0x02};
     EXPECT_EQ(std::memcmp(out, expected, sizeof out), 0);
 
     // A car against an object body without an owner, a figure box, another

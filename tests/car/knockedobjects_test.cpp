@@ -60,7 +60,8 @@ TEST(KnockedObjects, AKnockedConeIsTakenAwayAfterEightSecondsAndPutBackWhenNothi
     EmptyWorld.loaded = true;
     carfx::RaceSlots race;
     layoutfix::CanModel(w, 30, 0.15f, 0.5f, MODEL_PHYSICS_MOVABLE);
-    LayoutObject* cone = layoutfix::FromView(w, 25.25f, 35.5f, LayoutObjectView{LOF_LAYOUT, 0, 30, 0, 0, false});
+    LayoutObject* cone =
+        layoutfix::FromView(w, 25.25f, 35.5f, LayoutObjectView{LOF_LAYOUT, 0, 30, 0, 0, false});
     cone->configMask = ~0u;
     w->BuildDynamicGrid();
     ASSERT_NE(cone->body, nullptr);

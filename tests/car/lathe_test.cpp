@@ -29,8 +29,12 @@ void MakeShape(LatheShape* shape, const std::vector<Vec2f>& profile, const std::
     shape->edgeCount = static_cast<uint8_t>(edges.size());
     shape->edges = new LatheEdge[edges.size() ? edges.size() : 1];
     for (size_t i = 0; i < edges.size(); ++i)
-        shape->edges[i] = LatheEdge{0, static_cast<uint8_t>(edges[i].solid ? 1 : 0), 0, 0,
-                                    static_cast<uint8_t>(edges[i].a), static_cast<uint8_t>(edges[i].b)};
+        shape->edges[i] = LatheEdge{0,
+                                    static_cast<uint8_t>(edges[i].solid ? 1 : 0),
+                                    0,
+                                    0,
+                                    static_cast<uint8_t>(edges[i].a),
+                                    static_cast<uint8_t>(edges[i].b)};
 }
 
 float Radius(const Vec3f& p) { return std::sqrt(p.x * p.x + p.y * p.y); }
@@ -74,20 +78,33 @@ TEST(LatheShape, HullCountsAndRefusals) {
     const Case cases[] = {
         {"tube band", {{1, 1}, {1, 0}}, {{0, 1, true}}, kLatheHullOk, 12, 12},
         {"cone", {{0, 1}, {1, 0}}, {{0, 1, true}}, kLatheHullOk, 7, 6},
-        {"cone with a drawn-only edge", {{0, 1}, {1, 0}, {2, 0}}, {{0, 1, true}, {1, 2, false}},
-         kLatheHullOk, 7, 6},
+        {"cone with a drawn-only edge",
+         {{0, 1}, {1, 0}, {2, 0}},
+         {{0, 1, true}, {1, 2, false}},
+         kLatheHullOk,
+         7,
+         6},
         {"four bands: 48 triangles beat 30 points",
          {{1, 4}, {1, 3}, {1, 2}, {1, 1}, {1, 0}},
          {{0, 1, true}, {1, 2, true}, {2, 3, true}, {3, 4, true}},
-         kLatheTooManyTriangles, 0, 0},
-        {"three separate bands: 36 points", {{1, 5}, {1, 4}, {2, 3}, {2, 2}, {3, 1}, {3, 0}},
-         {{0, 1, true}, {2, 3, true}, {4, 5, true}}, kLatheTooManyPoints, 0, 0},
-        {"both ends on the axis", {{0, 0}, {0, 1}, {1, 0}}, {{1, 2, true}, {0, 1, true}},
-         kLatheUnusableSurface, 0, 0},
+         kLatheTooManyTriangles,
+         0,
+         0},
+        {"three separate bands: 36 points",
+         {{1, 5}, {1, 4}, {2, 3}, {2, 2}, {3, 1}, {3, 0}},
+         {{0, 1, true}, {2, 3, true}, {4, 5, true}},
+         kLatheTooManyPoints,
+         0,
+         0},
+        {"both ends on the axis",
+         {{0, 0}, {0, 1}, {1, 0}},
+         {{1, 2, true}, {0, 1, true}},
+         kLatheUnusableSurface,
+         0,
+         0},
         {"no solid edge", {{1, 1}, {1, 0}}, {{0, 1, false}}, kLatheNoTriangles, 0, 0},
         {"no edge at all", {{1, 1}}, {}, kLatheNoTriangles, 0, 0},
-        {"edge between two points at one place", {{1, 1}, {1, 1}}, {{0, 1, true}},
-         kLatheUnusableSurface, 0, 0},
+        {"edge between two points at one place", {{1, 1}, {1, 1}}, {{0, 1, true}}, kLatheUnusableSurface, 0, 0},
         {"point 64 in a solid edge", long_profile, {{63, 64, true}}, kLatheProfileTooLong, 0, 0},
     };
     for (const Case& c : cases) {
@@ -116,8 +133,7 @@ TEST(LatheShape, HullOfACanHasItsSizeMassAndOutwardFaces) {
     // A closed can: top disc, side, bottom disc, each edge running so that
     // its faces look outward.
     LatheShape shape;
-    MakeShape(&shape, {{0, 1}, {1, 1}, {1, 0}, {0, 0}},
-              {{0, 1, true}, {1, 2, true}, {2, 3, true}});
+    MakeShape(&shape, {{0, 1}, {1, 1}, {1, 0}, {0, 0}}, {{0, 1, true}, {1, 2, true}, {2, 3, true}});
     PhysicsObject body;
     body.ClearArrays();
     const float scale = 2.0f;
@@ -144,8 +160,7 @@ TEST(LatheShape, HullOfACanHasItsSizeMassAndOutwardFaces) {
             centre = Vec3f{centre.x + p.x / 3, centre.y + p.y / 3, centre.z + p.z / 3};
         }
         const Vec3f out{centre.x, centre.y, centre.z - 1.0f};
-        EXPECT_GT(out.x * face.localNormal.x + out.y * face.localNormal.y + out.z * face.localNormal.z,
-                  0.0f)
+        EXPECT_GT(out.x * face.localNormal.x + out.y * face.localNormal.y + out.z * face.localNormal.z, 0.0f)
             << "face " << f << " looks inward";
     }
 
@@ -205,8 +220,8 @@ TEST(LatheShape, ReadsTheStoredForm) {
 TEST(LatheShape, LyingCountsAndIndicesAreRefusedAndTheShapeKept) {
     auto edge = [](ByteWriter& w, int a, int b) { return &w.I16(0).U8(1).U8(0).I16(0).U8(a).U8(b); };
     auto profile = [](ByteWriter& w) { return &w.I32(2).F32(1).F32(1).F32(1).F32(0); };
-    ByteWriter cutHead, negative, hugeProfile, edgesShort, byteIndex, wideIndex, negativeIndex,
-        wideCut, noEdgeCount;
+    ByteWriter cutHead, negative, hugeProfile, edgesShort, byteIndex, wideIndex, negativeIndex, wideCut,
+        noEdgeCount;
     Head(cutHead, "x", 5).Cut(2);
     Head(negative, "x", 5).I32(-1).F32(1).F32(1).U8(0).Zeros(3);
     Head(hugeProfile, "x", 5).I32(0x10000000).F32(1).F32(1).U8(0).Zeros(3);

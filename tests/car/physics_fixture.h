@@ -4,11 +4,11 @@
 // list of bodies in the order the world physics step uses.
 #include <cstring>
 
+#include "car/car.h"
 #include "car/impacts.h"
 #include "car/physics.h"
 #include "car/services.h"
 #include "net/flow.h"
-#include "car/car.h"
 #include "race/gameview.h"
 #include "race/session.h"
 #include "world/empty_world.h"

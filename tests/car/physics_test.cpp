@@ -112,11 +112,11 @@ TEST_F(PhysicsTest, NearPointCases) {
         int margin;
         bool near;
     } cases[] = {
-        {0.9f, -100.0f, 0, true},   // within 1 m whatever the speed
-        {81.0f, 1000.0f, 0, false}, // beyond 80 m whatever the speed
-        {3.0f, -50.0f, 2, false},   // moving away counts as standing: 3 - 0.5 - 2 > 0
-        {3.0f, 0.0f, 3, true},      // the margin reaches it
-        {10.0f, 9.6f, 0, true},     // one second away
+        {0.9f, -100.0f, 0, true},    // within 1 m whatever the speed
+        {81.0f, 1000.0f, 0, false},  // beyond 80 m whatever the speed
+        {3.0f, -50.0f, 2, false},    // moving away counts as standing: 3 - 0.5 - 2 > 0
+        {3.0f, 0.0f, 3, true},       // the margin reaches it
+        {10.0f, 9.6f, 0, true},      // one second away
         {10.0f, 9.4f, 0, false},
     };
     for (const Case& c : cases) {
@@ -130,10 +130,10 @@ TEST_F(PhysicsTest, FlatGroundProbe) {
         int32_t endZ, rayZ, before;
         int32_t expected;  // parameter afterwards
     } cases[] = {
-        {-10, -64, 0, 0},              // at most 1/1024 m below the centre of mass: ignored
+        {-10, -64, 0, 0},  // at most 1/1024 m below the centre of mass: ignored
         {-10, -65, 0, (-10 * 65536) / -65},
-        {10, -65536, 0, 0},            // the point above the plane
-        {-65536, -32768, 0, 0},        // the centre of mass below it too
+        {10, -65536, 0, 0},      // the point above the plane
+        {-65536, -32768, 0, 0},  // the centre of mass below it too
         {-16384, -65536, 0, 16384},
         {-16384, -65536, 20000, 20000},  // a nearer hit stays
     };
@@ -159,8 +159,8 @@ bool BuildTwoSlabs(PhysicsObject* body, bool upperFirst) {
     for (int slab = 0; slab < 2; ++slab) {
         float z = (slab == 0) == upperFirst ? 2.0f : 0.0f;
         for (int i = 0; i < 8; ++i)
-            corners[slab * 8 + i] = Vec3f{(i & 1) ? 2.0f : -2.0f, (i & 2) ? 2.0f : -2.0f,
-                                          z + ((i & 4) ? 0.5f : -0.5f)};
+            corners[slab * 8 + i] =
+                Vec3f{(i & 1) ? 2.0f : -2.0f, (i & 2) ? 2.0f : -2.0f, z + ((i & 4) ? 0.5f : -0.5f)};
     }
     int32_t faces[24][3];
     for (int f = 0; f < 24; ++f)
@@ -340,9 +340,11 @@ struct StackScene {
     StackScene() {
         EmptyWorld.loaded = true;  // an empty world: the plane z = 0 and the bodies
         BuildBox(&lower, BoxShape{.hx = 1.0f, .hy = 1.0f, .hz = 0.5f}, Metres(0, 0, 0.6f));
-        BuildBox(&upper, BoxShape{.hx = 0.3f, .hy = 0.3f, .hz = 0.3f, .density = 5.0f,
-                                 .stiffness = 30000.0f, .damping = 150.0f},
-                 Metres(0.1f, -0.2f, 2.5f));
+        BuildBox(
+            &upper,
+            BoxShape{
+                .hx = 0.3f, .hy = 0.3f, .hz = 0.3f, .density = 5.0f, .stiffness = 30000.0f, .damping = 150.0f},
+            Metres(0.1f, -0.2f, 2.5f));
         list.entries[list.count++] = &lower;
         list.entries[list.count++] = &upper;
         ActivePhysicsList = &list;

@@ -52,45 +52,51 @@ TEST(ReaderRobustness, SetupBodiesAndFilesOfCorruptBytes) {
     ASSERT_GT(valid.size(), 8u + 100u);
     CorruptPlan plan;
     plan.mutations = 250;
-    ForEachCorruption(valid, [&](const std::vector<uint8_t>& bytes) {
-        CarSetup setup;
-        std::memset(&setup, 0x5A, sizeof setup);
-        const CarSetup before = setup;
-        // Every known layout over the same bytes, the older ones included.
-        for (int32_t version = SETUP_FILE_OLDEST_VERSION; version <= SETUP_FILE_VERSION; version++) {
-            MemoryStream m(bytes);
-            if (ReadSetupBody(setup, m.file, version)) {
-                CarSetup clamped = setup;
-                ClampSetup(clamped);
-                EXPECT_EQ(ValidateSetup(clamped), 0);
-                std::memset(&setup, 0x5A, sizeof setup);
-            } else {
-                EXPECT_EQ(std::memcmp(&setup, &before, sizeof setup), 0);
+    ForEachCorruption(
+        valid,
+        [&](const std::vector<uint8_t>& bytes) {
+            CarSetup setup;
+            std::memset(&setup, 0x5A, sizeof setup);
+            const CarSetup before = setup;
+            // Every known layout over the same bytes, the older ones included.
+            for (int32_t version = SETUP_FILE_OLDEST_VERSION; version <= SETUP_FILE_VERSION; version++) {
+                MemoryStream m(bytes);
+                if (ReadSetupBody(setup, m.file, version)) {
+                    CarSetup clamped = setup;
+                    ClampSetup(clamped);
+                    EXPECT_EQ(ValidateSetup(clamped), 0);
+                    std::memset(&setup, 0x5A, sizeof setup);
+                } else {
+                    EXPECT_EQ(std::memcmp(&setup, &before, sizeof setup), 0);
+                }
             }
-        }
-        NamedCarSetup named;
-        std::memset(&named, 0x11, sizeof named);
-        const NamedCarSetup namedBefore = named;
-        MemoryStream m2(bytes);
-        if (!ReadSetup(named, m2.file, m2.version)) {
-            EXPECT_EQ(std::memcmp(&named, &namedBefore, sizeof named), 0);
-        }
-    }, plan);
+            NamedCarSetup named;
+            std::memset(&named, 0x11, sizeof named);
+            const NamedCarSetup namedBefore = named;
+            MemoryStream m2(bytes);
+            if (!ReadSetup(named, m2.file, m2.version)) {
+                EXPECT_EQ(std::memcmp(&named, &namedBefore, sizeof named), 0);
+            }
+        },
+        plan);
 
     // The whole-file path, on fewer cases (each one is a file).
     CorruptPlan filePlan;
     filePlan.mutations = 40;
     filePlan.tails = 10;
     filePlan.truncStep = 9;
-    ForEachCorruption(valid, [&](const std::vector<uint8_t>& bytes) {
-        ASSERT_TRUE(testutil::WriteBytes(path, bytes));
-        CarSetup setup;
-        std::memset(&setup, 0x5A, sizeof setup);
-        const CarSetup before = setup;
-        if (!LoadSetupFile(setup, path.c_str())) {
-            EXPECT_EQ(std::memcmp(&setup, &before, sizeof setup), 0);
-        }
-    }, filePlan);
+    ForEachCorruption(
+        valid,
+        [&](const std::vector<uint8_t>& bytes) {
+            ASSERT_TRUE(testutil::WriteBytes(path, bytes));
+            CarSetup setup;
+            std::memset(&setup, 0x5A, sizeof setup);
+            const CarSetup before = setup;
+            if (!LoadSetupFile(setup, path.c_str())) {
+                EXPECT_EQ(std::memcmp(&setup, &before, sizeof setup), 0);
+            }
+        },
+        filePlan);
 }
 
 TEST(ReaderRobustness, EngineRecordsOfCorruptBytesChangeNothing) {
@@ -119,82 +125,94 @@ TEST(ReaderRobustness, EngineRecordsOfCorruptBytesChangeNothing) {
     CarEngine::Init(&e);
     CarEngine::Init(&sound);
     for (int w = 0; w < ENGINE_WAVE_COUNT; w++) FillWave(&sound.sound.waves[w], 2, 100.0f);
-    ForEachCorruption(valid, [&](const std::vector<uint8_t>& bytes) {
-        unsigned char eBefore[sizeof(CarEngine)], soundBefore[sizeof(CarEngine)];
-        std::memcpy(eBefore, &e, sizeof e);
-        std::memcpy(soundBefore, &sound, sizeof sound);
-        MemoryStream m(bytes);
-        if (CarEngine::Read(&e, &m.file, m.version, &sound, false)) {
-            EXPECT_TRUE(std::isfinite(e.displacement));
-            EXPECT_TRUE(std::isfinite(e.maxSpeed));
-            for (int w = 0; w < ENGINE_WAVE_COUNT; w++) {
-                const WaveBlock& b = sound.sound.waves[w];
-                EXPECT_GE(b.count, 0);
-                EXPECT_LE(static_cast<size_t>(b.count) * 4, bytes.size());
-                for (int i = 0; i < b.count; i++) (void)b.samples[i];
-            }
-            // Put the sound back to its own buffers for the next case.
-            CarEngine::Release(&sound);
-            CarEngine::Init(&sound);
-            for (int w = 0; w < ENGINE_WAVE_COUNT; w++) FillWave(&sound.sound.waves[w], 2, 100.0f);
-        } else {
-            EXPECT_EQ(std::memcmp(eBefore, &e, sizeof e), 0);
-            EXPECT_EQ(std::memcmp(soundBefore, &sound, sizeof sound), 0);
-            EXPECT_EQ(sound.sound.waves[1].samples[1], 101.0f);
-        }
-    }, plan);
-
-    // Every older inner version over the same record (byte 12 of the file).
-    for (int inner = 0; inner <= 15; inner++) {
-        std::vector<uint8_t> older = valid;
-        older[12] = static_cast<uint8_t>(inner);
-        ForEachCorruption(older, [&](const std::vector<uint8_t>& bytes) {
+    ForEachCorruption(
+        valid,
+        [&](const std::vector<uint8_t>& bytes) {
             unsigned char eBefore[sizeof(CarEngine)], soundBefore[sizeof(CarEngine)];
             std::memcpy(eBefore, &e, sizeof e);
             std::memcpy(soundBefore, &sound, sizeof sound);
             MemoryStream m(bytes);
             if (CarEngine::Read(&e, &m.file, m.version, &sound, false)) {
+                EXPECT_TRUE(std::isfinite(e.displacement));
+                EXPECT_TRUE(std::isfinite(e.maxSpeed));
                 for (int w = 0; w < ENGINE_WAVE_COUNT; w++) {
                     const WaveBlock& b = sound.sound.waves[w];
-                    ASSERT_GE(b.count, 0);
-                    if (b.count > 0) (void)b.samples[b.count - 1];
+                    EXPECT_GE(b.count, 0);
+                    EXPECT_LE(static_cast<size_t>(b.count) * 4, bytes.size());
+                    for (int i = 0; i < b.count; i++) (void)b.samples[i];
                 }
+                // Put the sound back to its own buffers for the next case.
                 CarEngine::Release(&sound);
                 CarEngine::Init(&sound);
                 for (int w = 0; w < ENGINE_WAVE_COUNT; w++) FillWave(&sound.sound.waves[w], 2, 100.0f);
             } else {
                 EXPECT_EQ(std::memcmp(eBefore, &e, sizeof e), 0);
                 EXPECT_EQ(std::memcmp(soundBefore, &sound, sizeof sound), 0);
+                EXPECT_EQ(sound.sound.waves[1].samples[1], 101.0f);
             }
-        }, testutil::Plan(40 + inner, 40, 10, 3));
+        },
+        plan);
+
+    // Every older inner version over the same record (byte 12 of the file).
+    for (int inner = 0; inner <= 15; inner++) {
+        std::vector<uint8_t> older = valid;
+        older[12] = static_cast<uint8_t>(inner);
+        ForEachCorruption(
+            older,
+            [&](const std::vector<uint8_t>& bytes) {
+                unsigned char eBefore[sizeof(CarEngine)], soundBefore[sizeof(CarEngine)];
+                std::memcpy(eBefore, &e, sizeof e);
+                std::memcpy(soundBefore, &sound, sizeof sound);
+                MemoryStream m(bytes);
+                if (CarEngine::Read(&e, &m.file, m.version, &sound, false)) {
+                    for (int w = 0; w < ENGINE_WAVE_COUNT; w++) {
+                        const WaveBlock& b = sound.sound.waves[w];
+                        ASSERT_GE(b.count, 0);
+                        if (b.count > 0) (void)b.samples[b.count - 1];
+                    }
+                    CarEngine::Release(&sound);
+                    CarEngine::Init(&sound);
+                    for (int w = 0; w < ENGINE_WAVE_COUNT; w++) FillWave(&sound.sound.waves[w], 2, 100.0f);
+                } else {
+                    EXPECT_EQ(std::memcmp(eBefore, &e, sizeof e), 0);
+                    EXPECT_EQ(std::memcmp(soundBefore, &sound, sizeof sound), 0);
+                }
+            },
+            testutil::Plan(40 + inner, 40, 10, 3));
     }
 
     // The car data form ends before the sound part.
-    ForEachCorruption(valid, [&](const std::vector<uint8_t>& bytes) {
-        MemoryStream m(bytes);
-        unsigned char before[sizeof(CarEngine)];
-        std::memcpy(before, &e, sizeof e);
-        if (!CarEngine::Read(&e, &m.file, m.version, &e, true)) {
-            EXPECT_EQ(std::memcmp(before, &e, sizeof e), 0);
-        }
-    }, testutil::Plan(99, 100, 20));
+    ForEachCorruption(
+        valid,
+        [&](const std::vector<uint8_t>& bytes) {
+            MemoryStream m(bytes);
+            unsigned char before[sizeof(CarEngine)];
+            std::memcpy(before, &e, sizeof e);
+            if (!CarEngine::Read(&e, &m.file, m.version, &e, true)) {
+                EXPECT_EQ(std::memcmp(before, &e, sizeof e), 0);
+            }
+        },
+        testutil::Plan(99, 100, 20));
 
     // The file path, on fewer cases.
-    ForEachCorruption(valid, [&](const std::vector<uint8_t>& bytes) {
-        ASSERT_TRUE(testutil::WriteBytes(path, bytes));
-        unsigned char before[sizeof(CarEngine)];
-        std::memcpy(before, &sound, sizeof sound);
-        CarEngine scratch;
-        CarEngine::Init(&scratch);
-        if (ReadEngineFile(&scratch, path.c_str(), nullptr, &sound)) {
-            CarEngine::Release(&sound);
-            CarEngine::Init(&sound);
-            for (int w = 0; w < ENGINE_WAVE_COUNT; w++) FillWave(&sound.sound.waves[w], 2, 100.0f);
-        } else {
-            EXPECT_EQ(std::memcmp(before, &sound, sizeof sound), 0);
-        }
-        CarEngine::Release(&scratch);
-    }, testutil::Plan(7, 40, 10, 7));
+    ForEachCorruption(
+        valid,
+        [&](const std::vector<uint8_t>& bytes) {
+            ASSERT_TRUE(testutil::WriteBytes(path, bytes));
+            unsigned char before[sizeof(CarEngine)];
+            std::memcpy(before, &sound, sizeof sound);
+            CarEngine scratch;
+            CarEngine::Init(&scratch);
+            if (ReadEngineFile(&scratch, path.c_str(), nullptr, &sound)) {
+                CarEngine::Release(&sound);
+                CarEngine::Init(&sound);
+                for (int w = 0; w < ENGINE_WAVE_COUNT; w++) FillWave(&sound.sound.waves[w], 2, 100.0f);
+            } else {
+                EXPECT_EQ(std::memcmp(before, &sound, sizeof sound), 0);
+            }
+            CarEngine::Release(&scratch);
+        },
+        testutil::Plan(7, 40, 10, 7));
     CarEngine::Release(&e);
     CarEngine::Release(&sound);
 }
@@ -215,42 +233,45 @@ TEST(ReaderRobustness, CarDataRecordsOfCorruptBytes) {
     CorruptPlan plan;
     plan.fields = {8};
     plan.shortFields = {8 + 4 + 32 + 2};
-    ForEachCorruption(w.bytes, [](const std::vector<uint8_t>& bytes) {
-        MemoryStream m(bytes);
-        PointRecordList list;
-        if (list.Load(&m.file, m.version)) {
-            EXPECT_GE(list.count, 0);
-            EXPECT_GE(list.members.count, 0);
-            EXPECT_LE(static_cast<size_t>(list.count) * 8 + static_cast<size_t>(list.members.count) * 48 +
-                          list.recordCount * 8u,
-                      bytes.size());
-            for (int i = 0; i < list.count; i++) (void)list.points[i].x;
-            for (int i = 0; i < list.members.count; i++) (void)list.members.records[i].bytes[47];
-            for (int i = 0; i < list.recordCount; i++) (void)list.records[i].value[3];
-        } else {
-            EXPECT_EQ(list.count, 0);
-            EXPECT_EQ(list.points, nullptr);
-            EXPECT_EQ(list.members.count, 0);
-            EXPECT_EQ(list.records, nullptr);
-        }
-        CarPointRecord node;
-        std::memset(&node, 0x22, sizeof node);
-        const CarPointRecord nodeBefore = node;
-        int64_t left = m.file.BytesLeft();
-        if (!node.Read(&m.file)) {
-            EXPECT_LT(left, CarPointRecord::STORED_SIZE);
-            EXPECT_EQ(std::memcmp(&node, &nodeBefore, sizeof node), 0);
-        }
-        CarLinkRecord link;
-        std::memset(&link, 0x22, sizeof link);
-        const CarLinkRecord linkBefore = link;
-        if (link.Read(&m.file)) {
-            if (!(link.flags & CarLinkRecord::FLAG_THICKNESS_GIVEN)) {
-                EXPECT_GE(link.massPerMetre, CarLinkRecord::MIN_MASS_PER_METRE);
-                EXPECT_LE(link.massPerMetre, CarLinkRecord::MAX_MASS_PER_METRE);
+    ForEachCorruption(
+        w.bytes,
+        [](const std::vector<uint8_t>& bytes) {
+            MemoryStream m(bytes);
+            PointRecordList list;
+            if (list.Load(&m.file, m.version)) {
+                EXPECT_GE(list.count, 0);
+                EXPECT_GE(list.members.count, 0);
+                EXPECT_LE(static_cast<size_t>(list.count) * 8 + static_cast<size_t>(list.members.count) * 48 +
+                              list.recordCount * 8u,
+                          bytes.size());
+                for (int i = 0; i < list.count; i++) (void)list.points[i].x;
+                for (int i = 0; i < list.members.count; i++) (void)list.members.records[i].bytes[47];
+                for (int i = 0; i < list.recordCount; i++) (void)list.records[i].value[3];
+            } else {
+                EXPECT_EQ(list.count, 0);
+                EXPECT_EQ(list.points, nullptr);
+                EXPECT_EQ(list.members.count, 0);
+                EXPECT_EQ(list.records, nullptr);
             }
-        } else {
-            EXPECT_EQ(std::memcmp(&link, &linkBefore, sizeof link), 0);
-        }
-    }, plan);
+            CarPointRecord node;
+            std::memset(&node, 0x22, sizeof node);
+            const CarPointRecord nodeBefore = node;
+            int64_t left = m.file.BytesLeft();
+            if (!node.Read(&m.file)) {
+                EXPECT_LT(left, CarPointRecord::STORED_SIZE);
+                EXPECT_EQ(std::memcmp(&node, &nodeBefore, sizeof node), 0);
+            }
+            CarLinkRecord link;
+            std::memset(&link, 0x22, sizeof link);
+            const CarLinkRecord linkBefore = link;
+            if (link.Read(&m.file)) {
+                if (!(link.flags & CarLinkRecord::FLAG_THICKNESS_GIVEN)) {
+                    EXPECT_GE(link.massPerMetre, CarLinkRecord::MIN_MASS_PER_METRE);
+                    EXPECT_LE(link.massPerMetre, CarLinkRecord::MAX_MASS_PER_METRE);
+                }
+            } else {
+                EXPECT_EQ(std::memcmp(&link, &linkBefore, sizeof link), 0);
+            }
+        },
+        plan);
 }

@@ -28,10 +28,10 @@ double Metres(int32_t v) { return v / kFix; }
 
 // Figures of the driver's plan for a road saloon: the sideways grip it
 // trusts in corners, the braking it plans with, and its top speed.
-constexpr double kCornerGrip = 6.0;   // m/s^2
+constexpr double kCornerGrip = 6.0;      // m/s^2
 constexpr double kPlannedBraking = 4.5;  // m/s^2
-constexpr double kTopSpeed = 34.0;    // m/s
-constexpr int kPlanNodes = 70;        // nodes (2 m apart) looked ahead for corners
+constexpr double kTopSpeed = 34.0;       // m/s
+constexpr int kPlanNodes = 70;           // nodes (2 m apart) looked ahead for corners
 
 // The track loaded, one car in race slot 0 on start position 1, located
 // on the path, in a physics list of its own.
@@ -132,8 +132,9 @@ double SpeedPlan(const TrackPath* p, int i) {
     for (int k = 0; k < kPlanNodes; k++) {
         const PathNode& a = p->mainNodes[(i + k) % p->mainCount];
         const PathNode& b = p->mainNodes[(i + k + 2) % p->mainCount];
-        const double turn = std::fabs(std::atan2(a.direction.x * b.direction.y - a.direction.y * b.direction.x,
-                                                 a.direction.x * b.direction.x + a.direction.y * b.direction.y));
+        const double turn =
+            std::fabs(std::atan2(a.direction.x * b.direction.y - a.direction.y * b.direction.x,
+                                 a.direction.x * b.direction.x + a.direction.y * b.direction.y));
         const double curvature = turn / 4.0;  // two nodes of 2 m
         const double corner = curvature > 1e-4 ? std::sqrt(kCornerGrip / curvature) : kTopSpeed;
         v = std::min(v, std::sqrt(corner * corner + 2.0 * kPlannedBraking * 2.0 * k));
@@ -157,8 +158,10 @@ void Drive(TrackScene& s, Driver& d) {
     const double dist = std::sqrt(dx * dx + dy * dy);
     d.Steer(std::atan(2.0 * c.wheelbase * std::sin(alpha) / dist));
     const double err = SpeedPlan(p, node) - c.speed;
-    if (err >= 0) d.Pedals(std::min(1.0, 0.3 + 0.4 * err), 0.0);
-    else d.Pedals(0.0, std::min(1.0, -0.25 * err));
+    if (err >= 0)
+        d.Pedals(std::min(1.0, 0.3 + 0.4 * err), 0.0);
+    else
+        d.Pedals(0.0, std::min(1.0, -0.25 * err));
 }
 
 TEST(TrackLap, ACarPlacedOnTheGridRestsOnTheRoad) {
@@ -236,14 +239,14 @@ TEST(TrackLap, AGeneratedSaloonLapsTheDefaultTrackOnTheRoadThroughEveryTimingLin
     printf("lap %d.%02d s, top speed %.1f km/h\n", c.lastLapTime / 100, c.lastLapTime % 100, fastest * 3.6f);
 }
 
-
 // A straight stretch of the lap away from the pit lane: the node whose
 // neighbours 40 nodes either way point the same way, at least 800 m on.
 int StraightNode(const TrackPath* p) {
     for (int i = 400; i < p->mainCount - 200; i++) {
         const PathNode& a = p->mainNodes[i - 40];
         const PathNode& b = p->mainNodes[i + 40];
-        if (a.distance > 800.0f && a.direction.x * b.direction.x + a.direction.y * b.direction.y > 0.99999f) return i;
+        if (a.distance > 800.0f && a.direction.x * b.direction.x + a.direction.y * b.direction.y > 0.99999f)
+            return i;
     }
     return -1;
 }
@@ -259,7 +262,8 @@ TEST(TrackLap, ACarSentSidewaysIntoTheTrackWallIsStoppedByIt) {
     // The right of the lap, and the ground 9 m out from the centre line.
     const double rx = n.direction.y, ry = -n.direction.x;
     const double startSide = 9.0;
-    const FixVec from{n.x + int32_t(std::lrint(startSide * rx * kFix)), n.y + int32_t(std::lrint(startSide * ry * kFix)), 0};
+    const FixVec from{n.x + int32_t(std::lrint(startSide * rx * kFix)),
+                      n.y + int32_t(std::lrint(startSide * ry * kFix)), 0};
     RayHit ground;
     ASSERT_TRUE(GroundHitBelow(from.x, from.y, &ground));
     // The run-off ends at the foot of the wall: the last ground found going
@@ -280,19 +284,22 @@ TEST(TrackLap, ACarSentSidewaysIntoTheTrackWallIsStoppedByIt) {
     Car& c = *s.car;
     for (int k = 0; k < 50; k++) s.Step();
     c.velocity = Vec3f{float(15.0 * rx), float(15.0 * ry), 0.0f};
-    for (int w = 0; w < c.wheelCount; w++) c.wheels[w].spinSpeed = 15.0f / c.axles[c.wheels[w].axleIndex].tyreRadius;
+    for (int w = 0; w < c.wheelCount; w++)
+        c.wheels[w].spinSpeed = 15.0f / c.axles[c.wheels[w].axleIndex].tyreRadius;
     double reach = 0;
     int wallContacts = 0;
     for (int k = 0; k < 300; k++) {
         s.Step();
-        const double side = startSide + Metres(c.referencePosition.x - from.x) * rx + Metres(c.referencePosition.y - from.y) * ry;
+        const double side = startSide + Metres(c.referencePosition.x - from.x) * rx +
+                            Metres(c.referencePosition.y - from.y) * ry;
         reach = std::max(reach, side);
         for (int q = 0; q < c.pointCount; q++) {
             const ContactPoint& pt = c.points[q];
             if (pt.contactKind && pt.probe.material && pt.probe.material->kind == 9) wallContacts++;
         }
     }
-    printf("wall at %.1f m, the car's centre reached %.2f m, %d wall contacts\n", wallSide, reach, wallContacts);
+    printf("wall at %.1f m, the car's centre reached %.2f m, %d wall contacts\n", wallSide, reach,
+           wallContacts);
     EXPECT_GT(wallContacts, 0);
     // It got there, and the wall held it: its centre stays a half car
     // length short of the wall, and it is not driving on into it.
@@ -313,13 +320,15 @@ int DeepestDentAfterWallRun(float speed, int* dentCount) {
     if (i < 0) return -1;
     const PathNode& n = p->mainNodes[i];
     const double rx = n.direction.y, ry = -n.direction.x;
-    const FixVec from{n.x + int32_t(std::lrint(9.0 * rx * kFix)), n.y + int32_t(std::lrint(9.0 * ry * kFix)), 0};
+    const FixVec from{n.x + int32_t(std::lrint(9.0 * rx * kFix)), n.y + int32_t(std::lrint(9.0 * ry * kFix)),
+                      0};
     s.PlaceAt(from, float(std::atan2(-rx, ry)));
     Car& c = *s.car;
     for (int k = 0; k < 50; k++) s.Step();
     EXPECT_EQ(c.dentCount, 0);  // settling on the run-off dents nothing
     c.velocity = Vec3f{float(speed * rx), float(speed * ry), 0.0f};
-    for (int w = 0; w < c.wheelCount; w++) c.wheels[w].spinSpeed = speed / c.axles[c.wheels[w].axleIndex].tyreRadius;
+    for (int w = 0; w < c.wheelCount; w++)
+        c.wheels[w].spinSpeed = speed / c.axles[c.wheels[w].axleIndex].tyreRadius;
     for (int k = 0; k < 300; k++) s.Step();
     int deepest = 0;
     for (int d = 0; d < c.dentCount; d++) {
@@ -336,7 +345,8 @@ TEST(TrackLap, AHardWallStrikeDentsTheCarAndAGentleTouchDoesNot) {
     int gentleDents = 0, hardDents = 0;
     const int gentle = DeepestDentAfterWallRun(2.0f, &gentleDents);
     const int hard = DeepestDentAfterWallRun(25.0f, &hardDents);
-    printf("2 m/s: %d dents, deepest %d; 25 m/s: %d dents, deepest %d\n", gentleDents, gentle, hardDents, hard);
+    printf("2 m/s: %d dents, deepest %d; 25 m/s: %d dents, deepest %d\n", gentleDents, gentle, hardDents,
+           hard);
     ASSERT_GE(gentle, 0);
     EXPECT_EQ(gentleDents, 0);
     EXPECT_GT(hardDents, 0);

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "car/tyre_curve.h"
 #include "car/vecops.h"
 #include "car/vehicleclass.h"
 #include "car/wheel.h"
-#include "car/tyre_curve.h"
 
 namespace wheelfx {
 
@@ -94,17 +94,17 @@ inline void ShiftWheel(CarWheel* w, Vec3f moved) {
 struct QuarterCar {
     CarAxle axle;
     CarWheel wheel;
-    PhysicsObject car;  // stiffness, friction and damping of the side contact
+    PhysicsObject car;                 // stiffness, friction and damping of the side contact
     Vec3f position{0.0f, 0.0f, 0.0f};  // reference point, world
     Vec3f velocity{0.0f, 0.0f, 0.0f};
-    float mass = 300.0f;                // sprung mass
-    float slope = 0.0f;                 // rad, uphill along +y
+    float mass = 300.0f;  // sprung mass
+    float slope = 0.0f;   // rad, uphill along +y
     int surface = 0;
     float brakeTorque = 0.0f;
     float driveTorque = 0.0f;
     bool coarse = false;
-    bool holdVelocity = false;          // keep the body's velocity (driven at a set speed)
-    bool forceSpin = false;             // set the spin before every sub-step
+    bool holdVelocity = false;  // keep the body's velocity (driven at a set speed)
+    bool forceSpin = false;     // set the spin before every sub-step
     float spin = 0.0f;
     float steeringTorque = 0.0f;
     int subSteps = 0;
@@ -141,8 +141,16 @@ struct QuarterCar {
         if (forceSpin) w.spinSpeed = spin;
         w.driveTorque = driveTorque;
         Vec3f forceSum{0.0f, 0.0f, 0.0f};
-        WheelStepInput in{Identity(), w.hubPosition, brakeTorque, h, 1.0f / h, kGravity,
-                          coarse ? WHEEL_STEP_COARSE : WHEEL_STEP_FULL, false, false, &car};
+        WheelStepInput in{Identity(),
+                          w.hubPosition,
+                          brakeTorque,
+                          h,
+                          1.0f / h,
+                          kGravity,
+                          coarse ? WHEEL_STEP_COARSE : WHEEL_STEP_FULL,
+                          false,
+                          false,
+                          &car};
         CarWheel::Step(&w, &axle, in, &forceSum, &steeringTorque);
         Vec3f force = Add(w.bodyForce, Vec3f{0.0f, 0.0f, mass * kGravity});
         if (!holdVelocity) velocity = Add(velocity, Scale(force, h / mass));

@@ -63,15 +63,22 @@ TEST(TyreCurves, GoldenValuesThroughTheWheelLookup) {
     // Hand-worked values of the two Hermite segments: at half the peak
     // position, at the peak, half-way down to the end and at the end.
     const Case cases[] = {
-        {TYRE_CURVE_LONG_FIRM, 0.6f, 0.7325f},     {TYRE_CURVE_LONG_FIRM, 1.2f, 1.15f},
-        {TYRE_CURVE_LONG_FIRM, 1.8f, 1.08f},       {TYRE_CURVE_LONG_FIRM, 2.4f, 0.95f},
-        {TYRE_CURVE_LONG_LOOSE, 4.0f / 3.0f, 0.5625f}, {TYRE_CURVE_LONG_LOOSE, 8.0f / 3.0f, 0.85f},
-        {TYRE_CURVE_LONG_LOOSE, 4.0f, 0.975f},     {TYRE_CURVE_LONG_LOOSE, 16.0f / 3.0f, 1.0f},
-        {TYRE_CURVE_LAT_FIRM, 0.6f, 0.390436f},    {TYRE_CURVE_LAT_FIRM, 2.4f, 0.95f},
-        {TYRE_CURVE_LAT_LOOSE, 4.0f / 3.0f, 0.570833f}, {TYRE_CURVE_LAT_LOOSE, 8.0f / 3.0f, 0.9f},
+        {TYRE_CURVE_LONG_FIRM, 0.6f, 0.7325f},
+        {TYRE_CURVE_LONG_FIRM, 1.2f, 1.15f},
+        {TYRE_CURVE_LONG_FIRM, 1.8f, 1.08f},
+        {TYRE_CURVE_LONG_FIRM, 2.4f, 0.95f},
+        {TYRE_CURVE_LONG_LOOSE, 4.0f / 3.0f, 0.5625f},
+        {TYRE_CURVE_LONG_LOOSE, 8.0f / 3.0f, 0.85f},
+        {TYRE_CURVE_LONG_LOOSE, 4.0f, 0.975f},
+        {TYRE_CURVE_LONG_LOOSE, 16.0f / 3.0f, 1.0f},
+        {TYRE_CURVE_LAT_FIRM, 0.6f, 0.390436f},
+        {TYRE_CURVE_LAT_FIRM, 2.4f, 0.95f},
+        {TYRE_CURVE_LAT_LOOSE, 4.0f / 3.0f, 0.570833f},
+        {TYRE_CURVE_LAT_LOOSE, 8.0f / 3.0f, 0.9f},
         {TYRE_CURVE_LAT_LOOSE, 16.0f / 3.0f, 1.1f},
         // Beyond the end the end value holds.
-        {TYRE_CURVE_LONG_FIRM, 50.0f, 0.95f},      {TYRE_CURVE_LAT_LOOSE, 1.0e30f, 1.1f},
+        {TYRE_CURVE_LONG_FIRM, 50.0f, 0.95f},
+        {TYRE_CURVE_LAT_LOOSE, 1.0e30f, 1.1f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "curve " << c.curve << " x " << c.x);
@@ -120,23 +127,21 @@ TEST(WheelInit, FreshWheelAndNewTyres) {
         float startK;
     };
     const Case cases[] = {
-        {3, false, false, 19, 80, 368.15f},  // 115 C optimum less 20
-        {7, false, false, 19, 80, 293.15f},  // 20 C, the floor
-        {5, false, false, 19, 80, 303.15f},
-        {2, true, true, 19, 20, 293.15f},    // warmers at 20 C
-        {2, true, true, 19, 90, 363.15f},
-        {2, true, true, 15, 90, 353.15f},    // older physics: no warmers
-        {2, true, false, 19, 90, 353.15f},
-        {2, false, true, 19, 90, 353.15f},   // no race set up
+        {3, false, false, 19, 80, 368.15f},                                     // 115 C optimum less 20
+        {7, false, false, 19, 80, 293.15f},                                     // 20 C, the floor
+        {5, false, false, 19, 80, 303.15f}, {2, true, true, 19, 20, 293.15f},   // warmers at 20 C
+        {2, true, true, 19, 90, 363.15f},   {2, true, true, 15, 90, 353.15f},   // older physics: no warmers
+        {2, true, false, 19, 90, 353.15f},  {2, false, true, 19, 90, 353.15f},  // no race set up
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "type " << c.tyreType << " warmers " << c.warmers << " version " << c.version);
+        SCOPED_TRACE(testing::Message()
+                     << "type " << c.tyreType << " warmers " << c.warmers << " version " << c.version);
         static RaceSession race;
         CurrentRace = c.race ? race.Reset() : nullptr;
         GameViewFlags.tyreWarmers = c.warmers;
         PhysicsVersion = c.version;
         CarAxle a;
-    FillAxle(&a, c.tyreType);
+        FillAxle(&a, c.tyreType);
         a.tyreWarmerTemperature = c.warmerC;
         CarWheel t;
         MakeWheel(&t, a);
@@ -178,7 +183,7 @@ TEST(WheelInit, WornAtALevel) {
         {{7, 7, 7}, 0, 100, false}, {{0, 0, 0}, 0, 100, false},  // level 100: only a destroyed tyre
         {{7, 7, 7}, 1, 100, true},  {{7, 7, 7}, 0, 0, true},     // level 0: always
         {{7, 4, 7}, 0, 50, true},   {{7, 5, 7}, 0, 50, false},   // round(3.5) is 4
-        {{7, 7, 7}, 1, 90, true},   {{7, 7, 1}, 0, 90, true},  {{7, 7, 2}, 0, 90, false},
+        {{7, 7, 7}, 1, 90, true},   {{7, 7, 1}, 0, 90, true},   {{7, 7, 2}, 0, 90, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "level " << c.level);
@@ -349,13 +354,15 @@ TEST(WheelGeometry, HubPlacementOfEachSuspensionType) {
             Vec3f a = w.steeringAxis;
             EXPECT_NEAR(a.x * a.x + a.y * a.y + a.z * a.z, 1.0f, 1e-5f);
             float k = axle.uprightLength / std::sqrt(a.x * a.x + a.z * a.z) * std::cos(axle.kingpinAngle);
-            float lx = w.hubPosition.x - a.x * k - w.lowerPivot.x, lz = w.hubPosition.z - a.z * k - w.lowerPivot.z;
-            float ux = w.hubPosition.x + a.x * k - w.upperPivot.x, uz = w.hubPosition.z + a.z * k - w.upperPivot.z;
+            float lx = w.hubPosition.x - a.x * k - w.lowerPivot.x,
+                  lz = w.hubPosition.z - a.z * k - w.lowerPivot.z;
+            float ux = w.hubPosition.x + a.x * k - w.upperPivot.x,
+                  uz = w.hubPosition.z + a.z * k - w.upperPivot.z;
             EXPECT_NEAR(std::sqrt(lx * lx + lz * lz), axle.lowerArmLength, 1e-4f);
             EXPECT_NEAR(std::sqrt(ux * ux + uz * uz), axle.upperArmLength, 1e-4f);
             EXPECT_GT(w.hubPosition.z, previousZ);  // compression lifts the hub
-            EXPECT_NEAR(w.suspensionAxis.x * w.suspensionAxis.x + w.suspensionAxis.z * w.suspensionAxis.z, 1.0f,
-                        1e-5f);
+            EXPECT_NEAR(w.suspensionAxis.x * w.suspensionAxis.x + w.suspensionAxis.z * w.suspensionAxis.z,
+                        1.0f, 1e-5f);
             previousZ = w.hubPosition.z;
         }
 

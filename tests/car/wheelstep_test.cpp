@@ -41,25 +41,52 @@ Vec3f StepWheel(CarWheel* w, const CarAxle& axle, const PhysicsObject* car, cons
                 float* steering = nullptr) {
     float steer = 0.0f;
     Vec3f sum = s.force;
-    WheelStepInput in{s.orientation, s.useHub ? s.hub : w->hubPosition, s.brake, s.dt, 1.0f / s.dt, s.gravity,
-                      s.full ? WHEEL_STEP_FULL : WHEEL_STEP_COARSE, false, false, car};
+    WheelStepInput in{s.orientation,
+                      s.useHub ? s.hub : w->hubPosition,
+                      s.brake,
+                      s.dt,
+                      1.0f / s.dt,
+                      s.gravity,
+                      s.full ? WHEEL_STEP_FULL : WHEEL_STEP_COARSE,
+                      false,
+                      false,
+                      car};
     CarWheel::Step(w, &axle, in, &sum, steering ? steering : &steer);
     return sum;
 }
 
 bool StateIsFinite(const CarWheel& w) {
-    const float values[] = {w.spinSpeed,       w.angleStep,        w.rotationAngle,   w.compression,
-                            w.compressionVelocity, w.driveTorque,  w.pressure,        w.tyreLoad,
-                            w.normalForce,     w.gripFactor,       w.frictionCoefficient, w.tyreDeflection,
-                            w.longitudinalDeflection, w.lateralDeflection, w.airHeat, w.rimHeat,
-                            w.bodyForce.x,     w.bodyForce.y,      w.bodyForce.z,     w.contactPoint.z,
-                            w.previousHubPoint.z, w.deflectionVector.y, w.dragAnchor.z, w.sideAnchor.x,
+    const float values[] = {w.spinSpeed,
+                            w.angleStep,
+                            w.rotationAngle,
+                            w.compression,
+                            w.compressionVelocity,
+                            w.driveTorque,
+                            w.pressure,
+                            w.tyreLoad,
+                            w.normalForce,
+                            w.gripFactor,
+                            w.frictionCoefficient,
+                            w.tyreDeflection,
+                            w.longitudinalDeflection,
+                            w.lateralDeflection,
+                            w.airHeat,
+                            w.rimHeat,
+                            w.bodyForce.x,
+                            w.bodyForce.y,
+                            w.bodyForce.z,
+                            w.contactPoint.z,
+                            w.previousHubPoint.z,
+                            w.deflectionVector.y,
+                            w.dragAnchor.z,
+                            w.sideAnchor.x,
                             w.hubPosition.z};
     for (float v : values)
         if (!std::isfinite(v)) return false;
     for (const TyreSegment& s : w.segments)
         for (const TyreStrip& t : s.strips)
-            if (!std::isfinite(t.treadHeat) || !std::isfinite(t.surfaceHeat) || !std::isfinite(t.depth)) return false;
+            if (!std::isfinite(t.treadHeat) || !std::isfinite(t.surfaceHeat) || !std::isfinite(t.depth))
+                return false;
     return true;
 }
 
@@ -72,8 +99,10 @@ TEST(WheelStep, BrakedWheelHoldsOnASlope) {
         int surface;
         bool coarse;
     };
-    for (Case c : {Case{15.0f, 0, false}, Case{35.0f, 0, false}, Case{15.0f, 4, false}, Case{11.5f, 0, true}}) {
-        SCOPED_TRACE(testing::Message() << c.degrees << " degrees on surface " << c.surface << (c.coarse ? " coarse" : ""));
+    for (Case c :
+         {Case{15.0f, 0, false}, Case{35.0f, 0, false}, Case{15.0f, 4, false}, Case{11.5f, 0, true}}) {
+        SCOPED_TRACE(testing::Message()
+                     << c.degrees << " degrees on surface " << c.surface << (c.coarse ? " coarse" : ""));
         QuarterCar q;
         q.slope = c.degrees * kDeg;
         q.surface = c.surface;
@@ -156,7 +185,8 @@ TEST(WheelStep, GripFallsWithTheTreadsDistanceFromItsOptimumTemperature) {
         const float optimum = TyreTypeTable[q.axle.tyreType].optimumTemperature + 273.15f;
         for (TyreSegment& seg : q.wheel.segments) {
             for (int j = 0; j < TYRE_STRIPS; j++) {
-                const float now = TreadTemperature(&q.wheel, &q.axle, static_cast<int>(&seg - q.wheel.segments), j);
+                const float now =
+                    TreadTemperature(&q.wheel, &q.axle, static_cast<int>(&seg - q.wheel.segments), j);
                 seg.strips[j].treadHeat *= (optimum + fromOptimum) / now;
             }
         }
@@ -176,7 +206,7 @@ TEST(WheelStep, WheelInTheAirPassesOnlyTheExternalForceAndItsWeight) {
     for (bool full : {true, false}) {
         SCOPED_TRACE(full ? "full" : "coarse");
         CarAxle axle;
-    FillAxle(&axle);
+        FillAxle(&axle);
         CarWheel w;
         MakeWheel(&w, axle);
         PhysicsObject car;
@@ -214,7 +244,7 @@ TEST(WheelStep, SuspensionEndStops) {
     struct Case {
         const char* name;
         float compression;
-        float pressDepth;   // how far the ground is above the tyre's lowest point
+        float pressDepth;  // how far the ground is above the tyre's lowest point
         bool stopped;
     };
     const Case cases[] = {
@@ -285,8 +315,8 @@ TEST(WheelStep, ContactMovesAcrossTheTreadWithCamberAndFadesBeyondSixtyDegrees) 
     const Case cases[] = {
         {0.0f, 0.2f, 0.0f},
         {0.5f, 0.2f, -0.05f},
-        {0.85f, 0.2f, -0.085f},             // just below 60 degrees: no fade
-        {0.85f, 0.12f, -0.06f},             // held to half the width
+        {0.85f, 0.2f, -0.085f},  // just below 60 degrees: no fade
+        {0.85f, 0.12f, -0.06f},  // held to half the width
         {0.95f, 0.2f, -0.095f * fade95},
         {-0.95f, 0.2f, 0.095f * fade95},
         {0.999f, 0.2f, -0.0999f * 0.001f * 7.4626865f},
@@ -324,13 +354,13 @@ TEST(WheelStep, SegmentOnTheGroundFollowsTheRotation) {
         int segment;
     };
     const Case cases[] = {
-        {0.0f, 0},          {-seg, 15},          {0.5f * seg, 0},   // half a segment: the even one
-        {1.5f * seg, 2},    {2.4f * seg, 2},     {15.6f * seg, 0},  {-7.0f * seg, 9},
+        {0.0f, 0},       {-seg, 15},      {0.5f * seg, 0},  // half a segment: the even one
+        {1.5f * seg, 2}, {2.4f * seg, 2}, {15.6f * seg, 0}, {-7.0f * seg, 9},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.angle);
         CarAxle axle;
-    FillAxle(&axle);
+        FillAxle(&axle);
         axle.frozenRotation = 1;
         CarWheel w;
         MakeWheel(&w, axle);
@@ -542,9 +572,15 @@ TEST(WheelStep, InputsThatAreNotNumbersTakeTheirNeutralValues) {
     };
     const Case cases[] = {
         {"brake", [](StepArgs* s) { s->brake = NAN; }, [](StepArgs* s, const CarWheel&) { s->brake = 0.0f; }},
-        {"gravity", [](StepArgs* s) { s->gravity = NAN; }, [](StepArgs* s, const CarWheel&) { s->gravity = -9.81f; }},
-        {"force", [](StepArgs* s) { s->force = Vec3f{NAN, 2.0f, INFINITY}; },
-         [](StepArgs* s, const CarWheel&) { s->force = Vec3f{0.0f, 2.0f, 0.0f}; }},
+        {"gravity", [](StepArgs* s) { s->gravity = NAN; },
+         [](StepArgs* s, const CarWheel&) { s->gravity = -9.81f; }},
+        {"force",
+         [](StepArgs* s) {
+             s->force = Vec3f{NAN, 2.0f, INFINITY};
+         },
+         [](StepArgs* s, const CarWheel&) {
+             s->force = Vec3f{0.0f, 2.0f, 0.0f};
+         }},
         {"hub",
          [](StepArgs* s) {
              s->useHub = true;

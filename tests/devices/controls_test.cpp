@@ -34,8 +34,8 @@ TEST_F(ControlsTest, AssignmentsMoveAnInputAndRefuseBadOnes) {
     EXPECT_EQ(Controls.axes[AF_THROTTLE].axis, 0);
 
     ControllerProfile before = Controls;
-    EXPECT_FALSE(AssignKey(CF_HORN, 27));             // Escape is not assignable
-    EXPECT_FALSE(AssignKey(CF_ESCAPE, 'Q'));          // a fixed key
+    EXPECT_FALSE(AssignKey(CF_HORN, 27));     // Escape is not assignable
+    EXPECT_FALSE(AssignKey(CF_ESCAPE, 'Q'));  // a fixed key
     EXPECT_FALSE(AssignKey(CONTROL_FUNCTIONS, 'Q'));
     EXPECT_FALSE(AssignControllerButton(-2, 0));
     EXPECT_FALSE(AssignControllerButton(0, BUTTON_STATES));
@@ -43,7 +43,8 @@ TEST_F(ControlsTest, AssignmentsMoveAnInputAndRefuseBadOnes) {
     EXPECT_FALSE(AssignAxis(0, -4));
     EXPECT_EQ(std::memcmp(&before, &Controls, sizeof Controls), 0);
 
-    for (int code : {0, 5, int(' '), int('0'), int('9'), int('A'), int('Z'), 256, 261}) EXPECT_TRUE(IsAssignableKey(code)) << code;
+    for (int code : {0, 5, int(' '), int('0'), int('9'), int('A'), int('Z'), 256, 261})
+        EXPECT_TRUE(IsAssignableKey(code)) << code;
     for (int code : {6, 8, 27, int('a'), 255, 262, -1}) EXPECT_FALSE(IsAssignableKey(code)) << code;
 }
 
@@ -52,8 +53,8 @@ TEST_F(ControlsTest, VirtualWheelDrivesTheAxisFunctions) {
     EXPECT_EQ(ControllerList.controlMode, 1);
     EXPECT_STREQ(ControllerList.controllers[0].name, "Virtual Wheel");
 
-    wheel.SetAxis(0, 500);    // steer
-    wheel.SetAxis(1, -600);   // combined pedals: lower half brakes
+    wheel.SetAxis(0, 500);   // steer
+    wheel.SetAxis(1, -600);  // combined pedals: lower half brakes
     ReadControllerAxes();
     EXPECT_NEAR(ControllerList.steer, 0.5f, 1e-6);
     EXPECT_NEAR(ControllerList.brake, 0.6f, 1e-6);
@@ -63,7 +64,7 @@ TEST_F(ControlsTest, VirtualWheelDrivesTheAxisFunctions) {
     Controls.pedalInput = 1;  // separate pedals
     ASSERT_TRUE(AssignAxis(AF_THROTTLE, 2));
     ASSERT_TRUE(AssignAxis(AF_BRAKE, 3));
-    Controls.axes[AF_THROTTLE].minimum = 0;   // a pedal that gives only 0..1000
+    Controls.axes[AF_THROTTLE].minimum = 0;  // a pedal that gives only 0..1000
     wheel.SetAxis(2, 250);
     wheel.SetAxis(3, 1000);
     ReadControllerAxes();

@@ -21,8 +21,8 @@ constexpr double kPi = 3.14159265358979323846;
 // Encodes a sine of the given frequency and amplitude (0..1) as an Ogg
 // Vorbis file (mono unless told); with append the stream is chained behind
 // what the file holds, as a link of its own.
-bool WriteSineOgg(const std::string& path, double hz, double amplitude, int rate, int frames, int channels = 1,
-                  bool append = false) {
+bool WriteSineOgg(const std::string& path, double hz, double amplitude, int rate, int frames,
+                  int channels = 1, bool append = false) {
     FILE* f = std::fopen(path.c_str(), append ? "ab" : "wb");
     if (!f) return false;
     vorbis_info vi;
@@ -57,7 +57,8 @@ bool WriteSineOgg(const std::string& path, double hz, double amplitude, int rate
         if (n > 0) {
             float** buf = vorbis_analysis_buffer(&vd, n);
             for (int c = 0; c < channels; ++c)
-                for (int i = 0; i < n; ++i) buf[c][i] = float(amplitude * std::sin(2 * kPi * hz * (done + i) / rate));
+                for (int i = 0; i < n; ++i)
+                    buf[c][i] = float(amplitude * std::sin(2 * kPi * hz * (done + i) / rate));
             vorbis_analysis_wrote(&vd, n);
             done += n;
         } else {
@@ -200,7 +201,8 @@ TEST(OggDecoding, FormatsThatCannotPlayAreNamedAsSuch) {
         ASSERT_NE(f, nullptr);
         ogg_stream_state os;
         ogg_stream_init(&os, 77);
-        unsigned char head[19] = {'O', 'p', 'u', 's', 'H', 'e', 'a', 'd', 1, 2, 0x38, 1, 0x80, 0xBB, 0, 0, 0, 0, 0};
+        unsigned char head[19] = {'O',  'p', 'u',  's',  'H', 'e', 'a', 'd', 1, 2,
+                                  0x38, 1,   0x80, 0xBB, 0,   0,   0,   0,   0};
         ogg_packet op{};
         op.packet = head;
         op.bytes = sizeof head;

@@ -41,7 +41,8 @@ TEST(SoundVolume, GainLaw) {
         float level, gain;
     };
     const Case kCases[] = {
-        {0.0f, 0.06109855f}, {10.0f, 0.24717f}, {20.0f, 1.0f}, {-3.0f, 0.06109855f}, {25.0f, 1.0f}, {NAN, 0.06109855f},
+        {0.0f, 0.06109855f},  {10.0f, 0.24717f}, {20.0f, 1.0f},
+        {-3.0f, 0.06109855f}, {25.0f, 1.0f},     {NAN, 0.06109855f},
     };
     for (const Case& c : kCases) EXPECT_NEAR(VolumeGain(c.level), c.gain, 1e-4) << c.level;
     SetCarSoundVolume(20.0f);
@@ -152,13 +153,14 @@ TEST_F(SoundTest, OneShotsPlayAtTheirOwnRate) {
     EXPECT_EQ(PendingStreamOneShots(), 0);
     const int16_t* ring = dev->BufferSamples(SoundStream.buffer, nullptr, nullptr);
     for (int k : {0, 1, 150, 299}) EXPECT_EQ(ring[441 + 2 * k], ramp[k]) << k;
-    EXPECT_EQ(ring[441 + 3], 30);   // between 20 and 40
+    EXPECT_EQ(ring[441 + 3], 30);  // between 20 and 40
     EXPECT_EQ(ring[441 + 599], ramp[299]);
     EXPECT_EQ(ring[441 + 600], 0);
 
     // A 1000 Hz tone of 0.1 s at 48000 Hz: 4410 stream samples, still at 1000 Hz.
     std::vector<int16_t> tone(4800);
-    for (int i = 0; i < 4800; ++i) tone[i] = int16_t(std::lrint(8000.0 * std::sin(2 * 3.14159265358979 * 1000.0 * (i + 0.5) / 48000.0)));
+    for (int i = 0; i < 4800; ++i)
+        tone[i] = int16_t(std::lrint(8000.0 * std::sin(2 * 3.14159265358979 * 1000.0 * (i + 0.5) / 48000.0)));
     WaveSamples fast{tone.data(), 4800, 48000, 0};
     const int start = SoundStream.writeSample;
     ASSERT_TRUE(QueueStreamOneShot(&fast, 1.0f));
@@ -172,8 +174,8 @@ TEST_F(SoundTest, OneShotsPlayAtTheirOwnRate) {
             last = k;
         }
     }
-    EXPECT_EQ(crossings, 99);     // the 100th would come at the very end
-    EXPECT_NEAR(last, 4366, 2);   // 99 periods of 44.1 samples
+    EXPECT_EQ(crossings, 99);    // the 100th would come at the very end
+    EXPECT_NEAR(last, 4366, 2);  // 99 periods of 44.1 samples
     EXPECT_NE(ring[start + 4405], 0);
     EXPECT_EQ(ring[start + 4411], 0);  // within a sample of its length (the step is rounded)
 }

@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "base/options.h"
 #include "devices/headtrack.h"
 #include "devices/vr.h"
-#include "base/options.h"
 #include "engine/device.h"
 #include "shell/messages.h"
 
@@ -60,8 +60,8 @@ TEST(VrPlugin, WithoutAGraphicsDeviceVrCannotStart) {
     EXPECT_STREQ(VrState.names.manufacturer, "Velkor Tests");
     EXPECT_EQ(VrState.hmd.width, 2400);
     ASSERT_NE(VrPlugin(), nullptr);
-    EXPECT_NE(VrPlugin()->GetEvent, nullptr);           // optional, present
-    EXPECT_EQ(VrPlugin()->GetAudioDeviceGuid, nullptr); // optional, absent
+    EXPECT_NE(VrPlugin()->GetEvent, nullptr);            // optional, present
+    EXPECT_EQ(VrPlugin()->GetAudioDeviceGuid, nullptr);  // optional, absent
     EXPECT_FALSE(OpenVrOnStart());
     EXPECT_STREQ(LastShownMessage(), "No graphics device to share a VR render target with");
     EXPECT_EQ(VrPlugin(), nullptr);

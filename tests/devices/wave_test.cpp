@@ -12,8 +12,8 @@ namespace {
 
 // A wave file's bytes: format chunk with the given fields, then a data chunk
 // of dataBytes claimed bytes of which only `present` are there.
-std::vector<uint8_t> WaveBytes(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits, uint32_t dataBytes,
-                               uint32_t present) {
+std::vector<uint8_t> WaveBytes(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits,
+                               uint32_t dataBytes, uint32_t present) {
     std::vector<uint8_t> b;
     auto u32 = [&](uint32_t v) {
         for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
@@ -75,11 +75,12 @@ std::vector<uint8_t> ExtensibleWaveBytes(uint16_t subFormat, uint16_t channels, 
     u32(rate * channels * bits / 8);
     u16(uint16_t(channels * bits / 8));
     u16(bits);
-    u16(22);                                  // extension size
-    u16(bits);                                // valid bits
+    u16(22);                                            // extension size
+    u16(bits);                                          // valid bits
     u32(channels == 6 ? 0x3F : channels == 2 ? 3 : 4);  // speaker mask
     u16(subFormat);
-    for (uint8_t x : {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}) b.push_back(x);
+    for (uint8_t x : {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71})
+        b.push_back(x);
     b.resize(fmtBytes);
     std::swap(b, fmt);
     b.insert(b.end(), fmt.begin(), fmt.end());
@@ -150,8 +151,10 @@ TEST(WaveFiles, BadFilesAreRefused) {
         {"extensible 24-bit", ExtensibleWaveBytes(1, 2, 48000, 24, {}), 100, "Wave must be 16 bit"},
         {"extensible 5.1", ExtensibleWaveBytes(1, 6, 48000, 16, {}), 100, "Wave must be mono or stereo"},
         {"extensible float", ExtensibleWaveBytes(3, 1, 48000, 32, {}), 100, "Not a PCM wave file"},
-        {"extensible without its extension", ExtensibleWaveBytes(1, 1, 48000, 16, {}, 18), 100, "File is corrupted :"},
-        {"data chunk longer than the file", WaveBytes(1, 1, 44100, 16, 4000, 10), 10000, "File is corrupted :"},
+        {"extensible without its extension", ExtensibleWaveBytes(1, 1, 48000, 16, {}, 18), 100,
+         "File is corrupted :"},
+        {"data chunk longer than the file", WaveBytes(1, 1, 44100, 16, 4000, 10), 10000,
+         "File is corrupted :"},
         {"over the sample limit", WaveBytes(1, 1, 44100, 16, 202, 202), 100, "Wave file is too long"},
         {"empty file", {}, 100, "Not a PCM wave file"},
     };
@@ -241,7 +244,8 @@ TEST(WaveBlocks, WrittenBlockReadsBackAndBadTypesAreRefused) {
 }
 
 TEST(WaveBlocks, CountBeyondTheFileIsRefused) {
-    uint8_t file[8 + 8 + 4] = {'T', 'S', 'T', 'W', 'A', 'V', 0, 1, 0, 0, 3, 1, 0xFF, 0xFF, 0xFF, 0x0F, 1, 2, 3, 4};
+    uint8_t file[8 + 8 + 4] = {'T', 'S', 'T',  'W',  'A',  'V',  0, 1, 0, 0,
+                               3,   1,   0xFF, 0xFF, 0xFF, 0x0F, 1, 2, 3, 4};
     for (int32_t count : {0x0FFFFFFF, -1, 2}) {
         SCOPED_TRACE(count);
         std::memcpy(file + 12, &count, 4);

@@ -37,7 +37,7 @@ TEST_F(EngineTest, MeshPartRefusesVerticesPastSixteenBits) {
     EXPECT_EQ(p->vertices.size(), 65535u);
     EXPECT_TRUE(MeshPart::AddTriangle(p, 65534, 0, 1));
     EXPECT_FALSE(MeshPart::AddTriangle(p, 65535, 0, 1));  // not a vertex
-    EXPECT_EQ(p->indices[0], 65534);                       // stored as given, not wrapped
+    EXPECT_EQ(p->indices[0], 65534);                      // stored as given, not wrapped
     Mesh::EndBuild(m);
     // Outside a build nothing is added.
     EXPECT_EQ(MeshPart::AddVertex(p, Vertex(0)), -1);
@@ -100,7 +100,11 @@ TEST_F(EngineTest, MeshBuildsElementsAndDrawsTheVisibleOnes) {
         int element;
         bool alpha, env;
         int triangles;
-    } cases[] = {{0, true, false, 1}, {0, false, true, 0}, {1, true, true, 1}, {1, false, false, 0}, {5, true, true, 0}};
+    } cases[] = {{0, true, false, 1},
+                 {0, false, true, 0},
+                 {1, true, true, 1},
+                 {1, false, false, 0},
+                 {5, true, true, 0}};
     for (const auto& c : cases) {
         int before = CurrentFrameStats().triangles;
         Mesh::DrawElementBlended(m, c.element, c.alpha, c.env);

@@ -15,8 +15,8 @@ using testutil::ForEachCorruption;
 
 TEST_F(EngineTest, PictureHeadersOfCorruptBytesGiveSaneTextures) {
     testutil::TempDir dir;
-    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                                0, 0, 1, 0x2C, 0, 0, 0, 200};
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13,
+                                'I',  'H', 'D', 'R', 0,    0,    1,    0x2C, 0, 0, 0, 200};
     png.resize(33, 0);
     std::vector<uint8_t> dds(128, 0);
     auto put = [&](size_t at, uint32_t v) {
@@ -39,19 +39,22 @@ TEST_F(EngineTest, PictureHeadersOfCorruptBytesGiveSaneTextures) {
     int n = 0;
     for (Kind& k : kinds) {
         k.plan.keepPrefix = 4;
-        ForEachCorruption(k.bytes, [&](const std::vector<uint8_t>& bytes) {
-            // A new name for each case: a loaded texture is shared by name.
-            const std::string path = dir.file(std::to_string(n++) + k.file);
-            ASSERT_TRUE(testutil::WriteBytes(path, bytes));
-            Texture* t = GetNamedTexture(path.c_str(), 0);
-            if (!t) return;
-            EXPECT_GT(t->width, 0);
-            EXPECT_GT(t->height, 0);
-            EXPECT_LE(t->width, 4096);
-            EXPECT_LE(t->height, 4096);
-            EXPECT_GE(t->levels, 1);
-            EXPECT_LE(t->levels, 13);
-            ReleaseTexture(t);
-        }, k.plan);
+        ForEachCorruption(
+            k.bytes,
+            [&](const std::vector<uint8_t>& bytes) {
+                // A new name for each case: a loaded texture is shared by name.
+                const std::string path = dir.file(std::to_string(n++) + k.file);
+                ASSERT_TRUE(testutil::WriteBytes(path, bytes));
+                Texture* t = GetNamedTexture(path.c_str(), 0);
+                if (!t) return;
+                EXPECT_GT(t->width, 0);
+                EXPECT_GT(t->height, 0);
+                EXPECT_LE(t->width, 4096);
+                EXPECT_LE(t->height, 4096);
+                EXPECT_GE(t->levels, 1);
+                EXPECT_LE(t->levels, 13);
+                ReleaseTexture(t);
+            },
+            k.plan);
     }
 }

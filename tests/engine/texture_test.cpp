@@ -39,7 +39,8 @@ struct DdsPixels {
     const char* fourCc;  // null for RGB
     uint32_t bits, r, g, b, a;
 };
-std::vector<uint8_t> DdsFile(uint32_t width, uint32_t height, uint32_t mips, const DdsPixels& px, uint32_t caps2 = 0) {
+std::vector<uint8_t> DdsFile(uint32_t width, uint32_t height, uint32_t mips, const DdsPixels& px,
+                             uint32_t caps2 = 0) {
     std::vector<uint8_t> h = DdsHeader(width, height, mips);
     auto put = [&](int at, uint32_t v) {
         for (int i = 0; i < 4; ++i) h[at + i] = static_cast<uint8_t>(v >> (8 * i));
@@ -166,12 +167,12 @@ TEST_F(EngineTest, DdsTexturesKeepTheirFormatLevelSizesAndFaces) {
          16384 + 4096 + 1024 + 256 + 64 + 16 + 8 + 8 + 8},
         {"dxt5.dds", DdsFile(64, 64, 1, {"DXT5", 0, 0, 0, 0, 0}), plat::GFX_FORMAT_DXT5, 1, 4096, 4096, 4096},
         {"dxt3.dds", DdsFile(8, 8, 2, {"DXT3", 0, 0, 0, 0, 0}), plat::GFX_FORMAT_DXT3, 1, 64, 16, 80},
-        {"a1.dds", DdsFile(32, 16, 1, {nullptr, 16, 0x7C00, 0x03E0, 0x1F, 0x8000}), plat::GFX_FORMAT_A1R5G5B5, 1,
+        {"a1.dds", DdsFile(32, 16, 1, {nullptr, 16, 0x7C00, 0x03E0, 0x1F, 0x8000}), plat::GFX_FORMAT_A1R5G5B5,
+         1, 1024, 1024, 1024},
+        {"a4.dds", DdsFile(32, 16, 1, {nullptr, 16, 0x0F00, 0xF0, 0xF, 0xF000}), plat::GFX_FORMAT_A4R4G4B4, 1,
          1024, 1024, 1024},
-        {"a4.dds", DdsFile(32, 16, 1, {nullptr, 16, 0x0F00, 0xF0, 0xF, 0xF000}), plat::GFX_FORMAT_A4R4G4B4, 1, 1024,
-         1024, 1024},
-        {"x1.dds", DdsFile(32, 16, 1, {nullptr, 16, 0x7C00, 0x03E0, 0x1F, 0}), plat::GFX_FORMAT_X1R5G5B5, 1, 1024,
-         1024, 1024},
+        {"x1.dds", DdsFile(32, 16, 1, {nullptr, 16, 0x7C00, 0x03E0, 0x1F, 0}), plat::GFX_FORMAT_X1R5G5B5, 1,
+         1024, 1024, 1024},
         {"x8.dds", DdsFile(16, 16, 1, {nullptr, 32, 0xFF0000, 0xFF00, 0xFF, 0}), plat::GFX_FORMAT_X8R8G8B8, 1,
          1024, 1024, 1024},
         {"cube.dds", DdsFile(64, 64, 1, {"DXT1", 0, 0, 0, 0, 0}, kCube), plat::GFX_FORMAT_DXT1, 6, 2048, 2048,
@@ -202,7 +203,8 @@ TEST_F(EngineTest, RefusedPicturesSayWhy) {
     } cases[] = {
         {"ati2.dds", DdsFile(64, 64, 1, {"ATI2", 0, 0, 0, 0, 0}), "Texture format not supported : "},
         {"l8.dds", DdsFile(64, 64, 1, {nullptr, 8, 0xFF, 0, 0, 0}), "Texture format not supported : "},
-        {"halfcube.dds", DdsFile(64, 64, 1, {"DXT1", 0, 0, 0, 0, 0}, 0x200 | 0x1C00), "Texture format not supported : "},
+        {"halfcube.dds", DdsFile(64, 64, 1, {"DXT1", 0, 0, 0, 0, 0}, 0x200 | 0x1C00),
+         "Texture format not supported : "},
         {"huge.png", PngHeader(20000, 64), "Texture larger than 16384 pixels a side : "},
         {"text.png", {'n', 'o', 't'}, "Texture is not a DDS or PNG picture : "},
     };
@@ -280,8 +282,8 @@ TEST(TextureNames, AlphaKindByLastFiveLetters) {
         const char* name;
         int kind;
         int position;
-    } cases[] = {{"FENCE_ATEST", 1, 6}, {"treeAlpha", 2, 4}, {"GLASSALP24", 2, 5},
-                 {"ALPHA", 2, 0},       {"ATESTWALL", 0, -1}, {"ALP", 0, -1}, {"", 0, -1}};
+    } cases[] = {{"FENCE_ATEST", 1, 6}, {"treeAlpha", 2, 4}, {"GLASSALP24", 2, 5}, {"ALPHA", 2, 0},
+                 {"ATESTWALL", 0, -1},  {"ALP", 0, -1},      {"", 0, -1}};
     for (const auto& c : cases) {
         int position = 99;
         EXPECT_EQ(TextureNameAlphaKind(c.name, &position), c.kind) << c.name;
@@ -305,8 +307,8 @@ TEST_F(EngineTest, BindingFollowsAlphaKindAndSortedPass) {
         uint8_t kind;
         bool sorted;
         uint32_t test, ref, blend;
-    } cases[] = {{0, false, 0, 0, 0}, {1, false, 1, 128, 0}, {1, true, 1, 128, 0}, {2, false, 0, 0, 1},
-                 {3, false, 1, 255, 0}, {3, true, 0, 0, 1}};
+    } cases[] = {{0, false, 0, 0, 0}, {1, false, 1, 128, 0}, {1, true, 1, 128, 0},
+                 {2, false, 0, 0, 1}, {3, false, 1, 255, 0}, {3, true, 0, 0, 1}};
     for (const auto& c : cases) {
         MaterialAlphaSettings alpha{c.kind, 2};
         TextureHandle* h = MemoryRequest("BIND", pixels, 4, &alpha);

@@ -62,8 +62,7 @@ TEST_F(Connections, WorkerConnectsInsertsAndSendsItsHandshake) {
     plat::SocketHandle s = host.Accept();
     std::vector<uint8_t> got = ReadAtLeast(s, 21);
     ASSERT_EQ(got.size(), 21u);
-    const std::vector<uint8_t> expected = {20, 3, 6, 'U', 0, 0, 3, 37, 0, 0, 0, 0, 0,
-                                           0,  0, 0, 0,   0, 0, 0, 0};
+    const std::vector<uint8_t> expected = {20, 3, 6, 'U', 0, 0, 3, 37, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(got, expected);
 
     // The direct join carries the user name in the 52-byte form.
@@ -193,10 +192,13 @@ TEST_F(Connections, ErrorNamesReportPassingErrorsOnceAndFatalOnes) {
         int code;
         const char* name;
         bool fatal;
-    } cases[] = {{plat::SOCKERR_INTR, "INTR", false},       {plat::SOCKERR_NOBUFS, "NOBUFS", false},
-                 {plat::SOCKERR_HOSTUNREACH, "HOSTUNREACH", false}, {plat::SOCKERR_SHUTDOWN, "SHUTDOWN", true},
+    } cases[] = {{plat::SOCKERR_INTR, "INTR", false},
+                 {plat::SOCKERR_NOBUFS, "NOBUFS", false},
+                 {plat::SOCKERR_HOSTUNREACH, "HOSTUNREACH", false},
+                 {plat::SOCKERR_SHUTDOWN, "SHUTDOWN", true},
                  {plat::SOCKERR_NOTINITIALISED, "NOTINITIALISED", true},
-                 {plat::SOCKERR_CONNREFUSED, "UNKNOWN", false}, {plat::SOCKERR_OTHER, "UNKNOWN", false}};
+                 {plat::SOCKERR_CONNREFUSED, "UNKNOWN", false},
+                 {plat::SOCKERR_OTHER, "UNKNOWN", false}};
     for (const Case& c : cases) {
         bool fatal = !c.fatal;
         EXPECT_STREQ(SocketErrorText(c.code, &fatal), c.name);

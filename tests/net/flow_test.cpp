@@ -42,8 +42,8 @@ Bytes List(std::initializer_list<Bytes> packets) {
 
 // A kind-0 frame [length][0][time][echo][list].
 Bytes BundleFrame(uint16_t time, uint16_t echo, const Bytes& list) {
-    Bytes f = {uint8_t(5 + list.size()), FRAME_BUNDLE, uint8_t(time), uint8_t(time >> 8), uint8_t(echo),
-               uint8_t(echo >> 8)};
+    Bytes f = {uint8_t(5 + list.size()), FRAME_BUNDLE,  uint8_t(time),
+               uint8_t(time >> 8),       uint8_t(echo), uint8_t(echo >> 8)};
     f.insert(f.end(), list.begin(), list.end());
     return f;
 }
@@ -108,7 +108,8 @@ protected:
     void Deliver(AdmittedPeer& from, const Bytes& bytes) {
         ASSERT_EQ(plat::SendSocket(from.far, bytes.data(), int(bytes.size())), int(bytes.size()));
         ConnRecord* r = &ConnTable.records[from.position];
-        ASSERT_TRUE(WaitUntil([&] { return (plat::PollSocket(r->socket, CONN_EVENTS_STREAM) & plat::SOCKET_READ) != 0; }));
+        ASSERT_TRUE(WaitUntil(
+            [&] { return (plat::PollSocket(r->socket, CONN_EVENTS_STREAM) & plat::SOCKET_READ) != 0; }));
         WaitUntil([&] {
             ConnRecord::Receive(r, OnReceivedFrame);
             return r->receivedCount == 0;
@@ -167,8 +168,8 @@ TEST_F(NetFlow, SinglePlayerMessagesPlayAtTheirStepInOrder) {
 }
 
 TEST_F(NetFlow, LagBytesAndTheirFrame) {
-    const int cases[][2] = {{-5, 0}, {0, 0}, {1, 1}, {100, 100}, {150, 105}, {1000, 190},
-                            {1500, 195}, {6000, 240}, {7000, 240}};
+    const int cases[][2] = {{-5, 0},     {0, 0},      {1, 1},      {100, 100}, {150, 105},
+                            {1000, 190}, {1500, 195}, {6000, 240}, {7000, 240}};
     for (const auto& c : cases) EXPECT_EQ(EncodeLag(c[0]), c[1]) << c[0];
     Session.connectionCount = 3;
     Session.connections[1].measuredDifference = 40;

@@ -178,12 +178,12 @@ TEST_F(GamePacketTest, AGuestActsOnlyOnItsOwnCars) {
         Bytes packet;
         int expected;  // the result from guest one (index 1)
     } cases[] = {
-        {{MP_GRID_EDIT, 0, 3, 0}, 1},   // removes guest two's player
-        {{MP_GRID_EDIT, 1, 3, 1}, 1},   // moves guest two's player
-        {{MP_GRID_EDIT, 2, 0, 0}, 0},   // clearing the grid needs an admin: ignored
-        {{MP_PIT_STOP, 3, 1, 0}, 1},    // guest two's car's stop
-        {{MP_PIT_STOP, 1, 1, 0}, 1},    // the host's car's stop
-        {{MP_PENALTY, 3, 1, 1}, 0},     // another's penalty: ignored
+        {{MP_GRID_EDIT, 0, 3, 0}, 1},  // removes guest two's player
+        {{MP_GRID_EDIT, 1, 3, 1}, 1},  // moves guest two's player
+        {{MP_GRID_EDIT, 2, 0, 0}, 0},  // clearing the grid needs an admin: ignored
+        {{MP_PIT_STOP, 3, 1, 0}, 1},   // guest two's car's stop
+        {{MP_PIT_STOP, 1, 1, 0}, 1},   // the host's car's stop
+        {{MP_PENALTY, 3, 1, 1}, 0},    // another's penalty: ignored
         {{MP_CAR_SWITCHES, 3, 0x81, 0}, 0},
     };
     for (const Case& c : cases) {
@@ -299,7 +299,7 @@ TEST_F(GamePacketTest, MalformedPacketsAreRefusedWithNothingChanged) {
     std::memset(trackName.data() + 4, 't', 32);
     Bytes votes = Packet({MP_SESSION_VOTES, 1, 1, 0, 0, 4}, 52);
     Bytes layout = Packet({MP_LAYOUT_OBJECTS, 5, 0, 1}, 12);  // says 5 records, holds 1
-    Bytes layout46 = Packet({46, 31, 0, 1}, 252);               // more than 30 records
+    Bytes layout46 = Packet({46, 31, 0, 1}, 252);             // more than 30 records
     struct Case {
         const char* what;
         int index;
@@ -343,7 +343,8 @@ TEST_F(GamePacketTest, MalformedPacketsAreRefusedWithNothingChanged) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Snapshot before(*race);
-        EXPECT_EQ(OnGamePacket(&Session.connections[c.index], c.index, c.packet.data(), int(c.packet.size())), 1);
+        EXPECT_EQ(OnGamePacket(&Session.connections[c.index], c.index, c.packet.data(), int(c.packet.size())),
+                  1);
         EXPECT_TRUE(Snapshot(*race) == before);
     }
     // A message whose length runs past the end of its list plays nothing.
@@ -497,7 +498,7 @@ TEST_F(GamePacketTest, PlayersJoinFromTheHostAndTakeNewNames) {
     Bytes join = Packet({MP_NEW_PLAYER, 6}, 68);
     std::memcpy(join.data() + 4, "Newcomer", 8);
     join[4 + 33] = PLAYER_LOCAL_AI;  // the guest's own driver is there already
-    join[4 + 37] = 9;  // player id
+    join[4 + 37] = 9;                // player id
     EXPECT_EQ(Handle(0, join), 0);
     PlayerSlot* s = race->PlayerById(9, nullptr);
     ASSERT_NE(s, nullptr);
@@ -560,7 +561,7 @@ namespace {
 TEST_F(GamePacketTest, ACarResetFacesAlongThePathWhereItIsPut) {
     PlayerSlot* s = AddWithCar("me", 4);
     Mat3f::FromEuler(&s->car->orientation, 2.0f, 0.0f, 0.0f);  // facing across the road
-    const double a = 2.0 * 3.14159265 * 4.25 / 16.0;         // a quarter into the segment after node 4
+    const double a = 2.0 * 3.14159265 * 4.25 / 16.0;           // a quarter into the segment after node 4
     const int32_t x = int32_t(std::lrint(racefix::kRadius * std::cos(a) * 65536.0));
     const int32_t y = int32_t(std::lrint(racefix::kRadius * std::sin(a) * 65536.0));
     Bytes reset = Packet({MP_CAR_RESET, 4}, 24);

@@ -32,11 +32,19 @@ TEST(PlatformFiles, ResolvesBackslashesAndCaseOfEachComponent) {
 }
 
 TEST(PlatformFiles, WildcardMatchIgnoresCase) {
-    struct Case { const char* pattern; const char* name; bool match; } cases[] = {
-        {"*.set", "XRA_RACE.SET", true}, {"xra_*.set", "XRA_a.set", true},
-        {"*.set", "a.sett", false},      {"a?c", "ABC", true},
-        {"a?c", "ac", false},            {"*", "", true},
-        {"*a*b", "xxAyyB", true},        {"*a*b", "xxAyyBc", false},
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool match;
+    } cases[] = {
+        {"*.set", "XRA_RACE.SET", true},
+        {"xra_*.set", "XRA_a.set", true},
+        {"*.set", "a.sett", false},
+        {"a?c", "ABC", true},
+        {"a?c", "ac", false},
+        {"*", "", true},
+        {"*a*b", "xxAyyB", true},
+        {"*a*b", "xxAyyBc", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(plat::WildcardMatch(c.pattern, c.name), c.match) << c.pattern << " " << c.name;

@@ -56,18 +56,13 @@ TEST(PlatformSockets, DottedAddressesReadAndWrite) {
         const char* text;
         bool ok;
         uint32_t ip;
-    } cases[] = {{"127.0.0.1", true, 0x7F000001u},
-                 {"10.20.30.250", true, 0x0A141EFAu},
-                 {"256.1.1.1", false, 0},
-                 {"1.2.3", false, 0},
-                 {"host.example", false, 0},
-                 {"", false, 0}};
+    } cases[] = {{"127.0.0.1", true, 0x7F000001u}, {"10.20.30.250", true, 0x0A141EFAu},
+                 {"256.1.1.1", false, 0},          {"1.2.3", false, 0},
+                 {"host.example", false, 0},       {"", false, 0}};
     for (const Case& c : cases) {
         uint32_t ip = 0;
         EXPECT_EQ(ParseIpv4(c.text, &ip), c.ok) << c.text;
-        if (c.ok) {
-            EXPECT_EQ(ip, c.ip) << c.text;
-        }
+        if (c.ok) { EXPECT_EQ(ip, c.ip) << c.text; }
     }
     char text[16];
     FormatIpv4(0x0A141EFAu, text, sizeof text);

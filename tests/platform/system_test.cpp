@@ -33,13 +33,16 @@ TEST(PlatformThreads, ThreadRunsAndRecursiveLockReenters) {
     static int kArg = 42;
     plat::InitLock(&lock);
     plat::Thread t;
-    ASSERT_TRUE(plat::StartThread(&t, [](void* arg) {
-        plat::Lock(&lock);
-        plat::Lock(&lock);
-        value = *static_cast<int*>(arg);
-        plat::Unlock(&lock);
-        plat::Unlock(&lock);
-    }, &kArg));
+    ASSERT_TRUE(plat::StartThread(
+        &t,
+        [](void* arg) {
+            plat::Lock(&lock);
+            plat::Lock(&lock);
+            value = *static_cast<int*>(arg);
+            plat::Unlock(&lock);
+            plat::Unlock(&lock);
+        },
+        &kArg));
     plat::JoinThread(&t);
     EXPECT_EQ(value.load(), 42);
     plat::DestroyLock(&lock);

@@ -8,8 +8,8 @@ TEST(PlatformWallClock, CalendarConversionsBothWays) {
         int weekday;
     };
     const Case cases[] = {
-        {1601, 1, 1, 0, 0, 0, 0, 1},       {1970, 1, 1, 0, 0, 0, 0, 4},     {2000, 2, 29, 12, 34, 56, 789, 2},
-        {2026, 12, 26, 8, 46, 5, 0, 6},    {2100, 3, 1, 23, 59, 59, 999, 1}, {1900, 2, 28, 1, 2, 3, 4, 3},
+        {1601, 1, 1, 0, 0, 0, 0, 1},    {1970, 1, 1, 0, 0, 0, 0, 4},      {2000, 2, 29, 12, 34, 56, 789, 2},
+        {2026, 12, 26, 8, 46, 5, 0, 6}, {2100, 3, 1, 23, 59, 59, 999, 1}, {1900, 2, 28, 1, 2, 3, 4, 3},
     };
     for (const Case& c : cases) {
         const uint64_t ft = plat::UtcToFileTime(c.year, c.month, c.day, c.hour, c.minute, c.second, c.ms);

@@ -127,8 +127,9 @@ TEST(AIDriver, OneCarCompletesALapOnTheRoad) {
         }
     }
     ASSERT_NE(race->players[0].ai, nullptr);
-    EXPECT_TRUE(finished) << "laps " << race->players[0].race.laps << " node " << race->players[0].ai->locator.node
-                          << " of " << race->players[0].ai->mainLine.nodeCount << " speed " << car->speed;
+    EXPECT_TRUE(finished) << "laps " << race->players[0].race.laps << " node "
+                          << race->players[0].ai->locator.node << " of "
+                          << race->players[0].ai->mainLine.nodeCount << " speed " << car->speed;
     EXPECT_GT(top, 20.0f) << "it drives at racing speed";
     EXPECT_LT(offPath, 50) << "steps off the road";
     GameView::RequestLeave();

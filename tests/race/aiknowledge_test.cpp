@@ -115,7 +115,12 @@ TEST(KnowledgeFile, RefusesBadFilesAndKeepsNothing) {
         {"negative end node", KnowledgeBytes(5, kCircleNodes, {{0, 0, 0, 0, -1, 0, 0}})},
         {"offset not a number", KnowledgeBytes(5, kCircleNodes, {{0, 0, 0, 0, 3, 0, nan}})},
         {"header cut short", ByteWriter(5, "VKRKNW").U8(1).U8(2).bytes},
-        {"other magic", [] { auto b = KnowledgeBytes(5, kCircleNodes, kTwoSpans); b[0] = 'X'; return b; }()},
+        {"other magic",
+         [] {
+             auto b = KnowledgeBytes(5, kCircleNodes, kTwoSpans);
+             b[0] = 'X';
+             return b;
+         }()},
     };
     for (const Case& c : cases) {
         CarKnowledge k = Empty();
@@ -132,20 +137,23 @@ TEST(KnowledgeFile, CorruptedCopiesLoadWholeOrNotAtAll) {
     testutil::CorruptPlan plan = testutil::Plan(99, 300, 40);
     plan.shortFields = {32, 34};
     plan.fields = {44, 48, 68, 72};
-    testutil::ForEachCorruption(valid, [](const std::vector<uint8_t>& bytes) {
-        CarKnowledge k = Empty();
-        if (LoadBytes(&k, bytes, kCircleNodes)) {
-            for (int i = 0; i < k.spanCount; ++i) {
-                EXPECT_GE(k.spans[i].startNode, 0);
-                EXPECT_LT(k.spans[i].startNode, kCircleNodes);
-                EXPECT_GE(k.spans[i].endNode, 0);
-                EXPECT_LT(k.spans[i].endNode, kCircleNodes);
+    testutil::ForEachCorruption(
+        valid,
+        [](const std::vector<uint8_t>& bytes) {
+            CarKnowledge k = Empty();
+            if (LoadBytes(&k, bytes, kCircleNodes)) {
+                for (int i = 0; i < k.spanCount; ++i) {
+                    EXPECT_GE(k.spans[i].startNode, 0);
+                    EXPECT_LT(k.spans[i].startNode, kCircleNodes);
+                    EXPECT_GE(k.spans[i].endNode, 0);
+                    EXPECT_LT(k.spans[i].endNode, kCircleNodes);
+                }
+            } else {
+                EXPECT_EQ(k.spans, nullptr);
             }
-        } else {
-            EXPECT_EQ(k.spans, nullptr);
-        }
-        k.Clear();
-    }, plan);
+            k.Clear();
+        },
+        plan);
 }
 
 // A circle of radius 50 m (counter-clockwise, limits +-4 m) over flat ground
@@ -207,7 +215,8 @@ TEST_F(CircleFit, KeyPointBeyondTheLimitIsPulledInAndWrittenBack) {
 
 TEST_F(CircleFit, LineThatLeavesThePathIsRefused) {
     CarKnowledge k = Empty();
-    ASSERT_TRUE(LoadBytes(&k, KnowledgeBytes(5, kCircleNodes, {{0, 127, 127, 0, 32, 1.4f, 2.0f}}), kCircleNodes));
+    ASSERT_TRUE(
+        LoadBytes(&k, KnowledgeBytes(5, kCircleNodes, {{0, 127, 127, 0, 32, 1.4f, 2.0f}}), kCircleNodes));
     EXPECT_FALSE(k.FitToPath(Path(), kHalfWidth));
     EXPECT_EQ(k.nodes, nullptr);
     EXPECT_EQ(k.nodeCount, 0);
@@ -216,8 +225,10 @@ TEST_F(CircleFit, LineThatLeavesThePathIsRefused) {
 
 TEST_F(CircleFit, LoadingForThePathDeletesALineThatMustBeRegenerated) {
     CarKnowledge k = Empty();
-    const std::vector<Span> quarters = {
-        {0, 0, 0, 0, 16, 0.0f, -1.0f}, {1, 0, 0, 16, 32, 0.0f, 1.0f}, {2, 0, 0, 32, 48, 0.0f, -1.0f}, {3, 0, 0, 48, 0, 0.0f, 0.5f}};
+    const std::vector<Span> quarters = {{0, 0, 0, 0, 16, 0.0f, -1.0f},
+                                        {1, 0, 0, 16, 32, 0.0f, 1.0f},
+                                        {2, 0, 0, 32, 48, 0.0f, -1.0f},
+                                        {3, 0, 0, 48, 0, 0.0f, 0.5f}};
     testutil::WriteBytes("fits.knw", KnowledgeBytes(5, kCircleNodes, quarters));
     EXPECT_TRUE(k.LoadForPath("fits.knw", Path(), kHalfWidth));
     EXPECT_EQ(k.nodeCount, kCircleNodes);

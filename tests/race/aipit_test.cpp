@@ -87,7 +87,8 @@ TEST_F(PitLane, SideLineLeavesFollowsTheLaneAndReturns) {
         const LineNode& p = side.nodes[i - 1];
         const LineNode& n = side.nodes[i];
         EXPECT_GT(n.point.y, p.point.y) << i;
-        EXPECT_LE(std::hypot((n.point.x - p.point.x) / 65536.0, (n.point.y - p.point.y) / 65536.0), 4.01) << i;
+        EXPECT_LE(std::hypot((n.point.x - p.point.x) / 65536.0, (n.point.y - p.point.y) / 65536.0), 4.01)
+            << i;
         EXPECT_NEAR(n.normal.z, 1.0f, 1e-3f) << i;
     }
     // Leaving to the left bends left first, then right into the lane.
@@ -134,9 +135,7 @@ TEST_F(PitLane, WorldSpeedZoneCapsTheLaneAtThePitLimit) {
             EXPECT_LE(n.speed, 59.0f / 3.6f + 1e-4f) << i;
             ++inside;
         }
-        if (y < 52.0f && y > 40.0f) {
-            EXPECT_GT(n.speed, 59.0f / 3.6f) << i;
-        }
+        if (y < 52.0f && y > 40.0f) { EXPECT_GT(n.speed, 59.0f / 3.6f) << i; }
     }
     EXPECT_GT(inside, 15);
     tw.world->zoneCount = 0;
@@ -261,8 +260,10 @@ TEST(PitBoxGuidance, StopWaitAndLeave) {
         p.in.carClock = 99999;
         PitBoxGuidance(&p.s, p.in);
         EXPECT_EQ(p.s.pitBoxStage, 5);
-        if (release) p.in.pitLaneState = 4;
-        else p.in.pitWorkDone = true;
+        if (release)
+            p.in.pitLaneState = 4;
+        else
+            p.in.pitWorkDone = true;
         PitBoxGuidance(&p.s, p.in);
         EXPECT_EQ(p.s.pitBoxStage, 6);
     }
@@ -334,7 +335,8 @@ TEST(DefaultTrackPitLane, SideLineThroughTheLaneKeepsTheLimit) {
         for (int i = 1; i < side.nodeCount; ++i) {
             const LineNode& n = side.nodes[i];
             const LineNode& p = side.nodes[i - 1];
-            EXPECT_LT(std::hypot((n.point.x - p.point.x) / 65536.0, (n.point.y - p.point.y) / 65536.0), 6.0) << i;
+            EXPECT_LT(std::hypot((n.point.x - p.point.x) / 65536.0, (n.point.y - p.point.y) / 65536.0), 6.0)
+                << i;
             if (InWorldSpeedLimitZone(n.point)) {
                 ++inZone;
                 EXPECT_LE(n.speed, float(limit - 1) / 3.6f + 1e-3f) << i;

@@ -117,7 +117,9 @@ TEST(SpeedPlan, BrakingLimitIsZeroWhenTheCurveTakesAllGrip) {
     EXPECT_EQ(f.k.TractionLimit(n, 1.0f, 100.0f, 0.5f, 0.5f, 3.0f), 0.0f);
 }
 
-bool InPitZone(const FixVec& p) { return p.y >= int32_t(20.0f * 65536.0f) && p.y < int32_t(40.0f * 65536.0f); }
+bool InPitZone(const FixVec& p) {
+    return p.y >= int32_t(20.0f * 65536.0f) && p.y < int32_t(40.0f * 65536.0f);
+}
 
 TEST(SpeedPlan, SideLineKeepsThePitLimitAndEndsAtTheMainLinesSpeed) {
     PlanFixture main;

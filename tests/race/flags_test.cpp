@@ -109,5 +109,6 @@ TEST(MprControlWeight, IsTheRootOfTheInverseChange) {
     struct Case {
         int32_t a, b, c, weight;
     } cases[] = {{0, 0, 0, 128}, {8, 0, 0, 256}, {0, 1, 1, 128}, {-800, 0, 0, 25}, {0, 0, -65536, 0}};
-    for (const Case& c : cases) EXPECT_EQ(MprControlWeight(c.a, c.b, c.c), c.weight) << c.a << " " << c.b << " " << c.c;
+    for (const Case& c : cases)
+        EXPECT_EQ(MprControlWeight(c.a, c.b, c.c), c.weight) << c.a << " " << c.b << " " << c.c;
 }

@@ -38,7 +38,8 @@ protected:
         GamePaused = 0;
         SteeringInputMode = 1;
         ControllerList.steer = 0.0f;
-        ControllerList.throttle = ControllerList.brake = ControllerList.clutch = ControllerList.handbrake = 0.0f;
+        ControllerList.throttle = ControllerList.brake = ControllerList.clutch = ControllerList.handbrake =
+            0.0f;
         SessionAction = SessionActionState{};
     }
     ~GameViewTest() override {
@@ -270,7 +271,8 @@ TEST_F(GameViewTest, TheFreeCameraIsClampedAndOnlyPlacedInTheDriversViews) {
     const float pi = 3.14159265f;
     struct Case {
         float heading, pitch, expectHeading, expectPitch;
-    } cases[] = {{pi, 0.2f, pi, 0.2f}, {4.0f, 2.0f, pi, pi / 2}, {-4.0f, -2.0f, -pi, -pi / 2}, {NAN, 0, -pi, 0}};
+    } cases[] = {
+        {pi, 0.2f, pi, 0.2f}, {4.0f, 2.0f, pi, pi / 2}, {-4.0f, -2.0f, -pi, -pi / 2}, {NAN, 0, -pi, 0}};
     for (const Case& k : cases) {
         GameView::SetCameraPosition(1, 2, 3, k.heading, k.pitch, 0, 0);
         GameView::GetCameraPosition(c);

@@ -32,8 +32,8 @@ protected:
         race->hotLapMode = 0;
         race->configuration = 2;
         for (int i = 0; i < 3; ++i) {
-            PlayerSlot* s = race->AddPlayer(Desc(i == 1 ? "Human" : "A very long AI driver name!", uint8_t(10 + i),
-                                                 i == 1 ? PLAYER_LOCAL : PLAYER_LOCAL_AI));
+            PlayerSlot* s = race->AddPlayer(Desc(i == 1 ? "Human" : "A very long AI driver name!",
+                                                 uint8_t(10 + i), i == 1 ? PLAYER_LOCAL : PLAYER_LOCAL_AI));
             s->aiSkill = uint8_t(i + 1);
             s->desc.flags = uint16_t(0x0200 + i);
             s->desc.gridPosition = uint8_t(2 - i);
@@ -41,7 +41,8 @@ protected:
             std::snprintf(s->carInfo.carName, 32, "Car %d", i);
             std::snprintf(s->carInfo.colours.name, 16, "skin%d", i);
             s->carInfo.colours.first[1] = Colour{uint8_t(20 + i), 30, 40, 0};
-            for (int b = 0; b < 120; ++b) reinterpret_cast<uint8_t*>(&s->carInfo.setup)[b] = uint8_t(b + 3 * i);
+            for (int b = 0; b < 120; ++b)
+                reinterpret_cast<uint8_t*>(&s->carInfo.setup)[b] = uint8_t(b + 3 * i);
         }
         race->players[2].desc.name[0] = 'B';  // the AI names differ
     }

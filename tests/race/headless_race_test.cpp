@@ -63,8 +63,10 @@ struct ScriptedDriver {
             clutch = 1.0f;
             return;
         }
-        if (car->speed < 14.0f) throttle = 1.0f;
-        else if (car->speed > 18.0f) brake = 0.4f;
+        if (car->speed < 14.0f)
+            throttle = 1.0f;
+        else if (car->speed > 18.0f)
+            brake = 0.4f;
         if (car->gear < 4 && car->AutoShiftDecision(car->engine.engineSpeed) == 2) shiftSteps = 10;
     }
     // The own car reads the controller: the axes with their dead zone.
@@ -137,7 +139,8 @@ TEST(HeadlessRace, ScriptedCarsRunFromTheLightsToConfirmedResults) {
         ScaledFrameTimeMs = 20;
         ProgramTimeMs += 20;
         view->Frame();
-        if (!go && std::abs(drivers[0].car->referencePosition.y - grid.y) > int32_t(kFix)) movedBeforeGreen = true;
+        if (!go && std::abs(drivers[0].car->referencePosition.y - grid.y) > int32_t(kFix))
+            movedBeforeGreen = true;
         confirmed = race->resultCount == 2 && (race->results[0].flags & RESULT_CONFIRMED) &&
                     (race->results[1].flags & RESULT_CONFIRMED);
     }

@@ -51,10 +51,13 @@ protected:
     void SetUp() override {
         std::error_code ec;
         fs::create_directories("data/spr", ec);
-        for (const fs::directory_entry& e : fs::directory_iterator(fs::path(testutil::DataRoot()) / "data", ec))
-            if (e.path().filename() != "spr" && e.path().filename() != "raf" && !fs::exists(fs::path("data") / e.path().filename()))
+        for (const fs::directory_entry& e :
+             fs::directory_iterator(fs::path(testutil::DataRoot()) / "data", ec))
+            if (e.path().filename() != "spr" && e.path().filename() != "raf" &&
+                !fs::exists(fs::path("data") / e.path().filename()))
                 fs::create_symlink(e.path(), fs::path("data") / e.path().filename(), ec);
-        original = ReadAll(fs::path(testutil::DataRoot()) / "data/spr" / (std::string(HOT_LAP_REPLAY_NAME) + ".spr"));
+        original = ReadAll(fs::path(testutil::DataRoot()) / "data/spr" /
+                           (std::string(HOT_LAP_REPLAY_NAME) + ".spr"));
         ASSERT_GT(original.size(), size_t(SPR_RECORDS_OFFSET));
     }
     int Verify(const char* name, const Bytes& file, HotLapReport* report) {

@@ -100,7 +100,10 @@ TEST(LapData, ClosedFileHoldsItsRecordsAndCompletedHeader) {
 }
 
 TEST(LapData, Scalings) {
-    struct { float v; int want; } bytes[] = {{0.125f, 2}, {0.375f, 8}, {-7.0f, -120}, {6.5f, 120}, {-0.125f, -2}};
+    struct {
+        float v;
+        int want;
+    } bytes[] = {{0.125f, 2}, {0.375f, 8}, {-7.0f, -120}, {6.5f, 120}, {-0.125f, -2}};
     for (auto c : bytes) EXPECT_EQ(LapScaledByte(c.v), c.want) << c.v;  // half to even
     EXPECT_EQ(LapAxisValue(1.5f), 32767);
     EXPECT_EQ(LapAxisValue(-0.5f), -16384);
@@ -124,7 +127,7 @@ TEST(CarInfoFile, RoundTripPutsTheRearAxleFirst) {
     head.gearRatios[0] = -3.1f;
     head.brakeBalance = 0.62f;
     CarInfoWheel wheels[4]{};
-    const int axle[4] = {0, 0, 1, 1};   // front left, front right, rear left, rear right
+    const int axle[4] = {0, 0, 1, 1};  // front left, front right, rear left, rear right
     const int side[4] = {-1, 1, 1, -1};
     for (int w = 0; w < 4; ++w) wheels[w].tyreType = uint8_t(10 + w);
     ASSERT_EQ(WriteCarInfoFile(dir.path().c_str(), head, wheels, axle, side, 4), nullptr);

@@ -94,7 +94,8 @@ TEST_F(TrackRaceTest, DrivingBackwardsInAHotLapInvalidatesItOnce) {
     }
     EXPECT_EQ(race->currentLapState, HOT_LAP_INVALID);
     int notices = 0;
-    for (int i = 0; i < ShownMessageCount(); ++i) notices += std::strcmp(ShownMessage(i), "Hot lap invalid (wrong way)") == 0;
+    for (int i = 0; i < ShownMessageCount(); ++i)
+        notices += std::strcmp(ShownMessage(i), "Hot lap invalid (wrong way)") == 0;
     EXPECT_EQ(notices, 1);
     for (int s = 0; s < 3; ++s) {  // forward again: the counter falls by one a node
         a += 0.4;

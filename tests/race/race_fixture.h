@@ -8,12 +8,12 @@
 #include <memory>
 
 #include "base/services.h"
+#include "car/car.h"
 #include "net/flow.h"
 #include "net/gamepackets.h"
 #include "net/gamesession_standin.h"
 #include "net/sessionstatus.h"
 #include "race/car_access.h"
-#include "car/car.h"
 #include "race/gameview.h"
 #include "race/net_standin.h"
 #include "race/session.h"
@@ -61,7 +61,8 @@ protected:
     }
     // Adds a player with a bare car record linked to its slot: a 50 litre
     // tank holding 20, 1.8 m wide.
-    PlayerSlot* AddWithCar(const char* name, uint8_t id, uint8_t kind = PLAYER_LOCAL, uint8_t connection = 0) {
+    PlayerSlot* AddWithCar(const char* name, uint8_t id, uint8_t kind = PLAYER_LOCAL,
+                           uint8_t connection = 0) {
         PlayerSlot* s = race->AddPlayer(Desc(name, id, kind, connection));
         if (!s) return nullptr;
         s->car = new Car;

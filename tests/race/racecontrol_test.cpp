@@ -43,10 +43,9 @@ TEST_F(PitLaneTest, SpeedingInThePitLaneGivesPenaltiesBySpeedAndLap) {
         uint16_t laps;
         uint8_t penalty;
     } cases[] = {
-        {80.0f, 0, PENALTY_NONE},
-        {91.0f, 0, PENALTY_DRIVE_THROUGH},  // 10 km/h over
-        {106.0f, 0, PENALTY_STOP_GO},       // 25 km/h over
-        {91.0f, 8, PENALTY_30_SECONDS},     // in the last three laps
+        {80.0f, 0, PENALTY_NONE},        {91.0f, 0, PENALTY_DRIVE_THROUGH},  // 10 km/h over
+        {106.0f, 0, PENALTY_STOP_GO},                                        // 25 km/h over
+        {91.0f, 8, PENALTY_30_SECONDS},                                      // in the last three laps
         {106.0f, 8, PENALTY_45_SECONDS},
     };
     for (const Case& c : cases) {
@@ -122,7 +121,8 @@ TEST_F(PitLaneTest, APitStopRefuelsToThePlannedFuel) {
     EXPECT_TRUE(Shown("Finished refuelling : 15.0 litres"));
     At(207.0f, 20.0f);
     EXPECT_EQ(slot->race.pitStops, 1);
-    EXPECT_NEAR(float(slot->race.lastPitStopTime), 25.0f + 500.0f, 3.0f) << "the basic stop, then 10 litres at 2 l/s";
+    EXPECT_NEAR(float(slot->race.lastPitStopTime), 25.0f + 500.0f, 3.0f)
+        << "the basic stop, then 10 litres at 2 l/s";
 }
 
 TEST_F(PitLaneTest, TheReportedPitStateGoesOutAfterItsDelay) {

@@ -63,8 +63,10 @@ struct PathDriver {
         const float fx = car->orientation.m[0][1], fy = car->orientation.m[1][1];
         const float angle = std::atan2(fx * dy - fy * dx, fx * dx + fy * dy);
         steer = std::fmax(-1.0f, std::fmin(1.0f, -angle * 2.0f));
-        if (car->speed < 11.0f) throttle = 0.8f;
-        else if (car->speed > 14.0f) brake = 0.3f;
+        if (car->speed < 11.0f)
+            throttle = 0.8f;
+        else if (car->speed > 14.0f)
+            brake = 0.3f;
     }
     void Apply() const {
         car->inputs[INPUT_STEER] = static_cast<uint16_t>(std::lrint(steer * 32767.0f) + 32768);
@@ -82,7 +84,8 @@ struct PathDriver {
 
 // The state a replay must reproduce, as bytes.
 std::vector<uint8_t> CarState(const Car* car) {
-    std::vector<uint8_t> out(sizeof car->referencePosition + sizeof car->orientation + sizeof car->angularVelocity);
+    std::vector<uint8_t> out(sizeof car->referencePosition + sizeof car->orientation +
+                             sizeof car->angularVelocity);
     uint8_t* p = out.data();
     std::memcpy(p, &car->referencePosition, sizeof car->referencePosition);
     p += sizeof car->referencePosition;
@@ -212,7 +215,8 @@ protected:
         ASSERT_EQ(race->stepCounter, uint32_t(kRecordedSteps));
         for (int i = 0; i < 2; ++i) recorded[i] = CarState(race->players[i].car);
         const FixVec now = race->players[0].car->referencePosition;
-        EXPECT_GT(std::hypot((now.x - grid.x) / kFix, (now.y - grid.y) / kFix), 100.0f) << "the cars race after the lights";
+        EXPECT_GT(std::hypot((now.x - grid.x) / kFix, (now.y - grid.y) / kFix), 100.0f)
+            << "the cars race after the lights";
         GameView::RequestLeave();
         CurrentGameView->Frame();
         ASSERT_EQ(CurrentGameView, nullptr);
@@ -353,7 +357,8 @@ protected:
         carfx::InDataRoot root;
         const int r = ReplaySeek(target, pause);
         // Cars built again by a restart.
-        if (CurrentRace && CurrentRace->stepCounter == 0 && CurrentRace->players[0].car) SetUpCars(CurrentRace);
+        if (CurrentRace && CurrentRace->stepCounter == 0 && CurrentRace->players[0].car)
+            SetUpCars(CurrentRace);
         return r;
     }
     // Frames until the seek ends; how many it took.

@@ -67,8 +67,10 @@ protected:
 
     void SetUp() override {
         for (int i = 0; i < 3; ++i) {
-            PlayerSlot* s = race->AddPlayer(Desc(i == 0 ? "Ann" : i == 1 ? "Bert" : "Cara", uint8_t(20 + i),
-                                                 i == 0 ? PLAYER_LOCAL : PLAYER_LOCAL_AI));
+            PlayerSlot* s = race->AddPlayer(Desc(i == 0   ? "Ann"
+                                                 : i == 1 ? "Bert"
+                                                          : "Cara",
+                                                 uint8_t(20 + i), i == 0 ? PLAYER_LOCAL : PLAYER_LOCAL_AI));
             std::snprintf(s->carInfo.carName, sizeof s->carInfo.carName, "CAR%d", i);
             uint8_t* b = reinterpret_cast<uint8_t*>(&s->carInfo.setup);
             for (size_t k = 0; k < sizeof s->carInfo.setup; ++k) b[k] = uint8_t(k * 7 + i);
@@ -184,7 +186,8 @@ TEST_F(SprFileTest, WrittenReplayReadsBackEveryValue) {
         EXPECT_STREQ(slots[i].desc.name, race->players[i].desc.name);
         EXPECT_EQ(slots[i].desc.playerId, 20 + i);
         EXPECT_STREQ(slots[i].carInfo.carName, race->players[i].carInfo.carName);
-        EXPECT_EQ(std::memcmp(&slots[i].carInfo.setup, &race->players[i].carInfo.setup, sizeof(CarSetup)), 0) << i;
+        EXPECT_EQ(std::memcmp(&slots[i].carInfo.setup, &race->players[i].carInfo.setup, sizeof(CarSetup)), 0)
+            << i;
     }
 
     std::vector<StepLog> log;
@@ -248,13 +251,16 @@ TEST_F(SprFileTest, CorruptedReplaysAreRefusedCleanly) {
         {"later format", [](auto& b) { b[8] = 20; }, false, TX_3a_vidlater},
         {"obsolete format", [](auto& b) { b[8] = 11; }, false, TX_3a_obsolvid},
         {"41 players", [](auto& b) { b[131] = 41; }, false, TX_3a_filenohc},
-        {"layout longer than the file", [=](auto& b) { b[firstPacket - 5 - 3] = 0x7F; }, false, TX_3a_corruptf},
+        {"layout longer than the file", [=](auto& b) { b[firstPacket - 5 - 3] = 0x7F; }, false,
+         TX_3a_corruptf},
         {"cut inside a packet", [=](auto& b) { b.resize(text + 10); }, true, TX_3h_unexpend},
         {"no end packet", [](auto& b) { b.resize(b.size() - 4); }, true, TX_3h_unexpend},
-        {"controls of a slot beyond the players", [=](auto& b) { b[firstPacket + 3] = 3; }, true, TX_3a_corruptf},
+        {"controls of a slot beyond the players", [=](auto& b) { b[firstPacket + 3] = 3; }, true,
+         TX_3a_corruptf},
         {"control index 18", [=](auto& b) { b[firstPacket + 4 + 4 + 1] = 18; }, true, TX_3u_rplrefus},
         {"control count 19", [=](auto& b) { b[firstPacket + 4] = 19; }, true, TX_3a_corruptf},
-        {"text that changes the track", [=](auto& b) { b[text + 4] = MP_TRACK_CHANGE; }, true, TX_3u_rplrefus},
+        {"text that changes the track", [=](auto& b) { b[text + 4] = MP_TRACK_CHANGE; }, true,
+         TX_3u_rplrefus},
         {"text of a wrong own size", [=](auto& b) { b[text + 5] = 12; }, true, TX_3u_rplrefus},
         {"game packet of a wrong size", [=](auto& b) { b[game + 3] = 3; }, true, TX_3u_rplrefus},
         {"game packet of an unknown type", [=](auto& b) { b[game + 4] = 200; }, true, TX_3u_rplrefus},
@@ -469,7 +475,10 @@ TEST(ReplayNames, AutomaticNames) {
     EXPECT_STREQ(out, "A name of more than twen_KR2R_3rd");
     MakeSprBaseName(out, sizeof out, "", "KR1", nullptr, 0, nullptr);
     EXPECT_STREQ(out, "KR1");
-    struct { int state, qual, laps, hours; const char* want; } mpr[] = {
+    struct {
+        int state, qual, laps, hours;
+        const char* want;
+    } mpr[] = {
         {1, 0, 3, 0, "KR1_race_3L_8R_5F"},
         {1, 0, 0, 2, "KR1_race_2H_8R_5F"},
         {2, 12, 0, 0, "KR1_qual_12M_8R_5Q"},
@@ -501,12 +510,14 @@ TEST(ReplayNames, SavingKeepsEarlierReplaysAndRefusesLongNames) {
     ASSERT_EQ(SaveReplayAs(temp.c_str(), dir.path().c_str(), "../up", ".spr", false, saved), nullptr);
     EXPECT_STREQ(saved, ".._up");
     ASSERT_TRUE(testutil::WriteText(temp, "x"));
-    EXPECT_STREQ(SaveReplayAs(temp.c_str(), dir.path().c_str(), std::string(65, 'n').c_str(), ".spr", false,
-                              saved),
-                 Tx(TX_3a_namelong));
-    ASSERT_EQ(SaveReplayAs(temp.c_str(), dir.path().c_str(), std::string(64, 'n').c_str(), ".spr", false, saved),
-              nullptr);
-    EXPECT_STREQ(SaveReplayAs(temp.c_str(), dir.path().c_str(), "gone", ".spr", false, saved), Tx(TX_3a_notfound));
+    EXPECT_STREQ(
+        SaveReplayAs(temp.c_str(), dir.path().c_str(), std::string(65, 'n').c_str(), ".spr", false, saved),
+        Tx(TX_3a_namelong));
+    ASSERT_EQ(
+        SaveReplayAs(temp.c_str(), dir.path().c_str(), std::string(64, 'n').c_str(), ".spr", false, saved),
+        nullptr);
+    EXPECT_STREQ(SaveReplayAs(temp.c_str(), dir.path().c_str(), "gone", ".spr", false, saved),
+                 Tx(TX_3a_notfound));
 }
 
 // ---- Multiplayer recording stashes ---------------------------------------------------

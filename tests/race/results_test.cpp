@@ -13,7 +13,8 @@ TEST_F(RaceTest, LapsCodesGiveLapsOrHours) {
         uint8_t code;
         int laps;
         bool race;
-    } cases[] = {{0, 0, false}, {1, 1, true}, {100, 100, true}, {105, 150, true}, {190, 1000, true}, {191, 1, true}};
+    } cases[] = {{0, 0, false},    {1, 1, true},      {100, 100, true},
+                 {105, 150, true}, {190, 1000, true}, {191, 1, true}};
     for (const Case& c : cases) {
         race->laps = c.code;
         EXPECT_EQ(race->LapCount(), c.laps) << int(c.code);

@@ -109,7 +109,8 @@ TEST_F(RaceTest, ReorderingRelinksTheCars) {
     EXPECT_EQ(race->players[0].desc.playerId, 30);
     EXPECT_EQ(race->players[1].desc.playerId, 10);
     EXPECT_EQ(race->players[2].desc.playerId, 20);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(CarSetupLink(race->players[i].car), &race->players[i].carInfo.setup);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(CarSetupLink(race->players[i].car), &race->players[i].carInfo.setup);
     race->ReorderPlayers(0, ids);  // out of range: nothing
     EXPECT_EQ(race->players[0].desc.playerId, 30);
 }

@@ -6,8 +6,8 @@
 
 #include "base/datafile.h"
 #include "car/axle.h"
-#include "car/services.h"
 #include "car/physics.h"
+#include "car/services.h"
 #include "scene/object3d.h"
 #include "support/bytewriter.h"
 
@@ -21,13 +21,13 @@ ByteWriter Wheel(int version, float nanAt = -1) {
     ByteWriter w(version, "VKRCAR");
     int n = 0;
     auto f = [&](float v) { w.F32(n++ == nanAt ? std::numeric_limits<float>::quiet_NaN() : v); };
-    f(0.2f), f(0.25f), f(0.18f), f(0.1f);   // width, rim radius, rim width, sidewall
-    w.U8(5).U8(1).U8(4).U8(2);              // style bytes
-    f(0.02f), f(0.03f);                     // spoke width, dish depth
-    w.U8(9).U8(8).U8(7).U8(6);              // style bytes, or a skipped float below 251
-    f(1), f(2), f(3), f(4);                 // rim shape
-    w.F32(99.0f);                           // skipped
-    f(5), f(6), f(7);                       // tread
+    f(0.2f), f(0.25f), f(0.18f), f(0.1f);  // width, rim radius, rim width, sidewall
+    w.U8(5).U8(1).U8(4).U8(2);             // style bytes
+    f(0.02f), f(0.03f);                    // spoke width, dish depth
+    w.U8(9).U8(8).U8(7).U8(6);             // style bytes, or a skipped float below 251
+    f(1), f(2), f(3), f(4);                // rim shape
+    w.F32(99.0f);                          // skipped
+    f(5), f(6), f(7);                      // tread
     w.U8(0x5A);
     return w;
 }

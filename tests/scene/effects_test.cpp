@@ -12,9 +12,7 @@
 
 namespace {
 
-FixVec At(int i) {
-    return FixVec{i * 65536, 0, 0};
-}
+FixVec At(int i) { return FixVec{i * 65536, 0, 0}; }
 
 }  // namespace
 

@@ -10,9 +10,9 @@
 #include "base/datafile.h"
 #include "car/physics.h"
 #include "car/services.h"
+#include "engine/mesh.h"
 #include "scene/meshbuild.h"
 #include "scene/nodes.h"
-#include "engine/mesh.h"
 #include "scene/object3d.h"
 #include "shell/messages.h"
 #include "support/bytewriter.h"
@@ -88,9 +88,7 @@ Geometry Box(float h) {
     return g;
 }
 
-Geometry Triangle() {
-    return Geometry{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}};
-}
+Geometry Triangle() { return Geometry{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}}; }
 
 // A car-like object: two levels, tilde parts, a wheel sub-object.
 void MakeSample(Object3D* o) {
@@ -121,20 +119,19 @@ std::vector<uint8_t> BodyBytes(const Object3D* o) {
 
 bool SameObject(const Object3D& a, const Object3D& b) {
     if (std::strcmp(a.name, b.name) || a.kind != b.kind || a.position.x != b.position.x ||
-        a.position.y != b.position.y || a.position.z != b.position.z ||
-        a.materialCount != b.materialCount || a.partCount != b.partCount ||
-        a.levelCount != b.levelCount || a.childCount != b.childCount)
+        a.position.y != b.position.y || a.position.z != b.position.z || a.materialCount != b.materialCount ||
+        a.partCount != b.partCount || a.levelCount != b.levelCount || a.childCount != b.childCount)
         return false;
     for (int i = 0; i < a.materialCount; i++) {
         const ObjectMaterial &x = a.materials[i], &y = b.materials[i];
         if (std::strcmp(x.name, y.name) || std::strcmp(x.texture, y.texture) ||
-            std::memcmp(&x.colour, &y.colour, 4) || x.state != y.state ||
-            x.alphaKind != y.alphaKind || x.blendMode != y.blendMode)
+            std::memcmp(&x.colour, &y.colour, 4) || x.state != y.state || x.alphaKind != y.alphaKind ||
+            x.blendMode != y.blendMode)
             return false;
     }
     for (int i = 0; i < a.partCount; i++)
-        if (std::strcmp(a.parts[i].name, b.parts[i].name) ||
-            a.parts[i].material != b.parts[i].material || a.parts[i].colour != b.parts[i].colour)
+        if (std::strcmp(a.parts[i].name, b.parts[i].name) || a.parts[i].material != b.parts[i].material ||
+            a.parts[i].colour != b.parts[i].colour)
             return false;
     for (int l = 0; l < a.levelCount; l++) {
         const ObjectLevel &x = a.levels[l], &y = b.levels[l];
@@ -143,8 +140,7 @@ bool SameObject(const Object3D& a, const Object3D& b) {
             return false;
         for (int i = 0; i < x.vertexCount; i++)
             if (std::memcmp(&x.vertices[i], &y.vertices[i], 32)) return false;
-        if (std::memcmp(x.triangles, y.triangles, sizeof(ObjectTriangle) * x.triangleCount))
-            return false;
+        if (std::memcmp(x.triangles, y.triangles, sizeof(ObjectTriangle) * x.triangleCount)) return false;
     }
     for (int i = 0; i < a.childCount; i++)
         if (!SameObject(a.children[i], b.children[i])) return false;
@@ -157,14 +153,14 @@ struct Knobs {
     int32_t materials = 1;
     int32_t partMaterial = 0;
     int32_t levels = 1;
-    int32_t vertices = 3;       // claimed
+    int32_t vertices = 3;  // claimed
     int32_t verticesWritten = 3;
     int32_t triangles = 1;
     int32_t corner = 2;
     int32_t part = 0;
     float x = 1.0f;
     int32_t children = 0;
-    int nestDepth = 0;          // children written as a chain this deep
+    int nestDepth = 0;  // children written as a chain this deep
     int trailing = 0;
     int cut = 0;
 };
@@ -284,8 +280,8 @@ TEST(Object3DFile, CorruptAndLyingFilesAreRefusedAndTheObjectKept) {
     testutil::TempDir dir;
     // The fixture itself reads, nested as deep as allowed.
     {
-        ASSERT_TRUE(testutil::WriteBytes(dir.file("ok.obj"),
-                                         ObjectFile(with([](Knobs& k) { k.nestDepth = OBJECT3D_MAX_DEPTH; })).bytes));
+        ASSERT_TRUE(testutil::WriteBytes(
+            dir.file("ok.obj"), ObjectFile(with([](Knobs& k) { k.nestDepth = OBJECT3D_MAX_DEPTH; })).bytes));
         Object3D o;
         Object3D::Init(&o);
         ASSERT_EQ(LoadObjectFile(&o, 0, dir.path().c_str(), 0, "ok.obj"), 1);
@@ -301,8 +297,7 @@ TEST(Object3DFile, CorruptAndLyingFilesAreRefusedAndTheObjectKept) {
         ClearShownMessages();
         EXPECT_EQ(LoadObjectFile(&o, 0, dir.path().c_str(), 1, "bad.obj"), 0);
         EXPECT_TRUE(SameObject(o, kept));
-        EXPECT_NE(std::string(LastShownMessage()).find("bad.obj"), std::string::npos)
-            << LastShownMessage();
+        EXPECT_NE(std::string(LastShownMessage()).find("bad.obj"), std::string::npos) << LastShownMessage();
         Object3D::Free(&o);
         Object3D::Free(&kept);
     }
@@ -365,8 +360,8 @@ TEST(Object3DQueries, TildePartsBindToTheirVariantMaterial) {
         const char* name;
         bool tilde;
     };
-    for (const Name& n : {Name{"c~X", true}, Name{"C~", false}, Name{"CX~A", false},
-                          Name{"D~A", false}, Name{"~CA", false}}) {
+    for (const Name& n : {Name{"c~X", true}, Name{"C~", false}, Name{"CX~A", false}, Name{"D~A", false},
+                          Name{"~CA", false}}) {
         std::snprintf(o.parts[0].name, sizeof o.parts[0].name, "%s", n.name);
         EXPECT_EQ(Object3D::HasTildeParts(&o), n.tilde) << n.name;
     }
@@ -484,8 +479,7 @@ TEST(CollisionMesh, RefusalsNameTheirReason) {
         const char* text;
     };
     Geometry many;  // 513 separate triangles
-    for (int i = 0; i < COLLISION_MAX_TRIANGLES + 1; i++)
-        many.triangles.push_back({0, 1, 2});
+    for (int i = 0; i < COLLISION_MAX_TRIANGLES + 1; i++) many.triangles.push_back({0, 1, 2});
     many.points = Triangle().points;
     Geometry strip;  // 255 triangles over 257 used vertices
     for (int i = 0; i < COLLISION_MAX_VERTICES + 1; i++)
@@ -505,8 +499,10 @@ TEST(CollisionMesh, RefusalsNameTheirReason) {
         Object3D o;
         Object3D::Init(&o);
         AddLevel(&o, Box(1.0f), 0);  // level 0 would build: the lowest level counts
-        if (!c.noLevels) AddLevel(&o, c.lowest, 0);
-        else Object3D::Free(&o);
+        if (!c.noLevels)
+            AddLevel(&o, c.lowest, 0);
+        else
+            Object3D::Free(&o);
         PhysicsObject body;
         Object3D good;
         Object3D::Init(&good);
@@ -571,9 +567,7 @@ TEST(ObjectNodes, DrawPlacesEveryNodeByTheViewAndItsParents) {
 
     static std::vector<std::pair<ObjectNode*, FixVec>> drawn;
     drawn.clear();
-    auto record = [](ObjectNode* n, const FixTransform* placement) {
-        drawn.push_back({n, placement->t});
-    };
+    auto record = [](ObjectNode* n, const FixTransform* placement) { drawn.push_back({n, placement->t}); };
     root->draw = record;
     child->draw = record;
     FixTransform view = offset;

@@ -12,9 +12,7 @@ using testutil::ByteWriter;
 namespace {
 
 struct Stream {
-    explicit Stream(const ByteWriter& w) {
-        EXPECT_TRUE(file.OpenMemory(w.bytes.data(), w.size(), &version));
-    }
+    explicit Stream(const ByteWriter& w) { EXPECT_TRUE(file.OpenMemory(w.bytes.data(), w.size(), &version)); }
     ~Stream() { file.Close(); }
     DataFile file;
     int32_t version = 0;

@@ -42,9 +42,9 @@ void AddLevel(Object3D* o, int vertices, float switchDistance) {
     lv.triangleCount = vertices - 2;
     lv.triangles = new ObjectTriangle[lv.triangleCount]();
     for (int i = 0; i < lv.triangleCount; i++) {
-        lv.triangles[i] = ObjectTriangle{{static_cast<uint16_t>(i), static_cast<uint16_t>(i + 1),
-                                          static_cast<uint16_t>(i + 2)},
-                                         static_cast<uint16_t>(o->partCount ? i % o->partCount : OBJECT3D_NO_PART)};
+        lv.triangles[i] = ObjectTriangle{
+            {static_cast<uint16_t>(i), static_cast<uint16_t>(i + 1), static_cast<uint16_t>(i + 2)},
+            static_cast<uint16_t>(o->partCount ? i % o->partCount : OBJECT3D_NO_PART)};
     }
 }
 
@@ -109,9 +109,7 @@ void ExpectConsistent(const Object3D& o, int depth) {
         ASSERT_LE(lv.triangleCount, OBJECT3D_MAX_TRIANGLES);
         for (int t = 0; t < lv.triangleCount; t++) {
             for (int k = 0; k < 3; k++) EXPECT_LT(lv.triangles[t].corner[k], lv.vertexCount);
-            if (lv.triangles[t].part != OBJECT3D_NO_PART) {
-                EXPECT_LT(lv.triangles[t].part, o.partCount);
-            }
+            if (lv.triangles[t].part != OBJECT3D_NO_PART) { EXPECT_LT(lv.triangles[t].part, o.partCount); }
         }
     }
     for (int c = 0; c < o.childCount; c++) ExpectConsistent(o.children[c], depth + 1);
@@ -133,31 +131,34 @@ TEST(ReaderRobustness, ObjectBodiesOfCorruptBytes) {
     CorruptPlan plan;
     plan.mutations = 400;
     for (size_t at = 8; at < 200 && at + 4 <= valid.size(); at += 4) plan.fields.push_back(at);
-    ForEachCorruption(valid, [&](const std::vector<uint8_t>& bytes) {
-        unsigned char before[sizeof(Object3D)];
-        std::memcpy(before, &object, sizeof object);
-        const float firstX = object.levels[0].vertices[1].position.x;
-        MemoryStream m(bytes);
-        Object3D other;
-        Object3D::Init(&other);
-        if (Object3D::Read(&other, &m.file, m.version, 0)) {
-            ExpectConsistent(other, 0);
-        } else {
-            EXPECT_NE(Object3DReadError, nullptr);
-            EXPECT_EQ(other.levels, nullptr);
-        }
-        Object3D::Free(&other);
-        // The same bytes over a loaded object: a refusal keeps it.
-        MemoryStream again(bytes);
-        if (!Object3D::Read(&object, &again.file, again.version, 0)) {
-            EXPECT_EQ(std::memcmp(before, &object, sizeof object), 0);
-            EXPECT_EQ(object.levels[0].vertices[1].position.x, firstX);
-        } else {
-            Object3D::Free(&object);
-            MemoryStream good(valid);
-            ASSERT_TRUE(Object3D::Read(&object, &good.file, good.version, 0));
-        }
-    }, plan);
+    ForEachCorruption(
+        valid,
+        [&](const std::vector<uint8_t>& bytes) {
+            unsigned char before[sizeof(Object3D)];
+            std::memcpy(before, &object, sizeof object);
+            const float firstX = object.levels[0].vertices[1].position.x;
+            MemoryStream m(bytes);
+            Object3D other;
+            Object3D::Init(&other);
+            if (Object3D::Read(&other, &m.file, m.version, 0)) {
+                ExpectConsistent(other, 0);
+            } else {
+                EXPECT_NE(Object3DReadError, nullptr);
+                EXPECT_EQ(other.levels, nullptr);
+            }
+            Object3D::Free(&other);
+            // The same bytes over a loaded object: a refusal keeps it.
+            MemoryStream again(bytes);
+            if (!Object3D::Read(&object, &again.file, again.version, 0)) {
+                EXPECT_EQ(std::memcmp(before, &object, sizeof object), 0);
+                EXPECT_EQ(object.levels[0].vertices[1].position.x, firstX);
+            } else {
+                Object3D::Free(&object);
+                MemoryStream good(valid);
+                ASSERT_TRUE(Object3D::Read(&object, &good.file, good.version, 0));
+            }
+        },
+        plan);
     Object3D::Free(&object);
 }
 
@@ -190,26 +191,29 @@ TEST(ReaderRobustness, HumanModelAndMovementFilesOfCorruptBytes) {
     static HumanModel target;  // large: kept off the stack
     CorruptPlan plan = testutil::Plan(5, 200, 40, 3);
     plan.fields = {8, 12, 16};
-    ForEachCorruption(valid, [&](const std::vector<uint8_t>& bytes) {
-        ASSERT_TRUE(testutil::WriteBytes(path, bytes));
-        std::memcpy(&target, &model, sizeof model);
-        if (HumanModel::Load(&target, path.c_str())) {
-            ASSERT_GE(target.skeletonCount, 1);
-            ASSERT_LE(target.skeletonCount, HUMAN_MAX_SKELETONS);
-            ASSERT_LE(target.recordCount, HUMAN_MAX_MODELS);
-            for (int r = 0; r < target.recordCount; r++) {
-                EXPECT_LT(target.records[r].skeleton, target.skeletonCount);
-                EXPECT_NE(HumanModel::SkeletonOf(&target, r), nullptr);
+    ForEachCorruption(
+        valid,
+        [&](const std::vector<uint8_t>& bytes) {
+            ASSERT_TRUE(testutil::WriteBytes(path, bytes));
+            std::memcpy(&target, &model, sizeof model);
+            if (HumanModel::Load(&target, path.c_str())) {
+                ASSERT_GE(target.skeletonCount, 1);
+                ASSERT_LE(target.skeletonCount, HUMAN_MAX_SKELETONS);
+                ASSERT_LE(target.recordCount, HUMAN_MAX_MODELS);
+                for (int r = 0; r < target.recordCount; r++) {
+                    EXPECT_LT(target.records[r].skeleton, target.skeletonCount);
+                    EXPECT_NE(HumanModel::SkeletonOf(&target, r), nullptr);
+                }
+                for (int k = 0; k < target.skeletonCount; k++) {
+                    const HumanSkeleton& sk = target.skeletons[k];
+                    EXPECT_LE(sk.bodyCount, HUMAN_MAX_BODIES);
+                    for (int b = 0; b < sk.bodyCount; b++) EXPECT_LT(sk.bodyParent[b], b);
+                }
+            } else {
+                EXPECT_EQ(std::memcmp(&target, &model, sizeof model), 0);
             }
-            for (int k = 0; k < target.skeletonCount; k++) {
-                const HumanSkeleton& sk = target.skeletons[k];
-                EXPECT_LE(sk.bodyCount, HUMAN_MAX_BODIES);
-                for (int b = 0; b < sk.bodyCount; b++) EXPECT_LT(sk.bodyParent[b], b);
-            }
-        } else {
-            EXPECT_EQ(std::memcmp(&target, &model, sizeof model), 0);
-        }
-    }, plan);
+        },
+        plan);
 
     // A movement of two bodies and three keys.
     HumanAnimation anim{2, 3, new float[3]{0.0f, 0.5f, 2.0f}, new BodyState[6]()};
@@ -221,20 +225,23 @@ TEST(ReaderRobustness, HumanModelAndMovementFilesOfCorruptBytes) {
     const std::vector<uint8_t> animValid = testutil::ReadBytes(animPath);
     CorruptPlan animPlan = testutil::Plan(6, 200, 40, 2);
     animPlan.fields = {8, 12};
-    ForEachCorruption(animValid, [&](const std::vector<uint8_t>& bytes) {
-        ASSERT_TRUE(testutil::WriteBytes(animPath, bytes));
-        HumanAnimation* got = LoadAnimFile(animPath.c_str());
-        if (got) {
-            ASSERT_GE(got->bodyCount, 1);
-            ASSERT_LE(got->bodyCount, HUMAN_MAX_BODIES);
-            ASSERT_GE(got->keyCount, 1);
-            ASSERT_LE(got->keyCount, ANIMATION_MAX_KEYS);
-            EXPECT_LE(static_cast<size_t>(got->keyCount) * (4 + 48u * got->bodyCount), bytes.size());
-            for (int k = 1; k < got->keyCount; k++) EXPECT_GE(got->times[k], got->times[k - 1]);
-            (void)got->states[got->keyCount * got->bodyCount - 1].position.x;
-            FreeAnimation(got);
-        }
-    }, animPlan);
+    ForEachCorruption(
+        animValid,
+        [&](const std::vector<uint8_t>& bytes) {
+            ASSERT_TRUE(testutil::WriteBytes(animPath, bytes));
+            HumanAnimation* got = LoadAnimFile(animPath.c_str());
+            if (got) {
+                ASSERT_GE(got->bodyCount, 1);
+                ASSERT_LE(got->bodyCount, HUMAN_MAX_BODIES);
+                ASSERT_GE(got->keyCount, 1);
+                ASSERT_LE(got->keyCount, ANIMATION_MAX_KEYS);
+                EXPECT_LE(static_cast<size_t>(got->keyCount) * (4 + 48u * got->bodyCount), bytes.size());
+                for (int k = 1; k < got->keyCount; k++) EXPECT_GE(got->times[k], got->times[k - 1]);
+                (void)got->states[got->keyCount * got->bodyCount - 1].position.x;
+                FreeAnimation(got);
+            }
+        },
+        animPlan);
 }
 
 TEST(ReaderRobustness, PointAndCountedListsOfCorruptBytes) {
@@ -245,54 +252,60 @@ TEST(ReaderRobustness, PointAndCountedListsOfCorruptBytes) {
     CorruptPlan plan;
     plan.fields = {8};
     plan.shortFields = {8 + 4 + 24 + 2};
-    ForEachCorruption(w.bytes, [](const std::vector<uint8_t>& bytes) {
-        MemoryStream m(bytes);
-        PointList2D points;
-        points.count = 1;
-        Vec2f* kept = new Vec2f[1]{{7, 8}};
-        points.points = kept;
-        if (points.Read(&m.file, m.version)) {
-            EXPECT_GE(points.count, 0);
-            EXPECT_LE(static_cast<size_t>(points.count) * 8, bytes.size());
-            for (int i = 0; i < points.count; i++) (void)points.points[i].y;
-        } else {
-            EXPECT_EQ(points.count, 1);
-            EXPECT_EQ(points.points, kept);
-            EXPECT_EQ(kept[0].y, 8.0f);
-        }
-        CountedList list;
-        CountedListRecord* own = new CountedListRecord[1]();
-        list.count = 1;
-        list.records = own;
-        if (list.Read(&m.file, m.version)) {
-            EXPECT_GE(list.count, 0);
-            EXPECT_LE(static_cast<size_t>(list.count) * 48, bytes.size());
-            for (int i = 0; i < list.count; i++) (void)list.records[i].bytes[47];
-        } else {
-            EXPECT_EQ(list.count, 1);
-            EXPECT_EQ(list.records, own);
-        }
-        list.Free();
-    }, plan);
+    ForEachCorruption(
+        w.bytes,
+        [](const std::vector<uint8_t>& bytes) {
+            MemoryStream m(bytes);
+            PointList2D points;
+            points.count = 1;
+            Vec2f* kept = new Vec2f[1]{{7, 8}};
+            points.points = kept;
+            if (points.Read(&m.file, m.version)) {
+                EXPECT_GE(points.count, 0);
+                EXPECT_LE(static_cast<size_t>(points.count) * 8, bytes.size());
+                for (int i = 0; i < points.count; i++) (void)points.points[i].y;
+            } else {
+                EXPECT_EQ(points.count, 1);
+                EXPECT_EQ(points.points, kept);
+                EXPECT_EQ(kept[0].y, 8.0f);
+            }
+            CountedList list;
+            CountedListRecord* own = new CountedListRecord[1]();
+            list.count = 1;
+            list.records = own;
+            if (list.Read(&m.file, m.version)) {
+                EXPECT_GE(list.count, 0);
+                EXPECT_LE(static_cast<size_t>(list.count) * 48, bytes.size());
+                for (int i = 0; i < list.count; i++) (void)list.records[i].bytes[47];
+            } else {
+                EXPECT_EQ(list.count, 1);
+                EXPECT_EQ(list.records, own);
+            }
+            list.Free();
+        },
+        plan);
 }
 
 TEST(ReaderRobustness, AxleWheelValuesOfCorruptBytes) {
     ByteWriter w(251);
     for (int i = 0; i < 16; i++) w.F32(0.05f + 0.01f * i);
     CorruptPlan plan = testutil::Plan(3, 300, 40);
-    ForEachCorruption(w.bytes, [](const std::vector<uint8_t>& bytes) {
-        MemoryStream m(bytes);
-        CarAxle axle;
-        axle.tyreWidth = 0.3f;
-        axle.rimRadius = 0.4f;
-        if (axle.Read(&m.file, m.version)) {
-            EXPECT_TRUE(std::isfinite(axle.tyreWidth));
-            EXPECT_TRUE(std::isfinite(axle.rimRadius));
-        } else {
-            EXPECT_EQ(axle.tyreWidth, 0.3f);
-            EXPECT_EQ(axle.rimRadius, 0.4f);
-        }
-    }, plan);
+    ForEachCorruption(
+        w.bytes,
+        [](const std::vector<uint8_t>& bytes) {
+            MemoryStream m(bytes);
+            CarAxle axle;
+            axle.tyreWidth = 0.3f;
+            axle.rimRadius = 0.4f;
+            if (axle.Read(&m.file, m.version)) {
+                EXPECT_TRUE(std::isfinite(axle.tyreWidth));
+                EXPECT_TRUE(std::isfinite(axle.rimRadius));
+            } else {
+                EXPECT_EQ(axle.tyreWidth, 0.3f);
+                EXPECT_EQ(axle.rimRadius, 0.4f);
+            }
+        },
+        plan);
 }
 
 TEST(ReaderRobustness, NestedObjectFilesOfCorruptBytes) {
@@ -318,15 +331,18 @@ TEST(ReaderRobustness, NestedObjectFilesOfCorruptBytes) {
     Object3D loaded;
     Object3D::Init(&loaded);
     ASSERT_EQ(LoadObjectFile(&loaded, 0, dir.path().c_str(), 0, "deep.obj"), 1);
-    ForEachCorruption(valid, [&](const std::vector<uint8_t>& bytes) {
-        ASSERT_TRUE(testutil::WriteBytes(dir.file("deep.obj"), bytes));
-        unsigned char before[sizeof(Object3D)];
-        std::memcpy(before, &loaded, sizeof loaded);
-        if (LoadObjectFile(&loaded, 0, dir.path().c_str(), 1, "deep.obj")) {
-            ExpectConsistent(loaded, 0);
-        } else {
-            EXPECT_EQ(std::memcmp(before, &loaded, sizeof loaded), 0);
-        }
-    }, testutil::Plan(8, 150, 30, 4));
+    ForEachCorruption(
+        valid,
+        [&](const std::vector<uint8_t>& bytes) {
+            ASSERT_TRUE(testutil::WriteBytes(dir.file("deep.obj"), bytes));
+            unsigned char before[sizeof(Object3D)];
+            std::memcpy(before, &loaded, sizeof loaded);
+            if (LoadObjectFile(&loaded, 0, dir.path().c_str(), 1, "deep.obj")) {
+                ExpectConsistent(loaded, 0);
+            } else {
+                EXPECT_EQ(std::memcmp(before, &loaded, sizeof loaded), 0);
+            }
+        },
+        testutil::Plan(8, 150, 30, 4));
     Object3D::Free(&loaded);
 }

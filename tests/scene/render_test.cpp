@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 #include "base/services.h"
 #include "car/carcatalogue.h"
@@ -150,8 +150,10 @@ TEST(MeshBatcherOrder, ObjectsComeGroupedByMaterialCombination) {
     const void* first[] = {&m1, &m2};
     const void* second[] = {&m3};
     int o[4];
-    MeshBatchObject objects[4] = {{&o[0], true, 2, 2, first}, {&o[1], true, 2, 1, second},
-                                  {&o[2], true, 2, 2, first}, {&o[3], true, 2, 1, second}};
+    MeshBatchObject objects[4] = {{&o[0], true, 2, 2, first},
+                                  {&o[1], true, 2, 1, second},
+                                  {&o[2], true, 2, 2, first},
+                                  {&o[3], true, 2, 1, second}};
     for (auto& obj : objects) ASSERT_EQ(MeshBatcher::AddMesh(b, &obj, 1), nullptr);
     int code = -1, level = -1;
     const void* expected[] = {&o[0], &o[2], &o[1], &o[3]};

@@ -13,13 +13,10 @@ namespace {
 uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
     return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
 }
-uint32_t U16(const std::vector<uint8_t>& b, size_t at) {
-    return b[at] | (b[at + 1] << 8);
-}
+uint32_t U16(const std::vector<uint8_t>& b, size_t at) { return b[at] | (b[at + 1] << 8); }
 
 // A 3 x 2 frame: top row red, green, blue; bottom row white, black, grey.
-const uint32_t kFrame[6] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu,
-                            0xFFFFFFFFu, 0xFF000000u, 0x80808080u};
+const uint32_t kFrame[6] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu, 0xFF000000u, 0x80808080u};
 
 bool GrabFrame(int* w, int* h, const uint32_t** pixels) {
     *w = 3;
@@ -44,10 +41,10 @@ TEST(Screenshot, BmpHeaderRowsAndPadding) {
     EXPECT_EQ(U32(b, 10), 54u);           // pixel offset
     EXPECT_EQ(U32(b, 14), 40u);           // information header size
     EXPECT_EQ(U32(b, 18), 3u);
-    EXPECT_EQ(U32(b, 22), 2u);            // positive height: bottom row first
-    EXPECT_EQ(U16(b, 26), 1u);            // planes
-    EXPECT_EQ(U16(b, 28), 24u);           // bits per pixel
-    EXPECT_EQ(U32(b, 30), 0u);            // no compression
+    EXPECT_EQ(U32(b, 22), 2u);   // positive height: bottom row first
+    EXPECT_EQ(U16(b, 26), 1u);   // planes
+    EXPECT_EQ(U16(b, 28), 24u);  // bits per pixel
+    EXPECT_EQ(U32(b, 30), 0u);   // no compression
     EXPECT_EQ(U32(b, 34), 2 * row);
     // Bottom row first, blue green red per pixel, then the padding.
     const std::vector<uint8_t> bottom = {0xFF, 0xFF, 0xFF, 0, 0, 0, 0x80, 0x80, 0x80, 0, 0, 0};
@@ -78,8 +75,8 @@ TEST(Screenshot, NumberedAndNamedFilesUnderTheShotsFolder) {
     EXPECT_STREQ(saved, "lap_3.bmp");
     EXPECT_EQ(testutil::ReadBytes("data/shots/lap_3.bmp").size(), 54u + 24u);
 
-    for (const char* bad : {"../escape", "a/b", "a\\b", ".hidden", "c:x",
-                            "a_name_that_is_far_too_long_for_a_shot"}) {
+    for (const char* bad :
+         {"../escape", "a/b", "a\\b", ".hidden", "c:x", "a_name_that_is_far_too_long_for_a_shot"}) {
         EXPECT_EQ(TakeScreenshot(SCREENSHOT_FILE, bad, saved), SCREENSHOT_FAILED) << bad;
         EXPECT_STREQ(saved, "");
     }

@@ -15,10 +15,10 @@ TEST(TrackTable, TrackCodesNameASiteItsConfigurationAndVariant) {
         const char* code;
         int track, configuration, variant;
     } cases[] = {
-        {"VE1", 0, 1, 0}, {"ve2", 0, 2, 0}, {"VE1R", 0, 1, 1}, {"VE2x", 0, 2, 2}, {"VE01Y", 0, 1, 3},
-        {"VE3", -1, 0, 0},   // only two configurations
-        {"VE0", -1, 0, 0}, {"VE", -1, 0, 0}, {"VE1Q", -1, 0, 0}, {"VE1RR", -1, 0, 0},
-        {"ZZ1", -1, 0, 0}, {"", -1, 0, 0},
+        {"VE1", 0, 1, 0},    {"ve2", 0, 2, 0},   {"VE1R", 0, 1, 1},
+        {"VE2x", 0, 2, 2},   {"VE01Y", 0, 1, 3}, {"VE3", -1, 0, 0},  // only two configurations
+        {"VE0", -1, 0, 0},   {"VE", -1, 0, 0},   {"VE1Q", -1, 0, 0},
+        {"VE1RR", -1, 0, 0}, {"ZZ1", -1, 0, 0},  {"", -1, 0, 0},
     };
     for (const Case& c : cases) {
         int configuration = 0, variant = 0;

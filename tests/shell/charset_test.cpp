@@ -97,7 +97,7 @@ TEST_F(Charset, DefaultFileMapsLettersAccentsAndDoubleBytePages) {
     EXPECT_EQ(latin->Entry('A').glyph, 'A' - 32);
     EXPECT_GT(CharacterSet.glyphs['A' - 32].count, 0);
     // e acute: the e with an accent at the glyph top; E acute raises its accent.
-    const CodePageEntry& e = latin->Entry(0xE9), &E = latin->Entry(0xC9);
+    const CodePageEntry &e = latin->Entry(0xE9), &E = latin->Entry(0xC9);
     EXPECT_EQ(e.glyph, 'e' - 32);
     EXPECT_EQ(E.glyph, 'E' - 32);
     EXPECT_NE(e.accent, 0);
@@ -163,7 +163,10 @@ TEST_F(Charset, RefusedFilesNameTheFaultAndChangeNothing) {
     add("extra page index", [](Faults& f) { f.leadExtra = 1; });
     add("lead byte below 128", [](Faults& f) { f.leadByte = 'B'; });
     add("extra page count beyond the file", [](Faults& f) { f.extraCount = 2; });
-    add("negative extra page count", [](Faults& f) { f.extraCount = -1; f.extraStored = 0; });
+    add("negative extra page count", [](Faults& f) {
+        f.extraCount = -1;
+        f.extraStored = 0;
+    });
     add("cut inside the glyphs", [](Faults& f) { f.cut = 900 + 4 + 4 + 384 + 200; });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -280,7 +283,8 @@ TEST(Rasteriser, TwoTrianglesFillARectangleExactlyAndOneWindingOnly) {
     FillPolygon16(upper, 7);
     EXPECT_EQ(s.Count(), 60);
     for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 32; ++x) EXPECT_EQ(s.At(x, y), x >= 3 && x < 13 && y >= 2 && y < 8) << x << "," << y;
+        for (int x = 0; x < 32; ++x)
+            EXPECT_EQ(s.At(x, y), x >= 3 && x < 13 && y >= 2 && y < 8) << x << "," << y;
     // The other winding of the same triangle draws nothing.
     Surface t(32);
     const RasterPoint reversed[3] = {{12, 8}, {52, 32}, {12, 32}};
@@ -325,7 +329,8 @@ TEST_F(TextTest, FontPagesHoldEachGlyphInItsCell) {
         const std::vector<uint8_t>& px = page->texture->pixels;
         int ink = 0;
         for (int y = static_cast<int>(g.texRect[2] * 1024); y < static_cast<int>(g.texRect[3] * 1024); ++y)
-            for (int x = static_cast<int>(g.texRect[0] * 1024); x < static_cast<int>(g.texRect[1] * 1024); ++x)
+            for (int x = static_cast<int>(g.texRect[0] * 1024); x < static_cast<int>(g.texRect[1] * 1024);
+                 ++x)
                 ink += px[(static_cast<size_t>(y) * 1024 + x) * 4 + 3] != 0;
         return ink;
     };
@@ -353,7 +358,8 @@ TEST_F(Charset, PixelFontDrawsColouredGlyphsAndAdvancesOverSpaces) {
     ASSERT_TRUE(LoadCharacterSetFile(DefaultCharsetPath().c_str()));
     std::vector<uint32_t> pixels(64 * 16, 0);
     PixelTarget target{pixels.data(), 64, 16, 64};
-    const Glyph &A = CharacterSet.glyphs['A' - 32], &space = CharacterSet.glyphs[0], &I = CharacterSet.glyphs['I' - 32];
+    const Glyph &A = CharacterSet.glyphs['A' - 32], &space = CharacterSet.glyphs[0],
+                &I = CharacterSet.glyphs['I' - 32];
     int end = DrawColouredTextToPixels(&target, "^1A ^8I^^", 2, 1, Colour{0, 255, 0, 0}, 0);
     const int iStart = 2 + A.pixelWidth + 1 + space.pixelWidth + 1;
     const int caret = CharacterSet.glyphs['^' - 32].pixelWidth;

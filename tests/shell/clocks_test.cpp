@@ -139,7 +139,8 @@ TEST_F(Clocks, ClockTrimAddsOrDropsMillisecondsEvenlyAndIsClampedToItsTable) {
         Frame(10);
         const uint32_t program = ProgramTimeMs;
         for (int i = 0; i < 1000; ++i) Frame(10);
-        EXPECT_NEAR(static_cast<double>(static_cast<int32_t>(ProgramTimeMs - program) - 10000), c.perTenSeconds, 1.0);
+        EXPECT_NEAR(static_cast<double>(static_cast<int32_t>(ProgramTimeMs - program) - 10000),
+                    c.perTenSeconds, 1.0);
     }
 }
 

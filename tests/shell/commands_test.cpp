@@ -8,18 +8,22 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+#include "base/debuglog.h"
 #include "base/options.h"
 #include "base/services.h"
+#include "base/text.h"
+#include "car/carcatalogue.h"
 #include "devices/controls.h"
 #include "platform/clipboard.h"
 #include "platform/files.h"
+#include "race/gameview_keys.h"
 #include "race/net_standin.h"
+#include "race/race_fixture.h"
 #include "race/session.h"
 #include "shell/command_services_standin.h"
 #include "shell/commands.h"
-#include "race/gameview_keys.h"
 #include "shell/handover.h"
-#include "base/text.h"
 #include "shell/mainloop.h"
 #include "shell/messagelist.h"
 #include "shell/messages.h"
@@ -29,11 +33,7 @@
 #include "shell/services.h"
 #include "shell/window.h"
 #include "support/testutil.h"
-#include "race/race_fixture.h"
-#include "base/debuglog.h"
-#include "car/carcatalogue.h"
 #include "world/world.h"
-#include <memory>
 
 namespace {
 
@@ -234,9 +234,18 @@ TEST_F(Commands, UnknownWordsGoToTheHostInterpreterOrToTheHost) {
 // start programs, name files or press keys; those of this computer may.
 TEST_F(Commands, ProgramAndFileWordsOnlyForLocalLines) {
     Script("mark", "/echo marked\n");
-    const char* const lines[] = {"/exec /bin/touch pwned", "/wait /bin/touch pwned", "/log pwned",
-                                 "/run mark",  "//mark", "/savekb pwned", "/loadkb mark", "/player mark",
-                                 "/lang mark", "/press F1", "/say /run mark", "/spr mark"};
+    const char* const lines[] = {"/exec /bin/touch pwned",
+                                 "/wait /bin/touch pwned",
+                                 "/log pwned",
+                                 "/run mark",
+                                 "//mark",
+                                 "/savekb pwned",
+                                 "/loadkb mark",
+                                 "/player mark",
+                                 "/lang mark",
+                                 "/press F1",
+                                 "/say /run mark",
+                                 "/spr mark"};
     EntryScreenActive = true;
     for (uint32_t source : {CMD_SOURCE_GUEST, CMD_SOURCE_DEXLINK, CMD_SOURCE_MASTER}) {
         for (const char* line : lines) {
@@ -265,14 +274,14 @@ TEST_F(Commands, ProgramAndFileWordsOnlyForLocalLines) {
 }
 
 TEST_F(Commands, ScriptsSkipCommentsReportLineErrorsAndStopAtALongLine) {
-    Script("s", "  echo first\r\n"
-                "\n"
-                "// /echo comment\n"
-                "/horn 9\n"
-                "\t/echo fifth  \n"
-                "/" + std::string(94, 'e') + "\n" +
-                "/" + std::string(95, 'f') + "\n" +
-                "/echo never\n");
+    Script("s",
+           "  echo first\r\n"
+           "\n"
+           "// /echo comment\n"
+           "/horn 9\n"
+           "\t/echo fifth  \n"
+           "/" +
+               std::string(94, 'e') + "\n" + "/" + std::string(95, 'f') + "\n" + "/echo never\n");
     DoCommand(0, "/run s", CMD_SOURCE_KEYBOARD);
     EXPECT_TRUE(Shown("first"));
     EXPECT_FALSE(Shown("comment"));
@@ -302,8 +311,9 @@ TEST_F(Commands, ScriptSizeLimit) {
 
 TEST_F(Commands, ThirteenNestedScriptsStopAtTwelve) {
     for (int i = 1; i <= 13; ++i)
-        Script("n" + std::to_string(i), "/echo depth " + std::to_string(i) + "\n/run n" + std::to_string(i + 1) +
-                                            "\n/echo back " + std::to_string(i) + "\n");
+        Script("n" + std::to_string(i), "/echo depth " + std::to_string(i) + "\n/run n" +
+                                            std::to_string(i + 1) + "\n/echo back " + std::to_string(i) +
+                                            "\n");
     DoCommand(0, "/run n1", CMD_SOURCE_KEYBOARD);
     EXPECT_TRUE(Shown("depth 12"));
     EXPECT_FALSE(Shown("depth 13"));

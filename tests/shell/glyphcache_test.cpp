@@ -24,7 +24,9 @@ protected:
     }
 };
 
-std::string Pair(int lead, int trail) { return std::string{static_cast<char>(lead), static_cast<char>(trail)}; }
+std::string Pair(int lead, int trail) {
+    return std::string{static_cast<char>(lead), static_cast<char>(trail)};
+}
 
 void Queue(const std::string& text, int codePage, float x = 0.0f) {
     SelectTextBatch(0);
@@ -47,7 +49,9 @@ int CellInk(uint16_t slot) {
     int c = slot % GLYPH_CACHE_SLOTS, ink = 0;
     for (int y = 0; y < GLYPH_CELL; ++y)
         for (int x = 0; x < GLYPH_CELL; ++x) {
-            size_t at = (static_cast<size_t>((c / 8) * GLYPH_CELL + y) * GLYPH_CACHE_SIZE + (c % 8) * GLYPH_CELL + x) * 2;
+            size_t at = (static_cast<size_t>((c / 8) * GLYPH_CELL + y) * GLYPH_CACHE_SIZE +
+                         (c % 8) * GLYPH_CELL + x) *
+                        2;
             if (px[at + 1] >> 4) ++ink;
         }
     return ink;
@@ -58,11 +62,11 @@ int CellInk(uint16_t slot) {
 TEST_F(GlyphCacheTest, FontListIsRankedAndFollowsTheSavedFace) {
     ASSERT_EQ(EnumerateFonts(0), 1);
     ASSERT_GT(FontList.count, 0);
-    for (int i = 1; i < FontList.count; ++i) EXPECT_GE(FontList.entries[i - 1].rank, FontList.entries[i].rank);
-    for (int i = 0; i < FontList.count; ++i) EXPECT_GE(static_cast<uint8_t>(FontList.entries[i].name[0]), 'A');
-    if (FontList.entries[0].rank == 3) {
-        EXPECT_STREQ(FontList.entries[0].name, PreferredFaceName(0));
-    }
+    for (int i = 1; i < FontList.count; ++i)
+        EXPECT_GE(FontList.entries[i - 1].rank, FontList.entries[i].rank);
+    for (int i = 0; i < FontList.count; ++i)
+        EXPECT_GE(static_cast<uint8_t>(FontList.entries[i].name[0]), 'A');
+    if (FontList.entries[0].rank == 3) { EXPECT_STREQ(FontList.entries[0].name, PreferredFaceName(0)); }
     // The face the start-up chose was saved; a saved face is selected again.
     EXPECT_STRNE(Options.fnJ, "");
     std::snprintf(Options.fnJ, sizeof Options.fnJ, "%s", FontList.entries[FontList.count - 1].name);
@@ -128,7 +132,8 @@ TEST_F(GlyphCacheTest, RepeatsShareASlotAndManyCharactersSpreadOverPages) {
     EXPECT_EQ(GlyphCache.pageCount, 2);
     EXPECT_EQ(GlyphCache.pages[0].useCount, 64);
     EXPECT_EQ(GlyphCache.pages[1].useCount, 11);
-    for (int i = 0; i < b.count; ++i) EXPECT_EQ(b.quads[i].page, QUAD_PAGE_CACHE + b.quads[i].glyph / 64) << i;
+    for (int i = 0; i < b.count; ++i)
+        EXPECT_EQ(b.quads[i].page, QUAD_PAGE_CACHE + b.quads[i].glyph / 64) << i;
     // Drawn in two groups, one per cache page.
     ClearInterfaceList();
     FlushTextQuads(FONT_PAGES + GlyphCache.pageCount, 0);
@@ -192,7 +197,8 @@ TEST_F(GlyphCacheTest, CharactersThatCannotBeShownFallBackToTheirGlyphs) {
     float advance = 0.0f;
     uint16_t slot = 0;
     EXPECT_EQ(MeasureDoubleByteChar(japanese, lead, 0x3F, &width, &advance, &slot, nullptr), GLYPH_UNKNOWN);
-    EXPECT_EQ(MeasureDoubleByteChar(CodePageAt(0), lead, 0xA0, &width, &advance, &slot, nullptr), GLYPH_UNKNOWN);
+    EXPECT_EQ(MeasureDoubleByteChar(CodePageAt(0), lead, 0xA0, &width, &advance, &slot, nullptr),
+              GLYPH_UNKNOWN);
     const CodePageEntry empty{0, 0, CP_LEAD_EMPTY};
     EXPECT_EQ(MeasureDoubleByteChar(japanese, empty, 0xA0, &width, &advance, &slot, nullptr), GLYPH_UNKNOWN);
     // No character, or one the face lacks: glyph 175 until the caches are reset.

@@ -22,14 +22,15 @@ using testutil::TempDir;
 namespace {
 
 const std::vector<std::string> kStartUpSteps = {
-    "read config", "get command line", "preinit d3d", "load font", "initialisations",
-    "human system", "tables", "helmet", "controllers", "load objects", "start intro",
-    "end of initialisation",
+    "read config",     "get command line", "preinit d3d", "load font",
+    "initialisations", "human system",     "tables",      "helmet",
+    "controllers",     "load objects",     "start intro", "end of initialisation",
 };
 const std::vector<std::string> kShutDownSteps = {
-    "shutting down", "free objects", "free languages", "free controllers", "clear light map",
-    "close sound", "close rift", "free humans", "free font", "free helmet", "kill graphics",
-    "save controls", "save views", "save config", "free mouse", "EXIT",
+    "shutting down",   "free objects", "free languages", "free controllers",
+    "clear light map", "close sound",  "close rift",     "free humans",
+    "free font",       "free helmet",  "kill graphics",  "save controls",
+    "save views",      "save config",  "free mouse",     "EXIT",
 };
 
 // The lines of log that are step names, in the order they came.
@@ -165,9 +166,7 @@ TEST(Program, DedicatedHostsRunWithoutGraphicsUntilTerminated) {
         EXPECT_FALSE(Contains(log, "human system"));
         EXPECT_FALSE(Contains(log, "main window for the game"));
         EXPECT_EQ(Contains(log, "no main window"), c.window == nullptr);
-        if (c.window) {
-            EXPECT_TRUE(Contains(log, c.window));
-        }
+        if (c.window) { EXPECT_TRUE(Contains(log, c.window)); }
         std::vector<std::string> steps = Steps(log);
         std::vector<std::string> tail(steps.end() - static_cast<long>(kShutDownSteps.size()), steps.end());
         EXPECT_EQ(tail, kShutDownSteps);

@@ -93,10 +93,10 @@ TEST_F(Shell, EscapeEndsAScreenAndItsParentTakesTheNextKeys) {
     Make(&child, &root.head, 1);
     RootProcess = &root.head;
     Key(VK_ESCAPE);
-    MainLoopTurn();                 // the key arrives after the frame
+    MainLoopTurn();  // the key arrives after the frame
     EXPECT_EQ(child.keys, std::vector<int>{VK_ESCAPE});
     EXPECT_EQ(ActiveScreen, &root.head);
-    MainLoopTurn();                 // the parent's RunSub collects the ended child
+    MainLoopTurn();  // the parent's RunSub collects the ended child
     EXPECT_TRUE(child.freed);
     EXPECT_EQ(root.head.child, nullptr);
     Key('A');
@@ -213,7 +213,8 @@ TEST_F(Shell, HiddenLinesAreRecalledOlderAndNewer) {
     EXPECT_EQ(GetNewerMessage(text, seq, sizeof text, &page), helpSeq);
     EXPECT_STREQ(text, "/help");
     GetNewerMessage(text, helpSeq, sizeof text, &page);
-    EXPECT_EQ(GetNewerMessage(text, GetNewerMessage(text, helpSeq, sizeof text, &page), sizeof text, &page), -1);
+    EXPECT_EQ(GetNewerMessage(text, GetNewerMessage(text, helpSeq, sizeof text, &page), sizeof text, &page),
+              -1);
     EXPECT_STREQ(text, "");
 
     // Network debug lines only while they are on.
@@ -252,8 +253,8 @@ TEST_F(Shell, AltCodesGiveOnePrintableCharacter) {
     };
     const Case cases[] = {
         {{'6', '5'}, {'A'}},
-        {{'1', '2', '7'}, {}},           // 127 is not printable
-        {{'2', '3', '3', '9'}, {233}},   // a fourth digit is dropped
+        {{'1', '2', '7'}, {}},          // 127 is not printable
+        {{'2', '3', '3', '9'}, {233}},  // a fourth digit is dropped
     };
     for (const Case& c : cases) {
         TestScreen text;

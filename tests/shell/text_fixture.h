@@ -36,7 +36,8 @@ inline std::vector<TextRun> DecodeBatch(const TextBatch& batch, int first = 0, i
     auto byteFor = [cp](int glyph, int accent) -> int {
         for (int b = 255; b >= 32; --b) {
             const CodePageEntry& e = cp->Entry(static_cast<uint8_t>(b));
-            if (!(e.flags & (CP_LEAD_EXTRA | CP_LEAD_EMPTY)) && e.glyph == glyph && e.accent == accent) return b;
+            if (!(e.flags & (CP_LEAD_EXTRA | CP_LEAD_EMPTY)) && e.glyph == glyph && e.accent == accent)
+                return b;
         }
         return -1;
     };
@@ -50,14 +51,18 @@ inline std::vector<TextRun> DecodeBatch(const TextBatch& batch, int first = 0, i
             continue;  // an accent over the glyph before it
         }
         const bool sameLine = previous && std::fabs(q.bottom - previous->bottom) < 1e-4f;
-        const bool join = previous && sameLine && q.page == previous->page && q.topColour == previous->topColour &&
-                          q.left >= previous->right - 1e-5f;
-        if (!join) runs.push_back(TextRun{"", q.left, q.top, q.page, q.topColour});
-        else if (q.left > previous->right + 1e-5f) runs.back().text += ' ';
+        const bool join = previous && sameLine && q.page == previous->page &&
+                          q.topColour == previous->topColour && q.left >= previous->right - 1e-5f;
+        if (!join)
+            runs.push_back(TextRun{"", q.left, q.top, q.page, q.topColour});
+        else if (q.left > previous->right + 1e-5f)
+            runs.back().text += ' ';
         if (q.page < FONT_PAGES) {
             int b = byteFor(q.glyph, 0);
-            if (b >= 0) runs.back().text += static_cast<char>(b);
-            else runs.back().text += "{" + std::to_string(q.glyph) + "}";
+            if (b >= 0)
+                runs.back().text += static_cast<char>(b);
+            else
+                runs.back().text += "{" + std::to_string(q.glyph) + "}";
         } else {
             char u[16];
             uint16_t unicode = q.extraPage < CharacterSet.extraPages.size() && q.trail < EXTRA_PAGE_ENTRIES

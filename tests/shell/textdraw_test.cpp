@@ -12,7 +12,8 @@ namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFFFFu, kYellow = 0xFFFFFF00u, kRed = 0xFFFF0000u, kGrey = 0xFF808080u;
 
-std::vector<TextRun> Draw(const char* text, uint32_t colour = kGrey, int cursor = TEXT_NO_CURSOR, int page = 0) {
+std::vector<TextRun> Draw(const char* text, uint32_t colour = kGrey, int cursor = TEXT_NO_CURSOR,
+                          int page = 0) {
     SelectTextBatch(0);
     CurrentTextBatch()->count = 0;
     DrawText(text, -0.5f, 0.25f, 0.05f, 0.1f, QUAD_PLAIN, colour, colour, cursor, page);
@@ -59,7 +60,8 @@ TEST_F(TextTest, CodePageCodesSwitchTheTableTheBytesAreLookedUpIn) {
     const int centralGlyph = CodePageAt(1)->Entry(lStroke).glyph;
     ASSERT_NE(centralGlyph, CodePageAt(0)->Entry(lStroke).glyph);
     const char text[] = {'^', 'E', static_cast<char>(lStroke), '^', '8', static_cast<char>(lStroke),
-                         '^', 'E', static_cast<char>(lStroke), '^', ':', static_cast<char>(lStroke), 0};
+                         '^', 'E', static_cast<char>(lStroke), '^', ':', static_cast<char>(lStroke),
+                         0};
     Draw(text, kGrey, TEXT_NO_CURSOR, 2);
     const TextBatch& b = *CurrentTextBatch();
     ASSERT_EQ(b.count, 4);
@@ -78,7 +80,9 @@ TEST_F(TextTest, QuadsSitInTheGlyphBoxAndThePenMatchesTheMeasuredWidth) {
     float end = DrawText("Ab c", x, y, size, line, QUAD_PLAIN, kGrey, kGrey, TEXT_NO_CURSOR, 0);
     const float s = 0.75f * size;
     EXPECT_NEAR(end, x + TextWidth("Ab c", size, 0), 1e-6f);
-    auto advance = [](char c) { return CharacterSet.glyphs[c - 32].advance / 7.0f + CharacterSet.glyphSpacing; };
+    auto advance = [](char c) {
+        return CharacterSet.glyphs[c - 32].advance / 7.0f + CharacterSet.glyphSpacing;
+    };
     EXPECT_NEAR(end - x, s * (advance('A') + advance('b') + advance(' ') + advance('c')), 1e-6f);
     std::vector<TextRun> runs = DecodeBatch(*CurrentTextBatch());
     ASSERT_EQ(runs.size(), 1u);
@@ -108,7 +112,7 @@ TEST_F(TextTest, AccentsDrawOverTheBaseGlyphCapitalsAtTheLineTop) {
     EXPECT_FLOAT_EQ(b.quads[1].left, b.quads[0].left);
     EXPECT_FLOAT_EQ(b.quads[1].top, b.quads[0].top);  // at the glyph top
     EXPECT_FLOAT_EQ(b.quads[3].left, b.quads[2].left);
-    EXPECT_FLOAT_EQ(b.quads[3].top, y);                // raised to the line top
+    EXPECT_FLOAT_EQ(b.quads[3].top, y);  // raised to the line top
     EXPECT_NEAR(b.quads[2].top, y + line * 3 / 23, 1e-6f);
     CurrentTextBatch()->count = 0;
     DrawText("\xE9", 0, y, 0.05f, line, QUAD_PLAIN, kGrey, kGrey, TEXT_FULL_BOX, 0);
@@ -119,7 +123,8 @@ TEST_F(TextTest, CursorDrawsABarWhereItsByteDrawsAndBlinks) {
     auto bars = [](const TextBatch& b) {
         std::vector<float> at;
         for (int i = 0; i < b.count; ++i)
-            if (b.quads[i].glyph == GLYPH_BAR && b.quads[i].topColour == kWhite) at.push_back(b.quads[i].left);
+            if (b.quads[i].glyph == GLYPH_BAR && b.quads[i].topColour == kWhite)
+                at.push_back(b.quads[i].left);
         return at;
     };
     Draw("ab", kGrey, 1);
@@ -127,7 +132,7 @@ TEST_F(TextTest, CursorDrawsABarWhereItsByteDrawsAndBlinks) {
     ASSERT_EQ(bars(b).size(), 1u);
     EXPECT_FLOAT_EQ(bars(b)[0], b.quads[0].right);  // before the b, the pen kept
     EXPECT_FLOAT_EQ(b.quads[2].left, b.quads[0].right);
-    EXPECT_FLOAT_EQ(b.quads[1].top, 0.25f);           // the bar spans the line
+    EXPECT_FLOAT_EQ(b.quads[1].top, 0.25f);  // the bar spans the line
     Draw("ab", kGrey, 2);
     ASSERT_EQ(bars(*CurrentTextBatch()).size(), 1u);  // at the end
     Draw("^1ab", kGrey, 1);
@@ -164,8 +169,8 @@ TEST_F(TextTest, WrappingBreaksAtSpacesInsideLongWordsAndStopsAtTheLineLimit) {
     // Reaching the line limit returns 0 and queues nothing more.
     TextWrap = TextWrapSettings{w * 1.05f, 0.2f, 0, 1};
     CurrentTextBatch()->count = 0;
-    EXPECT_FLOAT_EQ(DrawText("abc def ghi", 0.0f, 0.0f, size, 0.1f, QUAD_PLAIN, kGrey, kGrey, TEXT_NO_CURSOR, 0),
-                    0.0f);
+    EXPECT_FLOAT_EQ(
+        DrawText("abc def ghi", 0.0f, 0.0f, size, 0.1f, QUAD_PLAIN, kGrey, kGrey, TEXT_NO_CURSOR, 0), 0.0f);
     EXPECT_EQ(Joined(DecodeBatch(*CurrentTextBatch())), "abc|def|");
     TextWrap = TextWrapSettings{};
 }
@@ -219,7 +224,7 @@ TEST_F(TextTest, FlushMakesOneGroupPerPageWithStylesAndLayers) {
     AddTextRect(0.1f, 0.2f, 0.3f, 0.4f, kYellow);
     const TextQuad A = CurrentTextBatch()->quads[0], B = CurrentTextBatch()->quads[1];
     FlushTextLowerLayer();
-    EXPECT_EQ(CurrentTextBatch()->count, 2);  // the lower layer leaves the batch
+    EXPECT_EQ(CurrentTextBatch()->count, 2);     // the lower layer leaves the batch
     ASSERT_EQ(InterfaceDrawList.groupCount, 2);  // A's page, then the rectangle
     const InterfaceGroup& g = InterfaceDrawList.groups[0];
     EXPECT_EQ(g.texture, FontPageTextures[CharacterSet.glyphs['A' - 32].fontPage]);

@@ -38,10 +38,10 @@ protected:
 // The bytes of a player file of version before the car records.
 ByteWriter PlayerHead(int version, int32_t flags) {
     ByteWriter w(version, "VKRPLY");
-    w.I32(77).I32(12);                        // reserved, driver model
+    w.I32(77).I32(12);                            // reserved, driver model
     w.U8(3).U8(1).U8(2).U8(0).U8(0).U8(0).U8(1);  // horn .. auto clutch H shifter
     w.Zeros(5);
-    w.U8(0).U8(1).U8(1).U8(0);                // brake helps, speed and pressure units
+    w.U8(0).U8(1).U8(1).U8(0);  // brake helps, speed and pressure units
     for (int i = 0; i < 256; ++i) w.U8(static_cast<uint32_t>(i));
     if (version >= 6) w.I32(flags);
     const char helmet[16] = "HEL_RED";
@@ -287,9 +287,9 @@ TEST_F(UserFiles, FunctionKeyTextsByVersionAndTheirDefaults) {
     std::memset(FunctionKeyTexts, 0, sizeof FunctionKeyTexts);
     ReadFunctionKeyTexts();
     EXPECT_STREQ(FunctionKeyTexts[0], "/spec");
-    EXPECT_STREQ(FunctionKeyTexts[1], ":-)");      // empty slots take their default
+    EXPECT_STREQ(FunctionKeyTexts[1], ":-)");  // empty slots take their default
     EXPECT_STREQ(FunctionKeyTexts[9], "see you");
-    EXPECT_STREQ(FunctionKeyTexts[23], "/exit");   // beyond the file's 16
+    EXPECT_STREQ(FunctionKeyTexts[23], "/exit");  // beyond the file's 16
     EXPECT_STREQ(FunctionKeyTexts[5], "");
 
     std::strcpy(FunctionKeyTexts[31], std::string(63, 'z').c_str());

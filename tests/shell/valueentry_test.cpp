@@ -20,7 +20,8 @@ TEST(ValueEntry, StepFormatAndClamp) {
         {nullptr, 0, 0.0f},
     };
     for (const StepCase& c : steps)
-        EXPECT_NEAR(StepFromFormat(c.format, c.kind), c.step, c.step * 1e-5f) << (c.format ? c.format : "null");
+        EXPECT_NEAR(StepFromFormat(c.format, c.kind), c.step, c.step * 1e-5f)
+            << (c.format ? c.format : "null");
 
     EXPECT_STREQ(DecimalsFormat("%.3f bar"), "%.3f");
     EXPECT_STREQ(DecimalsFormat("%d Nm"), "%.0f");

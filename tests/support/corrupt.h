@@ -31,11 +31,11 @@ struct XorShift {
 
 struct CorruptPlan {
     uint64_t seed = 12345;
-    int mutations = 300;     // mutated copies
-    int tails = 60;          // copies with random bytes behind a prefix
-    size_t keepPrefix = 8;   // the prefix kept for the random tails (the header)
-    size_t truncStep = 1;    // every truncStep-th length is tried
-    std::vector<size_t> fields;  // offsets of 32-bit count/index fields hit with every special value
+    int mutations = 300;              // mutated copies
+    int tails = 60;                   // copies with random bytes behind a prefix
+    size_t keepPrefix = 8;            // the prefix kept for the random tails (the header)
+    size_t truncStep = 1;             // every truncStep-th length is tried
+    std::vector<size_t> fields;       // offsets of 32-bit count/index fields hit with every special value
     std::vector<size_t> shortFields;  // offsets of 16-bit fields hit likewise
 };
 
@@ -50,8 +50,8 @@ inline CorruptPlan Plan(uint64_t seed, int mutations, int tails, size_t truncSte
 
 inline const std::vector<uint32_t>& SpecialValues() {
     static const std::vector<uint32_t> values = {
-        0u, 0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u, 0x40000000u, 0x10000000u,
-        0x00FFFFFFu, 0x0000FFFFu, 0x00008000u, 0x00010000u, 1000000u, 2u, 1u, 0xFFFFFFFEu};
+        0u,          0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u, 0x40000000u, 0x10000000u, 0x00FFFFFFu,
+        0x0000FFFFu, 0x00008000u, 0x00010000u, 1000000u,    2u,          1u,          0xFFFFFFFEu};
     return values;
 }
 
@@ -106,7 +106,8 @@ void ForEachCorruption(const std::vector<uint8_t>& valid, Probe probe, const Cor
             Put32(b, at, specials[rng.Below(static_cast<uint32_t>(specials.size()))]);
         } else if (kind == 2) {
             int n = 1 + static_cast<int>(rng.Below(4));
-            for (int k = 0; k < n; k++) b[rng.Below(static_cast<uint32_t>(b.size()))] = static_cast<uint8_t>(rng.Next());
+            for (int k = 0; k < n; k++)
+                b[rng.Below(static_cast<uint32_t>(b.size()))] = static_cast<uint8_t>(rng.Next());
         } else {
             b[at] ^= static_cast<uint8_t>(1u << rng.Below(8));
         }

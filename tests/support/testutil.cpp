@@ -1,10 +1,10 @@
 #include "testutil.h"
 
+#include <unistd.h>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <unistd.h>
 
 namespace testutil {
 
@@ -12,8 +12,8 @@ namespace fs = std::filesystem;
 
 TempDir::TempDir() {
     static std::atomic<int> counter{0};
-    fs::path p = fs::current_path() / ("tmp_" + std::to_string(getpid()) + "_" +
-                                       std::to_string(counter.fetch_add(1)));
+    fs::path p = fs::current_path() /
+                 ("tmp_" + std::to_string(getpid()) + "_" + std::to_string(counter.fetch_add(1)));
     fs::remove_all(p);
     fs::create_directories(p);
     path_ = fs::relative(p, fs::current_path()).string();

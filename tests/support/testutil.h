@@ -1,8 +1,8 @@
 #pragma once
 // Shared helpers for the test programs.
+#include <cstdint>
 #include <string>
 #include <vector>
-#include <cstdint>
 
 namespace testutil {
 
@@ -16,6 +16,7 @@ public:
     TempDir& operator=(const TempDir&) = delete;
     const std::string& path() const { return path_; }
     std::string file(const std::string& name) const { return path_ + "/" + name; }
+
 private:
     std::string path_;
 };

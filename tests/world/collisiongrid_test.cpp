@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "car/physics.h"
+#include "layout_fixture.h"
 #include "path_fixture.h"
 #include "race/gameview.h"
 #include "world/collision.h"
-#include "layout_fixture.h"
 #include "world/layoutobject.h"
 #include "world/world.h"
 
@@ -118,17 +118,18 @@ TEST(CollisionGrid, CellRangesOfSquares) {
         float x, y, r;
         int ok, x0, x1, y0, y1;
     } cases[] = {
-        {25, 25, 1, 1, 2, 2, 2, 2},      // inside one cell
-        {30, 25, 1, 1, 2, 3, 2, 2},      // on a cell boundary: both cells
-        {30, 30, 0, 1, 3, 3, 3, 3},      // a point on the corner belongs to the cell it starts
-        {-3, 155, 5, 1, 0, 0, 15, 15},   // partly outside: clamped to the border cells
-        {-20, 50, 5, 0, 0, 0, 0, 0},     // wholly outside
+        {25, 25, 1, 1, 2, 2, 2, 2},     // inside one cell
+        {30, 25, 1, 1, 2, 3, 2, 2},     // on a cell boundary: both cells
+        {30, 30, 0, 1, 3, 3, 3, 3},     // a point on the corner belongs to the cell it starts
+        {-3, 155, 5, 1, 0, 0, 15, 15},  // partly outside: clamped to the border cells
+        {-20, 50, 5, 0, 0, 0, 0, 0},    // wholly outside
         {170, 50, 5, 0, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         int x0, x1, y0, y1;
-        EXPECT_EQ(g.world->GridCellRange(&x0, &x1, &y0, &y1, int32_t(c.x * M), int32_t(c.y * M), int32_t(c.r * M)),
-                  c.ok)
+        EXPECT_EQ(
+            g.world->GridCellRange(&x0, &x1, &y0, &y1, int32_t(c.x * M), int32_t(c.y * M), int32_t(c.r * M)),
+            c.ok)
             << c.x << "," << c.y;
         if (!c.ok) continue;
         EXPECT_EQ(x0, c.x0);
@@ -203,12 +204,12 @@ TEST(CollisionGrid, RayCastAsksOnlyTheEndPointsCellAndHonoursTheBoundsRuleOfTheV
 
 TEST(CollisionGrid, GroundBelowFindsTheBridgeOrTheRoadByHeightAndFixedBodiesOnly) {
     GridWorld g;
-    g.StaticSlab(0, 160, 0, 160, 0.0f);     // the road
-    g.StaticSlab(50, 70, 50, 70, 6.0f);     // a bridge over it
+    g.StaticSlab(0, 160, 0, 160, 0.0f);  // the road
+    g.StaticSlab(50, 70, 50, 70, 6.0f);  // a bridge over it
     const int32_t x = 60 * M, y = 55 * M;
-    EXPECT_EQ(GroundSurfaceBelow(x, y, 8 * M, false), 6 * M);   // on the bridge
-    EXPECT_EQ(GroundSurfaceBelow(x, y, 1 * M, false), 0);       // under it: the road
-    EXPECT_EQ(GroundSurfaceBelow(x, y, 1 * M, true), 6 * M);    // the long probe: the highest
+    EXPECT_EQ(GroundSurfaceBelow(x, y, 8 * M, false), 6 * M);  // on the bridge
+    EXPECT_EQ(GroundSurfaceBelow(x, y, 1 * M, false), 0);      // under it: the road
+    EXPECT_EQ(GroundSurfaceBelow(x, y, 1 * M, true), 6 * M);   // the long probe: the highest
     EXPECT_EQ(GroundBelowOld(x, y, 7 * M, false), 6 * M);
     EXPECT_EQ(GroundBelowOld(x, y, 1 * M, false), 0);
     EXPECT_EQ(GroundBelowOld(x, y, 1 * M, true), 6 * M);
@@ -232,7 +233,8 @@ TEST(CollisionGrid, DynamicGridOfTheConfigurationAndTheMovedList) {
     // The grid build makes the bodies from the objects' models.
     layoutfix::CanModel(g.world, 100, 1.0f, 1.0f, MODEL_PHYSICS_FIXED);
     LayoutObject* a = layoutfix::FromView(g.world, 25, 25, LayoutObjectView{0, 0, 100, 0, 0, false});
-    LayoutObject* b = layoutfix::FromView(g.world, 300, 25, LayoutObjectView{0, 0, 100, 0, 0, false});  // outside the grid
+    LayoutObject* b =
+        layoutfix::FromView(g.world, 300, 25, LayoutObjectView{0, 0, 100, 0, 0, false});  // outside the grid
     LayoutObject* none = layoutfix::FromView(g.world, 35, 35, LayoutObjectView{0, 0, -1, 0, 0, false});
     a->configMask = b->configMask = none->configMask = ~0u;
     g.world->BuildDynamicGrid();

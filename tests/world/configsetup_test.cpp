@@ -7,13 +7,13 @@
 
 #include "base/arrays.h"
 #include "base/services.h"
-#include "car/physics.h"
-#include "path_fixture.h"
 #include "car/car.h"
+#include "car/physics.h"
+#include "layout_fixture.h"
+#include "path_fixture.h"
 #include "race/car_access.h"
 #include "race/session.h"
 #include "world/configsetup.h"
-#include "layout_fixture.h"
 #include "world/layout.h"
 #include "world/pathlocator.h"
 #include "world/sceneryobjects.h"
@@ -52,7 +52,8 @@ public:
 // objects (type 4) are entered into the layout stand-in.
 class PointObject : public WorldObject {
 public:
-    PointObject(int type, float px, float py, uint8_t r) : WorldObject(int32_t(px * M), int32_t(py * M)), type_(type) {
+    PointObject(int type, float px, float py, uint8_t r)
+        : WorldObject(int32_t(px * M), int32_t(py * M)), type_(type) {
         cellRadius = r;
     }
     bool Read(DataFile*, int32_t) override { return true; }
@@ -119,7 +120,7 @@ TEST_F(ConfigSetupTest, PositionsComeFromGridsAndLayoutObjectsOfTheCurrentConfig
     AddLayout(10, 20, PositionView(2, LAYOUT_FIXED_HEADING, 1.5f, 0.5f));
     AddLayout(99, 99, PositionView(2, 0, 0.0f, 0.0f));
     AddLayout(30, 40, PositionView(5, LAYOUT_PIT_POSITION, -0.25f, 1.0f));
-    AddLayout(50, 50, PositionView(49, 0, 0.0f, 0.0f));    // no such position
+    AddLayout(50, 50, PositionView(49, 0, 0.0f, 0.0f));  // no such position
     AddLayout(60, 60, PositionView(0, 0, 0.0f, 0.0f));
     AddLayout(70, 70, LayoutObjectView{0, 3, 0, 0.0f, 0.0f, false});  // not a position object
     LayoutObject* other = AddLayout(80, 80, PositionView(7, 0, 0.0f, 0.0f));
@@ -224,9 +225,8 @@ TEST_F(ConfigSetupTest, ZoneQueries) {
         float x, y;
         SpeedZoneObject* zone;
     } cases[] = {
-        {4.9f, 9.9f, a}, {5.1f, 0, nullptr}, {0, 10.1f, nullptr},
-        {100, 4.9f, b}, {109.9f, 0, b},      {100, 5.1f, nullptr},
-        {500, 0, nullptr},  // outside the circle around the zones
+        {4.9f, 9.9f, a}, {5.1f, 0, nullptr},   {0, 10.1f, nullptr}, {100, 4.9f, b},
+        {109.9f, 0, b},  {100, 5.1f, nullptr}, {500, 0, nullptr},  // outside the circle around the zones
     };
     for (const Case& c : cases) {
         EXPECT_EQ(w->FindSpeedLimitZone(int32_t(c.x * M), int32_t(c.y * M)), c.zone) << c.x << "," << c.y;
@@ -276,7 +276,7 @@ TEST_F(ConfigSetupTest, ZoneMembersAreOrderedAheadOfTheFirstStartPosition) {
     LayoutObject* far = AddLayout(10, 40, keep);
     LayoutObject* middle = AddLayout(-5, 20, keep);
     AddLayout(0, 30, LayoutObjectView{0, 0, 8, 0.0f, 0.0f, false});  // model not kept
-    AddLayout(0, 300, keep);                                            // outside the zones
+    AddLayout(0, 300, keep);                                         // outside the zones
     // Without start position 1 every key is 0: each object goes before the
     // ones already listed.
     w->SetupConfiguration();
@@ -288,7 +288,7 @@ TEST_F(ConfigSetupTest, ZoneMembersAreOrderedAheadOfTheFirstStartPosition) {
     // Start position 1 at the origin facing -x (heading pi/2): ahead is -x.
     AddLayout(0, 0, PositionView(1, 0, 0.0f, kPi / 2));
     w->SetupConfiguration();
-    ASSERT_EQ(w->zoneMemberCount, 3);  // the position object is no kept model
+    ASSERT_EQ(w->zoneMemberCount, 3);      // the position object is no kept model
     EXPECT_EQ(w->zoneMembers[0], middle);  // 5 m ahead
     EXPECT_EQ(w->zoneMembers[1], near);    // level with it
     EXPECT_EQ(w->zoneMembers[2], far);     // 10 m behind
@@ -320,7 +320,7 @@ TEST_F(ConfigSetupTest, GridAreaAndWorldCentre) {
     EXPECT_EQ(w->cellSize[0], 10 * M);  // 50 m wide
     EXPECT_EQ(w->cellSize[1], 10 * M);
     EXPECT_EQ(w->worldHalfSize, 1000 * M);  // the centre keeps the whole box
-    EXPECT_EQ(RaceLengthByte, 1);  // a route without a closed lap is one lap
+    EXPECT_EQ(RaceLengthByte, 1);           // a route without a closed lap is one lap
 
     // A band that differs left and right: up +y the right-hand side is +x,
     // so the area runs from 22 m left to 28 m right of the path.
@@ -373,7 +373,7 @@ TEST_F(ConfigSetupTest, LayoutStartPositionAndRunTimeStartObjects) {
     w->GetStartPosition(&out, 3, 0, 0);
     EXPECT_EQ(out.x, 3 * M);
     w->GetStartPosition(&out, 5, 0, 0);
-    EXPECT_EQ(out.valid, 0);  // neither position 6 exists
+    EXPECT_EQ(out.valid, 0);             // neither position 6 exists
     w->GetStartPosition(&out, 3, 0, 1);  // ignoring the layout
     EXPECT_EQ(out.x, 7 * M);
     PlacementOverride = 1;  // a joining player's car starts on the layout's position
@@ -454,11 +454,12 @@ TEST_F(ConfigSetupTest, FindAreaTakesTheHighestAreaAtOrBelowThePoint) {
     const int32_t v[][2] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {20, 0}, {20, 10}};
     for (int i = 0; i < 6; i++) w->areaVertices[i] = AreaVertex{v[i][0] * M, v[i][1] * M};
     w->areaVertexCount = 6;
-    const AreaTriangle t[] = {
-        {{0, 1, 2}, 9, 6.0f}, {{0, 2, 3}, 9, 6.0f}, {{0, 1, 2}, 5, 0.0f},
-        {{0, 2, 3}, 5, 0.0f}, {{1, 4, 5}, 0xFFFF, 0.0f}, {{1, 5, 2}, 0xFFFF, 0.0f},
-        {{0, 1, 400}, 7, 0.0f},  // names a vertex that does not exist
-    };
+    const AreaTriangle t[] =
+        {
+            {{0, 1, 2}, 9, 6.0f},   {{0, 2, 3}, 9, 6.0f},      {{0, 1, 2}, 5, 0.0f},
+            {{0, 2, 3}, 5, 0.0f},   {{1, 4, 5}, 0xFFFF, 0.0f}, {{1, 5, 2}, 0xFFFF, 0.0f},
+            {{0, 1, 400}, 7, 0.0f},  // names a vertex that does not exist
+        };
     EXPECT_EQ(w->FindArea(FixVec{M, M, 0}), -1);  // no triangles
     std::memcpy(w->areaTriangles, t, sizeof t);
     w->areaTriangleCount = 7;
@@ -466,13 +467,13 @@ TEST_F(ConfigSetupTest, FindAreaTakesTheHighestAreaAtOrBelowThePoint) {
         float x, y, z;
         int32_t area;
     } cases[] = {
-        {2, 1, 1, 5},     // under the bridge
-        {2, 1, 7, 9},     // on it
-        {2, 1, 6, 9},     // exactly at its height
-        {2, 1, -1, 5},    // below both: the last one found
-        {10, 5, 1, 5},    // on the outer edge
-        {5, 5, 1, 5},     // on the shared diagonal
-        {15, 5, 1, -1},   // only the area without an id
+        {2, 1, 1, 5},    // under the bridge
+        {2, 1, 7, 9},    // on it
+        {2, 1, 6, 9},    // exactly at its height
+        {2, 1, -1, 5},   // below both: the last one found
+        {10, 5, 1, 5},   // on the outer edge
+        {5, 5, 1, 5},    // on the shared diagonal
+        {15, 5, 1, -1},  // only the area without an id
         {-0.01f, 5, 1, -1},
     };
     for (const Case& c : cases) {
@@ -489,14 +490,14 @@ TEST_F(ConfigSetupTest, StaticCellsListCollidersThenPointObjects) {
     EXPECT_EQ(w->staticCells.block, nullptr);  // nothing to list
     EXPECT_EQ(w->drawRadius, 201 * M);
 
-    Collider* a = Add(new Collider(5, 10, 5, 8));     // touches the border of columns 0 and 1
-    Collider* b = Add(new Collider(12, 14, 1, 2));    // column 1, row 0
+    Collider* a = Add(new Collider(5, 10, 5, 8));   // touches the border of columns 0 and 1
+    Collider* b = Add(new Collider(12, 14, 1, 2));  // column 1, row 0
     Collider* hidden = Add(new Collider(0, 1, 0, 1));
     hidden->configMask = 1u << 2;
     PointObject* post = Add(new PointObject(WOT_LAYOUT, 25, 5, 100));  // 1 m square: column 2
     PointObject* panel = Add(new PointObject(WOT_POINT_LIST, 15, 15, 1));
-    Add(new PointObject(WOT_LAYOUT, 35, 5, 0));         // no cell radius
-    Add(new PointObject(WOT_SPEED_ZONE, 35, 5, 100));   // not a point object type
+    Add(new PointObject(WOT_LAYOUT, 35, 5, 0));        // no cell radius
+    Add(new PointObject(WOT_SPEED_ZONE, 35, 5, 100));  // not a point object type
     w->BuildStaticCells();
 
     const StaticObjectCells& sc = w->staticCells;

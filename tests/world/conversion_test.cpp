@@ -23,13 +23,19 @@ struct FakeTable {
 };
 FakeTable g_table;
 
-const char* Name(World*, int32_t m) { return m < int32_t(g_table.names.size()) ? g_table.names[m].c_str() : ""; }
+const char* Name(World*, int32_t m) {
+    return m < int32_t(g_table.names.size()) ? g_table.names[m].c_str() : "";
+}
 void SetName(World*, int32_t m, const char* n) { g_table.names[m] = n; }
-uint8_t* Present(World*, int32_t m) { return m < int32_t(g_table.present.size()) ? &g_table.present[m] : nullptr; }
+uint8_t* Present(World*, int32_t m) {
+    return m < int32_t(g_table.present.size()) ? &g_table.present[m] : nullptr;
+}
 int Kind(World*, int32_t) { return 1; }
 uint8_t* NoFlags(World*, int32_t) { return nullptr; }
 void NoClear(World*, int32_t) {}
-const char* Catalogue(int32_t k) { return k == 7 ? "cone" : k == 9 ? "barrier" : k == 12 ? "tyre white" : nullptr; }
+const char* Catalogue(int32_t k) {
+    return k == 7 ? "cone" : k == 9 ? "barrier" : k == 12 ? "tyre white" : nullptr;
+}
 bool Remove(World* w, int32_t m) {
     const int32_t last = int32_t(g_table.names.size()) - 1;
     g_table.names[m] = g_table.names[last];
@@ -99,7 +105,8 @@ TEST_F(ConversionTest, TrackMappingsReachTyresAndRenamesComeFirst) {
     FileModel("tyre_stack_old", 0);
     ModelObject* red = User(0);
     ModelObject* stack = User(1);
-    const ModelMapping maps[] = {{5, "tyre red", 12, nullptr, 1}, {5, "tyre stack old", 7, nullptr, 0},
+    const ModelMapping maps[] = {{5, "tyre red", 12, nullptr, 1},
+                                 {5, "tyre stack old", 7, nullptr, 0},
                                  {4, "tyre red", 9, nullptr, 0}};
     const ModelRename renames[] = {{5, 1, "tyre_", false, true, nullptr}};
     ConversionContent content{};
@@ -136,7 +143,8 @@ TEST_F(ConversionTest, PathCorrectionsOnlyWhereTheNodesExistAndOnlyOnKnownTracks
     ApplyTrackFixups(tw.world, DefaultConversionContent());
     for (int i = 0; i < 10; i++) EXPECT_EQ(configs[0].path->mainNodes[i].flags, 4) << i;
     for (int i = 0; i < 6; i++) EXPECT_EQ(configs[2].path->mainNodes[i].flags, 0) << i;
-    for (int i = 0; i < 20; i++) EXPECT_EQ(configs[4].path->mainNodes[i].flags, (i >= 7 && i <= 14) ? 12 : 4) << i;
+    for (int i = 0; i < 20; i++)
+        EXPECT_EQ(configs[4].path->mainNodes[i].flags, (i >= 7 && i <= 14) ? 12 : 4) << i;
 
     for (WorldConfiguration& c : configs) delete c.path;  // with its nodes
     tw.world->configurations = nullptr;
@@ -150,7 +158,8 @@ TEST_F(ConversionTest, ObjectCorrectionsMatchTypeAndExactPosition) {
     auto* near = new SpeedZoneObject(Fix(10) + 1, Fix(20));
     auto* model = new ModelObject(Fix(10), Fix(20));
     model->modelIndex = 40;
-    for (WorldObject* o : {static_cast<WorldObject*>(zone), static_cast<WorldObject*>(near), static_cast<WorldObject*>(model)}) {
+    for (WorldObject* o : {static_cast<WorldObject*>(zone), static_cast<WorldObject*>(near),
+                           static_cast<WorldObject*>(model)}) {
         o->cellRadius = 50;
         tw.world->AppendObject(o);
     }

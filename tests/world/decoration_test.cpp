@@ -21,7 +21,8 @@ void PostModel(World* w) {
     lv.vertexCount = 8;
     lv.vertices = new ObjectVertex[8]();
     for (int c = 0; c < 8; c++)
-        lv.vertices[c].position = Vec3f{(c & 1) ? 0.1f : -0.1f, (c & 2) ? 0.1f : -0.1f, (c & 4) ? 1.0f : 0.0f};
+        lv.vertices[c].position =
+            Vec3f{(c & 1) ? 0.1f : -0.1f, (c & 2) ? 0.1f : -0.1f, (c & 4) ? 1.0f : 0.0f};
     lv.triangleCount = 2;
     lv.triangles = new ObjectTriangle[2]{{{0, 2, 1}, OBJECT3D_NO_PART}, {{4, 5, 6}, OBJECT3D_NO_PART}};
     // The entry owns the object as the catalogue loader leaves it.

@@ -18,24 +18,23 @@ TEST(DefaultScenery, TreesCrowdAndFlagLoadWithTheirSpheres) {
     for (int32_t i = 0; i < w->objectCount; i++) {
         WorldObject* o = w->objects[i];
         switch (o->GetType()) {
-        case WOT_WIND_MESH: {
-            trees++;
-            auto* tree = static_cast<WindMeshObject*>(o);
-            EXPECT_GT(tree->radius, 4 * 65536) << i;  // grown: the crown is metres wide
-            EXPECT_GT(tree->centreZ, 3 * 65536) << i;
-            EXPECT_LT(tree->radius, 30 * 65536) << i;
-            break;
-        }
-        case WOT_CROWD:
-            crowds++;
-            EXPECT_FLOAT_EQ(static_cast<CrowdObject*>(o)->length, 60.0f);
-            break;
-        case WOT_CHAIN:
-            flags++;
-            flag = static_cast<ChainObject*>(o);
-            break;
-        default:
-            break;
+            case WOT_WIND_MESH: {
+                trees++;
+                auto* tree = static_cast<WindMeshObject*>(o);
+                EXPECT_GT(tree->radius, 4 * 65536) << i;  // grown: the crown is metres wide
+                EXPECT_GT(tree->centreZ, 3 * 65536) << i;
+                EXPECT_LT(tree->radius, 30 * 65536) << i;
+                break;
+            }
+            case WOT_CROWD:
+                crowds++;
+                EXPECT_FLOAT_EQ(static_cast<CrowdObject*>(o)->length, 60.0f);
+                break;
+            case WOT_CHAIN:
+                flags++;
+                flag = static_cast<ChainObject*>(o);
+                break;
+            default: break;
         }
     }
     EXPECT_EQ(trees, 24);
@@ -51,7 +50,8 @@ TEST(DefaultScenery, TreesCrowdAndFlagLoadWithTheirSpheres) {
     int withSphere = 0;
     for (int32_t i = 0; i < w->objectCount; i++) {
         const int type = w->objects[i]->GetType();
-        if ((type == WOT_WIND_MESH || type == WOT_CHAIN || type == WOT_CROWD) && w->spheres[i].radius > 0) withSphere++;
+        if ((type == WOT_WIND_MESH || type == WOT_CHAIN || type == WOT_CROWD) && w->spheres[i].radius > 0)
+            withSphere++;
     }
     EXPECT_EQ(withSphere, 27);
 }

@@ -68,7 +68,8 @@ Drive DriveOneLap(World* w) {
         d.distance += 1.0;
 
         RayHit hit;
-        const bool ground = GroundHitBelow(int32_t(std::lrint(x * kFix)), int32_t(std::lrint(y * kFix)), &hit);
+        const bool ground =
+            GroundHitBelow(int32_t(std::lrint(x * kFix)), int32_t(std::lrint(y * kFix)), &hit);
         if (!ground || !SurfaceTypeIsRoad(HitSurfaceType(hit.material))) {
             d.offRoad++;
             continue;

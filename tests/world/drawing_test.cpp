@@ -135,12 +135,12 @@ TEST_F(DrawingTest, EnvironmentPassTakesTheUpwardCone) {
         float dx, dz, r;
         bool in;
     } cases[] = {
-        {0, 10, 1, true},              // straight above
+        {0, 10, 1, true},                // straight above
         {0, -(limit - 0.05f), 1, true},  // just within the limit below
         {0, -(limit + 0.05f), 1, false},
-        {30, 10, 1, false},            // far to the side of the cone
+        {30, 10, 1, false},  // far to the side of the cone
         {9, 10, 1, true},
-        {0, -5, 4, true},              // a large sphere below reaches the cone
+        {0, -5, 4, true},  // a large sphere below reaches the cone
     };
     for (const Case& c : cases) {
         FixVec off{Fix(c.dx), 0, Fix(c.dz)};
@@ -148,7 +148,7 @@ TEST_F(DrawingTest, EnvironmentPassTakesTheUpwardCone) {
     }
 
     Probe* below = Add("below", 100, 50, 2 - 3, 1);  // 3 m below, radius 1
-    Probe* above = Add("above", 103, 50, 12, 1);       // behind the view but above
+    Probe* above = Add("above", 103, 50, 12, 1);     // behind the view but above
     ASSERT_TRUE(tw.world->BuildSphereTable());
     WorldDraw.environmentPass = true;
     WorldDraw.environmentFov = fov;
@@ -218,7 +218,8 @@ TEST_F(DrawingTest, MeshPassDrawsVisibleElementsAndPointListsThroughTheEngine) {
         Mesh::SetPartMaterial(m, 0, mat, materialKind, nullptr);
         const int e = Mesh::BeginBuild(m);
         MeshPart* part = Mesh::FindPart(m, mat);
-        for (int i = 0; i < 3; i++) MeshPart::AddVertex(part, MeshVertex{{float(i), 0, 0}, {0, 0, 1}, 0, 0, 0, 0, 0, 0});
+        for (int i = 0; i < 3; i++)
+            MeshPart::AddVertex(part, MeshVertex{{float(i), 0, 0}, {0, 0, 1}, 0, 0, 0, 0, 0, 0});
         MeshPart::AddTriangle(part, 0, 1, 2);
         Mesh::EndBuild(m);
         Mesh::CreateBuffers(m, false);

@@ -14,13 +14,13 @@
 #include "base/view.h"
 #include "car/services.h"
 #include "engine/texture.h"
+#include "layout_fixture.h"
 #include "net/sessionstatus.h"
 #include "race/gameview.h"
 #include "race/net_standin.h"
 #include "race/session.h"
 #include "support/bytewriter.h"
 #include "world/environment.h"
-#include "layout_fixture.h"
 #include "world/light_standin.h"
 #include "world/material.h"
 #include "world/world.h"
@@ -145,9 +145,9 @@ TEST_F(EnvironmentTest, RandomWindBySetting) {
         int setting;
         float strength;
     } cases[] = {
-        {1, 1, 1.0f},                                 // low wind: at least 1.0
+        {1, 1, 1.0f},  // low wind: at least 1.0
         {65531, 1, 6.6665f * 65531.0f / 65536.0f},
-        {0, 2, 6.6665f},                              // strong: 6.6665 ..
+        {0, 2, 6.6665f},                                      // strong: 6.6665 ..
         {65531, 2, 6.6665f + 6.6665f * 65531.0f / 65536.0f},  // .. 13.333
     };
     for (const Case& c : cases) {
@@ -346,12 +346,12 @@ ByteWriter& PresetBytes(ByteWriter& w, bool old, float heading, float elevation)
     const char name[] = "ENVTEXTURE_LONG6";  // 16 characters, no terminator
     for (int i = 0; i < 16; i++) w.U8(static_cast<uint8_t>(name[i]));
     if (old) w.Zeros(16);
-    w.U8(10).U8(20).U8(30).U8(40).I32(-1);      // ambient colour, reserved
-    w.U8(200).U8(100).U8(50).U8(0);             // sun colour
-    w.F32(1.5f).F32(0.5f).I32(-1);              // sun and ambient intensity
+    w.U8(10).U8(20).U8(30).U8(40).I32(-1);  // ambient colour, reserved
+    w.U8(200).U8(100).U8(50).U8(0);         // sun colour
+    w.F32(1.5f).F32(0.5f).I32(-1);          // sun and ambient intensity
     w.F32(heading).F32(elevation).I32(-1);
     w.F32(800.0f).I32(-1);
-    w.U8(90).U8(91).U8(92).U8(93);              // fog colour
+    w.U8(90).U8(91).U8(92).U8(93);  // fog colour
     return w;
 }
 

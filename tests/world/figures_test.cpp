@@ -107,7 +107,8 @@ TEST_F(FiguresTest, ThePartlyFilledCrowdIsTheCountedOneAndRepeatsWithTheSameGene
     a->Populate(0.35f);
     ASSERT_EQ(a->figureCount, want);
     for (int i = 0; i < a->figureCount; i++) EXPECT_NE(a->figures[i].pose, nullptr) << i;
-    for (int i = 1; i < a->figureCount; i++) EXPECT_GT(a->figures[i].placement.t.x, a->figures[i - 1].placement.t.x);
+    for (int i = 1; i < a->figureCount; i++)
+        EXPECT_GT(a->figures[i].placement.t.x, a->figures[i - 1].placement.t.x);
     SharedRandom = 4321;
     b->Populate(0.35f);
     ASSERT_EQ(b->figureCount, a->figureCount);
@@ -183,10 +184,12 @@ TEST(ModelObjectRotor, TurnsWithTheWindForAtMostFourSteps) {
         {1000, 10, 14, 0.0f, 1000},  // still air keeps the angle
         {1000, 10, 12, 5.0f, static_cast<uint16_t>(1000 - RoundToInt32(0.01f * 6956.81f * 5.0f * 2))},
         {1000, 10, 30, 5.0f, static_cast<uint16_t>(1000 - RoundToInt32(0.01f * 6956.81f * 5.0f * 4))},
-        {100, 250, 2, 5.0f, static_cast<uint16_t>((100 - RoundToInt32(0.01f * 6956.81f * 5.0f * 4)) & 0xFFFF)},
+        {100, 250, 2, 5.0f,
+         static_cast<uint16_t>((100 - RoundToInt32(0.01f * 6956.81f * 5.0f * 4)) & 0xFFFF)},
         {1000, 10, 10, 9.0f, 1000},
     };
-    for (const Case& c : cases) EXPECT_EQ(ModelObject::TurnRotor(c.angle, c.last, c.now, c.wind), c.want) << c.last;
+    for (const Case& c : cases)
+        EXPECT_EQ(ModelObject::TurnRotor(c.angle, c.last, c.now, c.wind), c.want) << c.last;
 }
 
 }  // namespace

@@ -25,7 +25,8 @@ namespace {
 
 std::vector<uint8_t> FromHex(const char* hex) {
     std::vector<uint8_t> bytes;
-    for (const char* p = hex; p[0] && p[1]; p += 2) bytes.push_back(static_cast<uint8_t>(std::stoi(std::string(p, 2), nullptr, 16)));
+    for (const char* p = hex; p[0] && p[1]; p += 2)
+        bytes.push_back(static_cast<uint8_t>(std::stoi(std::string(p, 2), nullptr, 16)));
     return bytes;
 }
 
@@ -58,7 +59,9 @@ int LoadObjects(World* world, const std::vector<uint8_t>& bytes) {
 
 TEST(FoundInputs, PanelOfHugeHeadingIsReadWithinATurn) {
     shapefix::TestWorld tw;
-    ASSERT_EQ(LoadObjects(tw.world, FromHex("564b5254535400fc08000000000014000321020408640201030300770101fa000300003f0000030001770000000000030001017700000003")), 1);
+    ASSERT_EQ(LoadObjects(tw.world, FromHex("564b5254535400fc08000000000014000321020408640201030300770101fa00"
+                                            "0300003f0000030001770000000000030001017700000003")),
+              1);
     auto* p = static_cast<PointListObject*>(tw.world->objects[0]);
     EXPECT_TRUE(std::isfinite(p->heading));
     EXPECT_LE(std::fabs(p->heading), 6.2832f);
@@ -66,14 +69,23 @@ TEST(FoundInputs, PanelOfHugeHeadingIsReadWithinATurn) {
 
 TEST(FoundInputs, PanelExtentsNearTheEndsOfTheRange) {
     shapefix::TestWorld tw;
-    EXPECT_GE(LoadObjects(tw.world, FromHex("564b5254535400fc08000a0000001400022102000000000000000000020103ffc40000803f03000000ffc400002b000100002b0000f4010001000000000000000000f401000100000100002b")), 1);
+    EXPECT_GE(
+        LoadObjects(tw.world,
+                    FromHex("564b5254535400fc08000a0000001400022102000000000000000000020103ffc40000803f030000"
+                            "00ffc400002b000100002b0000f4010001000000000000000000f401000100000100002b")),
+        1);
     for (int i = 0; i < tw.world->objectCount; i++) EXPECT_GE(tw.world->objects[i]->radius, 0);
 }
 
 TEST(FoundInputs, ShapeBetweenPanelsOfExtremeLaterals) {
     shapefix::TestWorld tw;
-    EXPECT_GE(LoadObjects(tw.world, FromHex(
-        "564b5254535400fc0800000000000a0000001400000000000000003f03000200000010410000c03f0201030401000100000002000000ffff0000803e0000003f010000000000030000000100000080be00000000020000000000000009000000fa0000000000000000000000000002000101f401010001000100000000040000003fcd00000000000002000101f4010100010001000000010000040000003f5d")), 1);
+    EXPECT_GE(LoadObjects(
+                  tw.world,
+                  FromHex("564b5254535400fc0800000000000a0000001400000000000000003f03000200000010410000c03f02"
+                          "01030401000100000002000000ffff0000803e0000003f010000000000030000000100000080be0000"
+                          "0000020000000000000009000000fa0000000000000000000000000002000101f40101000100010000"
+                          "0000040000003fcd00000000000002000101f4010100010001000000010000040000003f5d")),
+              1);
     for (int i = 0; i < tw.world->objectCount; i++) {
         if (tw.world->objects[i]->GetType() != WOT_SHAPE_MESH) continue;
         auto* s = static_cast<ShapeMeshObject*>(tw.world->objects[i]);
@@ -83,7 +95,8 @@ TEST(FoundInputs, ShapeBetweenPanelsOfExtremeLaterals) {
 
 TEST(FoundInputs, PresetOfHugeSunIntensityLightsWithinRange) {
     const std::vector<uint8_t> input = FromHex(
-        "00564b5254535400fc0000000000000000000000000000000000000000000000000000000065000000caf249710000000000000000000000000000000000000000000000000000000000000000");
+        "00564b5254535400fc0000000000000000000000000000000000000000000000000000000065000000caf249710000000000"
+        "000000000000000000000000000000000000000000000000000000");
     World world;
     CurrentWorld = &world;
     Camera camera{};

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "base/services.h"
+#include "engine/texture.h"
 #include "path_fixture.h"
 #include "shell/messages.h"
-#include "engine/texture.h"
 #include "world/path.h"
 
 using pathfix::GroundBand;
@@ -69,7 +69,7 @@ TEST(LapTiming, AReversedVariantNumbersTheIntermediatePointsFromTheOtherEnd) {
     ClearShownMessages();
     f.path->SetupLapTiming();
     EXPECT_EQ(f.path->finishNode, 0);
-    EXPECT_EQ(f.path->timingNodes[2], 5);   // code 2 is the third point driven this way
+    EXPECT_EQ(f.path->timingNodes[2], 5);  // code 2 is the third point driven this way
     EXPECT_EQ(f.path->timingNodes[1], 10);
     EXPECT_EQ(f.path->timingNodes[0], 15);
     EXPECT_EQ(ShownMessageCount(), 0);
@@ -116,8 +116,8 @@ TEST(LapTiming, ClosedLapDistancesStartAtTheFinishNode) {
 
 TEST(LapTiming, MapCircleFramesThePathWithAMinimumRadius) {
     struct Case {
-        float radius;     // of the laid circle, metres
-        float expected;   // of the map circle
+        float radius;    // of the laid circle, metres
+        float expected;  // of the map circle
     } cases[] = {{50.0f, 384.0f}, {1000.0f, 1000.0f * std::sqrt(2.0f) + 20.0f}};
     for (const Case& c : cases) {
         TestWorld tw(1);

@@ -14,7 +14,8 @@ namespace layoutfix {
 // The world's model table made with room for the catalogue (entries none).
 inline void EnsureModelTable(World* w) {
     if (w->models) return;
-    w->models = static_cast<ObjectModelEntry**>(std::calloc(OBJECT_MODEL_CATALOGUE, sizeof(ObjectModelEntry*)));
+    w->models =
+        static_cast<ObjectModelEntry**>(std::calloc(OBJECT_MODEL_CATALOGUE, sizeof(ObjectModelEntry*)));
     w->modelCount = OBJECT_MODEL_CATALOGUE;
 }
 
@@ -58,7 +59,8 @@ inline ObjectModelEntry* CanModel(World* w, int index, float r, float h, uint8_t
 // A layout object at (x, y) metres carrying the view's fields; a kept view
 // gets its model (model 1 when the view names none) an entry with the keep
 // flag. Appended to the current world.
-inline LayoutObject* FromView(World* w, float px, float py, const LayoutObjectView& v, uint8_t cellRadius = 0) {
+inline LayoutObject* FromView(World* w, float px, float py, const LayoutObjectView& v,
+                              uint8_t cellRadius = 0) {
     auto* o = new LayoutObject(int32_t(px * 65536.0f), int32_t(py * 65536.0f));
     o->objectFlags = uint16_t(v.objectFlags);
     o->number = uint8_t(v.number);

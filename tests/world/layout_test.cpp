@@ -13,18 +13,18 @@
 #include "base/services.h"
 #include "car/physics.h"
 #include "layout_fixture.h"
-#include "track_fixture.h"
 #include "net/flow.h"
 #include "race/gameview.h"
 #include "scene/nodes.h"
 #include "scene/object3d.h"
 #include "support/bytewriter.h"
 #include "support/testutil.h"
+#include "track_fixture.h"
+#include "world/collision.h"
 #include "world/empty_world.h"
 #include "world/layout.h"
 #include "world/layoutobject.h"
 #include "world/services.h"
-#include "world/collision.h"
 #include "world/world.h"
 
 namespace {
@@ -189,10 +189,20 @@ TEST_F(LayoutTest, RouteAnalysis) {
         int status, lineCount;
         const char* message;
     } cases[] = {
-        {"finish and two timing points", {Control(0, 8, 0), Control(100, 6, 1), Control(200, 6, 2)}, 1, 3,
+        {"finish and two timing points",
+         {Control(0, 8, 0), Control(100, 6, 1), Control(200, 6, 2)},
+         1,
+         3,
          "Route with 2 checkpoints"},
-        {"finish and one timing point", {Control(0, 8, 0), Control(100, 6, 1)}, 1, 2, "Route with 1 checkpoint"},
-        {"timing points 1 and 3", {Control(0, 8, 0), Control(100, 6, 1), Control(300, 6, 3)}, 2, 0,
+        {"finish and one timing point",
+         {Control(0, 8, 0), Control(100, 6, 1)},
+         1,
+         2,
+         "Route with 1 checkpoint"},
+        {"timing points 1 and 3",
+         {Control(0, 8, 0), Control(100, 6, 1), Control(300, 6, 3)},
+         2,
+         0,
          "Checkpoint 2 not found"},
         {"no finish line", {Control(100, 6, 1)}, 2, 0, "No finish line - laps will not be timed"},
         {"only a finish line", {Control(0, 8, 0)}, 2, 0, "Finish line but no checkpoints"},
@@ -235,7 +245,8 @@ TEST_F(LayoutTest, RouteAnalysis) {
 TEST_F(LayoutTest, SpecialRecordsOrdinalsOverlapAndFullTable) {
     // Route checkers of radius 1 m far apart, ordinals 0, 1, 2; a new one
     // with ordinal 1 moves 1 and 2 up.
-    for (int i = 0; i < 3; i++) ASSERT_EQ(Add(Rec(int16_t(i * 100), 0, 255, 4 | LAYOUT_KEEPS_HEIGHT, uint8_t(i))), 1);
+    for (int i = 0; i < 3; i++)
+        ASSERT_EQ(Add(Rec(int16_t(i * 100), 0, 255, 4 | LAYOUT_KEEPS_HEIGHT, uint8_t(i))), 1);
     ASSERT_EQ(Add(Rec(400, 0, 255, 4 | LAYOUT_KEEPS_HEIGHT, 1)), 1);
     std::vector<int> ordinals;
     for (int i = 0; i < SpecialLayout.count; i++) ordinals.push_back(SpecialLayout.records[i].heading);
@@ -260,7 +271,8 @@ TEST_F(LayoutTest, SpecialRecordsOrdinalsOverlapAndFullTable) {
     EXPECT_EQ(marshal.t.x, 3000 * 4096);
     EXPECT_FALSE(LayoutStartMarshal(1, &marshal, &pose));
     // A full table refuses silently.
-    while (SpecialLayout.count < LAYOUT_MAX_SPECIAL) SpecialLayout.records[SpecialLayout.count++] = Rec(-30000, 0, 252);
+    while (SpecialLayout.count < LAYOUT_MAX_SPECIAL)
+        SpecialLayout.records[SpecialLayout.count++] = Rec(-30000, 0, 252);
     EXPECT_EQ(Add(Rec(5000, 5000, 253, 4)), 0);
     EXPECT_EQ(SpecialLayout.count, LAYOUT_MAX_SPECIAL);
 }
@@ -323,7 +335,8 @@ TEST_F(LayoutTest, AFileOf31ObjectsGoesOutAsPacketsOf30And1) {
     std::vector<std::vector<uint8_t>> adds;
     const auto played = PlayOwnPackets();
     ASSERT_FALSE(played.empty());
-    EXPECT_EQ(played.back(), (std::vector<uint8_t>{23, 0, 0, 0})) << "the transfer ends after the last packet";
+    EXPECT_EQ(played.back(), (std::vector<uint8_t>{23, 0, 0, 0}))
+        << "the transfer ends after the last packet";
     for (const auto& p : played)
         if (p[0] == LAYOUT_PACKET_TYPE && p[3] == LAYOUT_ADD_FROM_FILE) adds.push_back(p);
     ASSERT_EQ(adds.size(), 2u);
@@ -349,7 +362,8 @@ TEST_F(LayoutTest, BadFilesAreRefusedWholeAndTheLayoutStays) {
     auto file = [](int version, int count, int revision, std::vector<LayoutRecord> records) {
         testutil::ByteWriter w(version, LAYOUT_FILE_MAGIC);
         w.I16(count).U8(1).U8(uint32_t(revision));
-        for (const LayoutRecord& r : records) w.I16(r.x).I16(r.y).U8(r.height).U8(r.flags).U8(r.index).U8(r.heading);
+        for (const LayoutRecord& r : records)
+            w.I16(r.x).I16(r.y).U8(r.height).U8(r.flags).U8(r.index).U8(r.heading);
         return w.bytes;
     };
     const LayoutRecord cone = Rec(0, 0, 30, LAYOUT_KEEPS_HEIGHT);
@@ -378,7 +392,8 @@ TEST_F(LayoutTest, BadFilesAreRefusedWholeAndTheLayoutStays) {
     // Revision 6: a route checker with bit 7 comes back as a restricted
     // area without it; heights above 127 become 0.
     const std::string path = dir.file("old.lyt");
-    ASSERT_TRUE(testutil::WriteBytes(path, file(251, 2, 6, {Rec(0, 0, 255, 0x84, 0, 5), Rec(64, 0, 30, 0, 0, 200)})));
+    ASSERT_TRUE(
+        testutil::WriteBytes(path, file(251, 2, 6, {Rec(0, 0, 255, 0x84, 0, 5), Rec(64, 0, 30, 0, 0, 200)})));
     LayoutRecord records[LAYOUT_MAX_OBJECTS + LAYOUT_MAX_SPECIAL];
     int32_t n = 0;
     ASSERT_TRUE(ReadLayoutFileRecords(path.c_str(), records, &n, nullptr, nullptr));
@@ -524,7 +539,8 @@ TEST(LayoutOnTheDefaultTrack, CatalogueModelsLoadAndACheckedConeStandsOnTheRoad)
     RayHit road{};
     ASSERT_TRUE(GroundHitBelow(s.x, s.y, &road));
     LayoutObjectsPacket p{LAYOUT_PACKET_TYPE, 1, 0, LAYOUT_ADD_CHECKED, {}};
-    p.records[0] = LayoutRecord{int16_t(s.x >> 12), int16_t(s.y >> 12), uint8_t(road.hitPoint.z >> 14), 0, 20, 128};
+    p.records[0] =
+        LayoutRecord{int16_t(s.x >> 12), int16_t(s.y >> 12), uint8_t(road.hitPoint.z >> 14), 0, 20, 128};
     ClearOutgoingBundle();
     ASSERT_TRUE(OnLayoutPacket(reinterpret_cast<uint8_t*>(&p), 12, true));
     EXPECT_EQ(BundleMessageCount(), 0) << "nothing refused";

@@ -174,11 +174,11 @@ TEST_F(MaterialTest, FirstLayoutStoresCountsAsWords) {
     Name(w, "fence_wire", 16);
     Name(w, "wire", 16);
     w.U8(10).U8(20).U8(30).U8(0);
-    w.I32(1).I32(0x44);           // light rows, the byte after it
-    w.U8(5).U8(6).U8(7).U8(8);    // the four bytes, the kind byte first
-    w.I32(1).I32(0x00402010);     // one colour entry
-    w.I32(1).I32(0x10000);        // one column
-    w.I32(0);                     // the light value
+    w.I32(1).I32(0x44);         // light rows, the byte after it
+    w.U8(5).U8(6).U8(7).U8(8);  // the four bytes, the kind byte first
+    w.I32(1).I32(0x00402010);   // one colour entry
+    w.I32(1).I32(0x10000);      // one column
+    w.I32(0);                   // the light value
     w.I32(3).I32(0x55).I32(0x29).I32(0x01022803);
     w.U8(0xEE);
     Read m(w);
@@ -207,7 +207,9 @@ TEST_F(MaterialTest, AlphaLettersOfOldTextureNamesBecomeTheAlphaSuffix) {
         int alphaKind;
         const char* after;
     } cases[] = {
-        {"treeALPHA", 2, "tree_ALP"}, {"netsATEST", 1, "nets_ALP"}, {"bushALP24", 2, "bush_ALP"},
+        {"treeALPHA", 2, "tree_ALP"},
+        {"netsATEST", 1, "nets_ALP"},
+        {"bushALP24", 2, "bush_ALP"},
         {"grass", 0, "grass"},
     };
     for (const Case& c : cases) {
@@ -271,7 +273,7 @@ TEST_F(MaterialTest, TablesTheStreamCannotHoldAreRefused) {
     ByteWriter cut = Table({Record{}}, 7);
     cut.Cut(1);
     const ByteWriter cases[] = {Table({big}, 7), Table({lit}, 7), negative, manyRecords,
-                                badLayout, layout0Rows, cut};
+                                badLayout,       layout0Rows,     cut};
     int i = 0;
     for (const ByteWriter& w : cases) {
         ClearShownMessages();
@@ -310,8 +312,8 @@ TEST_F(MaterialTest, LightColourIsTheWidthWeightedAverage) {
     m.lightValues = packed;
     m.lightRows = 1;
     TrackMaterial::InitColour(&m, true);
-    EXPECT_EQ(m.lightColour.r, 25);   // 50 / 2
-    EXPECT_EQ(m.lightColour.b, 50);   // (25 + 75) / 2
+    EXPECT_EQ(m.lightColour.r, 25);  // 50 / 2
+    EXPECT_EQ(m.lightColour.b, 50);  // (25 + 75) / 2
 }
 
 TEST_F(MaterialTest, MaterialWithoutLightLosesItsTexture) {
@@ -361,9 +363,9 @@ TEST_F(MaterialTest, TextureRequestedByNamePlainWhiteOrNone) {
         uint8_t addressing, alphaAfter;
     } cases[] = {
         {"road", 0, 6, 0, "road", 1, 0},
-        {"", 0, 0, 0, "PLAIN~W", 3, 0},         // no name: the plain white texture
+        {"", 0, 0, 0, "PLAIN~W", 3, 0},                        // no name: the plain white texture
         {"", MATERIAL_KIND_ENVIRONMENT, 0, 0, nullptr, 0, 0},  // a sky without a name: none
-        {"tree_ALP", 0, 3, 0, "tree_ALP", 2, 2},  // the name gives it alpha
+        {"tree_ALP", 0, 3, 0, "tree_ALP", 2, 2},               // the name gives it alpha
     };
     for (const Case& c : cases) {
         TrackMaterial m{};
@@ -392,8 +394,7 @@ TEST_F(MaterialTest, TextureRequestedByNamePlainWhiteOrNone) {
     std::strcpy(missing.textureName, "nosuchpic");
     TrackMaterial::LoadTexture(&missing);
     EXPECT_EQ(missing.texture, nullptr);
-    EXPECT_NE(std::string(LastShownMessage()).find("nosuchpic"), std::string::npos)
-        << LastShownMessage();
+    EXPECT_NE(std::string(LastShownMessage()).find("nosuchpic"), std::string::npos) << LastShownMessage();
     GraphicsEnabled = graphics;
 }
 

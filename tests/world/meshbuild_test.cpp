@@ -67,7 +67,8 @@ TEST_F(MeshBuild, RoadsBecomeOneMeshPerGroupLimitWithEveryTriangleKept) {
     for (int i = 0; i < 4; i++) tw.Road(0.2f, 25.0f * i);
     const int64_t triangles = ShapeTriangles(tw.world);
     ASSERT_GT(triangles, 0);
-    EXPECT_EQ(RunBuild(tw.world), (std::vector<std::string>{"Rebuilding", "Generating", "Preloading", "FINISHED"}));
+    EXPECT_EQ(RunBuild(tw.world),
+              (std::vector<std::string>{"Rebuilding", "Generating", "Preloading", "FINISHED"}));
     ASSERT_EQ(tw.world->meshCount, 1);
     Mesh* mesh = tw.world->meshes[0];
     EXPECT_STREQ(mesh->name, "World0");
@@ -80,7 +81,7 @@ TEST_F(MeshBuild, RoadsBecomeOneMeshPerGroupLimitWithEveryTriangleKept) {
         if (tw.world->objects[i]->GetType() != WOT_SHAPE_MESH) continue;
         auto* m = static_cast<MeshObject*>(tw.world->objects[i]);
         EXPECT_EQ(m->levels[0].worldMesh, 0);
-        EXPECT_EQ(m->levels[0].built, nullptr);  // the world mesh holds it now
+        EXPECT_EQ(m->levels[0].built, nullptr);                     // the world mesh holds it now
         EXPECT_EQ(m->levels[1].worldMesh, MESH_LOD_NO_WORLD_MESH);  // one level only: pass 0 alone
     }
     tw.world->FreeMeshes();

@@ -48,10 +48,9 @@ TEST(MeshObjectLevels, ChosenByScaledDistance) {
         float scale;
         int level;
     } cases[] = {
-        {false, 0, 1.0f, 0},    {false, 20000, 1.0f, 0}, {true, 0, 1.0f, 0},
-        {true, 64, 1.0f, 0},    {true, 65, 1.0f, 1},     {true, 256, 1.0f, 1},
-        {true, 300, 1.0f, 2},   {true, 16384, 1.0f, 2},  {true, 16385, 1.0f, -1},
-        {true, 640, 0.1f, 0},   {true, 650, 0.1f, 1},
+        {false, 0, 1.0f, 0},     {false, 20000, 1.0f, 0}, {true, 0, 1.0f, 0},   {true, 64, 1.0f, 0},
+        {true, 65, 1.0f, 1},     {true, 256, 1.0f, 1},    {true, 300, 1.0f, 2}, {true, 16384, 1.0f, 2},
+        {true, 16385, 1.0f, -1}, {true, 640, 0.1f, 0},    {true, 650, 0.1f, 1},
     };
     for (const Case& k : cases) {
         m.distanceLevels = k.distanceLevels;
@@ -164,10 +163,10 @@ TEST(MeshObjectLightData, StoredFormAndRefusal) {
     w.I32(2).I32(0x11).I32(0x22).I32(0).I32(1).I32(7).I32(0x33);  // list 0: B items, no A, C with value
     for (int i = 0; i < 3; ++i) w.I32(0).I32(0).I32(0);
     w.F32(0.75f);
-    w.U8(1).U8(0).U8(0).U8(0);                                       // present but empty
+    w.U8(1).U8(0).U8(0).U8(0);  // present but empty
     for (int i = 0; i < 4; ++i) w.I32(0).I32(0).I32(0);
     w.F32(0.5f);
-    w.U8(1).U8(0).U8(0).U8(0).I32(100000);                            // a count that lies
+    w.U8(1).U8(0).U8(0).U8(0).I32(100000);  // a count that lies
     DataFile s;
     int32_t v;
     ASSERT_TRUE(s.OpenMemory(w.bytes.data(), w.size(), &v));
@@ -221,7 +220,7 @@ TEST(MeshObjectModelVariant, ChoiceByModelIndex) {
         bool special, options;
         int tilde;
     } cases[] = {
-        {52, 7, 0, P::WorldColour, 0, true, false, -1},   // 7 counts as 0
+        {52, 7, 0, P::WorldColour, 0, true, false, -1},  // 7 counts as 0
         {48, 6, 0, P::WorldColour, 0, true, false, -1},
         {55, 0x0B, 0, P::WorldColour, 3, false, false, -1},
         {6, 6, 0, P::ObjectColour, 2, false, false, -1},

@@ -48,7 +48,8 @@ ByteWriter ObjectStream(std::vector<size_t>* countFields) {
     w.U8(0).U8(0).I16(0).F32(0.5f);
     countFields->push_back(w.size());
     w.U8(3).U8(0).U8(0).U8(0);
-    for (int i = 0; i < 3; i++) w.I32((i - 1) * 4 * M).I32(0).F32(0).F32(0).U8(i == 0 ? 1 : i == 2 ? 2 : 0).U8(0).U8(0).U8(0);
+    for (int i = 0; i < 3; i++)
+        w.I32((i - 1) * 4 * M).I32(0).F32(0).F32(0).U8(i == 0 ? 1 : i == 2 ? 2 : 0).U8(0).U8(0).U8(0);
     // A shape with two segments and two faces (no stored position) between
     // the two panels.
     w.U8(WOT_SHAPE_MESH).U8(0).U8(0).U8(0);
@@ -94,9 +95,7 @@ void ExpectConsistent(WorldObject* o) {
     EXPECT_LE(type, WOT_CURVE);
     if (type == WOT_POINT_LIST) {
         auto* p = static_cast<PointListObject*>(o);
-        if (p->pointCount) {
-            EXPECT_NE(p->points, nullptr);
-        }
+        if (p->pointCount) { EXPECT_NE(p->points, nullptr); }
         for (int i = 0; i < p->pointCount; i++) (void)p->points[i].lateral;
         for (int t = 0; t < p->triangleCount; t++) {
             for (int k = 0; k < 3; k++) EXPECT_LT(p->triangles[t].point[k], p->pointCount);
@@ -141,9 +140,7 @@ TEST(ReaderRobustness, WorldObjectStreamsOfCorruptBytes) {
     std::vector<size_t> fields;
     const ByteWriter valid = ObjectStream(&fields);
     // The valid stream makes every object and ends exactly.
-    {
-        EXPECT_EQ(ObjectsMade(valid.bytes), 11);
-    }
+    { EXPECT_EQ(ObjectsMade(valid.bytes), 11); }
     CorruptPlan plan;
     plan.mutations = 350;
     plan.tails = 50;
@@ -152,29 +149,32 @@ TEST(ReaderRobustness, WorldObjectStreamsOfCorruptBytes) {
         plan.fields.push_back(at);
         plan.shortFields.push_back(at);
     }
-    ForEachCorruption(valid.bytes, [&](const std::vector<uint8_t>& bytes) {
-        // The objects go into the world, so that the indices of linked
-        // panels and shape profiles name objects that are there.
-        World* world = tw.world;
-        MemoryStream m(bytes);
-        for (int made = 0; made < 20 && m.file.BytesLeft() > 0; made++) {
-            const char* error = nullptr;
-            WorldObject* o = CreateWorldObject(&m.file, m.version, &error);
-            if (!o) {
-                EXPECT_NE(error, nullptr);
-                break;
+    ForEachCorruption(
+        valid.bytes,
+        [&](const std::vector<uint8_t>& bytes) {
+            // The objects go into the world, so that the indices of linked
+            // panels and shape profiles name objects that are there.
+            World* world = tw.world;
+            MemoryStream m(bytes);
+            for (int made = 0; made < 20 && m.file.BytesLeft() > 0; made++) {
+                const char* error = nullptr;
+                WorldObject* o = CreateWorldObject(&m.file, m.version, &error);
+                if (!o) {
+                    EXPECT_NE(error, nullptr);
+                    break;
+                }
+                ExpectConsistent(o);
+                ASSERT_TRUE(world->AppendObject(o));
             }
-            ExpectConsistent(o);
-            ASSERT_TRUE(world->AppendObject(o));
-        }
-        // The loader's next step: bounds from the stored positions and sizes.
-        for (int i = 0; i < world->objectCount; i++) world->objects[i]->ComputeBounds();
-        for (int i = 0; i < world->objectCount; i++) {
-            DestroyWorldObject(world->objects[i]);
-            world->objects[i] = nullptr;
-        }
-        world->objectCount = 0;
-    }, plan);
+            // The loader's next step: bounds from the stored positions and sizes.
+            for (int i = 0; i < world->objectCount; i++) world->objects[i]->ComputeBounds();
+            for (int i = 0; i < world->objectCount; i++) {
+                DestroyWorldObject(world->objects[i]);
+                world->objects[i] = nullptr;
+            }
+            world->objectCount = 0;
+        },
+        plan);
 }
 
 TEST(ReaderRobustness, MaterialTablesOfCorruptBytes) {
@@ -186,7 +186,7 @@ TEST(ReaderRobustness, MaterialTablesOfCorruptBytes) {
         w.U8(200).U8(150).U8(100).U8(0);
         w.U8(4).U8(0xB1).U8(0xB2).U8(0xB3);
         w.U8(1).U8(0xB4).U8(2).U8(3).U8(6).U8(0xB5).U8(16);  // rows 1, entries 2, columns 3
-        w.U8(5);                                            // option bits 0 and 2
+        w.U8(5);                                             // option bits 0 and 2
         w.U8(2).U8(40).U8(3).U8(0xC4);
         w.I32(-7).F32(1).F32(2).F32(3).F32(5).F32(6).F32(7);
         w.I32(0x01FF0000).I32(0x0000FF00);
@@ -196,37 +196,40 @@ TEST(ReaderRobustness, MaterialTablesOfCorruptBytes) {
     CorruptPlan plan;
     plan.mutations = 400;
     plan.shortFields = {8};
-    for (size_t at : {size_t(8 + 4 + 12 + 40 + 8), size_t(8 + 4 + 12 + 40 + 8 + 4)}) plan.fields.push_back(at);
-    ForEachCorruption(w.bytes, [](const std::vector<uint8_t>& bytes) {
-        MemoryStream m(bytes);
-        TrackMaterial* own = static_cast<TrackMaterial*>(std::calloc(1, sizeof(TrackMaterial)));
-        TrackMaterial* materials = own;
-        int32_t count = 1;
-        if (TrackMaterial::ReadAll(&m.file, 251, &materials, &count)) {
-            ASSERT_GE(count, 0);
-            EXPECT_LE(static_cast<size_t>(count) * 16, bytes.size());
-            for (int i = 0; i < count; i++) {
-                const TrackMaterial& t = materials[i];
-                EXPECT_LT(std::strlen(t.name), sizeof t.name);
-                EXPECT_LT(std::strlen(t.textureName), sizeof t.textureName);
-                for (int k = 0; k < t.colourEntryCount; k++) (void)t.colourEntries[k].r;
-                for (int k = 0; k < t.lightColumns; k++) (void)t.columnBounds[k];
-                for (int k = 0; k < t.lightRows * t.lightColumns; k++) {
-                    (void)t.lightValues[k];
+    for (size_t at : {size_t(8 + 4 + 12 + 40 + 8), size_t(8 + 4 + 12 + 40 + 8 + 4)})
+        plan.fields.push_back(at);
+    ForEachCorruption(
+        w.bytes,
+        [](const std::vector<uint8_t>& bytes) {
+            MemoryStream m(bytes);
+            TrackMaterial* own = static_cast<TrackMaterial*>(std::calloc(1, sizeof(TrackMaterial)));
+            TrackMaterial* materials = own;
+            int32_t count = 1;
+            if (TrackMaterial::ReadAll(&m.file, 251, &materials, &count)) {
+                ASSERT_GE(count, 0);
+                EXPECT_LE(static_cast<size_t>(count) * 16, bytes.size());
+                for (int i = 0; i < count; i++) {
+                    const TrackMaterial& t = materials[i];
+                    EXPECT_LT(std::strlen(t.name), sizeof t.name);
+                    EXPECT_LT(std::strlen(t.textureName), sizeof t.textureName);
+                    for (int k = 0; k < t.colourEntryCount; k++) (void)t.colourEntries[k].r;
+                    for (int k = 0; k < t.lightColumns; k++) (void)t.columnBounds[k];
+                    for (int k = 0; k < t.lightRows * t.lightColumns; k++) { (void)t.lightValues[k]; }
                 }
+                TrackMaterial::FreeAll(materials, count);
+            } else {
+                EXPECT_EQ(materials, nullptr);
+                EXPECT_EQ(count, 0);
             }
-            TrackMaterial::FreeAll(materials, count);
-        } else {
-            EXPECT_EQ(materials, nullptr);
-            EXPECT_EQ(count, 0);
-        }
-        std::free(own);
-    }, plan);
+            std::free(own);
+        },
+        plan);
 }
 
 TEST(ReaderRobustness, PathSplinesOfCorruptBytes) {
     ByteWriter w;
-    for (int i = 0; i < 3; i++) w.I16(-2).Zeros(2).U8(0xF6).U8(25).Zeros(2).I32(8).I32(2).F32(1.5f).F32(-0.5f);
+    for (int i = 0; i < 3; i++)
+        w.I16(-2).Zeros(2).U8(0xF6).U8(25).Zeros(2).I32(8).I32(2).F32(1.5f).F32(-0.5f);
     ForEachCorruption(w.bytes, [](const std::vector<uint8_t>& bytes) {
         MemoryStream m(bytes);
         for (int i = 0; i < 4; i++) {
@@ -255,22 +258,23 @@ TEST(ReaderRobustness, OldFormObjectStreamsOfCorruptBytes) {
     w.U8(6).U8(3).I16(5).I32(9).I32(0);
     w.U8(WOT_CAMERA).U8(0).I16(0).I32(0).I32(0);
     w.I32(0).F32(2).F32(0.5f).F32(0.1f).F32(1.5f);
-    {
-        EXPECT_EQ(ObjectsMade(w.bytes), 3);
-    }
+    { EXPECT_EQ(ObjectsMade(w.bytes), 3); }
     CorruptPlan plan;
     plan.mutations = 400;
     plan.fields = fields;
-    ForEachCorruption(w.bytes, [](const std::vector<uint8_t>& bytes) {
-        MemoryStream m(bytes);
-        for (int made = 0; made < 10 && m.file.BytesLeft() > 0; made++) {
-            WorldObject* o = CreateWorldObject(&m.file, m.version, nullptr);
-            if (!o) break;
-            ExpectConsistent(o);
-            o->ComputeBounds();
-            DestroyWorldObject(o);
-        }
-    }, plan);
+    ForEachCorruption(
+        w.bytes,
+        [](const std::vector<uint8_t>& bytes) {
+            MemoryStream m(bytes);
+            for (int made = 0; made < 10 && m.file.BytesLeft() > 0; made++) {
+                WorldObject* o = CreateWorldObject(&m.file, m.version, nullptr);
+                if (!o) break;
+                ExpectConsistent(o);
+                o->ComputeBounds();
+                DestroyWorldObject(o);
+            }
+        },
+        plan);
 }
 
 TEST(ReaderRobustness, FirstLayoutMaterialsAndLightDataOfCorruptBytes) {
@@ -294,25 +298,28 @@ TEST(ReaderRobustness, FirstLayoutMaterialsAndLightDataOfCorruptBytes) {
     CorruptPlan plan;
     plan.mutations = 300;
     plan.fields = fields;
-    ForEachCorruption(w.bytes, [](const std::vector<uint8_t>& bytes) {
-        for (int32_t version : {251, 252}) {
-            MemoryStream m(bytes);
-            TrackMaterial* materials = nullptr;
-            int32_t count = 0;
-            if (TrackMaterial::ReadAll(&m.file, version, &materials, &count)) {
-                for (int i = 0; i < count; i++) {
-                    const TrackMaterial& t = materials[i];
-                    for (int k = 0; k < t.colourEntryCount; k++) (void)t.colourEntries[k].r;
-                    for (int k = 0; k < t.lightColumns; k++) (void)t.columnBounds[k];
-                    for (int k = 0; k < t.lightRows * t.lightColumns; k++) (void)t.lightValues[k];
+    ForEachCorruption(
+        w.bytes,
+        [](const std::vector<uint8_t>& bytes) {
+            for (int32_t version : {251, 252}) {
+                MemoryStream m(bytes);
+                TrackMaterial* materials = nullptr;
+                int32_t count = 0;
+                if (TrackMaterial::ReadAll(&m.file, version, &materials, &count)) {
+                    for (int i = 0; i < count; i++) {
+                        const TrackMaterial& t = materials[i];
+                        for (int k = 0; k < t.colourEntryCount; k++) (void)t.colourEntries[k].r;
+                        for (int k = 0; k < t.lightColumns; k++) (void)t.columnBounds[k];
+                        for (int k = 0; k < t.lightRows * t.lightColumns; k++) (void)t.lightValues[k];
+                    }
+                    TrackMaterial::FreeAll(materials, count);
+                } else {
+                    EXPECT_EQ(materials, nullptr);
+                    EXPECT_EQ(count, 0);
                 }
-                TrackMaterial::FreeAll(materials, count);
-            } else {
-                EXPECT_EQ(materials, nullptr);
-                EXPECT_EQ(count, 0);
             }
-        }
-    }, plan);
+        },
+        plan);
 
     // The light data of a mesh object: four lists of three counts.
     ByteWriter d;
@@ -329,27 +336,30 @@ TEST(ReaderRobustness, FirstLayoutMaterialsAndLightDataOfCorruptBytes) {
     d.F32(0.75f);
     CorruptPlan lightPlan;
     lightPlan.fields = listFields;
-    ForEachCorruption(d.bytes, [](const std::vector<uint8_t>& bytes) {
-        MemoryStream m(bytes);
-        PresetLightData data{};
-        if (PresetLightData::Read(&data, &m.file, 252)) {
-            if (data.present) {
-                ASSERT_NE(data.lists, nullptr);
-                for (int l = 0; l < LIGHT_LISTS; l++) {
-                    const LightList& list = data.lists[l];
-                    ASSERT_GE(list.countA, 0);
-                    ASSERT_GE(list.countB, 0);
-                    ASSERT_GE(list.countC, 0);
-                    EXPECT_LE(size_t(list.countA + list.countB + list.countC) * 4, bytes.size());
-                    for (int k = 0; k < list.countA; k++) (void)list.itemsA[k];
-                    for (int k = 0; k < list.countB; k++) (void)list.itemsB[k];
-                    for (int k = 0; k < list.countC; k++) (void)list.itemsC[k];
+    ForEachCorruption(
+        d.bytes,
+        [](const std::vector<uint8_t>& bytes) {
+            MemoryStream m(bytes);
+            PresetLightData data{};
+            if (PresetLightData::Read(&data, &m.file, 252)) {
+                if (data.present) {
+                    ASSERT_NE(data.lists, nullptr);
+                    for (int l = 0; l < LIGHT_LISTS; l++) {
+                        const LightList& list = data.lists[l];
+                        ASSERT_GE(list.countA, 0);
+                        ASSERT_GE(list.countB, 0);
+                        ASSERT_GE(list.countC, 0);
+                        EXPECT_LE(size_t(list.countA + list.countB + list.countC) * 4, bytes.size());
+                        for (int k = 0; k < list.countA; k++) (void)list.itemsA[k];
+                        for (int k = 0; k < list.countB; k++) (void)list.itemsB[k];
+                        for (int k = 0; k < list.countC; k++) (void)list.itemsC[k];
+                    }
                 }
+            } else {
+                EXPECT_EQ(data.present, 0);
+                EXPECT_EQ(data.lists, nullptr);
             }
-        } else {
-            EXPECT_EQ(data.present, 0);
-            EXPECT_EQ(data.lists, nullptr);
-        }
-        PresetLightData::Free(&data);
-    }, lightPlan);
+            PresetLightData::Free(&data);
+        },
+        lightPlan);
 }

@@ -22,10 +22,10 @@ constexpr uint8_t PANEL_EXTRA_FLAG_BITS = PANEL_LINKED | PANEL_EXTRA_FLOAT;
 ByteWriter PanelRecord(int pointCount, int triangleCount, int corner = 1) {
     ByteWriter w;
     w.U8(PANEL_EXTRA_FLAG_BITS).U8(0x21).I16(2);
-    w.F32(9.0f);                          // dropped
-    w.F32(1.5f);                          // heading
+    w.F32(9.0f);  // dropped
+    w.F32(1.5f);  // heading
     w.U8(pointCount).U8(triangleCount).U8(3).U8(4);
-    w.I16(11).I16(12);                    // linked indices
+    w.I16(11).I16(12);  // linked indices
     w.I32(2 * M).I32(-M).F32(0.25f).F32(0.5f).U8(1).U8(0).U8(0).U8(0);
     w.I32(3 * M).I32(M).F32(-0.25f).F32(0.0f).U8(2).U8(0).U8(0).U8(0);
     w.U8(0).U8(1).U8(corner).U8(0x40);

@@ -46,8 +46,7 @@ public:
     bool IsStaticCollider() override { return true; }
 
     // The plane z = height; the segment runs from end - ray to end.
-    int RayCast(const FixVec* end, const FixVec* ray, RayHit* hit, uint32_t*, int32_t*,
-                int32_t*) override {
+    int RayCast(const FixVec* end, const FixVec* ray, RayHit* hit, uint32_t*, int32_t*, int32_t*) override {
         const int64_t startZ = int64_t(end->z) - ray->z;
         if (!(startZ >= height && end->z <= height) || ray->z == 0) return 0;
         const int32_t parameter = int32_t((int64_t(height) - end->z) * 65536 / -int64_t(ray->z));

@@ -70,8 +70,9 @@ void ExpectWhole(const TrackPath& path, size_t bytes) {
     ASSERT_GE(path.side2Count, 0);
     EXPECT_LE(size_t(path.mainCount + path.side1Count + path.side2Count) * 40, bytes);
     for (const PathNode* nodes : {path.mainNodes, path.side1Nodes, path.side2Nodes}) {
-        const int32_t n = nodes == path.mainNodes ? path.mainCount
-                          : nodes == path.side1Nodes ? path.side1Count : path.side2Count;
+        const int32_t n = nodes == path.mainNodes    ? path.mainCount
+                          : nodes == path.side1Nodes ? path.side1Count
+                                                     : path.side2Count;
         for (int32_t i = 0; i < n; i++) {
             ASSERT_GE(nodes[i].listA.count, 0);
             ASSERT_GE(nodes[i].listB.count, 0);
@@ -114,30 +115,36 @@ TEST(ReaderRobustness, StoredPathsOfCorruptBytes) {
     for (int revision = 0; revision <= 3; revision++) {
         std::vector<uint8_t> older = valid.bytes;
         older[8 + 4] = static_cast<uint8_t>(revision);
-        ForEachCorruption(older, [](const std::vector<uint8_t>& bytes) {
-            MemoryStream m(bytes);
-            TrackPath path;
-            if (path.Read(&m.file, 251)) {
-                ExpectWhole(path, bytes.size());
-            } else {
-                EXPECT_EQ(path.mainCount, 0);
-                EXPECT_EQ(path.mainNodes, nullptr);
-            }
-        }, testutil::Plan(50 + revision, 60, 10, 5));
+        ForEachCorruption(
+            older,
+            [](const std::vector<uint8_t>& bytes) {
+                MemoryStream m(bytes);
+                TrackPath path;
+                if (path.Read(&m.file, 251)) {
+                    ExpectWhole(path, bytes.size());
+                } else {
+                    EXPECT_EQ(path.mainCount, 0);
+                    EXPECT_EQ(path.mainNodes, nullptr);
+                }
+            },
+            testutil::Plan(50 + revision, 60, 10, 5));
     }
-    ForEachCorruption(valid.bytes, [](const std::vector<uint8_t>& bytes) {
-        for (int32_t version : {251, 246}) {
-            MemoryStream m(bytes);
-            TrackPath path;
-            if (path.Read(&m.file, version)) {
-                ExpectWhole(path, bytes.size());
-            } else {
-                EXPECT_EQ(path.mainCount, 0);
-                EXPECT_EQ(path.mainNodes, nullptr);
-                EXPECT_EQ(path.lightMapCount, 0);
+    ForEachCorruption(
+        valid.bytes,
+        [](const std::vector<uint8_t>& bytes) {
+            for (int32_t version : {251, 246}) {
+                MemoryStream m(bytes);
+                TrackPath path;
+                if (path.Read(&m.file, version)) {
+                    ExpectWhole(path, bytes.size());
+                } else {
+                    EXPECT_EQ(path.mainCount, 0);
+                    EXPECT_EQ(path.mainNodes, nullptr);
+                    EXPECT_EQ(path.lightMapCount, 0);
+                }
             }
-        }
-    }, plan);
+        },
+        plan);
 }
 
 TEST(ReaderRobustness, VisibilityListsOfCorruptBytes) {
@@ -158,23 +165,26 @@ TEST(ReaderRobustness, VisibilityListsOfCorruptBytes) {
     List(w, {}, &fields);
     CorruptPlan plan;
     plan.fields = fields;
-    ForEachCorruption(w.bytes, [&](const std::vector<uint8_t>& bytes) {
-        const int32_t beforeA = path.mainNodes[2].listA.items[0];
-        const int32_t beforeBase = path.baseA.items[0];
-        MemoryStream lists(bytes);
-        if (path.ReadVisibilityLists(&lists.file, 1)) {
-            ExpectWhole(path, stored.bytes.size() + bytes.size());
-            ASSERT_EQ(path.baseA.count >= 0 && path.baseB.count >= 0, true);
-            // Back to lists that the next case can compare.
-            MemoryStream again(w.bytes);
-            ASSERT_TRUE(path.ReadVisibilityLists(&again.file, 1));
-        } else {
-            ASSERT_GE(path.mainNodes[2].listA.count, 1);
-            EXPECT_EQ(path.mainNodes[2].listA.items[0], beforeA);
-            ASSERT_GE(path.baseA.count, 1);
-            EXPECT_EQ(path.baseA.items[0], beforeBase);
-        }
-    }, plan);
+    ForEachCorruption(
+        w.bytes,
+        [&](const std::vector<uint8_t>& bytes) {
+            const int32_t beforeA = path.mainNodes[2].listA.items[0];
+            const int32_t beforeBase = path.baseA.items[0];
+            MemoryStream lists(bytes);
+            if (path.ReadVisibilityLists(&lists.file, 1)) {
+                ExpectWhole(path, stored.bytes.size() + bytes.size());
+                ASSERT_EQ(path.baseA.count >= 0 && path.baseB.count >= 0, true);
+                // Back to lists that the next case can compare.
+                MemoryStream again(w.bytes);
+                ASSERT_TRUE(path.ReadVisibilityLists(&again.file, 1));
+            } else {
+                ASSERT_GE(path.mainNodes[2].listA.count, 1);
+                EXPECT_EQ(path.mainNodes[2].listA.items[0], beforeA);
+                ASSERT_GE(path.baseA.count, 1);
+                EXPECT_EQ(path.baseA.items[0], beforeBase);
+            }
+        },
+        plan);
 }
 
 TEST(ReaderRobustness, PathSideDataFilesOfCorruptBytes) {
@@ -189,10 +199,13 @@ TEST(ReaderRobustness, PathSideDataFilesOfCorruptBytes) {
     const std::vector<uint8_t> valid = testutil::ReadBytes(file);
     CorruptPlan plan = testutil::Plan(31, 100, 20, 3);
     plan.fields = {8};
-    ForEachCorruption(valid, [&](const std::vector<uint8_t>& bytes) {
-        ASSERT_TRUE(testutil::WriteBytes(file, bytes));
-        tw.world->LoadPathSideData();
-        ASSERT_EQ(path->mainCount, 4);
-    }, plan);
+    ForEachCorruption(
+        valid,
+        [&](const std::vector<uint8_t>& bytes) {
+            ASSERT_TRUE(testutil::WriteBytes(file, bytes));
+            tw.world->LoadPathSideData();
+            ASSERT_EQ(path->mainCount, 4);
+        },
+        plan);
     plat::RemoveFile(file);
 }

@@ -187,9 +187,9 @@ TEST(TrackPathRead, CorruptCountsAndIndicesAreRefused) {
 
 TEST(TrackPathRead, OldWorldFilesNarrowRoadEdgeJumpsAcrossTheLapEnd) {
     std::vector<StoredNode> nodes = Straight(4);
-    nodes[0].leftEdge = -3.0f;   // the first node's narrow road pulls in the last
+    nodes[0].leftEdge = -3.0f;  // the first node's narrow road pulls in the last
     nodes[3].leftEdge = -9.0f;
-    nodes[2].rightEdge = 9.0f;   // a jump in the middle
+    nodes[2].rightEdge = 9.0f;  // a jump in the middle
     for (int32_t version : {250, 251}) {
         ByteWriter w;
         Path(w, PATH_CLOSED_LAP, nodes, 2);

@@ -75,9 +75,8 @@ TEST(PathLocator, SegmentEndsLateralMarginsAndOpenPathEnds) {
         {At(0.0f, 20.0f), 1},    // on node 2's cross-section: the segment that ends there comes first
         {At(-6.9f, 15.0f), 1},   // 1.9 m outside the left limit
         {At(-7.0f, 15.0f), -1},  // 2.0 m outside
-        {At(6.9f, 15.0f), 1},
-        {At(7.0f, 15.0f), -1},
-        {At(0.0f, 30.5f), -1},   // past the last node: an open path has no segment there
+        {At(6.9f, 15.0f), 1},   {At(7.0f, 15.0f), -1},
+        {At(0.0f, 30.5f), -1},  // past the last node: an open path has no segment there
         {At(0.0f, -0.5f), -1},
     };
     for (const Case& c : cases) {

@@ -4,11 +4,11 @@
 #include <filesystem>
 #include <string>
 
+#include "path_fixture.h"
 #include "platform/files.h"
 #include "shell/messages.h"
 #include "support/bytewriter.h"
 #include "support/testutil.h"
-#include "path_fixture.h"
 
 using pathfix::TestWorld;
 using testutil::ByteWriter;

@@ -163,7 +163,7 @@ TEST(PathSpline, ClearanceOfPlannedLines) {
         const char* what;
         float startX, endX;  // metres
         Vec2f d0, d1;
-        float recorded;      // the recorded line's lateral offset
+        float recorded;  // the recorded line's lateral offset
         int32_t blocked;
     } cases[] = {
         {"stays on the road", -1.0f, 1.0f, ahead, ahead, -10.0f, 0},
@@ -176,8 +176,8 @@ TEST(PathSpline, ClearanceOfPlannedLines) {
         std::vector<AIPathRecord> records(9, AIPathRecord{c.recorded, {0, 0, 0}, {0.0f, 1.0f}});
         PathSpline s{};
         ASSERT_TRUE(s.BuildFromPoints(&path, 0, 8, FixVec{int32_t(c.startX * 65536.0f), 0, 0},
-                                      FixVec{int32_t(c.endX * 65536.0f), 80 * M, 0}, c.d0, c.d1,
-                                      2 * M, 2 * M));
+                                      FixVec{int32_t(c.endX * 65536.0f), 80 * M, 0}, c.d0, c.d1, 2 * M,
+                                      2 * M));
         int32_t touched = 0;
         EXPECT_EQ(s.TestClearance(&path, records.data(), &touched, 1.0f, 0), c.blocked) << c.what;
         EXPECT_EQ(touched, 0) << c.what;
@@ -205,7 +205,8 @@ TEST(PathSpline, ClearanceProbesTheSurfaceBesideTheLine) {
         // The kind lies right of the line only (x from 1.5 m) between y 30 and 40.
         ground->bands = {{30.0f, 40.0f, 0, c.kind, 1.5f, 100.0f}};
         int32_t touched = 0;
-        EXPECT_EQ(s.TestClearance(&path, records.data(), &touched, 2.0f, c.allowed), c.blocked) << int(c.kind);
+        EXPECT_EQ(s.TestClearance(&path, records.data(), &touched, 2.0f, c.allowed), c.blocked)
+            << int(c.kind);
         EXPECT_EQ(touched, c.touched) << int(c.kind);
     }
 }

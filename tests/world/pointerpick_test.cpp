@@ -20,7 +20,8 @@ class PointerPick : public ::testing::Test {
 protected:
     void SetUp() override {
         for (int i = 0; i < tw.world->materialCount; i++) tw.world->materials[i].flags |= MATF_HAS_LIGHT;
-        CameraStandIn = CameraStandInState{true, {0, 0, -1}, true, {3 * M, 12 * M, 0}, {0, 10 * M, 30 * M}, {0, 0, -M}, 1.0f};
+        CameraStandIn = CameraStandInState{
+            true, {0, 0, -1}, true, {3 * M, 12 * M, 0}, {0, 10 * M, 30 * M}, {0, 0, -M}, 1.0f};
         fixture::StartRace();
     }
     void TearDown() override {
@@ -82,8 +83,9 @@ TEST_F(PointerPick, ACarNearerThanTheWorldIsPickedAFartherOneIsNot) {
     World* w = tw.world;
     tw.Road(0.0f, 0.0f, 5.0f);  // a road 5 m up
     fixture::TestCar near, far;
-    ASSERT_TRUE(fixture::BuildBox(&near, fixture::BoxShape{}, fixture::Metres(0, 10, 8)));    // above the road
-    ASSERT_TRUE(fixture::BuildBox(&far, fixture::BoxShape{}, fixture::Metres(2, 30, 1)));     // beyond it, on the ground
+    ASSERT_TRUE(fixture::BuildBox(&near, fixture::BoxShape{}, fixture::Metres(0, 10, 8)));  // above the road
+    ASSERT_TRUE(
+        fixture::BuildBox(&far, fixture::BoxShape{}, fixture::Metres(2, 30, 1)));  // beyond it, on the ground
     fixture::PutCar(0, &near, 7, 0);
     fixture::PutCar(1, &far, 9, 0);
     Look(0, 10);
@@ -91,7 +93,7 @@ TEST_F(PointerPick, ACarNearerThanTheWorldIsPickedAFartherOneIsNot) {
     ASSERT_EQ(w->GetPointerHit(1), 1);
     EXPECT_EQ(w->pick.resultCar, 7);
     EXPECT_NEAR(double(w->pick.resultPoint[2]) / M, 8.5, 0.01);  // the box's top
-    EXPECT_EQ(w->GetPointerHit(0), 1);                            // without cars: the road
+    EXPECT_EQ(w->GetPointerHit(0), 1);                           // without cars: the road
     EXPECT_EQ(w->pick.resultCar, 0);
     EXPECT_NEAR(double(w->pick.resultPoint[2]) / M, 5.0, 0.02);
 

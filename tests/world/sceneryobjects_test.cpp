@@ -45,9 +45,24 @@ TEST(SceneryObjects, EachRecordIsReadToItsLastByte) {
         {WOT_HUMAN_FIGURE, ByteWriter(0).I32(7).F32(0.5f).F32(1.5f)},
         {WOT_SPEED_ZONE, ByteWriter(0).I32(0).U8(50).U8(1).U8(2).U8(3).F32(0).F32(0).F32(5).F32(30)},
         {WOT_SPEED_ZONE,
-         ByteWriter(0).I32(1).U8(50).U8(1).U8(2).U8(3).F32(0).F32(0).F32(5).F32(30).I32(1).I32(2).I32(3).F32(4)},
-        {WOT_WIND_MESH, ByteWriter(0).I32(1).I32(2).F32(3).F32(0.4f).F32(0.8f).I32(3).I32(9).I32(16)
-                            .F32(2).F32(2).F32(0).I32(0).I32(1).I32(0x01020304).I32(0x05060708)},
+         ByteWriter(0).I32(1).U8(50).U8(1).U8(2).U8(3).F32(0).F32(0).F32(5).F32(30).I32(1).I32(2).I32(3).F32(
+             4)},
+        {WOT_WIND_MESH, ByteWriter(0)
+                            .I32(1)
+                            .I32(2)
+                            .F32(3)
+                            .F32(0.4f)
+                            .F32(0.8f)
+                            .I32(3)
+                            .I32(9)
+                            .I32(16)
+                            .F32(2)
+                            .F32(2)
+                            .F32(0)
+                            .I32(0)
+                            .I32(1)
+                            .I32(0x01020304)
+                            .I32(0x05060708)},
         {WOT_CROWD, ByteWriter(0).I32(7).I32(2).F32(0).F32(8).F32(1).F32(2).F32(0.1f).F32(0.9f)},
         {WOT_CHAIN, ByteWriter(0).I32(0).F32(5).F32(2).F32(1).I16(3).I16(0)},
     };
@@ -84,7 +99,9 @@ TEST(SceneryObjects, SpeedZoneRecordAndRadius) {
 TEST(SceneryObjects, ClothSizesAreClamped) {
     struct Case {
         float width, height, wantWidth, wantHeight;
-    } cases[] = {{8.0f, 2.0f, 4.0f, 1.0f}, {0.2f, 0.1f, 1.0f, 0.5f}, {4.0f, 5.0f, 4.0f, 3.0f},
+    } cases[] = {{8.0f, 2.0f, 4.0f, 1.0f},
+                 {0.2f, 0.1f, 1.0f, 0.5f},
+                 {4.0f, 5.0f, 4.0f, 3.0f},
                  {2.0f, 1.0f, 2.0f, 1.0f}};
     for (const Case& c : cases) {
         ByteWriter w = Header(WOT_CHAIN);

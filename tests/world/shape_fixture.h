@@ -134,8 +134,10 @@ public:
     // (the middle line) at crown metres; material 0 on the right half
     // (x > 0), material 1 on the left.
     ShapeMeshObject* Road(float crown = 0.0f, float y0 = 0.0f, float height = 0.0f, float x0 = 0.0f) {
-        int a = Panel(x0, y0, 0, {{-5, height, POINT_TAG_LEAST}, {0, height + crown}, {5, height, POINT_TAG_GREATEST}});
-        int b = Panel(x0, y0 + 20, 0, {{-5, height, POINT_TAG_LEAST}, {0, height + crown}, {5, height, POINT_TAG_GREATEST}});
+        int a = Panel(x0, y0, 0,
+                      {{-5, height, POINT_TAG_LEAST}, {0, height + crown}, {5, height, POINT_TAG_GREATEST}});
+        int b = Panel(x0, y0 + 20, 0,
+                      {{-5, height, POINT_TAG_LEAST}, {0, height + crown}, {5, height, POINT_TAG_GREATEST}});
         // End profile reversed: end index j is stored point 2 - j.
         return Shape(a, b, {{SEGMENT_CORNER, 0, 2}, {SEGMENT_STRAIGHT, 1, 1}, {SEGMENT_CORNER, 2, 0}},
                      {{0, 2, 1}, {1, 1, 0}});
@@ -153,10 +155,12 @@ public:
         for (int i = 0; i < kPoints; i++) {
             const bool edge = i == 0 || i == kPoints - 1;
             const uint8_t tag = i == 0 ? POINT_TAG_LEAST : i == kPoints - 1 ? POINT_TAG_GREATEST : 0;
-            a[i] = PointSpec{-11.0f + 2.0f * static_cast<float>(i), (edge ? 0.6f : 0.0f) + 0.05f * static_cast<float>(i % 3),
-                             tag, 0.01f * static_cast<float>(i % 2), 0.15f * static_cast<float>(i % 4) - 0.2f};
-            b[i] = PointSpec{-8.0f + 2.1f * static_cast<float>(i), (edge ? 0.5f : 0.1f * static_cast<float>(i % 2)),
-                             tag, -0.02f, 0.1f * static_cast<float>(i % 3) - 0.1f};
+            a[i] = PointSpec{-11.0f + 2.0f * static_cast<float>(i),
+                             (edge ? 0.6f : 0.0f) + 0.05f * static_cast<float>(i % 3), tag,
+                             0.01f * static_cast<float>(i % 2), 0.15f * static_cast<float>(i % 4) - 0.2f};
+            b[i] = PointSpec{-8.0f + 2.1f * static_cast<float>(i),
+                             (edge ? 0.5f : 0.1f * static_cast<float>(i % 2)), tag, -0.02f,
+                             0.1f * static_cast<float>(i % 3) - 0.1f};
         }
         int start = Panel(0, 0, 0, a, kPoints);
         int end = Panel(25, 400, 0.3f, b, kPoints);
@@ -167,7 +171,8 @@ public:
                                   static_cast<uint8_t>(kPoints - 1 - i), 0.05f * static_cast<float>(i % 2)};
         }
         for (int i = 0; i + 1 < kPoints; i++)
-            fcs[i] = FaceSpec{static_cast<uint16_t>(i % 3), static_cast<uint8_t>(i + 1), static_cast<uint8_t>(i)};
+            fcs[i] =
+                FaceSpec{static_cast<uint16_t>(i % 3), static_cast<uint8_t>(i + 1), static_cast<uint8_t>(i)};
         return Shape(start, end, segs, kPoints, fcs, kPoints - 1, 2.0f);
     }
 

@@ -22,10 +22,10 @@ TEST(ShapeRayCast, HitPointNormalMaterialOnAFlatAndACrownedRoad) {
     struct Case {
         const char* what;
         float crown;
-        float x;                // where the ray comes down
-        float z;                // the surface there
+        float x;  // where the ray comes down
+        float z;  // the surface there
         uint16_t material;
-        float nx;               // the normal's x (y is 0)
+        float nx;  // the normal's x (y is 0)
     };
     const float c = 0.5f / std::sqrt(25.0f + 0.25f);  // crown 0.5 m over 5 m
     const Case cases[] = {
@@ -70,8 +70,10 @@ TEST(ShapeRayCast, BankedRoadTurningBetweenProfilesOfDifferentHeadings) {
             // The surface point at loft position t, a share g of the way
             // from the face's first segment to its second.
             int32_t t16 = Fix(t);
-            float fa = s->segments[1].lateral.Value(t16) / 65536.0f, fb = s->segments[0].lateral.Value(t16) / 65536.0f;
-            float za = Metres(s->segments[1].height.Value(t16)), zb = Metres(s->segments[0].height.Value(t16));
+            float fa = s->segments[1].lateral.Value(t16) / 65536.0f,
+                  fb = s->segments[0].lateral.Value(t16) / 65536.0f;
+            float za = Metres(s->segments[1].height.Value(t16)),
+                  zb = Metres(s->segments[0].height.Value(t16));
             float f = fa + (fb - fa) * g;
             float rx = Metres(s->startCorner.x) + t * Metres(s->endCorner.x - s->startCorner.x);
             float ry = Metres(s->startCorner.y) + t * Metres(s->endCorner.y - s->startCorner.y);
@@ -88,7 +90,8 @@ TEST(ShapeRayCast, BankedRoadTurningBetweenProfilesOfDifferentHeadings) {
             EXPECT_GT(h.normal.z, 0.98f) << t << ", " << g;
             // The cast of the old physics finds the same surface.
             RayHit old = Ray(px, py, pz - 5, 0, 0, -10);
-            ASSERT_EQ(s->RayCastLegacy(&old.end, &old.ray, &old, nullptr, nullptr, nullptr), 1) << t << ", " << g;
+            ASSERT_EQ(s->RayCastLegacy(&old.end, &old.ray, &old, nullptr, nullptr, nullptr), 1)
+                << t << ", " << g;
             EXPECT_NEAR(Metres(old.hitPoint.z), pz, 1e-3f) << t << ", " << g;
             // A slanting ray through the same point meets it half-way.
             RayHit slant = Ray(px + 0.3f, py + 0.3f, pz - 1, 0.6f, 0.6f, -2);
@@ -190,8 +193,7 @@ TEST(ShapeRayCast, FacesPreselectedByLateralRangeGiveTheSameHits) {
         const float x = centre - 14.0f + 0.071f * static_cast<float>((i * 53) % 400);
         const float across = (static_cast<float>(i % 13) - 6.0f) * 1.0f;
         const RayHit rays[] = {
-            Ray(x, y, -0.5f, 0.0f, 0.0f, -2.5f),
-            Ray(x, y, -0.5f, across, 0.3f, -2.5f),
+            Ray(x, y, -0.5f, 0.0f, 0.0f, -2.5f), Ray(x, y, -0.5f, across, 0.3f, -2.5f),
             Ray(x, y, 0.2f, across * 2.0f, -0.5f, -0.6f),
             Ray(centre, y, 0.0f, 0.02f, 0.0f, -1.0f),  // just under the movement that selects
         };
@@ -322,7 +324,7 @@ TEST(ShapeLoft, BoundsSphereAndPointQuery) {
     struct Case {
         float x, y, margin;
         int expected;
-    } cases[] = {{0, 10, 0, 1},  {40, 10, 0, 1},   // the query ignores the sides
+    } cases[] = {{0, 10, 0, 1},    {40, 10, 0, 1},  // the query ignores the sides
                  {0, -0.5f, 0, 0}, {0, -0.5f, 1, 1}, {0, 20.5f, 0, 0}, {0, 20.5f, 1, 1}};
     for (const Case& k : cases)
         EXPECT_EQ(road->QueryPoint(Fix(k.x), Fix(k.y), Fix(k.margin)), k.expected) << k.x << ", " << k.y;
@@ -343,7 +345,8 @@ TEST(ShapeLoft, LevelsOfDetailByStepLength) {
         TestWorld tw;
         int a = tw.Panel(0, 0, 0, {{-5, 0, 1}, {5, 0, 2}});
         int b = tw.Panel(0, 10, 0, {{-5, 0, 1}, {5, 0, 2}});
-        ShapeMeshObject* s = tw.Shape(a, b, {{SEGMENT_CORNER, 0, 1}, {SEGMENT_CORNER, 1, 0}}, {{0, 1, 0}}, k.step);
+        ShapeMeshObject* s =
+            tw.Shape(a, b, {{SEGMENT_CORNER, 0, 1}, {SEGMENT_CORNER, 1, 0}}, {{0, 1, 0}}, k.step);
         ASSERT_EQ(s->length, 10 * M);
         ASSERT_EQ(s->levelCount, k.count) << "step " << k.step;
         for (int i = 0; i < k.count; ++i) {
@@ -457,7 +460,8 @@ TEST(ShapeLoft, LongSegmentLeavingTheBandMakesItsFacesNotSolid) {
     // sides then point against each other and no long segment lies inside.
     int a = tw.Panel(0, 0, 0, {{-5, 0, 1}, {5, 0, 2}});
     int b = tw.Panel(0, 20, 0, {{-5, 0, 1}, {5, 0, 2}});
-    ShapeMeshObject* s = tw.Shape(a, b, {{SEGMENT_CORNER, 0, 0}, {SEGMENT_CORNER, 1, 1}}, {{0, 1, 0}}, 1.0f, 1);
+    ShapeMeshObject* s =
+        tw.Shape(a, b, {{SEGMENT_CORNER, 0, 0}, {SEGMENT_CORNER, 1, 1}}, {{0, 1, 0}}, 1.0f, 1);
     EXPECT_FALSE(s->segments[0].flags & SEGMENT_INSIDE);
     EXPECT_FALSE(s->groupFlags & SHAPE_HAS_SOLID);
     EXPECT_TRUE(s->groupFlags & SHAPE_SOLID_OUTSIDE);
@@ -508,11 +512,11 @@ TEST(ShapeLoft, AlphaFacesGoToTheDeferredListOnlyOverAnOpaqueFaceOfTheSameSegmen
 
 ByteWriter CurrentShapeRecord(int segments, int faces) {
     ByteWriter w;
-    w.I16(SHAPE_SOLID).I16(0);        // group flags, no model
-    w.U8(1).U8(7).U8(2).U8(9);        // start direction, variant, end direction, model flags
-    w.I16(0).I16(1);                  // profiles
+    w.I16(SHAPE_SOLID).I16(0);  // group flags, no model
+    w.U8(1).U8(7).U8(2).U8(9);  // start direction, variant, end direction, model flags
+    w.I16(0).I16(1);            // profiles
     w.U8(4).U8(5).U8(segments).U8(faces);
-    w.I32(0x30003);                   // checkpoint mask (checkpoint 4)
+    w.I32(0x30003);  // checkpoint mask (checkpoint 4)
     return w;
 }
 
@@ -521,7 +525,7 @@ TEST(ShapeStoredForm, CurrentFormReadByteExactly) {
     ByteWriter w = CurrentShapeRecord(2, 2);
     w.U8(2).U8(0x30).U8(0).U8(2).F32(0.1f).F32(0.2f).F32(0.3f).F32(0.4f);
     w.U8(1).U8(0).U8(1).U8(1).F32(0).F32(0).F32(0).F32(0);
-    w.I16(2).U8(1).U8(1).I16(500).U8(1).U8(0);   // face over segments 1 and 0
+    w.I16(2).U8(1).U8(1).I16(500).U8(1).U8(0);              // face over segments 1 and 0
     w.I16(1).U8(1).U8(0).I16(0).U8(3).U8(3).I32(0).I32(1);  // equal bytes: two ints follow
     w.F32(2.5f).F32(7.0f).U8(0xA5);
     DataFile s;
@@ -558,12 +562,12 @@ TEST(ShapeStoredForm, CurrentFormReadByteExactly) {
 TEST(ShapeStoredForm, OldFormReadByteExactly) {
     TestWorld tw;
     ByteWriter w;
-    w.I16(1).I16(0x7777);                  // group flags, dropped word
-    w.I32(1).I32(3).I32(5).I32(4);         // start direction and profile, end direction and profile
+    w.I16(1).I16(0x7777);           // group flags, dropped word
+    w.I32(1).I32(3).I32(5).I32(4);  // start direction and profile, end direction and profile
     w.F32(1.5f).F32(2.0f);
     w.I32(1).I32(2).I32(0).U8(2).U8(0).U8(0).U8(0).F32(0).F32(0).F32(0).F32(0);
-    w.I32(0);                              // no faces
-    w.U8(6).U8(3).I16(5);                  // checkpoint 6, both halves of the mask
+    w.I32(0);              // no faces
+    w.U8(6).U8(3).I16(5);  // checkpoint 6, both halves of the mask
     w.I32(9).I32(0).U8(0x5A);
     DataFile s;
     int32_t v;

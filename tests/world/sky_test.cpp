@@ -40,8 +40,7 @@ TEST(Sky, HorizonMiddleRowIsOpaqueAndItsOuterRowsClear) {
     BuildSinCosTables();
     Sky::HorizonVertex vertices[Sky::HORIZON_VERTICES];
     uint16_t triangles[Sky::HORIZON_TRIANGLES][3];
-    Sky::BuildHorizonGeometry(1000 * 65536, 300 * 65536, Colour{90, 120, 200, 7}, vertices,
-                              triangles);
+    Sky::BuildHorizonGeometry(1000 * 65536, 300 * 65536, Colour{90, 120, 200, 7}, vertices, triangles);
     for (int k = 0; k < Sky::RING_VERTICES; k++) {
         EXPECT_EQ(vertices[k].colour.flags, 0);
         EXPECT_EQ(vertices[Sky::RING_VERTICES + k].colour.flags, 255);
@@ -55,7 +54,6 @@ TEST(Sky, HorizonMiddleRowIsOpaqueAndItsOuterRowsClear) {
         for (uint16_t i : t) ASSERT_LT(i, Sky::HORIZON_VERTICES);
     }
 }
-
 
 TEST(Sky, BuildMakesBothMeshesOnlyWithTheSkyOption) {
     BuildSinCosTables();

@@ -20,8 +20,8 @@ constexpr float kPi = 3.14159265f;
 void ClearPositions(StartPosition* p) { std::memset(p, 0, sizeof(StartPosition) * GRID_POSITIONS); }
 
 // The record behind the factory header.
-void Record(ByteWriter& w, uint32_t flags, int columns, int rows, int straight, int first,
-            float heading, float columnSpacing) {
+void Record(ByteWriter& w, uint32_t flags, int columns, int rows, int straight, int first, float heading,
+            float columnSpacing) {
     w.I32(int32_t(flags)).U8(uint32_t(columns)).U8(uint32_t(rows)).U8(uint32_t(straight)).U8(uint32_t(first));
     w.F32(heading).F32(1.25f).F32(columnSpacing).F32(16.0f).F32(8.0f);
 }
@@ -144,7 +144,7 @@ TEST(StartGrid, TheFactoryReadsTheRecordWithItsConversions) {
         int32_t version = 0;
         ASSERT_TRUE(s.OpenMemory(w.bytes.data(), w.size(), &version));
         std::unique_ptr<WorldObject, void (*)(WorldObject*)> object(CreateWorldObject(&s, c.version),
-                                                                  DestroyWorldObject);
+                                                                    DestroyWorldObject);
         ASSERT_NE(object, nullptr) << c.what;
         ASSERT_EQ(object->GetType(), WOT_CURVE);
         auto* grid = static_cast<CurveObject*>(object.get());

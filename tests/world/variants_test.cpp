@@ -7,11 +7,11 @@
 
 #include "base/arrays.h"
 #include "base/services.h"
+#include "layout_fixture.h"
 #include "path_fixture.h"
 #include "race/session.h"
 #include "screens/tracktable.h"
 #include "world/configsetup.h"
-#include "layout_fixture.h"
 #include "world/path.h"
 #include "world/services.h"
 #include "world/world.h"
@@ -68,7 +68,8 @@ protected:
         return o;
     }
     WorldObject* AddLayout(uint32_t objectFlags, bool keep, uint32_t mask) {
-        LayoutObject* o = layoutfix::FromView(w, 0, 0, LayoutObjectView{objectFlags, 0, -1, 0.0f, 0.0f, keep});
+        LayoutObject* o =
+            layoutfix::FromView(w, 0, 0, LayoutObjectView{objectFlags, 0, -1, 0.0f, 0.0f, keep});
         o->configMask = mask;
         return o;
     }
@@ -201,8 +202,8 @@ TEST_F(VariantsTest, OpenVariantRewritesTheOpenBitsByObjectKind) {
     struct Case {
         const char* what;
         WorldObject* object;
-        bool visibleInTwo;   // open "X" with configuration 2 chosen
-        bool visibleInThree; // open "X" with configuration 3 chosen
+        bool visibleInTwo;    // open "X" with configuration 2 chosen
+        bool visibleInThree;  // open "X" with configuration 3 chosen
     };
     const uint32_t onlyTwo = OnlyIn(2);
     const Case cases[] = {

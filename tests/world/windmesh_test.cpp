@@ -81,7 +81,8 @@ TEST_F(WindMeshTest, OneLeafIsATrunkWithAClumpAtItsTop) {
 TEST_F(WindMeshTest, OddInputsAreClampedAndTheBoundsHoldEveryClump) {
     struct Case {
         int32_t leaves, spread, wantLeaves;
-    } cases[] = {{0, 3, 1}, {-5, 3, 1}, {48, 3, 32}, {1 << 30, 3, TREE_MAX_LEAVES}, {16, 0, 16}, {16, 1000, 16}};
+    } cases[] = {{0, 3, 1},   {-5, 3, 1},    {48, 3, 32}, {1 << 30, 3, TREE_MAX_LEAVES},
+                 {16, 0, 16}, {16, 1000, 16}};
     for (const Case& c : cases) {
         auto t = Tree(9, c.leaves, c.spread);
         t->ComputeBounds();  // ends even where a sibling can never differ (spread 0)
@@ -91,7 +92,8 @@ TEST_F(WindMeshTest, OddInputsAreClampedAndTheBoundsHoldEveryClump) {
         const FixVec centre{t->centreX, t->centreY, t->centreZ};
         for (int k = 0; k < s->nodeCount; k++) {
             if (!s->nodes[k].hasLeaf) continue;
-            const double d = FixVec::DistanceMetres(&centre, &s->nodes[k].leafCentre) + s->nodes[k].leafExtent / 65536.0;
+            const double d = FixVec::DistanceMetres(&centre, &s->nodes[k].leafCentre) +
+                             s->nodes[k].leafExtent / 65536.0;
             EXPECT_LE(d, t->radius / 65536.0 + 1e-3) << c.leaves << " node " << k;
         }
     }

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "world/layoutobject.h"
-#include "world/world.h"
 #include "world/sceneryobjects.h"
+#include "world/world.h"
 #include "world/worldobject.h"
 
 namespace {
@@ -63,8 +63,11 @@ TEST_F(WorldTest, ConfigMaskFollowsConfigurationAndVariant) {
         uint32_t variant;
         uint32_t mask;
     } cases[] = {
-        {3, 0, 1u << 3},  {3, VARIANT_REVERSED, 1u << 19}, {3, VARIANT_OPEN, 1u << 0},
-        {7, VARIANT_OPEN | VARIANT_REVERSED, 1u << 16},     {15, VARIANT_REVERSED, 1u << 31},
+        {3, 0, 1u << 3},
+        {3, VARIANT_REVERSED, 1u << 19},
+        {3, VARIANT_OPEN, 1u << 0},
+        {7, VARIANT_OPEN | VARIANT_REVERSED, 1u << 16},
+        {15, VARIANT_REVERSED, 1u << 31},
         {1, 0, 2u},
     };
     for (const Case& c : cases) {

@@ -40,7 +40,8 @@ PointListObject* Panel(float y, float crown) {
     p->pointCount = 3;
     p->points = static_cast<PanelPoint*>(std::calloc(3, sizeof(PanelPoint)));
     const float lat[3] = {-5, 0, 5}, h[3] = {0, crown, 0.5f};
-    for (int i = 0; i < 3; i++) p->points[i] = PanelPoint{int32_t(h[i] * M), int32_t(lat[i] * M), 0, 0, 0, {0, 0, 0}, 0, 0};
+    for (int i = 0; i < 3; i++)
+        p->points[i] = PanelPoint{int32_t(h[i] * M), int32_t(lat[i] * M), 0, 0, 0, {0, 0, 0}, 0, 0};
     p->points[0].tag = POINT_TAG_LEAST;
     p->points[2].tag = POINT_TAG_GREATEST;
     return p;
@@ -56,7 +57,8 @@ struct SmallWorld {
     ~SmallWorld() { delete w; }
     void Build(int configurations = 2) {
         w->configurationCount = configurations;
-        w->configurations = static_cast<WorldConfiguration*>(std::calloc(configurations, sizeof(WorldConfiguration)));
+        w->configurations =
+            static_cast<WorldConfiguration*>(std::calloc(configurations, sizeof(WorldConfiguration)));
         for (int c = 0; c < configurations; c++) {
             WorldConfiguration& k = w->configurations[c];
             std::snprintf(k.name, sizeof k.name, "Loop %d", c + 1);
@@ -103,7 +105,8 @@ struct SmallWorld {
         s->segmentCount = 3;
         s->segments = static_cast<ShapeSegment*>(std::calloc(3, sizeof(ShapeSegment)));
         const uint8_t kinds[3] = {SEGMENT_CORNER, SEGMENT_STRAIGHT, SEGMENT_CORNER};
-        for (int i = 0; i < 3; i++) s->segments[i] = ShapeSegment{kinds[i], 0, uint8_t(i), uint8_t(2 - i), {}, {}, 0, 0, 0, 0};
+        for (int i = 0; i < 3; i++)
+            s->segments[i] = ShapeSegment{kinds[i], 0, uint8_t(i), uint8_t(2 - i), {}, {}, 0, 0, 0, 0};
         s->faceCount = 2;
         s->faces = static_cast<ShapeFace*>(std::calloc(2, sizeof(ShapeFace)));
         s->faces[0] = ShapeFace{0, FACE_SOLID, 0, 0, 2, 1, 0};
@@ -131,7 +134,8 @@ struct SmallWorld {
     }
     bool Write(bool lights = true, bool vis = true) {
         std::filesystem::create_directories("data/wld");
-        return WriteWorldFiles(w, WorldFileNames{kWorld, lights ? kLights : nullptr, vis ? kVis : nullptr}, nullptr);
+        return WriteWorldFiles(w, WorldFileNames{kWorld, lights ? kLights : nullptr, vis ? kVis : nullptr},
+                               nullptr);
     }
 };
 
@@ -305,7 +309,8 @@ TEST_F(WorldLoad, TruncatedOrLyingFilesAreRefusedWhole) {
     const std::vector<uint8_t> lights = testutil::ReadBytes(kLights);
     int refused = 0;
     for (size_t cut = 8 + 52; cut < whole.size(); cut += 13) {
-        ASSERT_TRUE(testutil::WriteBytes(kWorld, std::vector<uint8_t>(whole.begin(), whole.begin() + long(cut))));
+        ASSERT_TRUE(
+            testutil::WriteBytes(kWorld, std::vector<uint8_t>(whole.begin(), whole.begin() + long(cut))));
         ClearShownMessages();
         ASSERT_GT(Load(), 0) << cut;
         ExpectNothingKept();

@@ -32,14 +32,12 @@ TEST(WorldObjectHeader, StoredFormsOfBothVersions) {
         uint32_t mask;
     };
     Case cases[] = {
-        {"new form with a mask", 251, ByteWriter().U8(10).U8(0x83).U8(7).U8(0xEE).I32(6), 3, 7,
-         0x10007u},
-        {"new form without a mask", 252, ByteWriter().U8(10).U8(0x03).U8(0).U8(0), 3, 0,
-         0xFFFFFFFFu},
+        {"new form with a mask", 251, ByteWriter().U8(10).U8(0x83).U8(7).U8(0xEE).I32(6), 3, 7, 0x10007u},
+        {"new form without a mask", 252, ByteWriter().U8(10).U8(0x03).U8(0).U8(0), 3, 0, 0xFFFFFFFFu},
         {"old form, both directions", 250, ByteWriter().U8(10).U8(0x03).I16(6), 0, 0, 0x70007u},
         {"old form, reversed only", 250, ByteWriter().U8(10).U8(0x02).I16(6), 0, 0, 0x70001u},
-        {"old form with a cell radius", 250,
-         ByteWriter().U8(10).U8(0x84).I16(0).U8(40).U8(1).U8(2).U8(3), 4, 40, 0x10001u},
+        {"old form with a cell radius", 250, ByteWriter().U8(10).U8(0x84).I16(0).U8(40).U8(1).U8(2).U8(3), 4,
+         40, 0x10001u},
     };
     for (Case& c : cases) {
         c.bytes.I32(0x12345).I32(-0x20000).U8(0x5A);
@@ -139,9 +137,9 @@ TEST(WorldObject, HiddenInOpenVariantByMode) {
         uint32_t mask;
         bool hidden;
     } cases[] = {
-        {WOF_OPEN_NEVER, 0xFFFFFFFFu, true},     {WOF_OPEN_ALWAYS, 0x00000002u, false},
-        {WOF_OPEN_BY_MASK, 0xFFFFFFFFu, false},  {WOF_OPEN_BY_MASK, 0xFFFEFFFEu, false},
-        {WOF_OPEN_BY_MASK, 0x10007u, true},      {WOF_OPEN_AS_CURRENT, 0xFFFFFFFBu, true},
+        {WOF_OPEN_NEVER, 0xFFFFFFFFu, true},       {WOF_OPEN_ALWAYS, 0x00000002u, false},
+        {WOF_OPEN_BY_MASK, 0xFFFFFFFFu, false},    {WOF_OPEN_BY_MASK, 0xFFFEFFFEu, false},
+        {WOF_OPEN_BY_MASK, 0x10007u, true},        {WOF_OPEN_AS_CURRENT, 0xFFFFFFFBu, true},
         {WOF_OPEN_AS_CURRENT, 0xFFFFFFFFu, false},
     };
     for (const Case& c : cases) {
