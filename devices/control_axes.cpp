@@ -8,3 +8,12 @@ void ReadControlAxes(float* steer, float pedals[4]) {
     pedals[2] = ControllerList.clutch;
     pedals[3] = ControllerList.handbrake;
 }
+
+// A key that drives: one the control profile gives to a named control
+// function (the CTRL and ALT function-key rows are texts, not driving).
+bool IsDrivingControlKey(int key) {
+    if (key < 0) return false;
+    for (int f = 0; f < NAMED_CONTROL_FUNCTIONS; ++f)
+        if (Controls.buttons[f].key == key) return true;
+    return false;
+}

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "base/options.h"
+#include "devices/controls.h"
 #include "race/gameview_keys.h"
-#include "race/gameview_keys_standin.h"
 #include "race/services.h"
 #include "race_fixture.h"
 #include "shell/commands.h"
@@ -23,10 +23,16 @@ protected:
         ResetGameViewKeys(&view);
         Options = OptionValues{};
         RacingLineShown = 0;
-        DrivingKeysStandIn = {};
+        // No key drives until a test gives one to a control function.
+        savedControls = Controls;
+        for (ButtonPair& b : Controls.buttons) b.key = -1;
         SetSimSpeedFactor(1.0f);
     }
-    ~GameViewKeysTest() override { SetSimSpeedFactor(1.0f); }
+    ~GameViewKeysTest() override {
+        Controls = savedControls;
+        SetSimSpeedFactor(1.0f);
+    }
+    ControllerProfile savedControls;
     void Key(int key, bool shift = false) { GameViewOnKey(&view, key, shift); }
     GameViewKeys view;
 };
@@ -81,8 +87,8 @@ TEST_F(GameViewKeysTest, ValuesStopAtTheirEnds) {
 }
 
 TEST_F(GameViewKeysTest, DrivingKeysAreLeftToTheControlsUnlessShifted) {
-    DrivingKeysStandIn.assigned['A'] = 1;
-    DrivingKeysStandIn.assigned['H'] = 1;
+    ASSERT_TRUE(AssignKey(4, 'A'));
+    ASSERT_TRUE(AssignKey(5, 'H'));
     Key('H');
     EXPECT_EQ(view.hornType, 0);
     Key('A');
