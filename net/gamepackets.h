@@ -53,8 +53,3 @@ uint32_t EncodeLapTime(uint32_t hundredths);
 // Host: compares a guest's sync report with its own; false when they differ
 // (the guest is then marked out of sync).
 bool CompareSyncReport(int connection);
-
-// ---- The single-player road (net/localflow.cpp) -----------------------------
-// Closes the step's bundle and plays every closed step of the flow; the game
-// view calls it after each simulation step of a session without guests.
-void PlayLocalStep();

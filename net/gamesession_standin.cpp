@@ -5,9 +5,7 @@
 
 #include <cstring>
 
-#include "race/car_access.h"
 #include "race/gameview.h"
-#include "race/session.h"
 
 GameSessionState GameSession;
 GameCallRecord GameCalls;
@@ -49,10 +47,4 @@ void ValidateSelectedCar() { ++GameCalls.validateSelectedCar; }
 void SendHostText(int, int number) {
     ++GameCalls.hostTexts;
     GameCalls.lastHostText = number;
-}
-void DeletePlayerCar(PlayerSlot* slot) {
-    if (!slot || !slot->car) return;
-    if (GameViewFlags.viewedCar == slot->car) GameViewFlags.viewedCar = nullptr;
-    CarDestroy(slot->car);
-    slot->car = nullptr;
 }

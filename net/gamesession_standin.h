@@ -112,9 +112,6 @@ extern GameCallRecord GameCalls;
 void StartRaceWhenAllReady();
 void GarageOnHostReply();
 void SetupOpenGarage();
-// The game view deletes a player's car (the view lets go of it first).
-struct PlayerSlot;
-void DeletePlayerCar(PlayerSlot* slot);
 // The master server gets a report of a type for a connection.
 void ReportToMaster(int type, int connection);
 // Remote-control programs are told of a played game packet.

@@ -1,19 +1,34 @@
-// One step of the local packet flow for a single-player game: the game
-// view's frame plays the flow one 10 ms step at a time.
+// The game view's steps of the packet flow. One step plays the flow's next
+// closed step into the game packet handler; a single-player game closes its
+// own step first, with the messages it queued, as it is its own host.
 #include "net/connections.h"
 #include "net/flow.h"
+#include "net/gamesession_standin.h"
+#include "platform/clock.h"
 #include "race/net_standin.h"
 #include "race/services.h"
 
-void PlayLocalNetworkStep() {
-    if (!Flow.data) PacketFlow::Reset();
-    LocalIsServer = 1;
-    ++NetTime;
-    FlushOutgoingBundle();
+uint32_t NetworkTime() {
+    // The 16-bit net time of the bundles wraps; the frame counts in 32 bits.
+    if (!Session.started) return NetTime;
+    return (plat::TimeMs() - Session.startMs) / 10;
+}
+
+int PlayoutDelaySteps() { return GameSession.playDelay; }
+
+void NetStep() {
     if (HasUnprocessedSteps())
         PlayFlowStep();
     else
         ++Session.processedSteps;
     // The race reads the played steps through its session record.
     RaceNetStandIn.processedSteps = static_cast<uint32_t>(Session.processedSteps);
+}
+
+void PlayLocalNetworkStep() {
+    if (!Flow.data) PacketFlow::Reset();
+    LocalIsServer = 1;
+    ++NetTime;
+    FlushOutgoingBundle();
+    NetStep();
 }

@@ -1,13 +1,6 @@
 // Game messages of the race go through the outgoing bundle: every side,
 // this one included, plays them from its packet flow at their step.
 #include "net/flow.h"
-#include "net/gamepackets.h"
 #include "race/services.h"
 
 void SendGameMessage(const uint8_t* bytes, int length) { QueueGamePacket(bytes, length); }
-
-void PlayLocalStep() {
-    FlushOutgoingBundle();
-    // A single player's flow holds only closed steps of its own.
-    for (int guard = 0; guard < 1 << 16 && HasUnprocessedSteps(); ++guard) PlayFlowStep();
-}

@@ -14,6 +14,7 @@
 #include "race/spreplay.h"
 #include "world/collision.h"
 #include "world/pathlocator.h"
+#include "world/services.h"
 #include "world/world.h"
 
 namespace {
@@ -34,6 +35,26 @@ int ViewPriority(uint8_t kind) {
         case PLAYER_REMOTE_AI: return 1;
         default: return 0;
     }
+}
+
+// Grid places a joining player may be given.
+constexpr int kGridPlaces = 40;
+// The start lights are out (or were never lit): the world's idle phase.
+constexpr uint32_t kStartPhaseIdle = 4;
+// The view mode that shows the track when no car is driven.
+constexpr int32_t kTrackViewMode = 2;
+
+int SlotIndexOf(const PlayerSlot* slot) {
+    if (!CurrentRace || !slot) return -1;
+    const ptrdiff_t i = slot - CurrentRace->players;
+    return i >= 0 && i < CurrentRace->playerCount ? static_cast<int>(i) : -1;
+}
+
+// The first car in slot order, or none.
+Car* FirstCar() {
+    for (int i = 0; CurrentRace && i < CurrentRace->playerCount; ++i)
+        if (CurrentRace->players[i].car) return CurrentRace->players[i].car;
+    return nullptr;
 }
 
 }  // namespace
@@ -65,7 +86,7 @@ bool CreatePlayerCar(PlayerSlot* slot) {
 
 int StartLightSeconds(int players) {
     if (!CurrentRace || !CurrentRace->IsRace()) return 3;
-    return IsLiveMultiplayerHost() ? players / 2 + 12 : players / 2 + 8;
+    return (IsLiveMultiplayerHost() || InMultiplayer()) ? players / 2 + 12 : players / 2 + 8;
 }
 
 bool PlaceCarOnGrid(int slotIndex, int gridIndex, bool pitStart) {
@@ -108,6 +129,8 @@ void GameView::StartRace(bool replay, int start, int firstStep) {
     wheelOverLock = 0.0f;
     CurrentRace->PrepareForStart(start != 0);
     SessionAction.pending = 0;
+    // The race steps of a multiplayer session count from here on every side.
+    if (InMultiplayer() && start == 0) SetNetTimeOfStepZero(ProcessedSteps());
     oneShotA = oneShotB = 0;
     CurrentRace->stepCounter = static_cast<uint32_t>(firstStep);
     GameMode = replay ? GAME_REPLAY : GAME_LIVE;
@@ -123,8 +146,10 @@ void GameView::StartRace(bool replay, int start, int firstStep) {
     const bool pitStart = !CurrentRace->IsRace();
     for (int i = 0; i < CurrentRace->playerCount; ++i) {
         PlayerSlot& slot = CurrentRace->players[i];
+        if (start == 0) slot.desc.gridPosition = static_cast<uint8_t>(i);
         if (!slot.car) continue;
-        if (!PlaceCarOnGrid(i, i, pitStart) && !pitStart) PlaceCarOnGrid(i, i, true);
+        const int grid = slot.desc.gridPosition;
+        if (!PlaceCarOnGrid(i, grid, pitStart) && !pitStart) PlaceCarOnGrid(i, grid, true);
         physics.Add(CarBody(slot.car));
         const int priority = ViewPriority(slot.desc.kind);
         if (priority > best) {
@@ -148,4 +173,92 @@ void GameView::StartRace(bool replay, int start, int firstStep) {
     // Every live race start of a single-player session is recorded.
     if (!replayPlayback && !IsLiveMultiplayerHost() && OwnConnectionId() == 0) RequestSprRecording();
     GameViewFlags.viewedCar = viewedCar;
+}
+
+int GameView::AddJoinedPlayerCar(PlayerSlot* slot) {
+    GameView* view = CurrentGameView;
+    RaceSession* race = CurrentRace;
+    const int index = SlotIndexOf(slot);
+    if (!view || index < 0) return 0;
+    if (!slot->car) CreatePlayerCar(slot);
+    slot->desc.flags &= static_cast<uint16_t>(~PLAYER_FLAG_OBJECTS);
+    // The lowest grid place that no other player holds.
+    bool used[kGridPlaces] = {};
+    for (int i = 0; i < race->playerCount; ++i)
+        if (i != index && race->players[i].desc.gridPosition < kGridPlaces)
+            used[race->players[i].desc.gridPosition] = true;
+    int grid = 0;
+    while (grid < kGridPlaces - 1 && used[grid]) ++grid;
+    slot->desc.gridPosition = static_cast<uint8_t>(grid);
+    slot->desc.gridFlag = 0;
+    Car* car = slot->car;
+    if (!car) return 0;
+    // Once the lights are out a newcomer starts from its pit.
+    const bool racing = race->IsRace() && (!CurrentWorld || CurrentWorld->startPhase != kStartPhaseIdle);
+    if (!racing) slot->desc.gridFlag = 1;
+    if (!PlaceCarOnGrid(index, grid, !racing) && racing) {
+        PlaceCarOnGrid(index, grid, true);
+        slot->desc.gridFlag = 1;
+    }
+    view->physics.Add(CarBody(car));
+    if (!view->replayPlayback) {
+        if (slot->desc.kind == PLAYER_LOCAL) {
+            view->ownCar = view->viewedCar = car;
+        } else if (slot->desc.kind == PLAYER_LOCAL_AI && slot->ai) {
+            slot->ai->car = car;
+            slot->ai->Reset(racing ? 0 : 2);
+        }
+    }
+    if (!view->viewedCar && !race->HasLocalHuman()) view->viewedCar = car;
+    if (CurrentWorld && CurrentWorld->startPhase == kStartPhaseIdle) CarPrepareForStart(car);
+    GameViewFlags.viewedCar = view->viewedCar;
+    return racing ? 0 : 1;
+}
+
+void DeletePlayerCar(PlayerSlot* slot) {
+    if (!slot || !slot->car) return;
+    Car* car = slot->car;
+    slot->car = nullptr;
+    // The computer driver goes with the car it drove.
+    delete slot->ai;
+    slot->ai = nullptr;
+    GameView* view = CurrentGameView;
+    if (!view) {
+        // Without a view nothing else holds the car.
+        if (GameViewFlags.viewedCar == car) GameViewFlags.viewedCar = nullptr;
+        CarDestroy(car);
+        return;
+    }
+    if (InMultiplayer() && slot->desc.connectionId < sizeof SessionAction.votes) {
+        SessionAction.hasPlayer[slot->desc.connectionId] = 0;
+        SessionAction.votes[slot->desc.connectionId] = 0;
+    }
+    if (view->ownCar == car) view->ownCar = nullptr;
+    if (view->viewedCar == car) view->viewedCar = view->ownCar;
+    if (!view->viewedCar) {
+        ViewMode = kTrackViewMode;
+        view->viewedCar = FirstCar();
+    }
+    view->physics.Remove(CarBody(car));
+    if (InMultiplayer() && RaceStateWord() == 1 && CurrentRace) CurrentRace->FlagResultsPending();
+    GameViewFlags.viewedCar = view->viewedCar;
+    CarDestroy(car);
+}
+
+void GameView::TakeOwnCar(PlayerSlot* slot) {
+    GameView* view = CurrentGameView;
+    if (!view || !slot || !slot->car) return;
+    Car* car = slot->car;
+    view->ownCar = view->viewedCar = car;
+    // From now on the car is simulated here.
+    car->remote = 0;
+    GameViewFlags.viewedCar = car;
+}
+
+void GameView::ReleaseOwnCar() {
+    GameView* view = CurrentGameView;
+    if (!view || !CurrentRace || !view->ownCar) return;
+    view->ownCar->remote = 1;
+    view->ownCar = nullptr;
+    ViewMode = kTrackViewMode;
 }

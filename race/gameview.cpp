@@ -15,10 +15,12 @@
 #include "race/session.h"
 #include "race/spreplay.h"
 #include "world/pathlocator.h"
+#include "world/services.h"
 #include "world/world.h"
 
 GameViewFlagsState GameViewFlags = {};
 GameView* CurrentGameView = nullptr;
+int64_t SimStepCount = 0;
 int32_t GameMode = 0;
 int32_t GamePaused = 0;
 uint32_t StepClockBaseMs = 0;
@@ -131,8 +133,33 @@ void GameView::Frame() {
                            : 0.0f;
     // 4. Sound only at normal speed.
     if (GamePaused || SimSpeedFactor != 1.0f) StopSoundStream();
+    // 8. The network's own work of the frame.
+    const bool multiplayer = InMultiplayer();
+    if (multiplayer) {
+        UpdateNetTime();
+        if (!GameViewFlags.mprPlayback) NetFrameUpdate();
+    }
     keysAllowed = 1;
 
+    if (multiplayer)
+        MultiplayerSteps();
+    else
+        SinglePlayerSteps();
+    // A packet of the flow may have ended the view already.
+    if (CurrentGameView != this) return;
+    UpdateReplaySeek();
+    // 18. Leaving found during the steps.
+    if (!alive) {
+        Leave();
+        delete this;
+        return;
+    }
+    PublishFlags(this);
+    UpdateGameCamera(viewedCar);
+    DrawGameDisplay(viewedCar, ownCar);
+}
+
+void GameView::SinglePlayerSteps() {
     // 13. The single-player simulation: every step of the local packet flow
     // that the clock asks for, and a simulation step after each unless
     // paused.
@@ -145,7 +172,7 @@ void GameView::Frame() {
     uint32_t stopAt = SeekActive ? ProcessedSteps() + SeekStepsThisFrame() : target;
     while (ProcessedSteps() < stopAt) {
         PlayLocalNetworkStep();
-        if (!CurrentGameView) return;
+        if (CurrentGameView != this) return;
         PlaySessionAction(this);
         if (GamePaused) {
             UpdateHeadLook(0.01f);
@@ -163,19 +190,10 @@ void GameView::Frame() {
         first = false;
         if (SimStep(mode, remaining)) stopAt = ProcessedSteps();
     }
-    UpdateReplaySeek();
-    // 18. Leaving found during the steps.
-    if (!alive) {
-        Leave();
-        delete this;
-        return;
-    }
-    PublishFlags(this);
-    UpdateGameCamera(viewedCar);
-    DrawGameDisplay(viewedCar, ownCar);
 }
 
 int GameView::SimStep(int mode, int remaining) {
+    ++SimStepCount;
     if (GameMode == GAME_LEAVING) return 1;
     std::feclearexcept(FE_ALL_EXCEPT);
     std::fesetround(FE_TONEAREST);

@@ -101,6 +101,10 @@ struct GameView {
 
     // ---- frame and step
     void Frame();
+    // The multiplayer part of the frame: the packet flow and the race steps
+    // up to the network time (race/gameview_net.cpp).
+    void MultiplayerSteps();
+    void SinglePlayerSteps();
     // One 10 ms step; 1 when the frame must stop stepping.
     int SimStep(int mode, int remaining);
     void CountStep();
@@ -108,6 +112,15 @@ struct GameView {
     void ReplayEnded();
     void UpdateHeadLook(float time);
     static void QueueCarRequest(int value);
+
+    // ---- cars of a running session (race/gamecars.cpp)
+    // A player joined a running multiplayer session: its car is made and
+    // placed on the lowest free grid place, or in its pit once the lights
+    // are out; 1 when placed in the pits.
+    static int AddJoinedPlayerCar(PlayerSlot* slot);
+    // The local player takes over the slot's car, or leaves the own car.
+    static void TakeOwnCar(PlayerSlot* slot);
+    static void ReleaseOwnCar();
 
     // ---- controls (race/gamecontrols.cpp)
     void ReadPlayerControls(int remaining);
@@ -131,6 +144,11 @@ extern int32_t ViewMode;
 int SteeringForceInterval(int d);
 
 extern GameView* CurrentGameView;
+// Calls of GameView::SimStep since the program started (a dedicated host
+// makes none).
+extern int64_t SimStepCount;
+// The program runs as a dedicated host (any "/dedicated" mode but "no").
+bool IsDedicatedHost();
 
 void TogglePause();
 void ClearPause();
@@ -155,6 +173,8 @@ bool CreatePlayerCar(PlayerSlot* slot);
 // Puts the slot's car on grid place index (0 the first), or on a pit place
 // for a pit start; false when the track has no such place.
 bool PlaceCarOnGrid(int slotIndex, int gridIndex, bool pitStart);
+// Detaches and frees the slot's car; the view lets go of it first.
+void DeletePlayerCar(PlayerSlot* slot);
 // The start-light delay in seconds for a player count.
 int StartLightSeconds(int players);
 

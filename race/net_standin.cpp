@@ -53,6 +53,11 @@ bool ConnUserInfo(uint8_t connectionId, uint32_t* number, char* name24) {
 bool IsSessionActionIdle() { return !RaceNetStandIn.actionPending; }
 uint32_t ProcessedSteps() { return RaceNetStandIn.processedSteps; }
 
+uint32_t NetTimeOfStepZero() { return RaceNetStandIn.stepZeroNetTime; }
+void SetNetTimeOfStepZero(uint32_t netTime) { RaceNetStandIn.stepZeroNetTime = netTime; }
+void NetFrameUpdate() { ++RaceNetStandIn.frameUpdates; }
+void SendCarStatePackets() { ++RaceNetStandIn.carStateSends; }
+
 bool LayoutHasFinishLine() { return RaceNetStandIn.layoutFinishLine; }
 
 int CountStartPositions(bool* finishLine) {

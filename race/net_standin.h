@@ -27,6 +27,11 @@ struct RaceNetStandInState {
     // A connection's user (number 0: unknown connection).
     uint32_t userNumber[256];
     char userName[256][24];
+    // The multiplayer frame: the network time of race step 0 and what the
+    // frame asked for.
+    uint32_t stepZeroNetTime;
+    int32_t frameUpdates;
+    int32_t carStateSends;
 };
 
 extern RaceNetStandInState RaceNetStandIn;

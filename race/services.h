@@ -89,6 +89,21 @@ extern float SimSpeedFactor;
 // local network time on, closes the step with the queued messages and plays
 // it into the game packet handler; ProcessedSteps grows by one.
 void PlayLocalNetworkStep();
+// The multiplayer frame (net/): the network time in hundredths since the
+// session start; the per-frame network update; one step of the packet flow
+// (ProcessedSteps grows by one); the playout delay in steps; the network time
+// at which race step 0 ran; the host closing its session; the own cars' state
+// packets.
+uint32_t NetworkTime();
+void UpdateNetTime();
+void NetFrameUpdate();
+bool HasUnprocessedSteps();
+void NetStep();
+int PlayoutDelaySteps();
+uint32_t NetTimeOfStepZero();
+void SetNetTimeOfStepZero(uint32_t netTime);
+bool IsHostClosing();
+void SendCarStatePackets();
 // Stops the 100 Hz sound stream.
 void StopSoundStream();
 // The controls of the input back-end: a control function held (keys count

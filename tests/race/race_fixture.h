@@ -16,6 +16,7 @@
 #include "race/car_access.h"
 #include "race/gameview.h"
 #include "race/net_standin.h"
+#include "race/services.h"
 #include "race/session.h"
 #include "shell/messages.h"
 
@@ -74,14 +75,14 @@ protected:
         return s;
     }
     // Plays what the race queued through the local packet flow, as the
-    // game view does after each step; the messages are kept in sent.
+    // game view does at each step; the messages are kept in sent.
     void Play() {
         for (int i = 0; i < BundleMessageCount(); ++i) {
             int length = 0;
             const uint8_t* m = BundleMessage(i, &length);
             sent.emplace_back(m, m + length);
         }
-        PlayLocalStep();
+        PlayLocalNetworkStep();
     }
     // Every game message queued since the last ClearSent, played or not.
     std::vector<std::vector<uint8_t>> Sent() {
