@@ -28,7 +28,10 @@ void NetStep() {
 void PlayLocalNetworkStep() {
     if (!Flow.data) PacketFlow::Reset();
     LocalIsServer = 1;
-    ++NetTime;
+    // The local network time moves on by one step with the flow it closes:
+    // taken from the played steps, a time left over from an earlier session
+    // cannot fill the flow with empty steps ahead of the own messages.
+    NetTime = static_cast<uint16_t>(Session.processedSteps + 1);
     FlushOutgoingBundle();
     NetStep();
 }

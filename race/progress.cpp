@@ -198,14 +198,24 @@ void RaceOnPathMarker(int slotIndex, int checkpoint) {
         return;
     }
     if (checkpoint != 1) return;
-    if (st.lapState <= 1) {  // the first crossing starts the first lap
+    if (st.lapState <= 1) {
+        // The line just ahead of the grid opens the first lap. In a race
+        // that lap runs from the start lights (race time 0), as the car
+        // times it and reports it to the other sides; outside a race the
+        // lap starts here.
         st.lapState = 2;
-        st.lapStartTime = uint32_t(now);
+        if (!race->IsRace()) st.lapStartTime = uint32_t(now);
         st.lastCrossTime = uint32_t(now);
         if (race->hotLapTiming) race->NextHotLap();
         return;
     }
     if (st.lapState != splits + 2) return;  // a split was missed: no lap
+    if (!CarIsLocal(slot.car)) {
+        // A car simulated elsewhere has its laps, times and finish from its
+        // owner's lap message; here it only passes the line.
+        st.lapState = 2;
+        return;
+    }
     const uint32_t lapTime = uint32_t(now) - st.lapStartTime;
     st.timing[splits] = lapTime;
     if (race->hotLapTiming) {

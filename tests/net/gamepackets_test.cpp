@@ -109,6 +109,8 @@ TEST_F(GamePacketTest, ASinglePlayerRaceThroughTheLocalFlowMatchesTheRaceAlone) 
         AddWithCar("fast", 1);
         AddWithCar("slow", 2, PLAYER_LOCAL_AI);
         race->PrepareForStart(false);
+        // As the race start does: the cars time their first lap from the lights.
+        for (int i = 0; i < race->playerCount; ++i) CarPrepareForStart(race->players[i].car);
         double angles[2] = {-0.05, -0.1};
         const float speeds[2] = {24.0f, 20.0f};
         std::vector<Snapshot> states;
