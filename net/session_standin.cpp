@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "net/connections.h"
+#include "net/flow.h"
 #include "net/packetcheck.h"
 
 SessionStandInState Session;
@@ -46,6 +47,11 @@ void KickForBadPacket(ConnInfo* sender, int leaveReason, const char* text) {
 void GuestBundleTiming(uint16_t) {}
 
 void LeaveHost() { ++Session.leftHost; }
+
+void NetFrameUpdate() {
+    ++Session.frameUpdates;
+    FlushOutgoingBundle();
+}
 
 void AppendCatchUp(const uint8_t* frame, int length) {
     if (Session.onCatchUp) Session.onCatchUp(frame, length);

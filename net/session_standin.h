@@ -42,6 +42,7 @@ struct SessionStandInState {
     int32_t processedSteps;  // flow steps played
     bool relayDone;          // a bundle was relayed this frame
     int32_t leftHost;        // calls of LeaveHost
+    int32_t frameUpdates;    // calls of NetFrameUpdate
 
     // Hooks; null gives the plain behaviour noted at each handler.
     int (*onGamePacket)(ConnInfo* sender, int index, const uint8_t* packet, int length);
@@ -70,6 +71,9 @@ void KickForBadPacket(ConnInfo* sender, int leaveReason, const char* text);
 void GuestBundleTiming(uint16_t hostStamp);
 // The guest leaves its host (plain: counted).
 void LeaveHost();
+// The per-frame network update of a multiplayer session (plain: counted,
+// and the outgoing bundle is sent, as once in every frame).
+void NetFrameUpdate();
 // A frame for the guest being admitted while it receives its initial state.
 void AppendCatchUp(const uint8_t* frame, int length);
 // Recording: a flow entry of a multiplayer replay, a single-player packet.

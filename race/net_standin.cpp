@@ -55,7 +55,6 @@ uint32_t ProcessedSteps() { return RaceNetStandIn.processedSteps; }
 
 uint32_t NetTimeOfStepZero() { return RaceNetStandIn.stepZeroNetTime; }
 void SetNetTimeOfStepZero(uint32_t netTime) { RaceNetStandIn.stepZeroNetTime = netTime; }
-void NetFrameUpdate() { ++RaceNetStandIn.frameUpdates; }
 void SendCarStatePackets() { ++RaceNetStandIn.carStateSends; }
 
 bool LayoutHasFinishLine() { return RaceNetStandIn.layoutFinishLine; }

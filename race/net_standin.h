@@ -30,7 +30,6 @@ struct RaceNetStandInState {
     // The multiplayer frame: the network time of race step 0 and what the
     // frame asked for.
     uint32_t stepZeroNetTime;
-    int32_t frameUpdates;
     int32_t carStateSends;
 };
 
