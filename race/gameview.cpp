@@ -159,6 +159,16 @@ void GameView::Frame() {
     DrawGameDisplay(viewedCar, ownCar);
 }
 
+void FrameStepMode(uint32_t left, bool first, int* mode, int* remaining) {
+    if (left >= 2) {
+        *mode = 0;
+        *remaining = static_cast<int>(left);
+    } else {
+        *remaining = 1;
+        *mode = first ? 2 : 1;
+    }
+}
+
 void GameView::SinglePlayerSteps() {
     // 13. The single-player simulation: every step of the local packet flow
     // that the clock asks for, and a simulation step after each unless
@@ -178,15 +188,8 @@ void GameView::SinglePlayerSteps() {
             UpdateHeadLook(0.01f);
             continue;
         }
-        const uint32_t left = stopAt - ProcessedSteps() + 1;
         int mode, remaining;
-        if (left >= 2) {
-            mode = 0;
-            remaining = static_cast<int>(left);
-        } else {
-            remaining = 1;
-            mode = first ? 2 : 1;
-        }
+        FrameStepMode(stopAt - ProcessedSteps() + 1, first, &mode, &remaining);
         first = false;
         if (SimStep(mode, remaining)) stopAt = ProcessedSteps();
     }

@@ -140,6 +140,10 @@ struct GameView {
 
 // 0..2 external views, 3 cockpit, 4 custom.
 extern int32_t ViewMode;
+// The mode and remaining count that GameView::SimStep is given with left
+// steps still due in the frame (at least 2: mode 0 with all of them; else
+// mode 2 for the frame's only step, 1 for its last).
+void FrameStepMode(uint32_t left, bool first, int* mode, int* remaining);
 // Frames between steering force updates for a level change of d steps.
 int SteeringForceInterval(int d);
 

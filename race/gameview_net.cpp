@@ -70,15 +70,8 @@ void GameView::MultiplayerSteps() {
         }
         TakeReceivedCarStates(dedicated);
         if (!dedicated) {
-            const uint32_t left = target - CurrentRace->stepCounter;
             int mode, remaining;
-            if (left >= 2) {
-                mode = 0;
-                remaining = static_cast<int>(left);
-            } else {
-                remaining = 1;
-                mode = first ? 2 : 1;
-            }
+            FrameStepMode(target - CurrentRace->stepCounter, first, &mode, &remaining);
             if (SimStep(mode, remaining) && CurrentRace) target = CurrentRace->stepCounter;
         }
         first = false;
