@@ -290,6 +290,8 @@ TEST_F(MultiplayerViewTest, DeletedCarsLeaveTheViewAndTheOwnCarChangesHands) {
     ASSERT_EQ(view->physics.count, 3);
     SessionAction.votes[1] = SESSION_ACTION_END;
     SessionAction.hasPlayer[1] = 1;
+    race->resultCount = 1;  // a finish not yet confirmed
+    race->resultsCheckStep = 0;
 
     // The viewed guest's car goes: the own car is viewed again.
     view->viewedCar = race->players[1].car;
@@ -300,6 +302,9 @@ TEST_F(MultiplayerViewTest, DeletedCarsLeaveTheViewAndTheOwnCarChangesHands) {
     EXPECT_EQ(view->physics.count, 2);
     EXPECT_EQ(SessionAction.votes[1], 0) << "its connection's vote went with it";
     EXPECT_EQ(SessionAction.hasPlayer[1], 0);
+    EXPECT_EQ(race->resultsCheckStep, ProcessedSteps() + 100) << "the results are checked again";
+    race->resultCount = 0;
+    race->resultsCheckStep = 0;
 
     // The own car goes: nothing is driven here, the track view shows the
     // next car.
