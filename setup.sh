@@ -5,7 +5,8 @@
 #   ./setup.sh build  install what is missing and build only
 #   ./setup.sh fuzz   also install clang and run the fuzz targets (.ci/fuzz)
 # Set VKR_SANITIZE=1 to build into build-asan/ with AddressSanitizer and
-# UndefinedBehaviorSanitizer instead.
+# UndefinedBehaviorSanitizer instead; its test run leaves out the tests
+# labelled "slow" (whole races), which the plain test run keeps.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -27,9 +28,12 @@ fi
 
 BUILD=build
 EXTRA=()
+SKIP=()
 if [ "${VKR_SANITIZE:-0}" = 1 ]; then
   BUILD=build-asan
   EXTRA=(-DVKR_SANITIZE=ON -DVKR_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug)
+  # Tests labelled "slow" (whole races) take too long under the sanitizers.
+  SKIP=(-LE slow)
 fi
 JOBS=$(nproc)
 
@@ -43,7 +47,7 @@ case "${1:-run}" in
     ;;
   test)
     cd "$BUILD"
-    ctest --output-on-failure -j "$JOBS" --timeout 300
+    ctest --output-on-failure -j "$JOBS" --timeout 300 "${SKIP[@]}"
     ;;
   run)
     # The first race: the generated hot lap of the default track, played

@@ -20,6 +20,7 @@
 #include "world/collision.h"
 #include "world/path.h"
 #include "world/pathprobe.h"
+#include "world/services.h"
 
 namespace {
 
@@ -340,6 +341,14 @@ void CarKnowledge::ComputeGeometry(bool closed) {
     }
     std::free(refs);
 }
+
+// ---- the track world's access to line nodes ----------------------------------------
+
+LineNode* LineNodeAt(LineNode* nodes, int32_t index) { return nodes + index; }
+float LineNodeOffset(const LineNode* node) { return node->offset; }
+void LineNodeSetOffset(LineNode* node, float offset) { node->offset = offset; }
+Vec2f LineNodeDirection(const LineNode* node) { return {node->direction.x, node->direction.y}; }
+void LineNodeSetPoint(LineNode* node, const FixVec& point) { node->point = point; }
 
 // ---- records and setups ------------------------------------------------------------
 

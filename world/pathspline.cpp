@@ -47,7 +47,7 @@ void PathSpline::PointAtStep(int32_t k, int32_t n, int32_t* x, int32_t* y) const
     *y = yCurve.Value(u);
 }
 
-bool PathSpline::BuildFromNodes(const TrackPath* path, AIPathRecord* records, int32_t start, int32_t end,
+bool PathSpline::BuildFromNodes(const TrackPath* path, LineNode* nodes, int32_t start, int32_t end,
                                 float startLat, float endLat, float margin) {
     if (!IsMainNode(path, start) || !IsMainNode(path, end)) return false;
     startNode = start;
@@ -61,9 +61,9 @@ bool PathSpline::BuildFromNodes(const TrackPath* path, AIPathRecord* records, in
     b.PointAtLateral(&p1, margin, endLat);
     Vec2f d0 = {a.direction.x, a.direction.y};
     Vec2f d1 = {b.direction.x, b.direction.y};
-    if (records) {
-        d0 = AIPathRecordDirection(AIPathRecordAt(records, start));
-        d1 = AIPathRecordDirection(AIPathRecordAt(records, end));
+    if (nodes) {
+        d0 = LineNodeDirection(LineNodeAt(nodes, start));
+        d1 = LineNodeDirection(LineNodeAt(nodes, end));
     }
     const PathNode& afterStart = path->mainNodes[(start + 1) % count];
     const PathNode& beforeEnd = path->mainNodes[(end - 1 + count) % count];
@@ -108,24 +108,24 @@ float LateralOf(const PathNode& node, int32_t X, int32_t Y) {
 
 }  // namespace
 
-void PathSpline::WriteLateralOffsets(const TrackPath* path, AIPathRecord* records) const {
+void PathSpline::WriteLateralOffsets(const TrackPath* path, LineNode* nodes) const {
     const int32_t n = SpanLength(path);
-    if (!records) return;
+    if (!nodes) return;
     for (int32_t k = 1; k < n; ++k) {
         const int32_t node = (startNode + k) % path->mainCount;
         int32_t X, Y;
         PointAtStep(k, n, &X, &Y);
-        AIPathRecordSetLateral(AIPathRecordAt(records, node), LateralOf(path->mainNodes[node], X, Y));
+        LineNodeSetOffset(LineNodeAt(nodes, node), LateralOf(path->mainNodes[node], X, Y));
     }
 }
 
-void PathSpline::WritePoints(const TrackPath* path, AIPathRecord* points) const {
+void PathSpline::WritePoints(const TrackPath* path, LineNode* points) const {
     const int32_t n = SpanLength(path);
     if (!points) return;
     for (int32_t k = 1; k < n; ++k) {
         int32_t X, Y;
         PointAtStep(k, n, &X, &Y);
-        AIPathRecordSetPoint(AIPathRecordAt(points, k), FixVec{X, Y, 0});
+        LineNodeSetPoint(LineNodeAt(points, k), FixVec{X, Y, 0});
     }
 }
 
@@ -147,8 +147,8 @@ bool IsBlockingKind(int32_t kind) {
 
 }  // namespace
 
-int32_t PathSpline::TestClearance(const TrackPath* path, AIPathRecord* records, int32_t* touched,
-                                  float halfWidth, int32_t allowedKind) const {
+int32_t PathSpline::TestClearance(const TrackPath* path, LineNode* nodes, int32_t* touched, float halfWidth,
+                                  int32_t allowedKind) const {
     const int32_t n = SpanLength(path);
     int32_t prevInside = 0, side = 0;
     bool changedOnce = false;
@@ -174,7 +174,7 @@ int32_t PathSpline::TestClearance(const TrackPath* path, AIPathRecord* records, 
         const float low = l - w, high = l + w;
         if (low < node.leftLimit || high > node.rightLimit) return 1;
         const int32_t inside = (low >= node.leftEdge && high <= node.rightEdge) ? 1 : 0;
-        const float recorded = records ? AIPathRecordLateral(AIPathRecordAt(records, nodeIndex)) : l;
+        const float recorded = nodes ? LineNodeOffset(LineNodeAt(nodes, nodeIndex)) : l;
         if (k == 1) {
             side = l > recorded ? 1 : 0;
         } else {

@@ -11,7 +11,7 @@
 
 struct DataFile;
 struct TrackPath;
-struct AIPathRecord;
+struct LineNode;
 
 // Bytes of a stored spline.
 constexpr int32_t PATH_SPLINE_STORED_BYTES = 24;
@@ -36,24 +36,25 @@ struct PathSpline {
     int32_t SpanLength(const TrackPath* path) const;
     // The curve point (x, y) at the k-th node after the start node.
     void PointAtStep(int32_t k, int32_t n, int32_t* x, int32_t* y) const;
-    // Lays both curves between lateral positions of two main nodes (records
-    // give the directions when present). Result false, nothing changed, when
-    // a node is not one of the path's.
-    bool BuildFromNodes(const TrackPath* path, AIPathRecord* records, int32_t start, int32_t end,
-                        float startLat, float endLat, float margin);
+    // Lays both curves between lateral positions of two main nodes (the
+    // line's nodes, one per main node, give the directions when present).
+    // Result false, nothing changed, when a node is not one of the path's.
+    bool BuildFromNodes(const TrackPath* path, LineNode* nodes, int32_t start, int32_t end, float startLat,
+                        float endLat, float margin);
     // Lays both curves from two 16.16 points, two directions and two 16.16
     // tangent lengths.
     bool BuildFromPoints(const TrackPath* path, int32_t start, int32_t end, const FixVec& p0,
                          const FixVec& p1, const Vec2f& d0, const Vec2f& d1, int32_t len0, int32_t len1);
     // Every node strictly between start and end gets the lateral offset of
-    // the curve point in its record.
-    void WriteLateralOffsets(const TrackPath* path, AIPathRecord* records) const;
+    // the curve point in its line node.
+    void WriteLateralOffsets(const TrackPath* path, LineNode* nodes) const;
     // Entry k (k = 1 .. span - 1, indexed by step) gets the curve point
     // (X, Y, 0); points must hold span entries.
-    void WritePoints(const TrackPath* path, AIPathRecord* points) const;
+    void WritePoints(const TrackPath* path, LineNode* points) const;
     // Result 0 when a line of half width halfWidth stays clear of walls,
-    // grass and the recorded line, 1 when blocked; *touched (when given)
-    // becomes 1 when a probe met surface kind 1.
-    int32_t TestClearance(const TrackPath* path, AIPathRecord* records, int32_t* touched, float halfWidth,
+    // grass and the line of the nodes (when given: it may not cross it), 1
+    // when blocked; *touched (when given) becomes 1 when a probe met surface
+    // kind 1.
+    int32_t TestClearance(const TrackPath* path, LineNode* nodes, int32_t* touched, float halfWidth,
                           int32_t allowedKind) const;
 };

@@ -33,16 +33,17 @@ void DestroyLightMapSet(LightMapSet* set);
 // terminated).
 void FormatTrackCode(char* out, int32_t size, const char* prefix, int32_t configuration, int32_t variant);
 
-// ---- AI drivers: the per-node path records -------------------------------------------
+// ---- AI drivers: the line nodes ------------------------------------------------------
 
-// The AI driver code's record per main path node; the path splines touch its
-// lateral offset (metres), its point (16.16) and its direction (x, y).
-struct AIPathRecord;
-AIPathRecord* AIPathRecordAt(AIPathRecord* records, int32_t index);
-float AIPathRecordLateral(const AIPathRecord* record);
-void AIPathRecordSetLateral(AIPathRecord* record, float lateral);
-Vec2f AIPathRecordDirection(const AIPathRecord* record);
-void AIPathRecordSetPoint(AIPathRecord* record, const FixVec& point);
+// The computer driver's record per main path node of a line
+// (race/aiknowledge.h); the path splines touch its offset across the path
+// (metres), its point (16.16) and its direction (x, y).
+struct LineNode;
+LineNode* LineNodeAt(LineNode* nodes, int32_t index);
+float LineNodeOffset(const LineNode* node);
+void LineNodeSetOffset(LineNode* node, float offset);
+Vec2f LineNodeDirection(const LineNode* node);
+void LineNodeSetPoint(LineNode* node, const FixVec& point);
 
 // ---- Used by the world record, its objects and materials ---------------------
 #include <cstdint>

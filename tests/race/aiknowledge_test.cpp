@@ -19,6 +19,7 @@
 #include "world/path.h"
 #include "world/path_fixture.h"
 #include "world/pathprobe.h"
+#include "world/pathspline.h"
 #include "world/track_fixture.h"
 
 using testutil::ByteWriter;
@@ -247,6 +248,37 @@ TEST_F(CircleFit, LoadingForThePathDeletesALineThatMustBeRegenerated) {
     EXPECT_EQ(k.spans, nullptr);
     EXPECT_TRUE(testutil::ReadBytes("leaves.knw").empty());
     EXPECT_FALSE(k.LoadForPath("missing.knw", Path(), kHalfWidth));
+}
+
+// The path splines of passing lines read and write the fitted line's own
+// nodes: a curve leaving node 8 follows the line's heading there (turned by
+// the key point's angle, not the path's), and the offsets it writes land in
+// the nodes between its ends and nowhere else.
+TEST_F(CircleFit, PassingCurvesUseTheFittedLineNodes) {
+    CarKnowledge k = Empty();
+    ASSERT_TRUE(LoadBytes(&k, KnowledgeBytes(5, kCircleNodes, {{0, 0, 0, 0, 8, 0.25f, 1.0f}}), kCircleNodes));
+    ASSERT_TRUE(k.FitToPath(Path(), kHalfWidth));
+    const Vec3f d = k.nodes[8].direction;
+    const Vec3f p = Path()->mainNodes[8].direction;
+    ASSERT_GT(std::fabs(std::atan2(d.y, d.x) - std::atan2(p.y, p.x)), 0.1f) << "the line turns off the path";
+    PathSpline s{};
+    ASSERT_TRUE(s.BuildFromNodes(Path(), k.nodes, 8, 13, 1.0f, -2.0f, 0.0f));
+    EXPECT_NEAR(std::atan2(float(s.yCurve.c), float(s.xCurve.c)), std::atan2(d.y, d.x), 1e-3f);
+    for (int i = 0; i < kCircleNodes; ++i) k.nodes[i].speed = 40.0f + float(i);
+    std::vector<LineNode> before(k.nodes, k.nodes + kCircleNodes);
+    s.WriteLateralOffsets(Path(), k.nodes);
+    EXPECT_FLOAT_EQ(k.nodes[8].offset, before[8].offset);
+    EXPECT_FLOAT_EQ(k.nodes[13].offset, before[13].offset);
+    EXPECT_GT(k.nodes[9].offset, k.nodes[12].offset) << "from 1 m right towards 2 m left";
+    for (int i = 0; i < kCircleNodes; ++i) {
+        EXPECT_FLOAT_EQ(k.nodes[i].speed, 40.0f + float(i)) << i;
+        EXPECT_EQ(k.nodes[i].point.x, before[size_t(i)].point.x) << i;
+        if (i < 9 || i > 12) { EXPECT_FLOAT_EQ(k.nodes[i].offset, before[size_t(i)].offset) << i; }
+    }
+    // Written into the nodes, the curve is the line they hold: it never
+    // crosses to the other side of it.
+    EXPECT_EQ(s.TestClearance(Path(), k.nodes, nullptr, kHalfWidth, 0), 0);
+    k.Clear();
 }
 
 TEST(LineNodeBlend, QuarterWayWithAndWithoutTheArc) {

@@ -5,7 +5,7 @@
 
 #include "base/datafile.h"
 #include "path_fixture.h"
-#include "race/ai_path_standin.h"
+#include "race/aiknowledge.h"
 #include "support/bytewriter.h"
 #include "world/pathspline.h"
 
@@ -85,6 +85,15 @@ void NarrowRoad(TrackPath* path) {
     }
 }
 
+// Line nodes with an offset, a point and a direction; the rest zero.
+std::vector<LineNode> Nodes(size_t count, float offset, const FixVec& point, Vec2f direction) {
+    LineNode n{};
+    n.offset = offset;
+    n.point = point;
+    n.direction = {direction.x, direction.y, 0.0f};
+    return std::vector<LineNode>(count, n);
+}
+
 }  // namespace
 
 TEST(PathSpline, TangentAdjustmentsShapeTheLineBetweenTwoLateralPositions) {
@@ -123,9 +132,9 @@ TEST(PathSpline, TangentAdjustmentsShapeTheLineBetweenTwoLateralPositions) {
 TEST(PathSpline, OffsetsAndPointsAreWrittenForTheNodesStrictlyInsideTheSpan) {
     TrackPath path;
     pathfix::LayCircle(&path, 20, 50.0f, 0);
-    std::vector<AIPathRecord> records(20, AIPathRecord{99.0f, {0, 0, 0}, {0.0f, 0.0f}});
+    std::vector<LineNode> records = Nodes(20, 99.0f, {0, 0, 0}, {0.0f, 0.0f});
     for (int i = 0; i < 20; ++i)
-        records[size_t(i)].direction = {path.mainNodes[i].direction.x, path.mainNodes[i].direction.y};
+        records[size_t(i)].direction = {path.mainNodes[i].direction.x, path.mainNodes[i].direction.y, 0.0f};
     PathSpline s{};
     ASSERT_TRUE(s.BuildFromNodes(&path, records.data(), 18, 2, 1.0f, 1.0f, 0.0f));  // across the lap end
     s.WriteLateralOffsets(&path, records.data());
@@ -137,13 +146,13 @@ TEST(PathSpline, OffsetsAndPointsAreWrittenForTheNodesStrictlyInsideTheSpan) {
             const double chord = 2.0 * 50.0 * std::sin(3.14159265358979 / 20.0);
             const double mid = 51.0 * std::cos(0.2 * 3.14159265358979) +
                                4.0 * chord * std::sin(0.2 * 3.14159265358979) / 4.0;
-            EXPECT_NEAR(records[0].lateral, mid - 50.0, 0.01);
+            EXPECT_NEAR(records[0].offset, mid - 50.0, 0.01);
         } else if (inside) {  // close to 1 m right of the bend
-            EXPECT_NEAR(records[size_t(i)].lateral, 1.0f, 0.3f) << i;
+            EXPECT_NEAR(records[size_t(i)].offset, 1.0f, 0.3f) << i;
         } else
-            EXPECT_EQ(records[size_t(i)].lateral, 99.0f) << i;
+            EXPECT_EQ(records[size_t(i)].offset, 99.0f) << i;
     }
-    std::vector<AIPathRecord> points(4, AIPathRecord{0.0f, {7, 7, 7}, {0.0f, 0.0f}});
+    std::vector<LineNode> points = Nodes(4, 0.0f, {7, 7, 7}, {0.0f, 0.0f});
     s.WritePoints(&path, points.data());
     EXPECT_EQ(points[0].point.x, 7);  // step 0 is the start node itself
     for (int k = 1; k < 4; ++k) {
@@ -173,7 +182,7 @@ TEST(PathSpline, ClearanceOfPlannedLines) {
         {"crosses the recorded line", 0.0f, 2.0f, ahead, ahead, 1.0f, 1},
     };
     for (const Case& c : cases) {
-        std::vector<AIPathRecord> records(9, AIPathRecord{c.recorded, {0, 0, 0}, {0.0f, 1.0f}});
+        std::vector<LineNode> records = Nodes(9, c.recorded, {0, 0, 0}, {0.0f, 1.0f});
         PathSpline s{};
         ASSERT_TRUE(s.BuildFromPoints(&path, 0, 8, FixVec{int32_t(c.startX * 65536.0f), 0, 0},
                                       FixVec{int32_t(c.endX * 65536.0f), 80 * M, 0}, c.d0, c.d1, 2 * M,
@@ -192,7 +201,7 @@ TEST(PathSpline, ClearanceProbesTheSurfaceBesideTheLine) {
     pathfix::FlatGround* ground = tw.AddGround();
     TrackPath path;
     NarrowRoad(&path);
-    std::vector<AIPathRecord> records(9, AIPathRecord{-10.0f, {0, 0, 0}, {0.0f, 1.0f}});
+    std::vector<LineNode> records = Nodes(9, -10.0f, {0, 0, 0}, {0.0f, 1.0f});
     PathSpline s{};
     ASSERT_TRUE(s.BuildFromPoints(&path, 0, 8, FixVec{0, 0, 0}, FixVec{0, 80 * M, 0}, {0.0f, 1.0f},
                                   {0.0f, 1.0f}, 10 * M, 10 * M));
