@@ -80,6 +80,8 @@ bool Car::ShiftInProgress(bool up) const {
 void Car::SelectGear(int target) {
     if (target < 0 || target >= CAR_GEARS || target == selectedGear) return;
     const bool up = GearRank(gearboxType, target) > GearRank(gearboxType, selectedGear);
+    // Only a change from one forward gear to another has revs to match.
+    const bool forward = selectedGear >= kFirst && target >= kFirst;
     selectedGear = static_cast<uint8_t>(target);
     shiftState = static_cast<uint8_t>((shiftState & (SHIFT_UP_HELD | SHIFT_DOWN_HELD)) |
                                       (up ? SHIFT_UP_UNDER_WAY : SHIFT_DOWN_UNDER_WAY));
@@ -88,7 +90,7 @@ void Car::SelectGear(int target) {
     // lifted on the way up (until the engine has come down to the new
     // gear's speed) or blipped on the way down.
     if (aids[1] || (gearboxType == 1 && aids[3])) shiftTimers[0] = shiftTimes[0];
-    if (aids[0]) {
+    if (aids[0] && forward) {
         if (up) {
             shiftTimers[1] = shiftTimes[1];
             revMatchCut = 1;
@@ -97,7 +99,7 @@ void Car::SelectGear(int target) {
         }
     }
     // This box cuts the ignition through an up-shift by itself.
-    if (gearboxType == 4 && up) shiftTimers[2] = shiftTimes[1];
+    if (gearboxType == 4 && up && forward) shiftTimers[2] = shiftTimes[1];
 }
 
 int Car::AutoShiftRequest() {
