@@ -14,6 +14,7 @@
 #include "race/session.h"
 #include "world/path.h"
 #include "world/pathprobe.h"
+#include "world/windmesh.h"
 #include "world/world.h"
 
 const float AISkillGrip[5] = {0.61f, 0.70f, 0.79f, 0.88f, 0.97f};
@@ -150,7 +151,7 @@ void AIDriver::Reset(int mode) {
     if (mode == 0)
         delaySteps = 0;
     else if (mode == 1)
-        delaySteps = AIPitStartDelay(NextSharedRandom());
+        delaySteps = AIPitStartDelay(NextSecondSharedRandom());
     else
         delaySteps = 100;
     offset = offsetTarget = 0.0f;
@@ -289,7 +290,7 @@ void AIDriver::Update(float dt) {
                 if (--delaySteps == 0) SetState(AI_DRIVING);
             } else if (CurrentRace && CurrentRace->IsRace() && CurrentWorld &&
                        CurrentWorld->startPhase >= 4) {
-                delaySteps = AIReactionDelay(NextSharedRandom());
+                delaySteps = AIReactionDelay(NextSecondSharedRandom());
             }
             break;
         case AI_PIT_START:
@@ -475,8 +476,6 @@ void UpdateAIDrivers(float dt) {
         if (!slot.ai) {
             slot.ai = new AIDriver(slot.aiSkill);
             slot.ai->car = slot.car;
-            // A computer driver pulls away on the automatic clutch.
-            slot.car->aids[3] = 1;
             slot.ai->Reset(0);
         }
         slot.ai->car = slot.car;
