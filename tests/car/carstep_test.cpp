@@ -45,18 +45,7 @@ struct Driver {
     }
 };
 
-struct Scene {
-    PhysicsObjectList list{};
-    Scene() {
-        CurrentRace = nullptr;
-        ClearImpactTables();
-        SetActivePhysicsList(&list);
-    }
-    ~Scene() { ClearActivePhysicsList(); }
-    void Step(int n = 1) {
-        for (int i = 0; i < n; ++i) WorldPhysicsStep(&list, 0);
-    }
-};
+using carfx::Scene;
 
 TEST(Driving, ASaloonAcceleratesThroughItsGearsBrakesAndSleeps) {
     auto car = Load("POR");

@@ -15,18 +15,7 @@ namespace {
 
 std::unique_ptr<Car> Load(const char* code) { return std::unique_ptr<Car>(carfx::LoadCar(code)); }
 
-struct Scene {
-    PhysicsObjectList list{};
-    Scene() {
-        CurrentRace = nullptr;
-        ClearImpactTables();
-        SetActivePhysicsList(&list);
-    }
-    ~Scene() { ClearActivePhysicsList(); }
-    void Step(int n = 1) {
-        for (int i = 0; i < n; ++i) WorldPhysicsStep(&list, 0);
-    }
-};
+using carfx::Scene;
 
 // A press of a shift input for some steps, then its release.
 void Press(Scene& scene, Car* car, int input, int steps = 5) {

@@ -21,6 +21,7 @@
 #include "net/sessionstatus.h"
 #include "race/gameview.h"
 #include "race/net_standin.h"
+#include "race/scripted_driver.h"
 #include "race/session.h"
 #include "race/spreplay.h"
 #include "shell/mainloop.h"
@@ -55,9 +56,14 @@ inline std::vector<uint8_t> CarState(const Car* car) {
     return out;
 }
 
+// The player flags of the automatic clutch: a scripted car needs no
+// clutch pedal to pull away or to change gear.
+constexpr uint16_t kAutoClutch = 1u << 9;
+
 struct Player {
     const char* name;
-    uint8_t kind;  // PLAYER_LOCAL, PLAYER_LOCAL_AI
+    uint8_t kind;                  // PLAYER_LOCAL, PLAYER_LOCAL_AI
+    uint16_t flags = kAutoClutch;  // the player's option flags: the car's aids
 };
 
 class ViewRace : public ::testing::Test {
@@ -65,6 +71,7 @@ protected:
     static void SetUpTestSuite() { carfx::Prepare(); }
 
     void SetUp() override {
+        SetDefaultControls();  // the shift controls on the controller's first two buttons
         track = std::make_unique<trackfix::LoadedTrack>("velkorring", "VE", 1);
         ASSERT_TRUE(track->opened);
         CurrentWorld = track->world;
@@ -121,6 +128,7 @@ protected:
             std::strncpy(d.name, p.name, sizeof d.name - 1);
             d.playerId = id++;
             d.kind = p.kind;
+            d.flags = p.flags;
             d.racePlan[RACE_PLAN_START_FUEL] = 40;
             PlayerSlot* s = race->AddPlayer(d);
             if (!s) return nullptr;
