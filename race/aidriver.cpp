@@ -31,6 +31,7 @@ constexpr float kThrottleAcceleration = 4.0f;  // m/s² a full throttle is taken
 constexpr float kLowSpeed = 5.0f;              // m/s below which the engine is kept from stalling
 constexpr uint8_t kUpShiftHold = 100;          // steps before the next shift after an up-shift
 constexpr uint8_t kDownShiftHold = 20;
+constexpr float kBikeNeutralSpeed = 2.0f;  // m/s below which a stopping motorbike finds neutral
 constexpr float kPi = 3.14159265f;
 
 float Cross(float ax, float ay, float bx, float by) { return ax * by - ay * bx; }
@@ -216,6 +217,19 @@ void AIDriver::ShiftDown() {
     shiftHold = kDownShiftHold;
 }
 
+// A stopping car goes down into neutral: a motorbike (whose neutral lies
+// above first) when nearly still, any other while slow.
+void AIDriver::StopGears() {
+    if (car->gearboxType == 2) {
+        if (car->speed >= kBikeNeutralSpeed) return;
+        if (car->gear == 2) ShiftUp();
+        if (car->gear > 2) ShiftDown();
+    } else if (car->speed < kLowSpeed) {
+        if (car->gear == 0) ShiftUp();
+        if (car->gear > 1) ShiftDown();
+    }
+}
+
 void AIDriver::ApplyControls(float dt) {
     uint16_t* in = car->inputs;
     // Through an up-shift the throttle waits: an H-pattern car's until the
@@ -302,6 +316,7 @@ void AIDriver::Update(float dt) {
         case AI_REVERSE: ReverseStep(); break;
         case AI_STOPPED:
         default:
+            StopGears();
             throttleTarget = 0.0f;
             steerTarget = 0.0f;
             if (car->speed < 0.1f) {

@@ -65,6 +65,7 @@ struct AIDriver {
     void SetBrakeForDeceleration(float deceleration);
     void ShiftUp();
     void ShiftDown();
+    void StopGears();  // the gears of the stop step
     void ApplyControls(float dt);
     void Drive(float dt);
     void Replan();

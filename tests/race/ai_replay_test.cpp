@@ -16,6 +16,46 @@ namespace {
 constexpr uint32_t kRecordedSteps = 6000;
 constexpr const char* kRecorded = "data/spr/temp_spr.spr";
 
+// The computer driver's shifts are presses of the car's shift inputs: the
+// car's gearbox changes the gear, and a press still held or under way in
+// the car blocks the next one the same way.
+TEST(AIShifting, AShiftIsAPressOfTheCarsInputOnly) {
+    Car car;
+    car.gearboxType = 1;
+    car.gearCount = 7;
+    car.gear = car.selectedGear = 3;
+    car.aids[3] = 1;
+    AIDriver ai(1);
+    ai.car = &car;
+    ai.Reset(0);
+    ai.ShiftUp();
+    EXPECT_EQ(car.inputs[INPUT_SHIFT_UP], 1);
+    EXPECT_EQ(car.gear, 3) << "the driver does not move the lever itself";
+    EXPECT_EQ(ai.shiftHold, 100);
+    EXPECT_EQ(ai.shiftTargetGear, 4);
+    EXPECT_EQ(ai.waitForEngine, 1);
+    car.StepGearbox();
+    EXPECT_EQ(car.selectedGear, 4);
+    EXPECT_EQ(car.gear, 1) << "in neutral until the automatic clutch is down";
+    // The hold ran out and the input was let go, but the car has not yet
+    // seen it released: no new up-shift, while a down-shift may go.
+    ai.shiftHold = 0;
+    car.inputs[INPUT_SHIFT_UP] = 0;
+    ai.ShiftUp();
+    EXPECT_EQ(car.inputs[INPUT_SHIFT_UP], 0);
+    ai.ShiftDown();
+    EXPECT_EQ(car.inputs[INPUT_SHIFT_DOWN], 1);
+    EXPECT_EQ(ai.shiftHold, 20);
+    // Through the up-shift the throttle waits for the engine to come down.
+    ai.shiftHold = 50;
+    car.inputs[INPUT_SHIFT_UP] = 1;
+    car.engine.engineSpeed = 600.0f;
+    ai.throttleTarget = 1.0f;
+    ai.ApplyControls(0.01f);
+    EXPECT_EQ(car.inputs[INPUT_THROTTLE], 0);
+    EXPECT_EQ(ai.waitForEngine, 1);
+}
+
 class AIReplay : public viewfix::ViewRace {
 protected:
     GameView* Start(const char* replay = nullptr) {
