@@ -4,12 +4,10 @@
 // automatic gears take a car up through its gears by themselves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "car/car_fixture.h"
-#include "car/impacts.h"
-#include "car/worldstep.h"
-#include "world/empty_world.h"
 
 namespace {
 
