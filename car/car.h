@@ -43,12 +43,20 @@ constexpr int CAR_GEARS = 9;  // reverse, neutral, up to seven forward
 constexpr int INPUT_STEER = 0;
 constexpr int INPUT_THROTTLE = 1;
 constexpr int INPUT_BRAKE = 2;
+constexpr int INPUT_SHIFT_UP = 3;    // 1 while the driver asks for the next gear up
+constexpr int INPUT_SHIFT_DOWN = 4;  // 1 while the driver asks for the next gear down
 constexpr int INPUT_IGNITION = 5;
 constexpr int INPUT_CLUTCH = 11;
 constexpr int INPUT_HANDBRAKE = 12;
 constexpr int INPUT_PIT_LIMITER = 16;
 constexpr int INPUT_TRACTION_SWITCH = 17;
 constexpr uint16_t STEER_CENTRE = 32768;
+
+// Car::shiftState bits.
+constexpr uint8_t SHIFT_UP_HELD = 1;
+constexpr uint8_t SHIFT_DOWN_HELD = 2;
+constexpr uint8_t SHIFT_UP_UNDER_WAY = 4;  // the lever waits for the clutch
+constexpr uint8_t SHIFT_DOWN_UNDER_WAY = 8;
 
 // Car flags of the car data.
 constexpr uint32_t CARF_NO_MIRROR = 0x2;
@@ -231,6 +239,20 @@ public:
     void CheckBrakeLock();
     float GetDriveRatio() const;
     int AutoShiftDecision(float engineSpeed) const;
+    // The gearbox of one step: a shift input's rising edge asks for the
+    // next gear up or down, the automatic gears ask by themselves, and the
+    // selected gear is engaged by the clutch rules of the gearbox type.
+    void StepGearbox();
+    // The gear one step up (direction 1) or down (-1) from the selected
+    // gear by the gearbox type's order; the selected gear when none is.
+    int NextGear(int direction) const;
+    // Takes gear as the selected gear and starts the change.
+    void SelectGear(int gear);
+    // The automatic gears' request of this step: a gear, or -1 for none.
+    int AutoShiftRequest();
+    // While the gearbox still holds a shift input of that direction or
+    // changes gear that way.
+    bool ShiftInProgress(bool up) const;
     int InputActivity() const;
     void UpdateStarter();
     // A wheel's skid mark of this step (ends its strip when there is none).
@@ -513,7 +535,11 @@ public:
     uint8_t gearChanges;
     uint8_t ignitionRequest;
     uint8_t pitLimiterSpeed;  // km/h the pit limiter switch asks for
-    uint8_t spareStep[3];
+    // SHIFT_* bits: the shift inputs the last step saw held (only their
+    // rising edge asks for a gear) and the change under way.
+    uint8_t shiftState;
+    uint8_t autoShiftHold;  // steps before the automatic gears choose again
+    uint8_t spareStep[1];
     int32_t stillSteps;
     float recordAge;
     int32_t standaloneClock[2];  // elapsed and simulated ms

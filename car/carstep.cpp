@@ -501,6 +501,9 @@ void Car::Step(float dt, float gravity) {
         }
     }
     DetectStopped();
+    // The gear change starts before the clutch target of the step, so that
+    // its clutch hold counts from this step on.
+    if (!remote) StepGearbox();
 
     // 4. Clutch target with the automatic clutch's hold.
     const float idle = engine.idleSpeed;

@@ -21,6 +21,7 @@
 #include "race/hotlap.h"
 #include "race/net_standin.h"
 #include "race/replayfile.h"
+#include "race/scripted_driver.h"
 #include "race/session.h"
 #include "race/spreplay.h"
 #include "shell/mainloop.h"
@@ -31,62 +32,25 @@
 namespace content {
 namespace {
 
-constexpr float kFix = 65536.0f;
-// The law aims at the first path node this far ahead (m).
-constexpr float kAimDistance = 12.0f;
-// Steering per radian of heading error to the aim point.
-constexpr float kSteerGain = 2.0f;
-// Held speed band (m/s): a second-gear pace that takes every bend of the
-// track inside the grip of the road tyres.
-constexpr float kSpeedLow = 11.0f, kSpeedHigh = 14.0f;
-constexpr float kThrottle = 0.8f, kBrake = 0.3f;
+// The lap's driver: it aims at the path node 12 m and a quarter of a
+// second ahead, takes each bend of the path's centre line (not a racing
+// line) at 0.8 g sideways, inside the grip of the road tyres with a margin
+// for its rough line, brakes for the next at 0.6 g, and goes up and down
+// through every gear the car has.
+ScriptedDriverSettings LapDriver() {
+    ScriptedDriverSettings s;
+    s.aimDistance = 12.0f;
+    s.aimTime = 0.25f;
+    s.steerGain = 2.0f;
+    s.cornerAcceleration = 8.0f;
+    s.brakeDeceleration = 6.0f;
+    s.topSpeed = 60.0f;
+    s.planAhead = 0.5f;
+    s.topGear = CAR_GEARS - 1;
+    return s;
+}
 // One lap from the grid and the timed lap behind it fit well inside this.
 constexpr int kMostSteps = 100 * 60 * 15;
-
-// The controller law: steer for the path node kAimDistance ahead, hold
-// the speed band.
-struct PathLaw {
-    int node = -1;
-    float steer = 0.0f, throttle = 0.0f, brake = 0.0f;
-
-    void Think(const Car* car, const TrackPath* path, bool go) {
-        steer = throttle = 0.0f;
-        brake = go ? 0.0f : 1.0f;
-        if (!go) return;
-        const int n = path->mainCount;
-        const float x = car->referencePosition.x / kFix, y = car->referencePosition.y / kFix;
-        auto dist2 = [&](int i) {
-            const PathNode& p = path->mainNodes[i];
-            const float dx = p.x / kFix - x, dy = p.y / kFix - y;
-            return dx * dx + dy * dy;
-        };
-        if (node < 0) {
-            node = 0;
-            for (int i = 1; i < n; ++i)
-                if (dist2(i) < dist2(node)) node = i;
-        }
-        for (int k = 0; k < 8 && dist2((node + 1) % n) < dist2(node); ++k) node = (node + 1) % n;
-        int aim = node;
-        for (int k = 0; k < n && dist2(aim) < kAimDistance * kAimDistance; ++k) aim = (aim + 1) % n;
-        const PathNode& t = path->mainNodes[aim];
-        const float dx = t.x / kFix - x, dy = t.y / kFix - y;
-        const float fx = car->orientation.m[0][1], fy = car->orientation.m[1][1];
-        const float angle = std::atan2(fx * dy - fy * dx, fx * dx + fy * dy);
-        steer = std::fmax(-1.0f, std::fmin(1.0f, -angle * kSteerGain));
-        if (car->speed < kSpeedLow)
-            throttle = kThrottle;
-        else if (car->speed > kSpeedHigh)
-            brake = kBrake;
-    }
-    // Fed in as the controller, as a player's would be.
-    void ToController() const {
-        ControllerList.steer = steer;
-        ControllerList.throttle = throttle > 0.0f ? 0.05f + 0.9f * throttle : 0.0f;
-        ControllerList.brake = brake > 0.0f ? 0.05f + 0.9f * brake : 0.0f;
-        ControllerList.clutch = 0.0f;
-        ControllerList.handbrake = 0.0f;
-    }
-};
 
 }  // namespace
 
@@ -138,11 +102,16 @@ bool WriteHotLapContent() {
     GameView* view = GameView::Create(nullptr, GAME_VIEW_NORMAL, 0);
     ok = view && slot->car;
     if (ok) PrepareHotLapCar(slot->car);
-    PathLaw law;
+    // The controller's shift buttons of the default controls.
+    SetDefaultControls();
+    ScriptedDriver driver;
+    driver.car = slot->car;
+    driver.settings = LapDriver();
+    driver.Plan(world->lapPath);
     for (int step = 0; ok && CurrentGameView && step < kMostSteps && race->bestHotLapNumber == 0; ++step) {
         const bool go = world->startPhase >= 4 && race->RaceTime() > 0;
-        law.Think(slot->car, world->lapPath, go);
-        law.ToController();
+        driver.Think(world->lapPath, go);
+        driver.ToController();
         FrameTimeMs = 10;
         ScaledFrameTimeMs = 10;
         ProgramTimeMs += 10;

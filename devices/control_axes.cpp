@@ -17,3 +17,17 @@ bool IsDrivingControlKey(int key) {
         if (Controls.buttons[f].key == key) return true;
     return false;
 }
+
+void HoldScriptedController(float steer, const float pedalTravel[3], bool shiftUp, bool shiftDown) {
+    ControllerList.steer = steer;
+    ControllerList.throttle = pedalTravel[0];
+    ControllerList.brake = pedalTravel[1];
+    ControllerList.clutch = pedalTravel[2];
+    ControllerList.handbrake = 0.0f;
+    const int functions[2] = {CF_SHIFT_UP, CF_SHIFT_DOWN};
+    const bool held[2] = {shiftUp, shiftDown};
+    for (int k = 0; k < 2; ++k) {
+        const int b = Controls.buttons[functions[k]].button;
+        if (b >= 0 && b < BUTTON_STATES) ControllerList.buttons[b] = held[k] ? 0x80 : 0;
+    }
+}

@@ -14,6 +14,7 @@
 #include "race/session.h"
 #include "world/path.h"
 #include "world/pathprobe.h"
+#include "world/windmesh.h"
 #include "world/world.h"
 
 const float AISkillGrip[5] = {0.61f, 0.70f, 0.79f, 0.88f, 0.97f};
@@ -30,7 +31,7 @@ constexpr float kThrottleAcceleration = 4.0f;  // m/s² a full throttle is taken
 constexpr float kLowSpeed = 5.0f;              // m/s below which the engine is kept from stalling
 constexpr uint8_t kUpShiftHold = 100;          // steps before the next shift after an up-shift
 constexpr uint8_t kDownShiftHold = 20;
-constexpr uint8_t kClutchSteps = 10;  // steps the clutch is held through a shift
+constexpr float kBikeNeutralSpeed = 2.0f;  // m/s below which a stopping motorbike finds neutral
 constexpr float kPi = 3.14159265f;
 
 float Cross(float ax, float ay, float bx, float by) { return ax * by - ay * bx; }
@@ -143,15 +144,15 @@ void AIDriver::Abandon() {
 void AIDriver::Reset(int mode) {
     SetState(mode == 0 ? AI_WAIT_START : AI_PIT_START);
     locator.Reset();
-    currentSpan = shiftHold = shiftTargetGear = clutchSteps = 0;
+    currentSpan = shiftHold = shiftTargetGear = waitForEngine = 0;
     throttleTarget = steerTarget = brakeTarget = 0.0f;
     lineDirection = Vec3f{0.0f, 0.0f, 0.0f};
     lookAheadTime = kLookAheadTime;
-    if (car) car->inputs[3] = car->inputs[4] = 0;
+    if (car) car->inputs[INPUT_SHIFT_UP] = car->inputs[INPUT_SHIFT_DOWN] = 0;
     if (mode == 0)
         delaySteps = 0;
     else if (mode == 1)
-        delaySteps = AIPitStartDelay(NextSharedRandom());
+        delaySteps = AIPitStartDelay(NextSecondSharedRandom());
     else
         delaySteps = 100;
     offset = offsetTarget = 0.0f;
@@ -200,33 +201,49 @@ void AIDriver::SetBrakeForDeceleration(float deceleration) {
     brakeTarget = std::fmin(1.0f, std::fmax(0.0f, deceleration / mainLine.brakingDeceleration));
 }
 
-// The car's gearbox takes the gear the shift asks for with the clutch held
-// through the change.
+// A shift is a press of the car's shift input, held until the hold runs
+// out; the car's gearbox changes the gear (and works the clutch) by itself.
 void AIDriver::ShiftUp() {
-    if (shiftHold || !car || car->gear + 1u >= car->gearCount) return;
-    car->inputs[3] = 1;
+    if (shiftHold || !car || car->ShiftInProgress(true) || car->gear + 1u >= car->gearCount) return;
+    car->inputs[INPUT_SHIFT_UP] = 1;
     shiftHold = kUpShiftHold;
+    waitForEngine = car->gear > 1 ? 1 : 0;
     shiftTargetGear = static_cast<uint8_t>(car->gear + 1);
-    car->gear = car->selectedGear = shiftTargetGear;
-    clutchSteps = kClutchSteps;
 }
 
 void AIDriver::ShiftDown() {
-    if (shiftHold || !car || car->gear == 0) return;
-    car->inputs[4] = 1;
+    if (shiftHold || !car || car->ShiftInProgress(false) || car->gear == 0) return;
+    car->inputs[INPUT_SHIFT_DOWN] = 1;
     shiftHold = kDownShiftHold;
-    car->gear = car->selectedGear = static_cast<uint8_t>(car->gear - 1);
-    clutchSteps = kClutchSteps;
+}
+
+// A stopping car goes down into neutral: a motorbike (whose neutral lies
+// above first) when nearly still, any other while slow.
+void AIDriver::StopGears() {
+    if (car->gearboxType == 2) {
+        if (car->speed >= kBikeNeutralSpeed) return;
+        if (car->gear == 2) ShiftUp();
+        if (car->gear > 2) ShiftDown();
+    } else if (car->speed < kLowSpeed) {
+        if (car->gear == 0) ShiftUp();
+        if (car->gear > 1) ShiftDown();
+    }
 }
 
 void AIDriver::ApplyControls(float dt) {
     uint16_t* in = car->inputs;
-    if (clutchSteps) {
-        --clutchSteps;
-        throttleTarget = 0.0f;
-        in[INPUT_CLUTCH] = 65535;
-    } else {
-        in[INPUT_CLUTCH] = 0;
+    // Through an up-shift the throttle waits: an H-pattern car's until the
+    // engine has come down to the new gear's speed, a sequential box's
+    // until the new gear is in.
+    if (shiftHold && in[INPUT_SHIFT_UP]) {
+        if (car->gearboxType == 1 && waitForEngine) {
+            if (car->GetDriveRatio() < car->engine.engineSpeed)
+                throttleTarget = 0.0f;
+            else
+                waitForEngine = 0;
+        } else if ((car->gearboxType == 2 || car->gearboxType == 3) && car->gear != shiftTargetGear) {
+            throttleTarget = 0.0f;
+        }
     }
     const float step = kPedalRate * dt;
     // Throttle and brake are never applied together: one must reach 0
@@ -273,7 +290,10 @@ void AIDriver::Update(float dt) {
         const float dy = (car->referencePosition.y - ln.point.y) / kFix;
         offset = offsetTarget = Cross(dx, dy, ln.direction.x, ln.direction.y);
     }
-    if (shiftHold && --shiftHold == 0) car->inputs[3] = car->inputs[4] = 0;
+    if (shiftHold && --shiftHold == 0) {
+        car->inputs[INPUT_SHIFT_UP] = car->inputs[INPUT_SHIFT_DOWN] = 0;
+        waitForEngine = 0;
+    }
     if (state != AI_STOPPED) car->inputs[INPUT_IGNITION] = 0;
     switch (state) {
         case AI_WAIT_START:
@@ -284,7 +304,7 @@ void AIDriver::Update(float dt) {
                 if (--delaySteps == 0) SetState(AI_DRIVING);
             } else if (CurrentRace && CurrentRace->IsRace() && CurrentWorld &&
                        CurrentWorld->startPhase >= 4) {
-                delaySteps = AIReactionDelay(NextSharedRandom());
+                delaySteps = AIReactionDelay(NextSecondSharedRandom());
             }
             break;
         case AI_PIT_START:
@@ -296,6 +316,7 @@ void AIDriver::Update(float dt) {
         case AI_REVERSE: ReverseStep(); break;
         case AI_STOPPED:
         default:
+            StopGears();
             throttleTarget = 0.0f;
             steerTarget = 0.0f;
             if (car->speed < 0.1f) {
@@ -334,7 +355,11 @@ void AIDriver::Drive(float dt) {
         }
     }
     if (car->selectedGear < 2) {
-        ShiftUp();
+        // A motorbike's first lies below neutral.
+        if (car->gearboxType == 2)
+            ShiftDown();
+        else
+            ShiftUp();
         return;
     }
     if (car->gear < 2) return;
@@ -466,8 +491,6 @@ void UpdateAIDrivers(float dt) {
         if (!slot.ai) {
             slot.ai = new AIDriver(slot.aiSkill);
             slot.ai->car = slot.car;
-            // A computer driver pulls away on the automatic clutch.
-            slot.car->aids[3] = 1;
             slot.ai->Reset(0);
         }
         slot.ai->car = slot.car;

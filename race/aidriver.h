@@ -40,7 +40,7 @@ struct AIDriver {
     uint8_t shiftHold;
     uint8_t shiftTargetGear;
     uint8_t currentSpan;
-    uint8_t clutchSteps;            // steps the clutch stays held through a shift
+    uint8_t waitForEngine;          // after an up-shift: the throttle waits for the engine to come down
     uint8_t handsOff;               // 1: the car's inputs are left to someone else (a script)
     uint8_t linesLoaded;            // 1 once LoadKnowledge succeeded for the current world
     uint32_t reverseStage;          // AI_REVERSE: 0 reversing, 1 pointing along the line, braking
@@ -65,6 +65,7 @@ struct AIDriver {
     void SetBrakeForDeceleration(float deceleration);
     void ShiftUp();
     void ShiftDown();
+    void StopGears();  // the gears of the stop step
     void ApplyControls(float dt);
     void Drive(float dt);
     void Replan();

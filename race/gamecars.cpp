@@ -106,6 +106,10 @@ bool PlaceCarOnGrid(int slotIndex, int gridIndex, bool pitStart) {
     }
     if (!p.valid) return false;
     car->ResetRaceState();
+    // The driving aids from the player's flags, the same in a live race and
+    // in its replay; a computer driver pulls away on the automatic clutch.
+    car->ApplyPlayerAids(slot.desc.kind == PLAYER_LOCAL_AI ? slot.desc.flags | PLAYER_FLAGS_AI
+                                                           : slot.desc.flags);
     // The car stands on the ground found below its place (the place's own
     // height when there is none).
     RayHit ground{};

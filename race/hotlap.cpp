@@ -21,7 +21,7 @@
 
 // The automatic clutch, so that the scripted lap needs no clutch pedal.
 constexpr uint32_t HOT_LAP_AID_FLAGS = 1u << 9;
-// Second gear holds the scripted lap's speeds without a shift.
+// The lap starts in first gear (gear index 2); its driver shifts from there.
 constexpr int HOT_LAP_GEAR = 2;
 // Frames of the verification run: 1000 ms each.
 constexpr uint32_t HLVC_FRAME_MS = 1000;

@@ -111,6 +111,10 @@ void StopSoundStream();
 // handbrake 0..1).
 bool IsControlPressed(int function, bool keysAllowed);
 void ReadControlAxes(float* steer, float pedals[4]);
+// Holds the controller as a script drives it: the steering axis (-1..1),
+// the throttle, brake and clutch axes' travel (0..1; the handbrake's 0) and
+// the buttons that the control profile gives to the shift controls.
+void HoldScriptedController(float steer, const float pedalTravel[3], bool shiftUp, bool shiftDown);
 class Car;
 // Later parts of the game view: the single-player replay of each step (1
 // when the replay played has ended; the part after the physics keeps what

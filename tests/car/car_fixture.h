@@ -9,7 +9,9 @@
 
 #include "car/car.h"
 #include "car/carcatalogue.h"
+#include "car/impacts.h"
 #include "car/vehicleclass.h"
+#include "car/worldstep.h"
 #include "devices/controls.h"
 #include "race/gameview.h"
 #include "race/session.h"
@@ -76,6 +78,23 @@ public:
 
 private:
     std::unique_ptr<RaceSession> race_;
+};
+
+// The world physics step over the test's own list of bodies (outside a
+// race), the active list while it lives.
+struct Scene {
+    PhysicsObjectList list{};
+    Scene() {
+        CurrentRace = nullptr;
+        ClearImpactTables();
+        SetActivePhysicsList(&list);
+    }
+    ~Scene() { ClearActivePhysicsList(); }
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+    void Step(int n = 1) {
+        for (int i = 0; i < n; ++i) WorldPhysicsStep(&list, 0);
+    }
 };
 
 // Starts the engine with the automatic clutch on, in first gear.

@@ -21,15 +21,17 @@ namespace {
 std::unique_ptr<Car> Load(const char* code) { return std::unique_ptr<Car>(carfx::LoadCar(code)); }
 
 // A driver with a script: full throttle, shifting up when the car asks for
-// it, the clutch pressed for the change.
+// it, the clutch pressed for the change and the shift-up input pressed
+// once the clutch is down.
 struct Driver {
     Car* car;
     int shiftSteps = 0;
     void Start() { carfx::StartInFirstGear(car); }
     void Accelerate() {
         car->inputs[INPUT_BRAKE] = 0;
+        car->inputs[INPUT_SHIFT_UP] = 0;
         if (shiftSteps > 0) {
-            if (--shiftSteps == 5) car->gear = car->selectedGear = static_cast<uint8_t>(car->gear + 1);
+            if (--shiftSteps == 5) car->inputs[INPUT_SHIFT_UP] = 1;
             car->inputs[INPUT_CLUTCH] = 65535;
             car->inputs[INPUT_THROTTLE] = 0;
             return;
@@ -45,18 +47,7 @@ struct Driver {
     }
 };
 
-struct Scene {
-    PhysicsObjectList list{};
-    Scene() {
-        CurrentRace = nullptr;
-        ClearImpactTables();
-        SetActivePhysicsList(&list);
-    }
-    ~Scene() { ClearActivePhysicsList(); }
-    void Step(int n = 1) {
-        for (int i = 0; i < n; ++i) WorldPhysicsStep(&list, 0);
-    }
-};
+using carfx::Scene;
 
 TEST(Driving, ASaloonAcceleratesThroughItsGearsBrakesAndSleeps) {
     auto car = Load("POR");
@@ -153,7 +144,14 @@ TEST(Driving, ReverseGoesBackwards) {
     Driver driver{car.get()};
     scene.Step(100);
     driver.Start();
-    car->gear = car->selectedGear = 0;
+    // Down from first through neutral into reverse, a press each.
+    for (int press = 0; press < 2; ++press) {
+        car->inputs[INPUT_SHIFT_DOWN] = 1;
+        scene.Step();
+        car->inputs[INPUT_SHIFT_DOWN] = 0;
+        scene.Step(10);
+    }
+    ASSERT_EQ(car->gear, 0);
     car->inputs[INPUT_THROTTLE] = 30000;
     scene.Step(300);
     EXPECT_LT(car->velocity.y, -2.0f);

@@ -77,8 +77,9 @@ struct TrackScene {
     }
 };
 
-// Full throttle, the brake, the shifts the car asks for with the clutch
-// pressed over the change, and steering by angle.
+// Full throttle, the brake, the shifts the car asks for (a press of the
+// shift input with the clutch pressed over the change), and steering by
+// angle.
 struct Driver {
     Car* car;
     int shiftSteps = 0;
@@ -91,8 +92,9 @@ struct Driver {
         car->inputs[INPUT_STEER] = uint16_t(std::lrint(32768.0 - f * 32767.0));
     }
     void Pedals(double throttle, double brake) {
+        car->inputs[INPUT_SHIFT_UP] = car->inputs[INPUT_SHIFT_DOWN] = 0;
         if (shiftSteps > 0) {
-            if (--shiftSteps == 5) car->gear = car->selectedGear = uint8_t(car->gear + shiftBy);
+            if (--shiftSteps == 5) car->inputs[shiftBy > 0 ? INPUT_SHIFT_UP : INPUT_SHIFT_DOWN] = 1;
             car->inputs[INPUT_CLUTCH] = 65535;
             car->inputs[INPUT_THROTTLE] = 0;
             car->inputs[INPUT_BRAKE] = uint16_t(std::lrint(brake * 65535.0));

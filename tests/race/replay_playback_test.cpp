@@ -5,26 +5,11 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
-#include "base/language.h"
-#include "car/car.h"
-#include "car/car_fixture.h"
-#include "car/carcatalogue.h"
-#include "devices/controls.h"
-#include "net/flow.h"
-#include "net/session_standin.h"
 #include "race/aidriver.h"
-#include "race/gameview.h"
-#include "race/net_standin.h"
-#include "race/raceinfo.h"
 #include "race/replayfile.h"
-#include "race/session.h"
-#include "race/spreplay.h"
-#include "shell/mainloop.h"
-#include "world/path.h"
-#include "world/track_fixture.h"
+#include "race/view_race_fixture.h"
 
 namespace {
 
@@ -32,68 +17,7 @@ constexpr float kFix = 65536.0f;
 // The recorded race: the lights (9 s) and some 25 s of driving.
 constexpr int kRecordedSteps = 3400;
 
-// Steers along the path at a walking-to-town speed through the car's
-// inputs only, so that the recorded controls are all that drives it.
-struct PathDriver {
-    Car* car;
-    int node = -1;
-    float steer = 0.0f, throttle = 0.0f, brake = 0.0f;
-
-    void Think(const TrackPath* path, bool go) {
-        steer = throttle = 0.0f;
-        brake = go ? 0.0f : 1.0f;
-        if (!go) return;
-        const int n = path->mainCount;
-        const float x = car->referencePosition.x / kFix, y = car->referencePosition.y / kFix;
-        auto dist2 = [&](int i) {
-            const PathNode& p = path->mainNodes[i];
-            const float dx = p.x / kFix - x, dy = p.y / kFix - y;
-            return dx * dx + dy * dy;
-        };
-        if (node < 0) {
-            node = 0;
-            for (int i = 1; i < n; ++i)
-                if (dist2(i) < dist2(node)) node = i;
-        }
-        for (int k = 0; k < 8 && dist2((node + 1) % n) < dist2(node); ++k) node = (node + 1) % n;
-        int aim = node;
-        for (int k = 0; k < n && dist2(aim) < 12.0f * 12.0f; ++k) aim = (aim + 1) % n;
-        const PathNode& t = path->mainNodes[aim];
-        const float dx = t.x / kFix - x, dy = t.y / kFix - y;
-        const float fx = car->orientation.m[0][1], fy = car->orientation.m[1][1];
-        const float angle = std::atan2(fx * dy - fy * dx, fx * dx + fy * dy);
-        steer = std::fmax(-1.0f, std::fmin(1.0f, -angle * 2.0f));
-        if (car->speed < 11.0f)
-            throttle = 0.8f;
-        else if (car->speed > 14.0f)
-            brake = 0.3f;
-    }
-    void Apply() const {
-        car->inputs[INPUT_STEER] = static_cast<uint16_t>(std::lrint(steer * 32767.0f) + 32768);
-        car->inputs[INPUT_THROTTLE] = static_cast<uint16_t>(std::lrint(throttle * 65535.0f));
-        car->inputs[INPUT_BRAKE] = static_cast<uint16_t>(std::lrint(brake * 65535.0f));
-    }
-    void ToController() const {
-        ControllerList.steer = steer;
-        ControllerList.throttle = throttle > 0.0f ? 0.05f + 0.9f * throttle : 0.0f;
-        ControllerList.brake = brake > 0.0f ? 0.05f + 0.9f * brake : 0.0f;
-        ControllerList.clutch = 0.0f;
-        ControllerList.handbrake = 0.0f;
-    }
-};
-
-// The state a replay must reproduce, as bytes.
-std::vector<uint8_t> CarState(const Car* car) {
-    std::vector<uint8_t> out(sizeof car->referencePosition + sizeof car->orientation +
-                             sizeof car->angularVelocity);
-    uint8_t* p = out.data();
-    std::memcpy(p, &car->referencePosition, sizeof car->referencePosition);
-    p += sizeof car->referencePosition;
-    std::memcpy(p, &car->orientation, sizeof car->orientation);
-    p += sizeof car->orientation;
-    std::memcpy(p, &car->angularVelocity, sizeof car->angularVelocity);
-    return out;
-}
+using viewfix::CarState;
 
 std::vector<uint8_t> ReadFile(const char* path) {
     std::vector<uint8_t> b;
@@ -113,87 +37,23 @@ void WriteFile(const char* path, const std::vector<uint8_t>& b) {
     std::fclose(f);
 }
 
-class ReplayPlayback : public ::testing::Test {
+class ReplayPlayback : public viewfix::ViewRace {
 protected:
     static constexpr const char* kRecorded = "data/spr/temp_spr.spr";
     static constexpr const char* kPlayed = "played.spr";
 
-    static void SetUpTestSuite() { carfx::Prepare(); }
-
-    void SetUp() override {
-        track = std::make_unique<trackfix::LoadedTrack>("velkorring", "VE", 1);
-        ASSERT_TRUE(track->opened);
-        CurrentWorld = track->world;
-        ASSERT_NE(track->world->lapPath, nullptr);
-    }
-    void TearDown() override {
-        if (CurrentGameView) {
-            GameView::RequestLeave();
-            CurrentGameView->Frame();
-        }
-        if (race) race->FreePlayerObjects();
-        CurrentRace = nullptr;
-        CurrentWorld = nullptr;
-        GameMode = 0;
-        SteeringInputMode = 0;
-    }
-
     // A fresh two-car session (the own car and a scripted one) in the view.
     GameView* StartView(bool replay, const char* replayPath = nullptr) {
-        if (race) race->FreePlayerObjects();
-        race.reset(new RaceSession);
-        race->Reset();
-        CurrentRace = race.get();
-        ResetRaceNetStandIn();
-        ResetSessionStandIn();
-        PacketFlow::Reset();
-        ClearOutgoingBundle();
-        NetTime = 0;
-        ProgramTimeMs = StepClockBaseMs = 0;
-        SimSpeedFactor = 1.0f;
-        SteeringInputMode = 1;
-        race->laps = 1;
-        const char* names[2] = {"me", "rival"};
-        const uint8_t kinds[2] = {PLAYER_LOCAL, PLAYER_LOCAL_AI};
-        for (int i = 0; i < 2; ++i) {
-            PlayerDesc d{};
-            std::strcpy(d.name, names[i]);
-            d.playerId = static_cast<uint8_t>(i + 1);
-            d.kind = kinds[i];
-            d.racePlan[RACE_PLAN_START_FUEL] = 40;
-            PlayerSlot* s = race->AddPlayer(d);
-            if (!s) return nullptr;
-            std::strncpy(s->carInfo.carName, CarName(0), sizeof s->carInfo.carName - 1);
-        }
-        if (replay) {
-            openError = OpenSprPlayback(replayPath);
-            if (openError) return nullptr;
-        }
-        GameView* view;
-        {
-            carfx::InDataRoot root;
-            GameMode = replay ? GAME_REPLAY : GAME_LIVE;
-            view = GameView::Create(nullptr, GAME_VIEW_NORMAL, 0);
-        }
+        GameView* view = ViewRace::StartView({{"me", PLAYER_LOCAL}, {"rival", PLAYER_LOCAL_AI}},
+                                             replay ? replayPath : nullptr);
         if (!view) return nullptr;
         view->leaveAtReplayEnd = 1;
-        // The rival follows the script below, not a computer driver: its
-        // gear stays where the script puts it.
-        race->players[1].ai = new AIDriver(0);
-        race->players[1].ai->handsOff = 1;
-        for (int i = 0; i < 2; ++i) {
-            Car* car = race->players[i].car;
-            car->ApplyPlayerAids(1u << 9);  // the automatic clutch
-            car->gear = car->selectedGear = 2;
+        // The rival follows the script below, not a computer driver.
+        if (!replay) {
+            race->players[1].ai = new AIDriver(0);
+            race->players[1].ai->handsOff = 1;
         }
         return view;
-    }
-
-    void Frame() {
-        FrameTimeMs = 10;
-        ScaledFrameTimeMs = 10;
-        ProgramTimeMs += 10;
-        CurrentGameView->Frame();
     }
 
     // Records kRecordedSteps of the race and keeps each car's final state.
@@ -201,17 +61,24 @@ protected:
         GameView* view = StartView(false);
         ASSERT_NE(view, nullptr);
         ASSERT_NE(view->ownCar, nullptr);
-        PathDriver drivers[2] = {{race->players[0].car}, {race->players[1].car}};
+        // Both at a walking-to-town speed, out of neutral through the shift
+        // inputs; the rival's go straight into its car.
+        ScriptedDriver drivers[2];
+        for (int i = 0; i < 2; ++i) {
+            drivers[i].car = race->players[i].car;
+            drivers[i].settings.topGear = 3;
+        }
         const TrackPath* path = track->world->lapPath;
         const FixVec grid = race->players[0].car->referencePosition;
         while (CurrentGameView && race->stepCounter < kRecordedSteps) {
-            const bool go = track->world->startPhase >= 4 && race->RaceTime() > 0;
-            for (PathDriver& d : drivers) d.Think(path, go);
+            const bool go = Go();
+            for (ScriptedDriver& d : drivers) d.Think(path, go);
             drivers[0].ToController();
-            drivers[1].Apply();
+            drivers[1].ApplyInputs();
             Frame();
             ASSERT_TRUE(SprRecording());
         }
+        for (int i = 0; i < 2; ++i) EXPECT_GE(race->players[i].car->gear, 2) << "car " << i << " in gear";
         ASSERT_EQ(race->stepCounter, uint32_t(kRecordedSteps));
         for (int i = 0; i < 2; ++i) recorded[i] = CarState(race->players[i].car);
         const FixVec now = race->players[0].car->referencePosition;
@@ -251,9 +118,6 @@ protected:
         return 0;
     }
 
-    std::unique_ptr<trackfix::LoadedTrack> track;
-    std::unique_ptr<RaceSession> race;
-    const char* openError = nullptr;
     std::vector<uint8_t> recorded[2], played[2];
 };
 
@@ -338,29 +202,13 @@ TEST_F(ReplayPlayback, CutReplayStopsWithItsMessageAndChangesNothingElse) {
 
 namespace {
 
-// The cars' settings the fixture gives after building them, given again to
-// the cars a restart builds.
-void SetUpCars(RaceSession* race) {
-    for (int i = 0; i < 2; ++i) {
-        Car* car = race->players[i].car;
-        car->ApplyPlayerAids(1u << 9);
-        car->gear = car->selectedGear = 2;
-    }
-}
-
 class ReplaySeeking : public ReplayPlayback {
 protected:
     void RunTo(uint32_t step) {
         for (int f = 0; f < kRecordedSteps && CurrentGameView && race->stepCounter < step; ++f) Frame();
     }
-    int Seek(uint32_t target, bool pause) {
-        carfx::InDataRoot root;
-        const int r = ReplaySeek(target, pause);
-        // Cars built again by a restart.
-        if (CurrentRace && CurrentRace->stepCounter == 0 && CurrentRace->players[0].car)
-            SetUpCars(CurrentRace);
-        return r;
-    }
+    // A seek back builds the cars again from the data folder.
+    int Seek(uint32_t target, bool pause) { return ReplaySeek(target, pause); }
     // Frames until the seek ends; how many it took.
     int FinishSeek() {
         int frames = 0;

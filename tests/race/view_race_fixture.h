@@ -1,0 +1,162 @@
+#pragma once
+// A race on the default track inside the game view, run headless under a
+// test clock: the track loaded and current, a fresh session of the test's
+// players in the default car, the view made (live, or playing a replay),
+// and everything put back when the test ends. The test's own folder sees
+// the generated data folder (but not its replays) as "data".
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+#include "car/car.h"
+#include "car/car_fixture.h"
+#include "car/carcatalogue.h"
+#include "devices/controls.h"
+#include "net/flow.h"
+#include "net/session_standin.h"
+#include "net/sessionstatus.h"
+#include "race/gameview.h"
+#include "race/net_standin.h"
+#include "race/scripted_driver.h"
+#include "race/session.h"
+#include "race/spreplay.h"
+#include "shell/mainloop.h"
+#include "support/testutil.h"
+#include "world/path.h"
+#include "world/track_fixture.h"
+
+namespace viewfix {
+
+// What a replay must bring a car back to, as bytes: its place, motion,
+// engine, gears and wheels.
+inline std::vector<uint8_t> CarState(const Car* car) {
+    std::vector<uint8_t> out;
+    auto add = [&out](const auto& v) {
+        const uint8_t* b = reinterpret_cast<const uint8_t*>(&v);
+        out.insert(out.end(), b, b + sizeof v);
+    };
+    add(car->referencePosition);
+    add(car->orientation);
+    add(car->velocity);
+    add(car->angularVelocity);
+    add(car->angularMomentum);
+    add(car->engine.engineSpeed);
+    add(car->engine.clutchPedal);
+    add(car->fuel);
+    add(car->gear);
+    add(car->selectedGear);
+    for (int i = 0; i < car->wheelCount; ++i) {
+        add(car->wheels[i].spinSpeed);
+        add(car->wheels[i].compression);
+    }
+    return out;
+}
+
+// The player flags of the automatic clutch: a scripted car needs no
+// clutch pedal to pull away or to change gear.
+constexpr uint16_t kAutoClutch = 1u << 9;
+
+struct Player {
+    const char* name;
+    uint8_t kind;                  // PLAYER_LOCAL, PLAYER_LOCAL_AI
+    uint16_t flags = kAutoClutch;  // the player's option flags: the car's aids
+};
+
+class ViewRace : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { carfx::Prepare(); }
+
+    void SetUp() override {
+        SetDefaultControls();  // the shift controls on the controller's first two buttons
+        track = std::make_unique<trackfix::LoadedTrack>("velkorring", "VE", 1);
+        ASSERT_TRUE(track->opened);
+        CurrentWorld = track->world;
+        ASSERT_NE(track->world->lapPath, nullptr);
+        LinkData();
+    }
+    void TearDown() override {
+        if (CurrentGameView) {
+            GameView::RequestLeave();
+            CurrentGameView->Frame();
+        }
+        if (race) race->FreePlayerObjects();
+        CurrentRace = nullptr;
+        CurrentWorld = nullptr;
+        GameMode = 0;
+        SteeringInputMode = 0;
+    }
+
+    // Every folder of the generated data except the replays, so that cars
+    // and the computer drivers' knowledge are found from here while the
+    // replays a race records stay the test's own.
+    static void LinkData() {
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        fs::create_directories("data/spr", ec);
+        for (const fs::directory_entry& e :
+             fs::directory_iterator(fs::path(testutil::DataRoot()) / "data", ec))
+            if (e.path().filename() != "spr" && e.path().filename() != "raf" &&
+                !fs::exists(fs::path("data") / e.path().filename(), ec))
+                fs::create_symlink(e.path(), fs::path("data") / e.path().filename(), ec);
+    }
+
+    // A fresh one-lap session of these players in the view (the own car
+    // reads the controller), playing the replay at replayPath when given.
+    // Null when the session, the replay or the view is refused.
+    GameView* StartView(std::initializer_list<Player> players, const char* replayPath = nullptr) {
+        if (race) race->FreePlayerObjects();
+        race.reset(new RaceSession);
+        race->Reset();
+        CurrentRace = race.get();
+        ResetRaceNetStandIn();
+        ResetSessionStandIn();
+        PacketFlow::Reset();
+        ClearOutgoingBundle();
+        NetTime = 0;
+        ProgramTimeMs = StepClockBaseMs = 0;
+        SimSpeedFactor = 1.0f;
+        SteeringInputMode = 1;
+        race->laps = 1;
+        SetSessionTrackCode("VE1");  // the computer drivers' knowledge of the track
+        uint8_t id = 1;
+        for (const Player& p : players) {
+            PlayerDesc d{};
+            std::strncpy(d.name, p.name, sizeof d.name - 1);
+            d.playerId = id++;
+            d.kind = p.kind;
+            d.flags = p.flags;
+            d.racePlan[RACE_PLAN_START_FUEL] = 40;
+            PlayerSlot* s = race->AddPlayer(d);
+            if (!s) return nullptr;
+            std::strncpy(s->carInfo.carName, CarName(0), sizeof s->carInfo.carName - 1);
+        }
+        openError = nullptr;
+        if (replayPath) {
+            openError = OpenSprPlayback(replayPath);
+            if (openError) return nullptr;
+        }
+        GameMode = replayPath ? GAME_REPLAY : GAME_LIVE;
+        return GameView::Create(nullptr, GAME_VIEW_NORMAL, 0);
+    }
+
+    // One frame of the view after ms of the test clock.
+    void Frame(int32_t ms = 10) {
+        FrameTimeMs = ms;
+        ScaledFrameTimeMs = ms;
+        ProgramTimeMs += ms;
+        CurrentGameView->Frame();
+    }
+
+    // The lights are out and the race clock runs.
+    bool Go() const { return track->world->startPhase >= 4 && race->RaceTime() > 0; }
+
+    std::unique_ptr<trackfix::LoadedTrack> track;
+    std::unique_ptr<RaceSession> race;
+    const char* openError = nullptr;
+};
+
+}  // namespace viewfix
