@@ -76,8 +76,14 @@ float CarRefuelRate(const Car* car) {
     const VehicleClass* c = GetVehicleClass(car->vehicleClass);
     return c ? c->refuelRate : 0.0f;
 }
+void CarSetPitLimiterSpeed(Car* car, int kmh) {
+    const bool usable = (car->carFlags & CARF_PIT_LIMITER) && kmh > 0 && kmh < 255;
+    car->pitLimiterSpeed = usable ? static_cast<uint8_t>(kmh) : 0;
+}
 float CarRefuelTarget(const Car* car, int percent) {
-    return car->tankCapacity * static_cast<float>(percent) / 100.0f;
+    // A plan cannot ask for more than the tank holds.
+    const int share = percent < 0 ? 0 : (percent > 100 ? 100 : percent);
+    return car->tankCapacity * static_cast<float>(share) / 100.0f;
 }
 void CarPrepareForStart(Car* car) { car->PrepareForStart(); }
 

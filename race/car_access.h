@@ -41,6 +41,9 @@ ColourConfig* CarColourLink(const Car* car);
 float CarFuel(const Car* car);
 void CarSetFuel(Car* car, float litres);
 float CarRefuelRate(const Car* car);
+// The speed (km/h) the car's pit limiter holds while its switch is on; 0
+// for a car without a limiter or a limit of 255 (no speed-limit zone).
+void CarSetPitLimiterSpeed(Car* car, int kmh);
 // The fuel that a pit fuel percentage asks for (litres).
 float CarRefuelTarget(const Car* car, int percent);
 // Sets the car up for a race start (the race clears its own state).
