@@ -138,6 +138,6 @@ void UpdateAIDrivers(float dt);
 // Every driver of the race prepares a new start (mode as AIDriver::Reset).
 void ResetAIDrivers(int mode);
 // The checkpoint crossing of a slot's car, for its computer driver: the
-// checkpoint (1 the line, 2.. the splits), the split it expected before
-// (the race's lap state) and its completed laps before the crossing.
+// checkpoint (1 the line, 2.. the splits), the split the car expected and
+// the laps it had completed before the crossing (the car's own counts).
 void AIDriverOnCheckpoint(int slotIndex, int checkpoint, int expected, int lapsBefore);

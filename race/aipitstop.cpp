@@ -168,7 +168,9 @@ void AIDriver::OnLap() {
         const bool runOver = RaceStateWord() == 2 &&
                              runLaps >= (closed ? kQualifyingRunLapsClosed : kQualifyingRunLapsOpen);
         if (slot->race.finished || car->finished || runOver) SetState(closed ? AI_IN_LAP : AI_PULL_OVER);
-    } else if (state == AI_IN_LAP) {
+    } else if (state == AI_IN_LAP && pitRequest != PIT_TO_BOX) {
+        // On its way to its own pit the driver does not pull over: the line
+        // may lie in the pit lane before the pit.
         const uint16_t r = NextSharedRandom();
         delaySteps = 100u + (uint32_t(r) >> 2) / 10u;
     }
@@ -201,14 +203,17 @@ void AIDriver::DecidePitStop(int checkpoint) {
     }
     if (state != AI_DRIVING) return;
     pitBoxIndex = 0;
-    if (st.penalty == PENALTY_DRIVE_THROUGH || st.penalty == PENALTY_DRIVE_THROUGH_NOW) {
+    // Only a penalty that can be served now sends the driver in: one given
+    // during the lap becomes servable at the line, and the line may lie in
+    // the pit lane, where a car driving through keeps it unservable.
+    if (st.penalty == PENALTY_DRIVE_THROUGH_NOW) {
         pitRequest = PIT_DRIVE_THROUGH;
         return;
     }
     const int laps = KnownRaceLaps(race);
     const bool lastLap = race->IsRace() && laps > 0 && int(st.laps) >= laps - 1;
     if (PitBoxCount() == 0 || lastLap) return;
-    if (st.penalty == PENALTY_STOP_GO || st.penalty == PENALTY_STOP_GO_NOW) {
+    if (st.penalty == PENALTY_STOP_GO_NOW) {
         pitRequest = PIT_STOP_GO;
         return;
     }
@@ -405,7 +410,7 @@ void AIDriverOnCheckpoint(int slotIndex, int checkpoint, int expected, int lapsB
     PlayerSlot& slot = race->players[slotIndex];
     if (!slot.ai || !slot.car || slot.ai->car != slot.car) return;
     if (checkpoint == 1) {
-        if (int(slot.race.laps) > lapsBefore) slot.ai->OnLap();
+        if (CarLapsCompleted(slot.car) > lapsBefore) slot.ai->OnLap();
     } else if (checkpoint == expected) {
         slot.ai->DecidePitStop(checkpoint);
     }

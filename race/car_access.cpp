@@ -108,4 +108,6 @@ void CarPlaceOnTrack(Car* car, const FixVec& position, float heading) {
 // reference.
 float CarPathReferenceSpeed(const Car*) { return 0.0f; }
 
+int CarLapsCompleted(const Car* car) { return car->lapsCompleted; }
+int CarNextSplit(const Car* car) { return static_cast<int>(car->nextSplit); }
 void CarOnPathMarker(Car* car, int checkpoint) { car->OnPathMarker(checkpoint); }

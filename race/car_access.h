@@ -56,6 +56,10 @@ void CarPlaceOnTrack(Car* car, const FixVec& position, float heading);
 // The car's reference speed at its place on the path (m/s): the speed its
 // driver is expected to hold there.
 float CarPathReferenceSpeed(const Car* car);
+// The car's own count of the laps it completed and the checkpoint it
+// expects next (2.. the splits, the count + 1 the line).
+int CarLapsCompleted(const Car* car);
+int CarNextSplit(const Car* car);
 // The car's own lap and split timing of a checkpoint it crossed (1 the
 // line, 2.. the splits in order).
 void CarOnPathMarker(Car* car, int checkpoint);

@@ -57,8 +57,8 @@ void ReportCheckpoints(int slotIndex, const PathLocator* loc) {
         if (CheckpointNode(loc->path, k) != loc->node) continue;
         // The race's record of the slot, then the car's own timing.
         Car* car = CurrentRace->players[slotIndex].car;
-        const int expected = CurrentRace->players[slotIndex].race.lapState;
-        const int lapsBefore = CurrentRace->players[slotIndex].race.laps;
+        const int expected = car ? CarNextSplit(car) : 0;
+        const int lapsBefore = car ? CarLapsCompleted(car) : 0;
         RaceOnPathMarker(slotIndex, k);
         if (car && CurrentRace && CurrentRace->players[slotIndex].car == car) CarOnPathMarker(car, k);
         // Then the computer driver's decisions at the line and the splits.
