@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "car/car.h"
 #include "car/car_fixture.h"
@@ -23,6 +24,7 @@
 #include "race/services.h"
 #include "race/session.h"
 #include "shell/mainloop.h"
+#include "shell/messages.h"
 #include "world/path.h"
 #include "world/path_fixture.h"
 #include "world/pathprobe.h"
@@ -628,6 +630,31 @@ TEST_F(DefaultTrackRace, PitDecisionAtTheLastSplit) {
     ASSERT_FALSE(CurrentWorld->pitPositions[47].valid);
     ai()->DecidePitStop(last);
     EXPECT_EQ(ai()->pitRequest, PIT_NONE);
+}
+
+// The race plan of a computer driver: the start fuel for the race from its
+// line's fuel use, sent once (a plan that did not change is not sent
+// again), with the fuel line shown.
+TEST_F(DefaultTrackRace, TheRacePlanIsSentWhenItChanges) {
+    Start(5, 40, 30);
+    ASSERT_NE(Driving(), nullptr);
+    ClearShownMessages();
+    ClearOutgoingBundle();
+    ai()->SendRacePlan(0, false);
+    ASSERT_EQ(BundleMessageCount(), 1);
+    int length = 0;
+    const uint8_t* m = BundleMessage(0, &length);
+    ASSERT_EQ(length, 8);
+    EXPECT_EQ(m[0], 56);
+    EXPECT_EQ(m[1], 1);
+    // Five laps of 0.3 litres in a 45 litre tank: one stint of six laps'
+    // worth with 5 % to spare.
+    EXPECT_EQ(std::vector<uint8_t>(m + 4, m + 8), (std::vector<uint8_t>{5, 5, 30, 1}));
+    EXPECT_NE(std::strstr(LastShownMessage(), "total 5% (1 stint)"), nullptr) << LastShownMessage();
+    std::memcpy(race->players[0].desc.racePlan, m + 4, 4);
+    ClearOutgoingBundle();
+    ai()->SendRacePlan(0, false);
+    EXPECT_EQ(BundleMessageCount(), 0);
 }
 
 // A slot that stops being a local computer driver's (its player now drives
