@@ -301,7 +301,7 @@ void AIDriver::Update(float dt) {
             }
             break;
         case AI_PIT_START:
-            if (delaySteps && --delaySteps == 0) SetState(AI_DRIVING);
+            if (delaySteps && --delaySteps == 0) LeavePit();
             break;
         case AI_DRIVING:
         case AI_IN_LAP:
@@ -507,9 +507,10 @@ void UpdateAIDrivers(float dt) {
         if (!slot.ai) {
             slot.ai = new AIDriver(slot.aiSkill);
             slot.ai->car = slot.car;
-            // A computer driver pulls away on the automatic clutch.
+            // A computer driver pulls away on the automatic clutch; from the
+            // grid in a race, else out of the pit (as at the race start).
             slot.car->aids[3] = 1;
-            slot.ai->Reset(0);
+            slot.ai->Reset(CurrentRace->IsRace() ? 0 : 1);
         }
         slot.ai->car = slot.car;
         slot.ai->skill = slot.aiSkill > 4 ? 4 : slot.aiSkill;

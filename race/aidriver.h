@@ -123,6 +123,9 @@ struct AIDriver {
     // The race plan: start fuel for the race from the line's fuel use,
     // sent when it changed, and the fuel line shown.
     void SendRacePlan(int slotIndex, bool practice);
+    // The end of a pit start: driving, on the pit lane's side line from the
+    // record nearest the car when there is one.
+    void LeavePit();
     void ClearPitState();
 };
 

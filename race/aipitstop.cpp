@@ -365,6 +365,31 @@ float AIDriver::PitGuidance(const FixVec& point, const LineNode& target, Vec3f* 
     return e;
 }
 
+void AIDriver::LeavePit() {
+    SetState(AI_DRIVING);
+    if (sideLineCount == 0 || !car) return;
+    // Our pit positions are all on the first pit lane.
+    const int line = 0;
+    const CarKnowledge& side = sideLines[line];
+    if (!side.nodes || side.nodeCount <= 0) return;
+    const FixVec& p = car->referencePosition;
+    int32_t nearest = 0;
+    double best = 0.0;
+    for (int32_t i = 0; i < side.nodeCount; ++i) {
+        const double dx = double(side.nodes[i].point.x) - p.x, dy = double(side.nodes[i].point.y) - p.y;
+        const double d = dx * dx + dy * dy;
+        if (i == 0 || d < best) {
+            best = d;
+            nearest = i;
+        }
+    }
+    currentLine = uint8_t(line + 1);
+    sideLineRecord = nearest;
+    pitRequest = PIT_NONE;
+    pitBoxStage = 0;
+    offset = offsetTarget = 0.0f;
+}
+
 float AIDriver::PitLaneSpeed(float targetSpeed) {
     const PlayerSlot* slot = SlotOf(this, nullptr);
     const bool inLane = slot && slot->race.pitLaneState != PIT_LANE_OUT;

@@ -657,6 +657,30 @@ TEST_F(DefaultTrackRace, TheRacePlanIsSentWhenItChanges) {
     EXPECT_EQ(BundleMessageCount(), 0);
 }
 
+// Outside a race the car starts at its pit position: the driver waits out
+// its start delay, drives off down the pit lane's side line from the record
+// beside it, and takes the racing line at the lane's end.
+TEST_F(DefaultTrackRace, OutsideARaceItDrivesOutOfThePit) {
+    Start(0, 40, 30);
+    ASSERT_TRUE(Run(100, [&]() { return ai() != nullptr; }));
+    EXPECT_EQ(ai()->state, AI_PIT_START);
+    EXPECT_LT(DistanceToPit(race->players[0].desc.gridPosition), 1.0f);
+    ASSERT_TRUE(Run(3000, [&]() { return ai()->state == AI_DRIVING; }));
+    ASSERT_EQ(ai()->currentLine, 1);
+    EXPECT_GT(ai()->sideLineRecord, 10) << "not from the start of the side line";
+    bool limiter = false;
+    ASSERT_TRUE(Run(5000, [&]() {
+        limiter = limiter || car->pitLimiter != 0;
+        return ai()->currentLine == 0;
+    }));
+    EXPECT_TRUE(limiter);
+    EXPECT_EQ(st().pitLaneState, PIT_LANE_OUT);
+    EXPECT_EQ(st().penalty, PENALTY_NONE);
+    // On the racing line, at speed.
+    EXPECT_TRUE(Run(1000, [&]() { return car->speed > 25.0f; }));
+    EXPECT_EQ(ai()->state, AI_DRIVING);
+}
+
 // A slot that stops being a local computer driver's (its player now drives
 // from elsewhere) frees its driver at the next step.
 TEST_F(DefaultTrackRace, ASlotThatLeavesTheComputerFreesItsDriver) {
