@@ -513,8 +513,8 @@ TEST_F(DefaultTrackRace, ShortOfFuelItStopsRefuelsRejoinsAndFinishes) {
 }
 
 // A stop-go penalty given during the first lap becomes servable at the line;
-// the driver serves it at the next last split: ten seconds in its box, and
-// the penalty is cleared. It takes no fuel there.
+// the driver serves it from the next last split: ten seconds in its box,
+// the penalty cleared, no fuel taken, and back onto the racing line.
 TEST_F(DefaultTrackRace, AStopGoPenaltyIsServedInTheBox) {
     Start(3, 40, 30);
     ASSERT_NE(Driving(), nullptr);
@@ -536,8 +536,10 @@ TEST_F(DefaultTrackRace, AStopGoPenaltyIsServedInTheBox) {
     EXPECT_GE(st().lastPitStopTime, 1000u);
     EXPECT_LT(st().lastPitStopTime, 1300u);
     EXPECT_LT(car->fuel, fuelBefore);
-    EXPECT_TRUE(Run(30000, [&]() { return st().finished != 0; }));
-    EXPECT_EQ(st().pitStops, 1);
+    // Back on the racing line, the race goes on.
+    EXPECT_TRUE(Run(3000, [&]() { return ai()->currentLine == 0; }));
+    EXPECT_EQ(ai()->state, AI_DRIVING);
+    EXPECT_EQ(ai()->pitRequest, PIT_NONE);
 }
 
 // The decision at the last split, case by case, for a driver on the road.
