@@ -63,6 +63,7 @@ AIDriver::~AIDriver() {
 void AIDriver::SetState(uint32_t s) {
     state = s;
     reverseStage = 0;
+    stopSideChosen = stopSide = 0;
 }
 
 namespace {
@@ -443,8 +444,9 @@ void AIDriver::Drive(float dt) {
     if (e <= 0.0f || state == AI_PULL_OVER) {
         const float w = std::fmin(v, T.speed);
         const float limit = mainLine.BrakingLimit(T, AISkillGrip[skill], w * w);
-        const float wanted = state == AI_PULL_OVER ? 3.0f : -e / tl;
-        SetBrakeForDeceleration(std::fmin(limit, wanted));
+        float wanted = e;
+        if (state != AI_PULL_OVER || !PullOver(n, v, dt, &wanted))
+            SetBrakeForDeceleration(std::fmin(limit, -wanted / tl));
     } else if (v >= kLowSpeed || car->engine.engineSpeed >= car->engine.idleSpeed * 2.0f) {
         throttleTarget = std::fmin(1.0f, e / tl / kThrottleAcceleration);
     } else {

@@ -69,6 +69,8 @@ struct AIDriver {
     uint8_t pitBoxStage;        // 0 none, 1 approach .. 7 swerve back
     uint8_t ownPitOnSideLine2;  // the own pit position lies on side line 2
     uint8_t limiterPressed;     // the pit limiter input was pressed last step
+    uint8_t stopSideChosen;     // AI_PULL_OVER: 1 once the road side to stop at is chosen
+    uint8_t stopSide;           // 0 the left limit, 1 the right limit
 
     explicit AIDriver(uint8_t skill);
     ~AIDriver();
@@ -126,6 +128,12 @@ struct AIDriver {
     // The end of a pit start: driving, on the pit lane's side line from the
     // record nearest the car when there is one.
     void LeavePit();
+    // AI_PULL_OVER while not faster than the plan (*e >= 0): steers to the
+    // road side away from the racing line and brakes gently to a stop there;
+    // true when it set the brake. A path that asks for straight stops, a
+    // standing car or a car too fast (*e < 0, the side forgotten) leave the
+    // braking to the caller, with *e = -v for a straight stop.
+    bool PullOver(int32_t node, float v, float dt, float* e);
     void ClearPitState();
 };
 

@@ -54,6 +54,14 @@ constexpr float kFallbackStopOffset = 1.0f;
 // The lowest pit speed limit a driver plans for (km/h): a zone limit of 0 or
 // 1 would leave no speed to drive the lane at.
 constexpr int kLowestPitLimitKmh = 2;
+// Path flag: drivers run no traffic scan and pull over by braking straight.
+constexpr uint32_t kPathStraightStops = 1u << 1;
+// Pulling over: a gentle stop (m/s²), below this speed (m/s) the car is
+// standing, and the room (m) kept inside the path's limit besides the car's
+// half width.
+constexpr float kPullOverDeceleration = 3.0f;
+constexpr float kStandingSpeed = 0.1f;
+constexpr float kPullOverMargin = 0.5f;
 
 PlayerSlot* SlotOf(const AIDriver* ai, int* index) {
     if (!CurrentRace || !ai->car) return nullptr;
@@ -388,6 +396,44 @@ void AIDriver::LeavePit() {
     pitRequest = PIT_NONE;
     pitBoxStage = 0;
     offset = offsetTarget = 0.0f;
+}
+
+bool AIDriver::PullOver(int32_t node, float v, float dt, float* e) {
+    const TrackPath* path = PathWorldRoutePath();
+    if (!path || (path->flags & kPathStraightStops) || v < kStandingSpeed || node < 0 ||
+        node >= mainLine.nodeCount || node >= path->mainCount) {
+        *e = -v;
+        return false;
+    }
+    if (*e < 0.0f) {
+        stopSideChosen = 0;
+        return false;
+    }
+    // Where a stop at the pull-over deceleration ends, and the road side
+    // there away from the racing line.
+    const float stopDistance = (v / kPullOverDeceleration) * v * 0.5f;
+    const int32_t N = mainLine.nodeCount;
+    int32_t k = node;
+    float run = 0.0f;
+    for (int32_t i = 0; i < N && run < stopDistance; ++i) {
+        run += mainLine.nodes[k].length;
+        k = k + 1 < N ? k + 1 : 0;
+    }
+    const PathNode& at = path->mainNodes[k];
+    const float line = mainLine.nodes[k].offset;
+    if (!stopSideChosen) {
+        stopSideChosen = 1;
+        stopSide = at.rightLimit - line >= line - at.leftLimit ? 1 : 0;
+    }
+    // The limit, less the car's half width and a margin, as an offset
+    // from the racing line.
+    const float keep = (car->halfWidth > 0.1f ? car->halfWidth : 0.9f) + kPullOverMargin;
+    float side = stopSide ? at.rightLimit - keep : at.leftLimit + keep;
+    if (stopSide ? side < line : side > line) side = line;
+    offsetTarget = side - line;
+    offset += (offsetTarget - offset) * dt / (v / kPullOverDeceleration);
+    SetBrakeForDeceleration(kPullOverDeceleration);
+    return true;
 }
 
 float AIDriver::PitLaneSpeed(float targetSpeed) {

@@ -683,6 +683,31 @@ TEST_F(DefaultTrackRace, OutsideARaceItDrivesOutOfThePit) {
     EXPECT_EQ(ai()->state, AI_DRIVING);
 }
 
+// A car that runs dry pulls over: it leaves the racing line for the road
+// side away from it and stops there, its engine off.
+TEST_F(DefaultTrackRace, OutOfFuelItPullsOverBesideTheRoad) {
+    Start(1, 1, 0);  // under half a litre: most of a lap
+    ASSERT_NE(Driving(), nullptr);
+    ASSERT_TRUE(Run(20000, [&]() { return ai()->state == AI_PULL_OVER; }));
+    EXPECT_LT(car->fuel, 0.01f);
+    ASSERT_TRUE(Run(3000, [&]() { return ai()->state == AI_STOPPED; }));
+    Run(300, []() { return false; });
+    const int32_t node = ai()->locator.node;
+    ASSERT_GE(node, 0);
+    const LineNode& line = ai()->mainLine.nodes[node];
+    const float across = float(int64_t(car->referencePosition.x - line.point.x) * line.direction.y -
+                               int64_t(car->referencePosition.y - line.point.y) * line.direction.x) /
+                         65536.0f;
+    const PathNode& p = PathWorldRoutePath()->mainNodes[node];
+    EXPECT_GT(std::fabs(across), 3.0f) << "off the racing line";
+    // Inside the path's limits, the car's half width to spare.
+    const float fromCentre = line.offset + across;
+    EXPECT_LT(fromCentre, p.rightLimit - car->halfWidth);
+    EXPECT_GT(fromCentre, p.leftLimit + car->halfWidth);
+    EXPECT_LT(car->speed, 0.1f);
+    EXPECT_FALSE(car->engine.running);
+}
+
 // A slot that stops being a local computer driver's (its player now drives
 // from elsewhere) frees its driver at the next step.
 TEST_F(DefaultTrackRace, ASlotThatLeavesTheComputerFreesItsDriver) {
