@@ -542,6 +542,30 @@ TEST_F(DefaultTrackRace, AStopGoPenaltyIsServedInTheBox) {
     EXPECT_EQ(ai()->pitRequest, PIT_NONE);
 }
 
+// A drive-through to serve: the driver takes the pit lane at the next last
+// split and drives it through under the limit without stopping; leaving the
+// lane clears the penalty.
+TEST_F(DefaultTrackRace, ADriveThroughIsDrivenThroughThePitLane) {
+    Start(3, 40, 30);
+    ASSERT_NE(Driving(), nullptr);
+    const uint8_t penalty[4] = {66, 1, PENALTY_DRIVE_THROUGH_NOW, PENALTY_REASON_ADMIN};
+    SendGameMessage(penalty, 4);
+    bool inLane = false, stoodInLane = false;
+    const bool cleared = Run(20000, [&]() {
+        if (st().pitLaneState != PIT_LANE_OUT) {
+            inLane = true;
+            stoodInLane = stoodInLane || car->speed < 1.0f;
+        }
+        return inLane && st().penalty == PENALTY_NONE;
+    });
+    ASSERT_TRUE(cleared) << "penalty " << int(st().penalty) << " request " << int(ai()->pitRequest);
+    EXPECT_FALSE(stoodInLane);
+    EXPECT_EQ(st().pitStops, 0);
+    EXPECT_EQ(ai()->pitBoxStage, 0);
+    EXPECT_TRUE(Run(3000, [&]() { return ai()->currentLine == 0; }));
+    EXPECT_EQ(ai()->pitRequest, PIT_NONE);
+}
+
 // The decision at the last split, case by case, for a driver on the road.
 TEST_F(DefaultTrackRace, PitDecisionAtTheLastSplit) {
     Start(5, 40, 30);
