@@ -44,6 +44,14 @@ float CarRefuelRate(const Car* car);
 // The speed (km/h) the car's pit limiter holds while its switch is on; 0
 // for a car without a limiter or a limit of 255 (no speed-limit zone).
 void CarSetPitLimiterSpeed(Car* car, int kmh);
+// The wheel work of a pit stop, as pit work flag bits: per wheel a repair
+// bit (in a service, when the wheel is damaged) and above it a tyre-change
+// bit (when its tyre is worn at the tyre change level, percent). Front
+// wheels use bits 4 and 6, rear wheels 10 and 12, left then right; a car of
+// classes 4 and 10 uses 2 for its front wheel and 8 for its rear wheel.
+uint32_t CarPitWheelWork(const Car* car, bool service, int tyreChangeLevel);
+// The dents the car has taken (its damage events).
+int CarDamageEvents(const Car* car);
 // The fuel that a pit fuel percentage asks for (litres).
 float CarRefuelTarget(const Car* car, int percent);
 // Sets the car up for a race start (the race clears its own state).

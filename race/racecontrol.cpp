@@ -38,6 +38,9 @@ constexpr uint32_t STOP_GO_MIN_HUNDREDTHS = 1000;
 constexpr uint8_t PIT_WORK_UNITS[17] = {0, 1, 6, 3, 6, 3, 6, 3, 6, 3, 6, 3, 6, 3, 6, 12, 3};
 constexpr uint32_t PIT_WORK_UNIT = 25;
 constexpr int PIT_ITEM_REFUEL = 17;
+// A service with this many damage events gets a minor, a major repair.
+constexpr int MINOR_REPAIR_EVENTS = 3;
+constexpr int MAJOR_REPAIR_EVENTS = 9;
 // Jump starts: moving this far (m) before the green light.
 constexpr float JUMP_PENALTY_DISTANCE = 0.5f;
 constexpr float JUMP_PITS_DISTANCE = 6.0f;
@@ -102,7 +105,17 @@ void RaceStartPitWork(int slotIndex) {
     PlayerSlot& slot = CurrentRace->players[slotIndex];
     CarRaceState& st = slot.race;
     st.pitWorkFlags = 2;  // the basic stop
+    // A service repairs what the race plan asks to have repaired.
+    const bool service = (slot.desc.racePlan[RACE_PLAN_STRATEGY] & STRATEGY_REPAIR) != 0;
+    st.pitWorkFlags |= CarPitWheelWork(slot.car, service, slot.desc.racePlan[RACE_PLAN_TYRE_LIMIT]);
     if (slot.desc.racePlan[RACE_PLAN_PIT_FUEL] > 0) st.pitWorkFlags |= PIT_WORK_REFUEL;
+    if (service) {
+        const int events = CarDamageEvents(slot.car);
+        if (events >= MAJOR_REPAIR_EVENTS)
+            st.pitWorkFlags |= PIT_WORK_MAJOR_REPAIR;
+        else if (events >= MINOR_REPAIR_EVENTS)
+            st.pitWorkFlags |= PIT_WORK_MINOR_REPAIR;
+    }
     const bool unchanged = true;
     Send4(60, slot.desc.playerId, unchanged ? 1 : 0, 0);
     st.pitLaneState = PIT_LANE_WORK;

@@ -483,6 +483,7 @@ TEST_F(DefaultTrackRace, ShortOfFuelItStopsRefuelsRejoinsAndFinishes) {
     float fastestInLane = 0.0f, fuelAfterWork = 0.0f, boxDistance = 1e9f;
     bool limiter = false, rejoined = false;
     int decidedOnLap = -1;
+    uint32_t workFlags = 0;
     const bool finished = Run(40000, [&]() {
         if (decidedOnLap < 0 && ai()->pitRequest == PIT_STOP) decidedOnLap = st().laps;
         if (st().pitLaneState != PIT_LANE_OUT &&
@@ -490,7 +491,10 @@ TEST_F(DefaultTrackRace, ShortOfFuelItStopsRefuelsRejoinsAndFinishes) {
             fastestInLane = std::fmax(fastestInLane, car->speed);
             limiter = limiter || car->pitLimiter == 60;
         }
-        if (st().pitLaneState == PIT_LANE_WORK) boxDistance = std::fmin(boxDistance, DistanceToPit(0));
+        if (st().pitLaneState == PIT_LANE_WORK) {
+            boxDistance = std::fmin(boxDistance, DistanceToPit(0));
+            workFlags = st().pitWorkFlags;
+        }
         if (st().pitStops == 1 && fuelAfterWork == 0.0f) fuelAfterWork = car->fuel;
         if (st().pitStops == 1 && ai()->currentLine == 0 && st().pitLaneState == PIT_LANE_OUT)
             rejoined = true;
@@ -500,6 +504,11 @@ TEST_F(DefaultTrackRace, ShortOfFuelItStopsRefuelsRejoinsAndFinishes) {
     EXPECT_EQ(decidedOnLap, 1) << "the fuel lasts the first lap, not the second";
     EXPECT_EQ(st().pitStops, 1);
     EXPECT_NEAR(fuelAfterWork, tankShare, 0.05f);
+    // The plan's tyre change level of 0 changes all four tyres: the basic
+    // stop, four tyre changes of 0.75 s, then the fuel at 2 litres a second.
+    EXPECT_EQ(workFlags, 2u | (1u << 5) | (1u << 7) | (1u << 11) | (1u << 13) | PIT_WORK_REFUEL);
+    const float refuelled = tankShare - car->tankCapacity * 0.03f;
+    EXPECT_GT(float(st().lastPitStopTime), 25.0f + 300.0f + refuelled * 50.0f);
     EXPECT_LT(boxDistance, 2.5f);
     EXPECT_TRUE(limiter);
     EXPECT_LE(fastestInLane, 61.0f / 3.6f) << "never over the lane's limit";

@@ -147,6 +147,25 @@ TEST_F(PitLaneTest, RefuellingEndsWithoutARateAndNeverFillsPastTheTank) {
     EXPECT_FLOAT_EQ(car->fuel, car->tankCapacity);
 }
 
+TEST_F(PitLaneTest, AServiceRepairsByTheDamageTheCarTook) {
+    struct Case {
+        uint8_t strategy;
+        int32_t dents;
+        uint32_t flags;
+    } cases[] = {{STRATEGY_REPAIR, 2, 2u},
+                 {STRATEGY_REPAIR, 3, 2u | PIT_WORK_MINOR_REPAIR},
+                 {STRATEGY_REPAIR, 8, 2u | PIT_WORK_MINOR_REPAIR},
+                 {STRATEGY_REPAIR, 9, 2u | PIT_WORK_MAJOR_REPAIR},
+                 {0, 9, 2u}};
+    for (const Case& c : cases) {
+        slot->desc.racePlan[RACE_PLAN_STRATEGY] = c.strategy;
+        car->dentCount = c.dents;
+        RaceStartPitWork(0);
+        EXPECT_EQ(slot->race.pitWorkFlags, c.flags) << int(c.strategy) << " " << c.dents;
+    }
+    car->dentCount = 0;
+}
+
 TEST_F(PitLaneTest, TheReportedPitStateGoesOutAfterItsDelay) {
     At(185.0f, 60.0f);  // the entering step counts as the first of 250
     ClearSent();
