@@ -68,7 +68,6 @@ struct AIDriver {
     uint8_t pitRequest;         // PitRequest
     uint8_t pitBoxStage;        // 0 none, 1 approach .. 7 swerve back
     uint8_t ownPitOnSideLine2;  // the own pit position lies on side line 2
-    uint8_t limiterPressed;     // the pit limiter input was pressed last step
     uint8_t stopSideChosen;     // AI_PULL_OVER: 1 once the road side to stop at is chosen
     uint8_t stopSide;           // 0 the left limit, 1 the right limit
 

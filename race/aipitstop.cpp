@@ -101,7 +101,6 @@ void AIDriver::ClearPitState() {
     runStartLap = 0;
     ownPitOnSideLine2 = 0;
     sideLineRecord = 0;
-    limiterPressed = 0;
 }
 
 void AIDriver::PlanSideLine(int line, float conditionFactor) {
