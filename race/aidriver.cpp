@@ -8,9 +8,11 @@
 #include <cstring>
 #include <new>
 
+#include "base/fixmath.h"
 #include "base/services.h"
 #include "car/car.h"
 #include "race/car_access.h"
+#include "race/services.h"
 #include "race/session.h"
 #include "world/path.h"
 #include "world/pathprobe.h"
@@ -53,11 +55,16 @@ AIDriver::AIDriver(uint8_t s) {
     state = AI_STOPPED;
 }
 
-AIDriver::~AIDriver() { mainLine.Clear(); }
+AIDriver::~AIDriver() {
+    sideLines[0].Clear();
+    sideLines[1].Clear();
+    mainLine.Clear();
+}
 
 void AIDriver::SetState(uint32_t s) {
     state = s;
     reverseStage = 0;
+    stopSideChosen = stopSide = 0;
 }
 
 namespace {
@@ -136,6 +143,10 @@ void AIDriver::ReverseStep() {
 }
 
 void AIDriver::Abandon() {
+    sideLines[0].Clear();
+    sideLines[1].Clear();
+    sideLineCount = 0;
+    currentLine = 0;
     mainLine.Clear();
     linesLoaded = 0;
     SetState(AI_STOPPED);
@@ -148,6 +159,7 @@ void AIDriver::Reset(int mode) {
     throttleTarget = steerTarget = brakeTarget = 0.0f;
     lineDirection = Vec3f{0.0f, 0.0f, 0.0f};
     lookAheadTime = kLookAheadTime;
+    ClearPitState();
     if (car) car->inputs[INPUT_SHIFT_UP] = car->inputs[INPUT_SHIFT_DOWN] = 0;
     if (mode == 0)
         delaySteps = 0;
@@ -189,6 +201,7 @@ bool AIDriver::LoadKnowledge() {
     CarKnowledge::MakeFileName(fileName, sizeof fileName, car->code);
     if (!mainLine.LoadForPath(fileName, path, car->halfWidth)) return false;
     Replan();
+    BuildSideLines();
     linesLoaded = 1;
     return true;
 }
@@ -295,6 +308,7 @@ void AIDriver::Update(float dt) {
         waitForEngine = 0;
     }
     if (state != AI_STOPPED) car->inputs[INPUT_IGNITION] = 0;
+    car->inputs[INPUT_PIT_LIMITER] = 0;
     switch (state) {
         case AI_WAIT_START:
             car->inputs[INPUT_HANDBRAKE] = 65535;
@@ -308,7 +322,7 @@ void AIDriver::Update(float dt) {
             }
             break;
         case AI_PIT_START:
-            if (delaySteps && --delaySteps == 0) SetState(AI_DRIVING);
+            if (delaySteps && --delaySteps == 0) LeavePit();
             break;
         case AI_DRIVING:
         case AI_IN_LAP:
@@ -342,7 +356,10 @@ void AIDriver::Drive(float dt) {
     const int32_t N = mainLine.nodeCount;
     const bool closed = (path->flags & PATH_CLOSED_LAP) != 0;
     // A car that has not moved over the last checks backs out.
-    if (CurrentRace && (CurrentRace->stepCounter & kStuckCheckMask) == 0 && IsStuck(car->referencePosition)) {
+    // A car held at its pit for a stop is not stuck.
+    const bool atPit = pitBoxStage == 4 || pitBoxStage == 5;
+    if (CurrentRace && (CurrentRace->stepCounter & kStuckCheckMask) == 0 && !atPit &&
+        IsStuck(car->referencePosition)) {
         const int32_t own = CarLocator(car)->node;
         if (own >= 0 && own < N) locator.node = own;
         if (car->orientation.m[2][2] < 0.5f) {
@@ -383,6 +400,7 @@ void AIDriver::Drive(float dt) {
         }
         n = next(n);
         locator.node = n;
+        EnterSideLine(n);
         if (mainLine.spanCount > 1) {
             const int32_t k = (currentSpan + 1) % mainLine.spanCount;
             const LineSpan& sp = mainLine.spans[k];
@@ -423,9 +441,19 @@ void AIDriver::Drive(float dt) {
         if (l > 0.0f) ux /= l, uy /= l;
     }
     LineNode T;
-    LineNode::Interpolate(&T, mainLine.nodes[n], mainLine.nodes[m], t, true);
+    const FixVec P{WrapAdd(car->referencePosition.x, RoundToInt32(tl * car->velocity.x * kFix)),
+                   WrapAdd(car->referencePosition.y, RoundToInt32(tl * car->velocity.y * kFix)),
+                   car->referencePosition.z};
+    if (!currentLine || !SideLineTarget(P, &T))
+        LineNode::Interpolate(&T, mainLine.nodes[n], mainLine.nodes[m], t, true);
     lineDirection = T.direction;
-    const float vTarget = T.speed;
+    float vTarget = PitLaneSpeed(T.speed);
+    // On the in-lap the car drives on at two thirds of the plan, but not
+    // slower than the pit lane allows.
+    constexpr float kInLapSpeedFactor = 0.667f;
+    if (state == AI_IN_LAP && (currentLine || RaceStateWord() != 2) && vTarget > pitSpeedLimit)
+        vTarget = std::fmax(kInLapSpeedFactor * vTarget, pitSpeedLimit);
+    if (state == AI_IN_LAP && delaySteps && --delaySteps == 0) SetState(AI_PULL_OVER);
     if (!car->engine.running && state != AI_PULL_OVER) SetState(AI_PULL_OVER);
     if (state == AI_PULL_OVER && v < 0.1f) {
         SetState(AI_STOPPED);
@@ -441,19 +469,27 @@ void AIDriver::Drive(float dt) {
     if (e <= 0.0f || state == AI_PULL_OVER) {
         const float w = std::fmin(v, T.speed);
         const float limit = mainLine.BrakingLimit(T, AISkillGrip[skill], w * w);
-        const float wanted = state == AI_PULL_OVER ? 3.0f : -e / tl;
-        SetBrakeForDeceleration(std::fmin(limit, wanted));
+        float wanted = e;
+        if (state != AI_PULL_OVER || !PullOver(n, v, dt, &wanted))
+            SetBrakeForDeceleration(std::fmin(limit, -wanted / tl));
     } else if (v >= kLowSpeed || car->engine.engineSpeed >= car->engine.idleSpeed * 2.0f) {
         throttleTarget = std::fmin(1.0f, e / tl / kThrottleAcceleration);
     } else {
         throttleTarget = 1.0f;
     }
     // Steering: the predicted point back onto the line at the held offset,
-    // with the line's own bend fed forward.
-    const float eLat = Cross(px - T.point.x / kFix, py - T.point.y / kFix, T.direction.x, T.direction.y) -
-                       offset;
-    const float h = Cross(ux, uy, T.direction.x, T.direction.y) * kHeadingGain;
-    const float l = (ux * T.direction.x + uy * T.direction.y) * eLat * kLateralGain;
+    // with the line's own bend fed forward; on a side line the pit lane's
+    // guidance gives the error and the direction.
+    Vec3f dir = T.direction;
+    float eLat;
+    if (currentLine) {
+        eLat = PitGuidance(P, T, &dir);
+        if (state == AI_STOPPED) return;
+    } else {
+        eLat = Cross(px - T.point.x / kFix, py - T.point.y / kFix, T.direction.x, T.direction.y) - offset;
+    }
+    const float h = Cross(ux, uy, dir.x, dir.y) * kHeadingGain;
+    const float l = (ux * dir.x + uy * dir.y) * eLat * kLateralGain;
     const float feedForward = std::atan(car->wheelbase * T.curvature);
     // The body's slip a look-ahead from now: the forward axis turned on by
     // the yaw rate, against the travel direction.
@@ -487,11 +523,20 @@ void UpdateAIDrivers(float dt) {
     if (!CurrentRace) return;
     for (int i = 0; i < CurrentRace->playerCount; ++i) {
         PlayerSlot& slot = CurrentRace->players[i];
+        // A slot that is no longer a local computer driver's, or whose car
+        // went, frees its driver: nothing is left for it to drive.
+        if (slot.ai && (slot.desc.kind != PLAYER_LOCAL_AI || !slot.car)) {
+            slot.ai->Abandon();
+            delete slot.ai;
+            slot.ai = nullptr;
+        }
         if (slot.desc.kind != PLAYER_LOCAL_AI || !slot.car || !CarIsLocal(slot.car)) continue;
         if (!slot.ai) {
             slot.ai = new AIDriver(slot.aiSkill);
             slot.ai->car = slot.car;
-            slot.ai->Reset(0);
+            // From the grid in a race, else out of the pit (as at the race
+            // start).
+            slot.ai->Reset(CurrentRace->IsRace() ? 0 : 1);
         }
         slot.ai->car = slot.car;
         slot.ai->skill = slot.aiSkill > 4 ? 4 : slot.aiSkill;

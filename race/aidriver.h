@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "race/aiknowledge.h"
+#include "race/aipit.h"
 #include "race/aispeedplan.h"
 #include "world/pathlocator.h"
 
@@ -50,6 +51,26 @@ struct AIDriver {
     float offset;        // metres across the line that the driver holds
     float offsetTarget;
 
+    // ---- pit lanes and stops (race/aipitstop.cpp)
+    CarKnowledge sideLines[2];  // through side chains 1 and 2 of the route path
+    int32_t sideJoinNode[2];    // main line node where each side line leaves
+    int32_t sideRejoinNode[2];  // and where it returns
+    int32_t sideLineRecord;     // the record of the side line being driven
+    int32_t pitBoxIndex;        // pit position used as the box of a stop
+    int32_t pitPosition[3];     // 16.16: the own pit position, or a manoeuvre point
+    Vec3f pitDirection;         // its direction, or the manoeuvre direction
+    float minTurningRadius;     // m
+    float pitStopOffset;        // m the stopping point lies short of the pit position
+    float pitSpeedLimit;        // m/s, just under the lowest speed-limit zone's
+    uint16_t runStartLap;       // race lap count + 1 when the last pit stop was decided
+    uint8_t sideLineCount;      // side lines built: 0, 1 or 2
+    uint8_t currentLine;        // 0 the main line, 1 or 2 a side line
+    uint8_t pitRequest;         // PitRequest
+    uint8_t pitBoxStage;        // 0 none, 1 approach .. 7 swerve back
+    uint8_t ownPitOnSideLine2;  // the own pit position lies on side line 2
+    uint8_t stopSideChosen;     // AI_PULL_OVER: 1 once the road side to stop at is chosen
+    uint8_t stopSide;           // 0 the left limit, 1 the right limit
+
     explicit AIDriver(uint8_t skill);
     ~AIDriver();
     AIDriver(const AIDriver&) = delete;
@@ -76,6 +97,44 @@ struct AIDriver {
     void StartReversing();
     void ResumeRacing();
     void ReverseStep();
+
+    // ---- pit lanes and stops (race/aipitstop.cpp)
+    // The side lines through the pit lanes beside the loaded main line,
+    // planned for the car.
+    void BuildSideLines();
+    void PlanSideLine(int line, float conditionFactor);
+    // The car condition: true when a pit stop is needed; *factor (when
+    // asked) 0.5..1, the share of grip the car still has.
+    bool CheckCarCondition(float* factor);
+    // The car crossed the finish line after a lap / the split checkpoint
+    // it expected next.
+    void OnLap();
+    void DecidePitStop(int checkpoint);
+    // After the main line node advanced to n: takes the side line of a
+    // pending pit request at its join node.
+    void EnterSideLine(int32_t n);
+    // The target on the side line for the look-ahead point; false when the
+    // side line ended here and the main line is driven again.
+    bool SideLineTarget(const FixVec& point, LineNode* target);
+    // The lateral error on the side line, with the speed targets, the pit
+    // stages and the line direction steering follows (out).
+    float PitGuidance(const FixVec& point, const LineNode& target, Vec3f* direction);
+    // The pit lane speed: the limiter on in the pit lane, off outside it,
+    // and the target speed held under the pit speed limit there.
+    float PitLaneSpeed(float targetSpeed);
+    // The race plan: start fuel for the race from the line's fuel use,
+    // sent when it changed, and the fuel line shown.
+    void SendRacePlan(int slotIndex, bool practice);
+    // The end of a pit start: driving, on the pit lane's side line from the
+    // record nearest the car when there is one.
+    void LeavePit();
+    // AI_PULL_OVER while not faster than the plan (*e >= 0): steers to the
+    // road side away from the racing line and brakes gently to a stop there;
+    // true when it set the brake. A path that asks for straight stops, a
+    // standing car or a car too fast (*e < 0, the side forgotten) leave the
+    // braking to the caller, with *e = -v for a straight stop.
+    bool PullOver(int32_t node, float v, float dt, float* e);
+    void ClearPitState();
 };
 
 // The start delay of Reset mode 1 for a random draw r: 100 to 3376 steps.
@@ -89,3 +148,7 @@ uint32_t AIReactionDelay(uint16_t r);
 void UpdateAIDrivers(float dt);
 // Every driver of the race prepares a new start (mode as AIDriver::Reset).
 void ResetAIDrivers(int mode);
+// The checkpoint crossing of a slot's car, for its computer driver: the
+// checkpoint (1 the line, 2.. the splits), the split the car expected and
+// the laps it had completed before the crossing (the car's own counts).
+void AIDriverOnCheckpoint(int slotIndex, int checkpoint, int expected, int lapsBefore);

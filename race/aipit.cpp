@@ -214,6 +214,8 @@ constexpr int32_t kStopGoHundredths = 1000;
 constexpr float kHeadingCone = 0.7071f;      // 45 degrees
 constexpr float kInvQuarterG = 0.40774718f;  // 4 / 9.81
 constexpr float kInvHalfG = 0.20387359f;     // 2 / 9.81
+// Half the lateral offset (m) below which a box lies on the lane's line.
+constexpr float kStraightInHalfOffset = 0.25f;
 
 struct V2 {
     float x, y;
@@ -312,6 +314,13 @@ float PitBoxGuidance(PitGuidanceState* s, const PitGuidanceInputs& in) {
     const FixVec& B = in.pitBoxes[s->pitBoxIndex];
     const float limit = float((in.pitSpeedLimit & 255) - 1) / 3.6f;
     const float b = limit * limit / kPitStopDecelTwice;
+    // A lane limit of 1 km/h or less leaves no arc to swerve on (and the
+    // swerve angle h / b would divide by zero): the lane is driven through.
+    if (!(limit > 0.0f) || !(b > 0.0f)) {
+        s->pitRequest = PIT_DRIVE_THROUGH;
+        guidance();
+        return e;
+    }
     const V2 q = Minus(in.point, B.x, B.y);
     const float dist = std::sqrt(q.x * q.x + q.y * q.y) - kArrivalMargin;
     if (s->pitBoxStage >= 1 && s->pitBoxStage <= 3 && dist < (v + 1.0f) * (v - 1.0f) * kInvHalfG * 0.5f)
@@ -326,6 +335,16 @@ float PitBoxGuidance(PitGuidanceState* s, const PitGuidanceInputs& in) {
             }
             const float la = Cross(q, t);
             const float k = std::fabs(la * 0.5f);
+            // A box on the lane's own line needs no swerve: straight in.
+            if (k < kStraightInHalfOffset) {
+                s->pitPosition[0] = B.x;
+                s->pitPosition[1] = B.y;
+                s->pitDirection = {t.x, t.y, 0.0f};
+                s->pitBoxStage = 3;
+                e = Cross(q, t);
+                manoeuvre = true;
+                break;
+            }
             const float disc = 2.0f * k * b - k * k;
             if (disc < 0.0f) {
                 s->pitRequest = PIT_DRIVE_THROUGH;  // the box cannot be reached

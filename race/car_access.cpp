@@ -76,8 +76,34 @@ float CarRefuelRate(const Car* car) {
     const VehicleClass* c = GetVehicleClass(car->vehicleClass);
     return c ? c->refuelRate : 0.0f;
 }
+void CarSetPitLimiterSpeed(Car* car, int kmh) {
+    const bool usable = (car->carFlags & CARF_PIT_LIMITER) && kmh > 0 && kmh < 255;
+    car->pitLimiterSpeed = usable ? static_cast<uint8_t>(kmh) : 0;
+}
+uint32_t CarPitWheelWork(const Car* car, bool service, int tyreChangeLevel) {
+    constexpr int32_t kSingleTrackClasses[2] = {4, 10};
+    const bool singleTrack = car->vehicleClass == kSingleTrackClasses[0] ||
+                             car->vehicleClass == kSingleTrackClasses[1];
+    int level = tyreChangeLevel < 0 ? 0 : (tyreChangeLevel > 100 ? 100 : tyreChangeLevel);
+    uint32_t bits = 0;
+    for (int i = 0; car->wheels && i < car->wheelCount; ++i) {
+        const CarWheel& w = car->wheels[i];
+        const bool front = w.axleIndex == 1;
+        int b;
+        if (singleTrack)
+            b = front ? 2 : 8;
+        else
+            b = (front ? 4 : 10) + (w.side > 0.0f ? 2 : 0);
+        if (service && (w.suspensionDamage >= DAMAGE_DAMAGED || w.toeDamage || w.destroyed)) bits |= 1u << b;
+        if (CarWheel::IsWorn(&w, level)) bits |= 1u << (b + 1);
+    }
+    return bits;
+}
+int CarDamageEvents(const Car* car) { return car->dentCount; }
 float CarRefuelTarget(const Car* car, int percent) {
-    return car->tankCapacity * static_cast<float>(percent) / 100.0f;
+    // A plan cannot ask for more than the tank holds.
+    const int share = percent < 0 ? 0 : (percent > 100 ? 100 : percent);
+    return car->tankCapacity * static_cast<float>(share) / 100.0f;
 }
 void CarPrepareForStart(Car* car) { car->PrepareForStart(); }
 
@@ -102,4 +128,6 @@ void CarPlaceOnTrack(Car* car, const FixVec& position, float heading) {
 // reference.
 float CarPathReferenceSpeed(const Car*) { return 0.0f; }
 
+int CarLapsCompleted(const Car* car) { return car->lapsCompleted; }
+int CarNextSplit(const Car* car) { return static_cast<int>(car->nextSplit); }
 void CarOnPathMarker(Car* car, int checkpoint) { car->OnPathMarker(checkpoint); }

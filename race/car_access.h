@@ -41,6 +41,17 @@ ColourConfig* CarColourLink(const Car* car);
 float CarFuel(const Car* car);
 void CarSetFuel(Car* car, float litres);
 float CarRefuelRate(const Car* car);
+// The speed (km/h) the car's pit limiter holds while its switch is on; 0
+// for a car without a limiter or a limit of 255 (no speed-limit zone).
+void CarSetPitLimiterSpeed(Car* car, int kmh);
+// The wheel work of a pit stop, as pit work flag bits: per wheel a repair
+// bit (in a service, when the wheel is damaged) and above it a tyre-change
+// bit (when its tyre is worn at the tyre change level, percent). Front
+// wheels use bits 4 and 6, rear wheels 10 and 12, left then right; a car of
+// classes 4 and 10 uses 2 for its front wheel and 8 for its rear wheel.
+uint32_t CarPitWheelWork(const Car* car, bool service, int tyreChangeLevel);
+// The dents the car has taken (its damage events).
+int CarDamageEvents(const Car* car);
 // The fuel that a pit fuel percentage asks for (litres).
 float CarRefuelTarget(const Car* car, int percent);
 // Sets the car up for a race start (the race clears its own state).
@@ -53,6 +64,10 @@ void CarPlaceOnTrack(Car* car, const FixVec& position, float heading);
 // The car's reference speed at its place on the path (m/s): the speed its
 // driver is expected to hold there.
 float CarPathReferenceSpeed(const Car* car);
+// The car's own count of the laps it completed and the checkpoint it
+// expects next (2.. the splits, the count + 1 the line).
+int CarLapsCompleted(const Car* car);
+int CarNextSplit(const Car* car);
 // The car's own lap and split timing of a checkpoint it crossed (1 the
 // line, 2.. the splits in order).
 void CarOnPathMarker(Car* car, int checkpoint);

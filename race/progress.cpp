@@ -7,6 +7,7 @@
 
 #include "base/colour.h"
 #include "base/services.h"
+#include "race/aidriver.h"
 #include "race/car_access.h"
 #include "race/gameview.h"
 #include "race/progress.h"
@@ -56,8 +57,13 @@ void ReportCheckpoints(int slotIndex, const PathLocator* loc) {
         if (CheckpointNode(loc->path, k) != loc->node) continue;
         // The race's record of the slot, then the car's own timing.
         Car* car = CurrentRace->players[slotIndex].car;
+        const int expected = car ? CarNextSplit(car) : 0;
+        const int lapsBefore = car ? CarLapsCompleted(car) : 0;
         RaceOnPathMarker(slotIndex, k);
         if (car && CurrentRace && CurrentRace->players[slotIndex].car == car) CarOnPathMarker(car, k);
+        // Then the computer driver's decisions at the line and the splits.
+        if (car && CurrentRace && CurrentRace->players[slotIndex].car == car)
+            AIDriverOnCheckpoint(slotIndex, k, expected, lapsBefore);
     }
 }
 

@@ -38,6 +38,9 @@ constexpr uint32_t STOP_GO_MIN_HUNDREDTHS = 1000;
 constexpr uint8_t PIT_WORK_UNITS[17] = {0, 1, 6, 3, 6, 3, 6, 3, 6, 3, 6, 3, 6, 3, 6, 12, 3};
 constexpr uint32_t PIT_WORK_UNIT = 25;
 constexpr int PIT_ITEM_REFUEL = 17;
+// A service with this many damage events gets a minor, a major repair.
+constexpr int MINOR_REPAIR_EVENTS = 3;
+constexpr int MAJOR_REPAIR_EVENTS = 9;
 // Jump starts: moving this far (m) before the green light.
 constexpr float JUMP_PENALTY_DISTANCE = 0.5f;
 constexpr float JUMP_PITS_DISTANCE = 6.0f;
@@ -79,7 +82,7 @@ bool NearPitPosition(const FixVec& p) {
     for (int k = 0; k < w->pitCount && k < WORLD_MAX_STARTS; ++k) {
         const StartPosition& s = w->pitPositions[k];
         if (!s.valid) continue;
-        const float dx = float(p.x - s.x) / kFix, dy = float(p.y - s.y) / kFix;
+        const float dx = float(int64_t(p.x) - s.x) / kFix, dy = float(int64_t(p.y) - s.y) / kFix;
         if (dx * dx + dy * dy <= PIT_POSITION_RADIUS * PIT_POSITION_RADIUS) return true;
     }
     return false;
@@ -102,7 +105,17 @@ void RaceStartPitWork(int slotIndex) {
     PlayerSlot& slot = CurrentRace->players[slotIndex];
     CarRaceState& st = slot.race;
     st.pitWorkFlags = 2;  // the basic stop
+    // A service repairs what the race plan asks to have repaired.
+    const bool service = (slot.desc.racePlan[RACE_PLAN_STRATEGY] & STRATEGY_REPAIR) != 0;
+    st.pitWorkFlags |= CarPitWheelWork(slot.car, service, slot.desc.racePlan[RACE_PLAN_TYRE_LIMIT]);
     if (slot.desc.racePlan[RACE_PLAN_PIT_FUEL] > 0) st.pitWorkFlags |= PIT_WORK_REFUEL;
+    if (service) {
+        const int events = CarDamageEvents(slot.car);
+        if (events >= MAJOR_REPAIR_EVENTS)
+            st.pitWorkFlags |= PIT_WORK_MAJOR_REPAIR;
+        else if (events >= MINOR_REPAIR_EVENTS)
+            st.pitWorkFlags |= PIT_WORK_MINOR_REPAIR;
+    }
     const bool unchanged = true;
     Send4(60, slot.desc.playerId, unchanged ? 1 : 0, 0);
     st.pitLaneState = PIT_LANE_WORK;
@@ -123,6 +136,8 @@ void RaceControlStep(int slotIndex, float dt) {
     const Vec3f v = CarVelocity(slot.car);
     const float speed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
     const bool atRest = CarAtRest(slot.car);
+    // The pit limiter of a local car holds the world's pit speed limit.
+    if (local) CarSetPitLimiterSpeed(slot.car, CurrentWorld->GetPitSpeedLimit());
     const SpeedZoneObject* zone = CurrentWorld->FindSpeedLimitZone(p.x, p.y);
     if (!zone) {
         if (st.pitLaneState != PIT_LANE_OUT && st.pitWorkItem == 0) {
@@ -194,8 +209,12 @@ void RaceControlStep(int slotIndex, float dt) {
     // Pit work in progress.
     if (st.pitWorkItem != 0 && st.pitLaneState == PIT_LANE_WORK) {
         if (st.pitWorkItem == PIT_ITEM_REFUEL) {
-            float fuel = CarFuel(slot.car) + dt * CarRefuelRate(slot.car);
-            if (fuel >= st.refuelTarget) {
+            // A car whose class gives no refuelling rate would wait for ever:
+            // its refuelling ends with what it has.
+            const float rate = CarRefuelRate(slot.car);
+            float fuel = CarFuel(slot.car) + dt * (rate > 0.0f ? rate : 0.0f);
+            if (fuel >= st.refuelTarget || !(rate > 0.0f)) {
+                if (fuel < st.refuelTarget) st.refuelTarget = fuel;
                 fuel = st.refuelTarget;
                 char line[128];
                 std::snprintf(line, sizeof line, TxFormat(TX_3r_fnrefuel), double(fuel));
@@ -248,7 +267,7 @@ void RaceCheckJumpStart(int slotIndex) {
     CarRaceState& st = slot.race;
     if (CurrentWorld->startPhase >= 4 || st.jumpStartState >= 2) return;
     const FixVec p = CarPosition(slot.car);
-    const float dx = float(p.x - st.startX) / kFix, dy = float(p.y - st.startY) / kFix;
+    const float dx = float(int64_t(p.x) - st.startX) / kFix, dy = float(int64_t(p.y) - st.startY) / kFix;
     const float moved = std::sqrt(dx * dx + dy * dy);
     if (moved >= JUMP_PITS_DISTANCE && !(NetworkModeWord() & 1)) {
         Send4(17, 9, slot.desc.playerId, 4);

@@ -24,7 +24,9 @@ constexpr uint8_t PENALTY_REASON_FALSE_START = 3;
 constexpr uint8_t PENALTY_REASON_SPEEDING = 4;
 constexpr uint8_t PENALTY_REASON_STOP_TOO_SHORT = 5;
 constexpr uint8_t PENALTY_REASON_STOP_TOO_LATE = 6;
-// Pit work flag of refuelling.
+// Pit work flags: the repairs of a service, and refuelling.
+constexpr uint32_t PIT_WORK_MINOR_REPAIR = 0x4000;
+constexpr uint32_t PIT_WORK_MAJOR_REPAIR = 0x8000;
 constexpr uint32_t PIT_WORK_REFUEL = 0x20000;
 
 // The pit lane, its speed limit and penalties, the stop at the pit and the

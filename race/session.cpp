@@ -35,10 +35,12 @@ PlayerSlot* Found(RaceSession* race, int i, int* index) {
 // ---- Slots --------------------------------------------------------------------
 
 void PlayerSlot::FreeObjects() {
-    if (car) CarDestroy(car);
-    car = nullptr;
+    // The driver first: it drives the car and must not outlive it.
+    if (ai) ai->Abandon();
     delete ai;
     ai = nullptr;
+    if (car) CarDestroy(car);
+    car = nullptr;
 }
 
 void PlayerSlot::ResetForStart() {

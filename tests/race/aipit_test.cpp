@@ -5,10 +5,26 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "car/car.h"
+#include "car/car_fixture.h"
+#include "car/carcatalogue.h"
 #include "car/vehicleclass.h"
+#include "net/flow.h"
+#include "net/session_standin.h"
+#include "net/sessionstatus.h"
+#include "race/aidriver.h"
 #include "race/aipit.h"
 #include "race/aispeedplan.h"
+#include "race/car_access.h"
+#include "race/gameview.h"
+#include "race/net_standin.h"
+#include "race/racecontrol.h"
+#include "race/services.h"
+#include "race/session.h"
+#include "shell/mainloop.h"
+#include "shell/messages.h"
 #include "world/path.h"
 #include "world/path_fixture.h"
 #include "world/pathprobe.h"
@@ -347,6 +363,392 @@ TEST(DefaultTrackPitLane, SideLineThroughTheLaneKeepsTheLimit) {
         main.Clear();
         side.Clear();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Two pit box cases the guidance must not trip over: a box on the lane's own
+// line is driven straight into, and a lane limit that leaves no speed to
+// swerve with only drives through (no swerve angle from a zero arc).
+TEST(PitBoxGuidance, BoxOnTheLineAndALaneWithoutSpeed) {
+    BoxFixture on;
+    on.box = {0, 40 * F, 0};
+    on.in.point = {F / 8, 35 * F, 0};
+    const float e = PitBoxGuidance(&on.s, on.in);
+    EXPECT_EQ(on.s.pitBoxStage, 3);
+    EXPECT_EQ(on.s.pitRequest, PIT_STOP_GO);
+    EXPECT_FLOAT_EQ(e, 0.125f);
+    for (int kmh : {0, 1}) {
+        BoxFixture slow;
+        slow.in.pitSpeedLimit = kmh;
+        slow.box = {0, 40 * F, 0};
+        slow.in.point = {0, 39 * F, 0};
+        const float es = PitBoxGuidance(&slow.s, slow.in);
+        EXPECT_EQ(slow.s.pitRequest, PIT_DRIVE_THROUGH) << kmh;
+        EXPECT_TRUE(std::isfinite(es)) << kmh;
+        EXPECT_TRUE(std::isfinite(slow.s.pitDirection.x)) << kmh;
+    }
+}
+
+// One computer driver in a race on the default track, driven through the
+// game view with the test clock.
+class DefaultTrackRace : public ::testing::Test {
+protected:
+    DefaultTrackRace() : track("velkorring", "VE", 1), race(new RaceSession) {
+        carfx::Prepare();
+        CurrentWorld = track.world;
+        race->Reset();
+        CurrentRace = race.get();
+        ResetRaceNetStandIn();
+        ResetSessionStandIn();
+        PacketFlow::Reset();
+        ClearOutgoingBundle();
+        NetTime = 0;
+        ProgramTimeMs = StepClockBaseMs = 0;
+        SimSpeedFactor = 1.0f;
+        SetSessionTrackCode("VE1");
+    }
+    ~DefaultTrackRace() override {
+        if (CurrentGameView) {
+            GameView::RequestLeave();
+            CurrentGameView->Frame();
+        }
+        race->FreePlayerObjects();
+        CurrentRace = nullptr;
+        CurrentWorld = nullptr;
+        GameMode = 0;
+    }
+    // The driver's race plan in percent of the tank: at the start and for a
+    // pit stop.
+    void Start(int laps, uint8_t startFuel, uint8_t pitFuel) {
+        ASSERT_TRUE(track.opened);
+        race->laps = uint8_t(laps);
+        PlayerDesc d{};
+        std::strcpy(d.name, "robot");
+        d.playerId = 1;
+        d.kind = PLAYER_LOCAL_AI;
+        d.racePlan[RACE_PLAN_START_FUEL] = startFuel;
+        d.racePlan[RACE_PLAN_PIT_FUEL] = pitFuel;
+        PlayerSlot* s = race->AddPlayer(d);
+        ASSERT_NE(s, nullptr);
+        std::strncpy(s->carInfo.carName, CarName(0), sizeof s->carInfo.carName - 1);
+        GameMode = GAME_LIVE;
+        view = GameView::Create(nullptr, GAME_VIEW_NORMAL, 0);
+        ASSERT_NE(view, nullptr);
+        car = race->players[0].car;
+        ASSERT_NE(car, nullptr);
+    }
+    // Frames of 20 ms until done() or the frame limit; true when done.
+    template <typename Done>
+    bool Run(int frames, Done done) {
+        for (int frame = 0; frame < frames && CurrentGameView; ++frame) {
+            FrameTimeMs = ScaledFrameTimeMs = 20;
+            ProgramTimeMs += 20;
+            view->Frame();
+            if (done()) return true;
+        }
+        return false;
+    }
+    // Runs until the driver drives (its knowledge loaded).
+    AIDriver* Driving() {
+        Run(2000, [&]() { return ai() && ai()->state == AI_DRIVING; });
+        return ai();
+    }
+    AIDriver* ai() { return race->players[0].ai; }
+    CarRaceState& st() { return race->players[0].race; }
+    float DistanceToPit(int index) const {
+        const StartPosition& p = CurrentWorld->pitPositions[index];
+        return std::hypot((car->referencePosition.x - p.x) / 65536.0,
+                          (car->referencePosition.y - p.y) / 65536.0);
+    }
+
+    trackfix::LoadedTrack track;
+    carfx::InDataRoot root;  // the knowledge files are read from the data folder
+    std::unique_ptr<RaceSession> race;
+    GameView* view = nullptr;
+    Car* car = nullptr;
+};
+
+// Too little fuel for three laps: the driver pits at the last split, drives
+// the pit lane on its limiter under the limit, stops in the leader's box,
+// takes its planned fuel, rejoins the racing line and finishes; then its
+// in-lap ends at its own pit position.
+TEST_F(DefaultTrackRace, ShortOfFuelItStopsRefuelsRejoinsAndFinishes) {
+    Start(3, 3, 30);  // 1.35 of 45 litres: about two and a half laps
+    ASSERT_NE(Driving(), nullptr);
+    ASSERT_EQ(ai()->sideLineCount, 1);
+    const float tankShare = car->tankCapacity * 0.3f;
+    float fastestInLane = 0.0f, fuelAfterWork = 0.0f, boxDistance = 1e9f;
+    bool limiter = false, rejoined = false;
+    int decidedOnLap = -1;
+    uint32_t workFlags = 0;
+    const bool finished = Run(40000, [&]() {
+        if (decidedOnLap < 0 && ai()->pitRequest == PIT_STOP) decidedOnLap = st().laps;
+        if (st().pitLaneState != PIT_LANE_OUT &&
+            CurrentWorld->FindSpeedLimitZone(car->referencePosition.x, car->referencePosition.y)) {
+            fastestInLane = std::fmax(fastestInLane, car->speed);
+            limiter = limiter || car->pitLimiter == 60;
+        }
+        if (st().pitLaneState == PIT_LANE_WORK) {
+            boxDistance = std::fmin(boxDistance, DistanceToPit(0));
+            workFlags = st().pitWorkFlags;
+        }
+        if (st().pitStops == 1 && fuelAfterWork == 0.0f) fuelAfterWork = car->fuel;
+        if (st().pitStops == 1 && ai()->currentLine == 0 && st().pitLaneState == PIT_LANE_OUT)
+            rejoined = true;
+        return st().finished != 0;
+    });
+    ASSERT_TRUE(finished) << "laps " << st().laps << " fuel " << car->fuel << " state " << ai()->state;
+    EXPECT_EQ(decidedOnLap, 1) << "the fuel lasts the first lap, not the second";
+    EXPECT_EQ(st().pitStops, 1);
+    EXPECT_NEAR(fuelAfterWork, tankShare, 0.05f);
+    // The plan's tyre change level of 0 changes all four tyres: the basic
+    // stop, four tyre changes of 0.75 s, then the fuel at 2 litres a second.
+    EXPECT_EQ(workFlags, 2u | (1u << 5) | (1u << 7) | (1u << 11) | (1u << 13) | PIT_WORK_REFUEL);
+    const float refuelled = tankShare - car->tankCapacity * 0.03f;
+    EXPECT_GT(float(st().lastPitStopTime), 25.0f + 300.0f + refuelled * 50.0f);
+    EXPECT_LT(boxDistance, 2.5f);
+    EXPECT_TRUE(limiter);
+    EXPECT_LE(fastestInLane, 61.0f / 3.6f) << "never over the lane's limit";
+    EXPECT_EQ(st().penalty, PENALTY_NONE);
+    EXPECT_TRUE(rejoined);
+    EXPECT_EQ(car->inputs[INPUT_PIT_LIMITER], 0) << "released out of the lane";
+    // After the flag: an in-lap into the pit lane and a stop at its own pit.
+    ASSERT_TRUE(Run(30000, [&]() { return ai()->state == AI_STOPPED; }));
+    EXPECT_EQ(ai()->pitRequest, PIT_TO_BOX);
+    EXPECT_LT(DistanceToPit(race->players[0].desc.gridPosition), 1.5f);
+}
+
+// A stop-go penalty given during the first lap becomes servable at the line;
+// the driver serves it from the next last split: ten seconds in its box,
+// the penalty cleared, no fuel taken, and back onto the racing line.
+TEST_F(DefaultTrackRace, AStopGoPenaltyIsServedInTheBox) {
+    Start(3, 40, 30);
+    ASSERT_NE(Driving(), nullptr);
+    ASSERT_TRUE(Run(1000, [&]() { return car->speed > 20.0f; }));
+    const uint8_t penalty[4] = {66, 1, PENALTY_STOP_GO, PENALTY_REASON_ADMIN};
+    SendGameMessage(penalty, 4);
+    ASSERT_TRUE(Run(100, [&]() { return st().penalty == PENALTY_STOP_GO; }));
+    // Unservable during the lap: the driver does not go in for it.
+    int requestBeforeLine = PIT_NONE;
+    ASSERT_TRUE(Run(20000, [&]() {
+        if (st().laps == 0 && ai()->pitRequest != PIT_NONE) requestBeforeLine = ai()->pitRequest;
+        return st().laps >= 1;
+    }));
+    EXPECT_EQ(requestBeforeLine, PIT_NONE);
+    EXPECT_TRUE(Run(5, [&]() { return st().penalty == PENALTY_STOP_GO_NOW; }));
+    const float fuelBefore = car->fuel;
+    ASSERT_TRUE(Run(20000, [&]() { return st().pitStops == 1; }));
+    EXPECT_EQ(st().penalty, PENALTY_NONE);
+    EXPECT_GE(st().lastPitStopTime, 1000u);
+    EXPECT_LT(st().lastPitStopTime, 1300u);
+    EXPECT_LT(car->fuel, fuelBefore);
+    // Back on the racing line, the race goes on.
+    EXPECT_TRUE(Run(3000, [&]() { return ai()->currentLine == 0; }));
+    EXPECT_EQ(ai()->state, AI_DRIVING);
+    EXPECT_EQ(ai()->pitRequest, PIT_NONE);
+}
+
+// A drive-through to serve: the driver takes the pit lane at the next last
+// split and drives it through under the limit without stopping; leaving the
+// lane clears the penalty.
+TEST_F(DefaultTrackRace, ADriveThroughIsDrivenThroughThePitLane) {
+    Start(3, 40, 30);
+    ASSERT_NE(Driving(), nullptr);
+    const uint8_t penalty[4] = {66, 1, PENALTY_DRIVE_THROUGH_NOW, PENALTY_REASON_ADMIN};
+    SendGameMessage(penalty, 4);
+    bool inLane = false, stoodInLane = false;
+    const bool cleared = Run(20000, [&]() {
+        if (st().pitLaneState != PIT_LANE_OUT) {
+            inLane = true;
+            stoodInLane = stoodInLane || car->speed < 1.0f;
+        }
+        return inLane && st().penalty == PENALTY_NONE;
+    });
+    ASSERT_TRUE(cleared) << "penalty " << int(st().penalty) << " request " << int(ai()->pitRequest);
+    EXPECT_FALSE(stoodInLane);
+    EXPECT_EQ(st().pitStops, 0);
+    EXPECT_EQ(ai()->pitBoxStage, 0);
+    EXPECT_TRUE(Run(3000, [&]() { return ai()->currentLine == 0; }));
+    EXPECT_EQ(ai()->pitRequest, PIT_NONE);
+}
+
+// The decision at the last split, case by case, for a driver on the road.
+TEST_F(DefaultTrackRace, PitDecisionAtTheLastSplit) {
+    Start(5, 40, 30);
+    ASSERT_NE(Driving(), nullptr);
+    const int last = CurrentWorld->GetCheckpointCount();
+    ASSERT_GE(last, 2);
+    const TrackPath* path = PathWorldRoutePath();
+    CarLocator(car)->node = path->timingNodes[last - 2];
+    const float perLap = ai()->mainLine.fuelPerLap;
+    ASSERT_GT(perLap, 0.0f);
+    struct Case {
+        const char* what;
+        uint8_t penalty;
+        uint16_t laps, pitStops;
+        float fuelLaps;  // fuel in laps of the line's use
+        int32_t countedLaps;
+        float usedPerLap;  // the car's own use, in laps of the line's
+        uint32_t sessionFlags;
+        int checkpoint;
+        uint8_t request;
+    } cases[] = {
+        {"plenty of fuel", 0, 1, 0, 10.0f, 0, 0.0f, 0, last, PIT_NONE},
+        {"fuel short", 0, 1, 0, 1.2f, 0, 0.0f, 0, last, PIT_STOP},
+        {"fuel short at another split", 0, 1, 0, 1.2f, 0, 0.0f, 0, last - 1, PIT_NONE},
+        {"the car uses more than its line", 0, 1, 0, 3.0f, 2, 2.5f, 0, last, PIT_STOP},
+        {"no counted laps, some fuel used", 0, 1, 0, 3.0f, 0, 5.0f, 0, last, PIT_NONE},
+        {"fuel short on the last lap", 0, 4, 0, 0.5f, 0, 0.0f, 0, last, PIT_NONE},
+        {"drive-through now, last lap", PENALTY_DRIVE_THROUGH_NOW, 4, 0, 10.0f, 0, 0.0f, 0, last,
+         PIT_DRIVE_THROUGH},
+        {"drive-through not yet servable", PENALTY_DRIVE_THROUGH, 1, 0, 10.0f, 0, 0.0f, 0, last, PIT_NONE},
+        {"stop-go now", PENALTY_STOP_GO_NOW, 1, 0, 10.0f, 0, 0.0f, 0, last, PIT_STOP_GO},
+        {"stop-go now, last lap", PENALTY_STOP_GO_NOW, 4, 0, 10.0f, 0, 0.0f, 0, last, PIT_NONE},
+        {"stop-go over fuel", PENALTY_STOP_GO_NOW, 1, 0, 1.2f, 0, 0.0f, 0, last, PIT_STOP_GO},
+        {"required stop, three laps left", 0, 2, 0, 10.0f, 0, 0.0f, SESSION_PIT_STOP_REQUIRED, last,
+         PIT_STOP},
+        {"required stop, four laps left", 0, 1, 0, 10.0f, 0, 0.0f, SESSION_PIT_STOP_REQUIRED, last, PIT_NONE},
+        {"required stop already made", 0, 2, 1, 10.0f, 0, 0.0f, SESSION_PIT_STOP_REQUIRED, last, PIT_NONE},
+    };
+    for (const Case& c : cases) {
+        ai()->pitRequest = PIT_NONE;
+        ai()->runStartLap = 0;
+        st().penalty = c.penalty;
+        st().laps = c.laps;
+        st().pitStops = c.pitStops;
+        car->fuel = c.fuelLaps * perLap;
+        car->countedLaps = c.countedLaps;
+        car->fuelUsedTotal = c.usedPerLap * perLap * float(c.countedLaps > 0 ? c.countedLaps : 1);
+        RaceNetStandIn.sessionFlags = c.sessionFlags;
+        ai()->DecidePitStop(c.checkpoint);
+        EXPECT_EQ(ai()->pitRequest, c.request) << c.what;
+        if (c.request == PIT_STOP) EXPECT_EQ(ai()->runStartLap, c.laps + 1) << c.what;
+    }
+    RaceNetStandIn.sessionFlags = 0;
+    st().penalty = PENALTY_NONE;
+    st().laps = 1;
+    car->fuel = 10.0f * perLap;
+    car->countedLaps = 0;
+    // A pending request stays; a worn-through tyre asks for a stop.
+    ai()->pitRequest = PIT_DRIVE_THROUGH;
+    car->wheels[0].destroyed = 1;
+    ai()->DecidePitStop(last);
+    EXPECT_EQ(ai()->pitRequest, PIT_DRIVE_THROUGH);
+    ai()->pitRequest = PIT_NONE;
+    ai()->DecidePitStop(last);
+    EXPECT_EQ(ai()->pitRequest, PIT_STOP);
+    car->wheels[0].destroyed = 0;
+    // Without side lines there is no pit lane to take.
+    ai()->pitRequest = PIT_NONE;
+    car->fuel = 0.5f * perLap;
+    const uint8_t lines = ai()->sideLineCount;
+    ai()->sideLineCount = 0;
+    ai()->DecidePitStop(last);
+    EXPECT_EQ(ai()->pitRequest, PIT_NONE);
+    ai()->sideLineCount = lines;
+    // On the in-lap: the own pit position, facing the way a car placed
+    // there faces; none when the player's pit position is not there.
+    ai()->SetState(AI_IN_LAP);
+    race->players[0].desc.gridPosition = 2;
+    ai()->DecidePitStop(last);
+    EXPECT_EQ(ai()->pitRequest, PIT_TO_BOX);
+    const StartPosition& own = CurrentWorld->pitPositions[2];
+    EXPECT_EQ(ai()->pitPosition[0], own.x);
+    EXPECT_EQ(ai()->pitPosition[1], own.y);
+    EXPECT_NEAR(ai()->pitDirection.x, -std::sin(own.heading), 1e-6f);
+    EXPECT_NEAR(ai()->pitDirection.y, std::cos(own.heading), 1e-6f);
+    ai()->pitRequest = PIT_NONE;
+    race->players[0].desc.gridPosition = 47;
+    ASSERT_FALSE(CurrentWorld->pitPositions[47].valid);
+    ai()->DecidePitStop(last);
+    EXPECT_EQ(ai()->pitRequest, PIT_NONE);
+}
+
+// The race plan of a computer driver: the start fuel for the race from its
+// line's fuel use, sent once (a plan that did not change is not sent
+// again), with the fuel line shown.
+TEST_F(DefaultTrackRace, TheRacePlanIsSentWhenItChanges) {
+    Start(5, 40, 30);
+    ASSERT_NE(Driving(), nullptr);
+    ClearShownMessages();
+    ClearOutgoingBundle();
+    ai()->SendRacePlan(0, false);
+    ASSERT_EQ(BundleMessageCount(), 1);
+    int length = 0;
+    const uint8_t* m = BundleMessage(0, &length);
+    ASSERT_EQ(length, 8);
+    EXPECT_EQ(m[0], 56);
+    EXPECT_EQ(m[1], 1);
+    // Five laps of 0.3 litres in a 45 litre tank: one stint of six laps'
+    // worth with 5 % to spare.
+    EXPECT_EQ(std::vector<uint8_t>(m + 4, m + 8), (std::vector<uint8_t>{5, 5, 30, 1}));
+    EXPECT_NE(std::strstr(LastShownMessage(), "total 5% (1 stint)"), nullptr) << LastShownMessage();
+    std::memcpy(race->players[0].desc.racePlan, m + 4, 4);
+    ClearOutgoingBundle();
+    ai()->SendRacePlan(0, false);
+    EXPECT_EQ(BundleMessageCount(), 0);
+}
+
+// Outside a race the car starts at its pit position: the driver waits out
+// its start delay, drives off down the pit lane's side line from the record
+// beside it, and takes the racing line at the lane's end.
+TEST_F(DefaultTrackRace, OutsideARaceItDrivesOutOfThePit) {
+    Start(0, 40, 30);
+    ASSERT_TRUE(Run(100, [&]() { return ai() != nullptr; }));
+    EXPECT_EQ(ai()->state, AI_PIT_START);
+    EXPECT_LT(DistanceToPit(race->players[0].desc.gridPosition), 1.0f);
+    ASSERT_TRUE(Run(3000, [&]() { return ai()->state == AI_DRIVING; }));
+    ASSERT_EQ(ai()->currentLine, 1);
+    EXPECT_GT(ai()->sideLineRecord, 10) << "not from the start of the side line";
+    bool limiter = false;
+    ASSERT_TRUE(Run(5000, [&]() {
+        limiter = limiter || car->pitLimiter != 0;
+        return ai()->currentLine == 0;
+    }));
+    EXPECT_TRUE(limiter);
+    EXPECT_EQ(st().pitLaneState, PIT_LANE_OUT);
+    EXPECT_EQ(st().penalty, PENALTY_NONE);
+    // On the racing line, at speed.
+    EXPECT_TRUE(Run(1000, [&]() { return car->speed > 25.0f; }));
+    EXPECT_EQ(ai()->state, AI_DRIVING);
+}
+
+// A car that runs dry pulls over: it leaves the racing line for the road
+// side away from it and stops there, its engine off.
+TEST_F(DefaultTrackRace, OutOfFuelItPullsOverBesideTheRoad) {
+    Start(1, 1, 0);  // under half a litre: most of a lap
+    ASSERT_NE(Driving(), nullptr);
+    ASSERT_TRUE(Run(20000, [&]() { return ai()->state == AI_PULL_OVER; }));
+    EXPECT_LT(car->fuel, 0.01f);
+    ASSERT_TRUE(Run(3000, [&]() { return ai()->state == AI_STOPPED; }));
+    Run(300, []() { return false; });
+    const int32_t node = ai()->locator.node;
+    ASSERT_GE(node, 0);
+    const LineNode& line = ai()->mainLine.nodes[node];
+    const float across = float(int64_t(car->referencePosition.x - line.point.x) * line.direction.y -
+                               int64_t(car->referencePosition.y - line.point.y) * line.direction.x) /
+                         65536.0f;
+    const PathNode& p = PathWorldRoutePath()->mainNodes[node];
+    EXPECT_GT(std::fabs(across), 3.0f) << "off the racing line";
+    // Inside the path's limits, the car's half width to spare.
+    const float fromCentre = line.offset + across;
+    EXPECT_LT(fromCentre, p.rightLimit - car->halfWidth);
+    EXPECT_GT(fromCentre, p.leftLimit + car->halfWidth);
+    EXPECT_LT(car->speed, 0.1f);
+    EXPECT_FALSE(car->engine.running);
+}
+
+// A slot that stops being a local computer driver's (its player now drives
+// from elsewhere) frees its driver at the next step.
+TEST_F(DefaultTrackRace, ASlotThatLeavesTheComputerFreesItsDriver) {
+    Start(3, 40, 30);
+    ASSERT_NE(Driving(), nullptr);
+    race->players[0].desc.kind = PLAYER_REMOTE_AI;
+    Run(1, []() { return false; });
+    EXPECT_EQ(race->players[0].ai, nullptr);
 }
 
 }  // namespace

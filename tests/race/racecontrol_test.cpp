@@ -125,6 +125,47 @@ TEST_F(PitLaneTest, APitStopRefuelsToThePlannedFuel) {
         << "the basic stop, then 10 litres at 2 l/s";
 }
 
+TEST_F(PitLaneTest, RefuellingEndsWithoutARateAndNeverFillsPastTheTank) {
+    // A class without a refuelling rate would keep the car waiting for
+    // ever: its refuelling ends with the fuel it has.
+    slot->desc.racePlan[RACE_PLAN_PIT_FUEL] = 30;
+    car->fuel = 5.0f;
+    car->vehicleClass = 99;  // no such class: no rate
+    At(185.0f, 60.0f);
+    for (int s = 0; s < 100 && slot->race.pitLaneState != PIT_LANE_DONE; ++s) At(205.0f, 0.0f, true);
+    EXPECT_EQ(slot->race.pitLaneState, PIT_LANE_DONE);
+    EXPECT_FLOAT_EQ(car->fuel, 5.0f);
+    // A plan above 100 % fills the tank and no more.
+    At(240.0f, 60.0f);
+    slot->race = CarRaceState{};
+    slot->race.carClock = 3000;
+    car->vehicleClass = 0;
+    slot->desc.racePlan[RACE_PLAN_PIT_FUEL] = 150;
+    At(185.0f, 60.0f);
+    for (int s = 0; s < 3000 && slot->race.pitLaneState != PIT_LANE_DONE; ++s) At(205.0f, 0.0f, true);
+    EXPECT_EQ(slot->race.pitLaneState, PIT_LANE_DONE);
+    EXPECT_FLOAT_EQ(car->fuel, car->tankCapacity);
+}
+
+TEST_F(PitLaneTest, AServiceRepairsByTheDamageTheCarTook) {
+    struct Case {
+        uint8_t strategy;
+        int32_t dents;
+        uint32_t flags;
+    } cases[] = {{STRATEGY_REPAIR, 2, 2u},
+                 {STRATEGY_REPAIR, 3, 2u | PIT_WORK_MINOR_REPAIR},
+                 {STRATEGY_REPAIR, 8, 2u | PIT_WORK_MINOR_REPAIR},
+                 {STRATEGY_REPAIR, 9, 2u | PIT_WORK_MAJOR_REPAIR},
+                 {0, 9, 2u}};
+    for (const Case& c : cases) {
+        slot->desc.racePlan[RACE_PLAN_STRATEGY] = c.strategy;
+        car->dentCount = c.dents;
+        RaceStartPitWork(0);
+        EXPECT_EQ(slot->race.pitWorkFlags, c.flags) << int(c.strategy) << " " << c.dents;
+    }
+    car->dentCount = 0;
+}
+
 TEST_F(PitLaneTest, TheReportedPitStateGoesOutAfterItsDelay) {
     At(185.0f, 60.0f);  // the entering step counts as the first of 250
     ClearSent();
