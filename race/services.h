@@ -96,6 +96,25 @@ void StopSoundStream();
 // handbrake 0..1).
 bool IsControlPressed(int function, bool keysAllowed);
 void ReadControlAxes(float* steer, float pedals[4]);
+// The controller profile as the controls read it: the wheel's full turn
+// (degrees), the throttle and brake input (0 combined, 1 separate axes, 2
+// buttons) and the clutch and handbrake inputs (0 axis, 1 button).
+struct ControlProfileView {
+    float wheelTurn;
+    int pedalInput, clutchInput, handbrakeInput;
+};
+void ReadControlProfile(ControlProfileView* out);
+// The pointer's horizontal place in the main window, -1 (left) .. 1; false
+// when the window has no width.
+bool MousePointerX(float* x);
+// The screen (the game view's owner) has a child screen open over it; false
+// for none.
+bool ScreenHasChild(void* screen);
+// The background picture of a screen (the game view's owner): taken over
+// (the screen's own cleared) while the game view runs, given back when it
+// ends.
+const char* TakeScreenBackground(void* screen);
+void GiveScreenBackground(void* screen, const char* picture);
 class Car;
 // Later parts of the game view: the single-player replay of each step (1
 // when the replay played has ended; the part after the physics keeps what
