@@ -28,11 +28,6 @@
 
 SessionActionState SessionAction = {};
 
-// Detaches and frees a slot's car (defined with the cars of the game view).
-void DeletePlayerCar(PlayerSlot* slot);
-// Moves the session's sync check point 200 steps on (the network session).
-void SetStepMark200();
-
 namespace {
 
 // Steps between taking an action and running it: alone, and with others
@@ -58,7 +53,7 @@ constexpr int32_t kRaceStateNone = 0, kRaceStateRace = 1, kRaceStateQualify = 2;
 
 const Colour& InfoColour() { return InterfacePalette[PAL_INFO]; }
 
-bool InMultiplayer() { return IsLiveMultiplayerHost() || OwnConnectionId() != 0; }
+bool MultiplayerSession() { return IsLiveMultiplayerHost() || OwnConnectionId() != 0; }
 
 // Marks the connections that have a player in the race; the connection
 // count grows to cover them.
@@ -72,14 +67,6 @@ void MarkVoters(SessionActionState& s) {
         s.hasPlayer[c] = 1;
         if (s.connections <= c) s.connections = c + 1;
     }
-}
-
-void ClearSessionActionState() {
-    SessionAction.pending = 0;
-    SessionAction.countdown = 0;
-    SessionAction.hostChoice = 0;
-    std::memset(SessionAction.votes, 0, sizeof SessionAction.votes);
-    RaceNetStandIn.actionPending = false;
 }
 
 // The car leaves the game view's hands: the own and viewed references and
@@ -114,7 +101,7 @@ void RunAction(GameView* view, int action) {
             RaceNetStandIn.raceState = kRaceStateNone;
             GameMode = GAME_LEAVING;
             view->alive = 0;
-            ClearSessionActionState();
+            ResetSessionAction();
             break;
         case SESSION_ACTION_RACE:
             RaceNetStandIn.raceState = kRaceStateRace;
@@ -126,13 +113,21 @@ void RunAction(GameView* view, int action) {
             break;
         default: break;
     }
-    ClearSessionActionState();
+    ResetSessionAction();
     SetStepMark200();
 }
 
 }  // namespace
 
 // ---- Votes and the session action ---------------------------------------------------
+
+void ResetSessionAction() {
+    SessionAction.pending = 0;
+    SessionAction.countdown = 0;
+    SessionAction.hostChoice = 0;
+    std::memset(SessionAction.votes, 0, sizeof SessionAction.votes);
+    RaceNetStandIn.actionPending = false;
+}
 
 int CountVotes(const SessionActionState& s) {
     const int n = s.connections < 0 ? 0
@@ -226,7 +221,7 @@ void GameView::HandlePlayerPacket(int connection, const uint8_t* packet) {
         case RA_VOTE_QUALIFY: RecordVote(connection, SESSION_ACTION_QUALIFY); return;
         case RA_HALVE_SPEED:
         case RA_DOUBLE_SPEED:
-            if (replayPlayback || (!InMultiplayer() && !(race && race->hotLapMode))) {
+            if (replayPlayback || (!MultiplayerSession() && !(race && race->hotLapMode))) {
                 if (action == RA_HALVE_SPEED)
                     HalveTimeScale();
                 else
@@ -245,7 +240,7 @@ void GameView::HandlePlayerPacket(int connection, const uint8_t* packet) {
     // The host's actions.
     if (connection != 0) return;
     switch (action) {
-        case RA_CANCEL_VOTE: ClearSessionActionState(); return;
+        case RA_CANCEL_VOTE: ResetSessionAction(); return;
         case RA_TO_PITS: {
             int at = 0;
             PlayerSlot* slot = race ? race->PlayerById(value, &at) : nullptr;
@@ -268,7 +263,7 @@ const char* SessionKindName() {
 
 void ShowNotRecordingNotice() {
     if (SprRecording()) StopSprRecording();
-    if (!CurrentGameView || InMultiplayer() || Options.sprAutoSave == 0) return;
+    if (!CurrentGameView || MultiplayerSession() || Options.sprAutoSave == 0) return;
     Msg("Not recording", InfoColour());
 }
 

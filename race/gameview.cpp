@@ -100,7 +100,6 @@ void GameView::RequestLeave() {
 }
 
 void GameView::Leave() {
-    // 1. What the session drew and sounded with.
     // 2. Replay seeking, the view factors and the game speed.
     if (SeekActive) FinishReplaySeek(kSeekViewEnded);
     SeekActive = 0;
@@ -141,9 +140,8 @@ void GameView::Leave() {
     // 14. The owner screen takes its background back.
     GiveScreenBackground(owner, savedBackground);
     savedBackground = nullptr;
-    // 15. The session action ends with the view.
-    SessionAction.pending = 0;
-    SessionAction.countdown = 0;
+    // 15. The session action and its votes end with the view.
+    ResetSessionAction();
 }
 
 bool IsShortSession(uint32_t raceStep, int32_t stepsSinceStart) {

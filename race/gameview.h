@@ -204,8 +204,11 @@ bool RecordVote(int connection, int vote);
 // Run after every network step: takes a voted or chosen action with its
 // countdown, and runs it when the countdown is over.
 void PlaySessionAction(GameView* view);
+// No action pending, no votes, no host choice.
+void ResetSessionAction();
 // The countdown line of a pending session action ("Race RESTARTS : 3"),
-// countdown in steps; 0 and "" when none is shown. Result the length.
+// countdown in steps; "" when none is shown. Result the length of the
+// whole line (snprintf's), 0 for none.
 int SessionActionText(char* out, int size, int action, int countdown);
 
 // ---- race actions and notices (race/gameactions.cpp) ---------------------------
