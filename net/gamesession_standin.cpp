@@ -51,6 +51,7 @@ void SendHostText(int, int number) {
 }
 void DeletePlayerCar(PlayerSlot* slot) {
     if (!slot || !slot->car) return;
+    if (CurrentGameView) CurrentGameView->ReleaseCar(slot->car);
     if (GameViewFlags.viewedCar == slot->car) GameViewFlags.viewedCar = nullptr;
     CarDestroy(slot->car);
     slot->car = nullptr;

@@ -69,16 +69,6 @@ void MarkVoters(SessionActionState& s) {
     }
 }
 
-// The car leaves the game view's hands: the own and viewed references and
-// the session's physics list.
-void ReleaseViewCar(GameView* view, Car* car) {
-    if (!view || !car) return;
-    if (view->ownCar == car) view->ownCar = nullptr;
-    if (view->viewedCar == car) view->viewedCar = view->ownCar;
-    view->physics.Remove(CarBody(car));
-    if (GameViewFlags.viewedCar == car) GameViewFlags.viewedCar = view->viewedCar;
-}
-
 // Puts a slot's car on its pit place and restarts it there.
 void ReturnToPitLane(GameView* view, int slotIndex) {
     PlayerSlot& slot = CurrentRace->players[slotIndex];
@@ -203,11 +193,19 @@ PlayerSlot* RemovePlayerCarForAction(uint8_t playerId, int connection, bool soun
     if (Car* car = slot->car) {
         GameView* view = CurrentGameView;
         if (sound) PlayUISound(view && view->IsLocalCar(car) ? kSoundOwnCar : kSoundRemoteCar);
-        ReleaseViewCar(view, car);
+        if (view) view->ReleaseCar(car);
         DeletePlayerCar(slot);
     }
     if (slotIndex) *slotIndex = at;
     return slot;
+}
+
+void GameView::ReleaseCar(Car* car) {
+    if (!car) return;
+    if (ownCar == car) ownCar = nullptr;
+    if (viewedCar == car) viewedCar = ownCar;
+    physics.Remove(CarBody(car));
+    if (GameViewFlags.viewedCar == car) GameViewFlags.viewedCar = viewedCar;
 }
 
 void GameView::HandlePlayerPacket(int connection, const uint8_t* packet) {

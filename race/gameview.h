@@ -116,6 +116,10 @@ struct GameView {
     // sent (0 the host), after the game packet handler has checked who may
     // send it and shown its messages.
     void HandlePlayerPacket(int connection, const uint8_t* packet);
+    // The view lets go of a car that is about to be freed: the own car,
+    // the viewed car (the own car, or none, is viewed instead) and the
+    // session's physics list.
+    void ReleaseCar(Car* car);
 
     // ---- controls (race/gamecontrols.cpp)
     void ReadPlayerControls(int remaining);
@@ -191,8 +195,8 @@ struct SessionActionState {
     int32_t countdown;      // steps left before it runs
     int32_t hostChoice;     // chosen by the host, 0 none
     uint8_t votes[64];      // per connection: the action it votes for, 0 none
-    uint8_t hasPlayer[64];  // the connection has a player in the race
-    int32_t connections;
+    uint8_t hasPlayer[64];  // the connection has a player in the race (marked at every count)
+    int32_t connections;    // the session's connections; grows to cover those with players
 };
 extern SessionActionState SessionAction;
 // The highest action with at least (voters + 1) / 2 votes, 0 none (no

@@ -301,6 +301,25 @@ TEST_F(GameActions, SpectatorsLeaveTheRaceAndTheLastOneEndsIt) {
     EXPECT_EQ(race->playerCount, 0);
 }
 
+TEST_F(GameActions, APittedCarLeavesTheViewBeforeItIsFreed) {
+    AddPlayer("me", 1);
+    AddPlayer("ai", 2, PLAYER_LOCAL_AI);
+    GameView* v = Create();
+    ASSERT_NE(v, nullptr);
+    GameSession.gameMode = GAME_LIVE;
+    Frames(5);
+    const uint8_t pits[4] = {18, 0, 0, 0};
+    SendGameMessage(pits, 4);
+    Frames(1);
+    EXPECT_TRUE(Shown("pitted"));
+    EXPECT_EQ(race->players[0].car, nullptr);
+    EXPECT_EQ(v->ownCar, nullptr);
+    EXPECT_EQ(v->physics.count, 1);
+    Frames(20);  // the physics steps go on with the other car alone
+    ASSERT_EQ(CurrentGameView, v);
+    EXPECT_EQ(race->playerCount, 2) << "a pitted player keeps its slot";
+}
+
 TEST_F(GameActions, TheHostSendsCarsToThePitLane) {
     AddPlayer("me", 1);
     AddPlayer("ai", 2, PLAYER_LOCAL_AI);
