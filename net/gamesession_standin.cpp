@@ -51,7 +51,12 @@ void SendHostText(int, int number) {
 }
 void DeletePlayerCar(PlayerSlot* slot) {
     if (!slot || !slot->car) return;
-    if (CurrentGameView) CurrentGameView->ReleaseCar(slot->car);
+    // The view lets go of the car first.
+    if (GameView* v = CurrentGameView) {
+        if (v->ownCar == slot->car) v->ownCar = nullptr;
+        if (v->viewedCar == slot->car) v->viewedCar = v->ownCar;
+        v->physics.Remove(CarBody(slot->car));
+    }
     if (GameViewFlags.viewedCar == slot->car) GameViewFlags.viewedCar = nullptr;
     CarDestroy(slot->car);
     slot->car = nullptr;

@@ -193,19 +193,10 @@ PlayerSlot* RemovePlayerCarForAction(uint8_t playerId, int connection, bool soun
     if (Car* car = slot->car) {
         GameView* view = CurrentGameView;
         if (sound) PlayUISound(view && view->IsLocalCar(car) ? kSoundOwnCar : kSoundRemoteCar);
-        if (view) view->ReleaseCar(car);
         DeletePlayerCar(slot);
     }
     if (slotIndex) *slotIndex = at;
     return slot;
-}
-
-void GameView::ReleaseCar(Car* car) {
-    if (!car) return;
-    if (ownCar == car) ownCar = nullptr;
-    if (viewedCar == car) viewedCar = ownCar;
-    physics.Remove(CarBody(car));
-    if (GameViewFlags.viewedCar == car) GameViewFlags.viewedCar = viewedCar;
 }
 
 void GameView::HandlePlayerPacket(int connection, const uint8_t* packet) {

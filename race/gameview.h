@@ -111,20 +111,16 @@ struct GameView {
     void UpdateHeadLook(float time);
     static void QueueCarRequest(int value);
 
+    // ---- controls (race/gamecontrols.cpp)
+    void ReadPlayerControls(int remaining);
+    uint16_t SteeringInput(int remaining, uint16_t previous);
+    uint16_t PedalInput(int pedal, int remaining, uint16_t previous);
+
     // ---- race actions (race/gameactions.cpp)
     // Plays one race action {17, action, value, reason} that connection
     // sent (0 the host), after the game packet handler has checked who may
     // send it and shown its messages.
     void HandlePlayerPacket(int connection, const uint8_t* packet);
-    // The view lets go of a car that is about to be freed: the own car,
-    // the viewed car (the own car, or none, is viewed instead) and the
-    // session's physics list.
-    void ReleaseCar(Car* car);
-
-    // ---- controls (race/gamecontrols.cpp)
-    void ReadPlayerControls(int remaining);
-    uint16_t SteeringInput(int remaining, uint16_t previous);
-    uint16_t PedalInput(int pedal, int remaining, uint16_t previous);
 
     // ---- accessors
     bool IsLocalCar(const Car* car) const { return car && car == ownCar; }
@@ -185,6 +181,8 @@ bool CreatePlayerCar(PlayerSlot* slot);
 // Puts the slot's car on grid place index (0 the first), or on a pit place
 // for a pit start; false when the track has no such place.
 bool PlaceCarOnGrid(int slotIndex, int gridIndex, bool pitStart);
+// Detaches and frees the slot's car; the view lets go of it first.
+void DeletePlayerCar(PlayerSlot* slot);
 // The start-light delay in seconds for a player count.
 int StartLightSeconds(int players);
 

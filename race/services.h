@@ -41,9 +41,6 @@ uint32_t ProcessedSteps();
 // Moves the session's next sync check 200 steps on from now (every change
 // of players, cars and session actions does).
 void SetStepMark200();
-// Detaches and frees a slot's car: the game view lets go of it first.
-struct PlayerSlot;
-void DeletePlayerCar(PlayerSlot* slot);
 
 // ---- The packet flow -----------------------------------------------------------
 // Sends one game message to every side, this one included: each side plays
