@@ -1,5 +1,6 @@
 // The controller's axis values as the game view's controls read them.
 #include "devices/controls.h"
+#include "race/services.h"
 
 void ReadControlAxes(float* steer, float pedals[4]) {
     *steer = ControllerList.steer;
@@ -7,6 +8,13 @@ void ReadControlAxes(float* steer, float pedals[4]) {
     pedals[1] = ControllerList.brake;
     pedals[2] = ControllerList.clutch;
     pedals[3] = ControllerList.handbrake;
+}
+
+void ReadControlProfile(ControlProfileView* out) {
+    out->wheelTurn = Controls.wheelTurn;
+    out->pedalInput = Controls.pedalInput;
+    out->clutchInput = Controls.clutchInput;
+    out->handbrakeInput = Controls.handbrakeInput;
 }
 
 // A key that drives: one the control profile gives to a named control

@@ -1,10 +1,11 @@
 // The game packet handler on every side: a host with two guests and four
 // players, each with a car. Byte 0 picks the sender, byte 1 the game mode,
 // byte 2 the side (bit 0 a guest, bit 1 a multiplayer replay playing, bit 2
-// a world of one closed circle loaded); the
-// rest is a list of [n][n bytes] messages handed to the handler one by one.
-// A refused packet changes nothing; played or refused, the race's slots
-// stay within their bounds.
+// a world of one closed circle loaded, bit 3 a game view running over the
+// cars, in a live race or a replay); the rest is a list of [n][n bytes] messages handed to the handler
+// one by one. A refused packet changes nothing; played or refused, the
+// race's slots stay within their bounds, and the game view holds only cars
+// that its race still has.
 #include <cstring>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "net/gamepackets.h"
 #include "net/gamesession_standin.h"
 #include "race/car_access.h"
+#include "race/gameview.h"
 #include "race/net_standin.h"
 #include "race/session.h"
 #include "world/path_fixture.h"
@@ -24,6 +26,7 @@ namespace {
 
 RaceSession* g_race = nullptr;
 pathfix::TestWorld* g_world = nullptr;
+GameView* g_view = nullptr;
 
 void AddPlayer(const char* name, uint8_t id, uint8_t kind, uint8_t connection) {
     PlayerDesc d{};
@@ -69,6 +72,34 @@ void Setup(uint8_t mode, uint8_t side) {
     AddPlayer("ai", 2, PLAYER_LOCAL_AI, 0);
     AddPlayer("one", 3, PLAYER_REMOTE, 1);
     AddPlayer("two", 4, PLAYER_REMOTE, 2);
+    CurrentGameView = nullptr;
+    GameMode = 0;
+    SessionAction = SessionActionState{};
+    if (side & 8) {
+        // A game view runs only in a live race or a replay.
+        GameSession.gameMode = uint8_t(GAME_LIVE + mode % 2);
+        if (!g_view) g_view = new GameView();
+        *g_view = GameView{};
+        for (int i = 0; i < g_race->playerCount; ++i) g_view->physics.Add(CarBody(g_race->players[i].car));
+        g_view->ownCar = g_view->viewedCar = g_race->players[0].car;
+        g_view->alive = 1;
+        CurrentGameView = g_view;
+        GameMode = GAME_LIVE;
+    }
+}
+
+// Every car the game view holds is a car of the race.
+bool ViewHoldsRaceCarsOnly() {
+    const GameView* v = CurrentGameView;
+    if (!v) return true;
+    auto inRace = [](const PhysicsObject* body) {
+        for (int i = 0; i < g_race->playerCount; ++i)
+            if (g_race->players[i].car && CarBody(g_race->players[i].car) == body) return true;
+        return false;
+    };
+    for (int i = 0; i < v->physics.count; ++i)
+        if (!inRace(v->physics.entries[i])) return false;
+    return (!v->ownCar || inRace(CarBody(v->ownCar))) && (!v->viewedCar || inRace(CarBody(v->viewedCar)));
 }
 
 std::vector<uint8_t> State() {
@@ -107,8 +138,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (r == 1) fuzz::Require(State() == before);
         fuzz::Require(g_race->playerCount >= 0 && g_race->playerCount <= RACE_PLAYER_SLOTS);
         fuzz::Require(g_race->resultCount <= RACE_MAX_RESULTS);
+        fuzz::Require(ViewHoldsRaceCarsOnly());
         at += 1 + n;
     }
+    CurrentGameView = nullptr;
+    GameMode = 0;
     g_race->FreePlayerObjects();
     CurrentRace = nullptr;
     PacketFlow::Free();

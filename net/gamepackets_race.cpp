@@ -17,6 +17,7 @@
 #include "net/gamesession_standin.h"
 #include "net/packetcheck.h"
 #include "race/car_access.h"
+#include "race/gameview.h"
 #include "race/net_standin.h"
 #include "race/progress.h"
 #include "race/racecontrol.h"
@@ -168,11 +169,19 @@ int RestartRefusal() {
     return racing >= 2 ? 56 : 0;
 }
 
+// The race's and the game view's share of a race action.
+void RaceActionEffects(int index, const uint8_t* p, int n) {
+    RaceOnGameMessage(p, n);
+    if (CurrentGameView) CurrentGameView->HandlePlayerPacket(index, p);
+}
+
 int RaceAction(int index, const uint8_t* p, int n) {
     const uint8_t action = p[1], value = p[2];
     if (action > RACE_ACTION_MAX) return 1;
     RaceSession* race = CurrentRace;
-    if (GameSession.gameMode == GAME_SETUP) {
+    // A running game view plays its race actions whatever the session
+    // tables say.
+    if (GameSession.gameMode == GAME_SETUP && GameMode < GAME_LIVE) {
         if (action == 0) RaceNetStandIn.raceState = 0;
         return 0;
     }
@@ -194,7 +203,7 @@ int RaceAction(int index, const uint8_t* p, int n) {
             PlayerSlot* s = race->PlayerByConnection(uint8_t(index), nullptr);
             Say1(Tx(texts[action]), NameToDisplay(s ? s->desc.name : Session.connections[index].name));
         }
-        RaceOnGameMessage(p, n);  // the game view acts on the session's votes
+        RaceActionEffects(index, p, n);
         return 0;
     }
     if (action == 7 || action == 9) {
@@ -221,7 +230,7 @@ int RaceAction(int index, const uint8_t* p, int n) {
         }
         if (s->desc.kind == PLAYER_LOCAL || s->desc.kind == PLAYER_REMOTE)
             ReportToMaster(18, s->desc.connectionId);
-        RaceOnGameMessage(p, n);  // the race takes the player out
+        RaceActionEffects(index, p, n);
         return 0;
     }
     if (action >= 8 && index != 0) return 0;  // the host's actions
@@ -240,7 +249,7 @@ int RaceAction(int index, const uint8_t* p, int n) {
             if (value == 0 || race->players[i].desc.playerId == value)
                 CarPackets[race->players[i].desc.playerId].label[0] = 0;
     }
-    RaceOnGameMessage(p, n);  // the game view's share of the action
+    RaceActionEffects(index, p, n);
     return 0;
 }
 

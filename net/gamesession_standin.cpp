@@ -39,7 +39,6 @@ void DexlinkGamePacket(const uint8_t* packet, int length) {
     ++GameCalls.dexlinkNotices;
     GameCalls.lastDexlinkType = length > 0 ? packet[0] : 0;
 }
-void ShowNotRecordingNotice() { ++GameCalls.notRecordingNotices; }
 void SendSyncReportToHost(const SyncReport&) { ++GameCalls.syncReportsSent; }
 void SyncSessionTrack() { ++GameCalls.trackLoads; }
 void OnConnectionAdded(const uint8_t*, int) { ++GameCalls.connectionsAdded; }

@@ -4,13 +4,19 @@
 #include "race/aidriver.h"
 
 #include <cfenv>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
+#include "base/colour.h"
+#include "base/options.h"
+#include "base/services.h"
 #include "car/car.h"
 #include "car/services.h"
 #include "car/worldstep.h"
+#include "platform/files.h"
 #include "race/car_access.h"
+#include "race/replayfile.h"
 #include "race/services.h"
 #include "race/session.h"
 #include "race/spreplay.h"
@@ -33,6 +39,10 @@ namespace {
 
 // Control time counts up to this (ms).
 constexpr int32_t kControlTimeMax = 2000;
+// A session shorter than this (steps, 30 s) is never saved on its own.
+constexpr uint32_t kShortSessionSteps = 3000;
+// The answer of a replay seek that the view's end cut short.
+constexpr int kSeekViewEnded = 10;
 // The head turn's spring and damping (per second) and the step it moves by.
 constexpr float kHeadSpring = 500.0f, kHeadDamping = 40.0f, kHeadStep = 0.01f;
 
@@ -59,6 +69,7 @@ GameView* GameView::Create(void* owner, int kind, int start) {
     std::memset(static_cast<void*>(view), 0, sizeof *view);
     view->owner = owner;
     SetActivePhysicsList(&view->physics);
+    view->savedBackground = TakeScreenBackground(owner);
     view->alive = 1;
     std::memset(FrameTimeHistory, 0, sizeof FrameTimeHistory);
     AverageFrameRate = 0.0f;
@@ -91,21 +102,91 @@ void GameView::RequestLeave() {
 }
 
 void GameView::Leave() {
-    ClearPause();
+    // 2. Replay seeking, the view factors and the game speed.
+    if (SeekActive) FinishReplaySeek(kSeekViewEnded);
+    SeekActive = 0;
+    SeekTargetStep = 0;
+    SimSpeedFactor = 1.0f;
+    // 3. The recording ends (and may be saved).
+    EndRecording(this);
+    // 4. A replay made for a restart goes.
+    if (tempReplayName[0]) {
+        char path[64];
+        std::snprintf(path, sizeof path, "data\\spr\\%s.spr", tempReplayName);
+        plat::RemoveFile(path);
+        tempReplayName[0] = 0;
+    }
+    // 5. The replay state and the pause.
     StopSprRecording();
     ReplayHalted = 0;
-    SimSpeedFactor = 1.0f;
-    if (CurrentRace) {
-        for (int i = 0; i < CurrentRace->playerCount; ++i)
-            if (Car* car = CurrentRace->players[i].car) CarLocator(car)->Reset();
+    ClearPause();
+    // 6. A replay viewer owns its race.
+    if (replayViewer) {
+        FreeRaceSession();
+        GameMode = GAME_LEAVING;
     }
+    // 7. The cars' places on the path and the computer drivers.
+    ResetPathsAndAI();
+    // 8. The music.
+    StopMusic(0);
+    // 9. The view is gone for everyone; the cars with it.
     CurrentGameView = nullptr;
-    if (CurrentRace) CurrentRace->FreePlayerObjects();
     ownCar = viewedCar = nullptr;
     physics.count = 0;
+    if (CurrentRace) CurrentRace->FreePlayerObjects();
+    // 12. The world's run-time objects and the active physics list.
+    if (CurrentWorld) CurrentWorld->RemoveRunTimeObjects();
     SetActivePhysicsList(nullptr);
     PublishFlags(nullptr);
     GameViewFlags.raceRunning = false;
+    // 14. The owner screen takes its background back.
+    GiveScreenBackground(owner, savedBackground);
+    savedBackground = nullptr;
+    // 15. The session action and its votes end with the view.
+    ResetSessionAction();
+}
+
+bool IsShortSession(uint32_t raceStep, int32_t stepsSinceStart) {
+    return raceStep < kShortSessionSteps || stepsSinceStart < static_cast<int32_t>(kShortSessionSteps);
+}
+
+void EndRecording(GameView* view) {
+    if (!SprRecording()) return;
+    const bool short_ = !view || !CurrentRace ||
+                        IsShortSession(CurrentRace->stepCounter, view->stepsSinceStart);
+    const bool save = !short_ && Options.sprAutoSave == 2 && !view->replayPlayback &&
+                      !ScreenHasChild(view->owner);
+    if (!StopSprRecording() || !save) return;
+    // The automatic name: the last local driver's, the track and the car.
+    const PlayerSlot* local = nullptr;
+    for (int i = 0; i < CurrentRace->playerCount; ++i)
+        if (CurrentRace->players[i].desc.kind == PLAYER_LOCAL) local = &CurrentRace->players[i];
+    char track[16];
+    FormatSessionTrackCode(track, sizeof track);
+    char name[REPLAY_NAME_MAX + 1];
+    MakeSprBaseName(name, sizeof name, local ? local->desc.name : "", track,
+                    local && local->car ? CarModelCode(local->car) : nullptr, 0, nullptr);
+    char saved[REPLAY_NAME_MAX + 1];
+    if (const char* failed = SaveReplayAs(SPR_TEMP_PATH, "data\\spr", name, ".spr", false, saved))
+        MsgF2("Could not rename SPR -", failed, InterfacePalette[PAL_ERROR]);
+    else
+        MsgF2("Saved SP replay -", saved, InterfacePalette[PAL_INFO]);
+}
+
+void FreeRaceSession() {
+    if (CurrentRace) {
+        CurrentRace->FreePlayerObjects();
+        delete CurrentRace;
+        CurrentRace = nullptr;
+    }
+    if (CurrentWorld) CurrentWorld->RemoveLayoutObjects();
+}
+
+void ResetPathsAndAI() {
+    if (!CurrentRace) return;
+    for (int i = 0; i < CurrentRace->playerCount; ++i)
+        if (Car* car = CurrentRace->players[i].car) CarLocator(car)->Reset();
+    ResetAIDrivers(0);
 }
 
 void GameView::Frame() {

@@ -65,6 +65,8 @@ struct GameView {
     Car* ownCar;
     Car* viewedCar;
     int32_t replayViewer;
+    const char* savedBackground;  // the owner's background picture, given back at leaving
+    char tempReplayName[32];      // a replay made for a restart; deleted at leaving
     int32_t leaveAtReplayEnd;
     int32_t keysAllowed;
     int32_t controlTime;      // ms, 0..2000
@@ -127,6 +129,12 @@ struct GameView {
     uint16_t SteeringInput(int remaining, uint16_t previous);
     uint16_t PedalInput(int pedal, int remaining, uint16_t previous);
 
+    // ---- race actions (race/gameactions.cpp)
+    // Plays one race action {17, action, value, reason} that connection
+    // sent (0 the host), after the game packet handler has checked who may
+    // send it and shown its messages.
+    void HandlePlayerPacket(int connection, const uint8_t* packet);
+
     // ---- accessors
     bool IsLocalCar(const Car* car) const { return car && car == ownCar; }
     // The free camera (only while ViewMode >= 3): heading clamped to
@@ -169,6 +177,24 @@ uint16_t SpreadInput(uint16_t previous, int value, int remaining);
 // A pedal axis 0..1 with its 5 % dead zone at each end (the clutch is full
 // at 65 % travel).
 float PedalFromAxis(float axis, bool clutch);
+// The steering laws of "Steer KB " (with SteeringInputMode 0).
+constexpr int STEER_KB_MOUSE = 0, STEER_KB_PLAIN = 1, STEER_KB_STABILISED = 2;
+// The speed reduction of the steering: (1 - share) + share / (1 + speed /
+// halfSpeed); 1 with no share. A half speed below 10 m/s counts as 10.
+float SteerSpeedReduction(float share, float halfSpeed, float speed);
+// The controller wheel's law: a wheel of wheelTurn degrees on a car whose
+// lock is lockRad each way. A wheel with less turn than the car's range
+// gets the compensation curve; one with more reaches full lock before its
+// end, and the degrees turned beyond go to overLock. Without compensation
+// (or without a range) the value passes unchanged.
+float WheelSteer(float value, float lockRad, float wheelTurn, float compensation, float* overLock);
+// The stabilised keyboard steering of a car: the help angle that follows
+// the front axle's travel and the limits around it (rad, positive left);
+// -lock..lock and no help below walking pace.
+struct KeySteerLimits {
+    float help, upper, lower;
+};
+KeySteerLimits StabilisedKeySteerLimits(const Car* car, float lock);
 
 // ---- cars and the race start (race/gamecars.cpp) ------------------------------
 // Builds the slot's car from its car choice (the catalogue car data); false
@@ -189,11 +215,50 @@ struct SessionActionState {
     int32_t countdown;      // steps left before it runs
     int32_t hostChoice;     // chosen by the host, 0 none
     uint8_t votes[64];      // per connection: the action it votes for, 0 none
-    uint8_t hasPlayer[64];  // the connection has a player in the race
-    int32_t connections;
+    uint8_t hasPlayer[64];  // the connection has a player in the race (marked at every count)
+    int32_t connections;    // the session's connections; grows to cover those with players
 };
 extern SessionActionState SessionAction;
 // The highest action with at least (voters + 1) / 2 votes, 0 none (no
 // voters: none).
 int CountVotes(const SessionActionState& state);
+// A connection's vote (SESSION_ACTION_...): the same vote again withdraws
+// it. True when a vote stands afterwards.
+bool RecordVote(int connection, int vote);
+// Run after every network step: takes a voted or chosen action with its
+// countdown, and runs it when the countdown is over.
 void PlaySessionAction(GameView* view);
+// No action pending, no votes, no host choice.
+void ResetSessionAction();
+// The countdown line of a pending session action ("Race RESTARTS : 3"),
+// countdown in steps; "" when none is shown. Result the length of the
+// whole line (snprintf's), 0 for none.
+int SessionActionText(char* out, int size, int action, int countdown);
+
+// ---- race actions and notices (race/gameactions.cpp) ---------------------------
+// Takes the car of the player out of the game view and frees it; a
+// connection other than 0 must be the player's own. sound: the interface
+// sound of a car taken out. Result the slot (its index through slotIndex),
+// or none.
+PlayerSlot* RemovePlayerCarForAction(uint8_t playerId, int connection, bool sound, int* slotIndex);
+// "practice session", "qualifying" or "race".
+const char* SessionKindName();
+// Ends a single-player recording; in a single-player game view that
+// records, tells the driver "Not recording".
+void ShowNotRecordingNotice();
+// The time scale notice; halving and doubling within 0.125 .. 32.
+void ShowTimeScale();
+void HalveTimeScale();
+void DoubleTimeScale();
+// Ends the recording of the session; a session of 30 s or more is saved
+// under an automatic name when the auto-save option asks for it (2).
+void EndRecording(GameView* view);
+// A session counts as short below 3000 steps (30 s) of race or of steps
+// since the last start: never auto-saved.
+bool IsShortSession(uint32_t raceStep, int32_t stepsSinceStart);
+// Frees the race object with its players and the world's layout objects
+// (a replay viewer's race ends with its view).
+void FreeRaceSession();
+// Every car's place on the path and every local computer driver start
+// afresh.
+void ResetPathsAndAI();

@@ -38,6 +38,9 @@ bool ConnUserInfo(uint8_t connectionId, uint32_t* number, char* name24);
 bool IsSessionActionIdle();
 // The processed packet-flow steps.
 uint32_t ProcessedSteps();
+// Moves the session's next sync check 200 steps on from now (every change
+// of players, cars and session actions does).
+void SetStepMark200();
 
 // ---- The packet flow -----------------------------------------------------------
 // Sends one game message to every side, this one included: each side plays
@@ -115,6 +118,26 @@ void ReadControlAxes(float* steer, float pedals[4]);
 // the throttle, brake and clutch axes' travel (0..1; the handbrake's 0) and
 // the buttons that the control profile gives to the shift controls.
 void HoldScriptedController(float steer, const float pedalTravel[3], bool shiftUp, bool shiftDown);
+
+// The controller profile as the controls read it: the wheel's full turn
+// (degrees), the throttle and brake input (0 combined, 1 separate axes, 2
+// buttons) and the clutch and handbrake inputs (0 axis, 1 button).
+struct ControlProfileView {
+    float wheelTurn;
+    int pedalInput, clutchInput, handbrakeInput;
+};
+void ReadControlProfile(ControlProfileView* out);
+// The pointer's horizontal place in the main window, -1 (left) .. 1; false
+// when the window has no width.
+bool MousePointerX(float* x);
+// The screen (the game view's owner) has a child screen open over it; false
+// for none.
+bool ScreenHasChild(void* screen);
+// The background picture of a screen (the game view's owner): taken over
+// (the screen's own cleared) while the game view runs, given back when it
+// ends.
+const char* TakeScreenBackground(void* screen);
+void GiveScreenBackground(void* screen, const char* picture);
 class Car;
 // Later parts of the game view: the single-player replay of each step (1
 // when the replay played has ended; the part after the physics keeps what

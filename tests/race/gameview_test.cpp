@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/options.h"
 #include "car/car.h"
 #include "car/car_fixture.h"
 #include "car/carcatalogue.h"
@@ -217,16 +218,20 @@ TEST_F(GameViewTest, KeyboardSteeringKeyPedalsAndEdgeControls) {
     Car* car = v->ownCar;
     ASSERT_NE(car, nullptr);
     SteeringInputMode = 0;
+    const OptionValues saved = Options;
+    Options.steerKb = STEER_KB_PLAIN;
+    Options.kbSteerRate = Options.kbReturnRate = 1.0f;
+    Options.thrBrkRate = 5.0f;
     for (int f = 0; f <= 18; ++f) Press(f, false);
     Frame(0);  // the frame lets the keys drive the car
     EXPECT_EQ(v->keysAllowed, 1);
     Press(0, true);  // Steer Left
     v->ReadPlayerControls(1);
-    EXPECT_NEAR(v->keyboardSteer, 0.02f, 1e-6f) << "2 rad/s for one step";
+    EXPECT_NEAR(v->keyboardSteer, 0.01f, 1e-6f) << "1 rad/s for one step";
     EXPECT_LT(car->inputs[INPUT_STEER], 32768) << "left is below the centre";
     Press(1, true);  // both keys: the angle stays
     v->ReadPlayerControls(1);
-    EXPECT_NEAR(v->keyboardSteer, 0.02f, 1e-6f);
+    EXPECT_NEAR(v->keyboardSteer, 0.01f, 1e-6f);
     Press(0, false);
     Press(1, false);
     v->ReadPlayerControls(1);
@@ -256,6 +261,7 @@ TEST_F(GameViewTest, KeyboardSteeringKeyPedalsAndEdgeControls) {
     v->ReadPlayerControls(1);
     EXPECT_EQ(car->inputs[INPUT_IGNITION], 0);
     for (int f = 0; f <= 18; ++f) Press(f, false);
+    Options = saved;
 }
 
 TEST_F(GameViewTest, TheFreeCameraIsClampedAndOnlyPlacedInTheDriversViews) {

@@ -1,0 +1,26 @@
+// The window and the screens as the game view's controls see them: the
+// mouse steering place, a screen open over the race, and the owner screen's
+// background picture while a game view runs.
+#include "race/services.h"
+#include "shell/process.h"
+#include "shell/window.h"
+
+bool MousePointerX(float* x) {
+    if (ClientWidth <= 0) return false;
+    *x = PointerX < -1.0f ? -1.0f : (PointerX > 1.0f ? 1.0f : PointerX);
+    return true;
+}
+
+bool ScreenHasChild(void* screen) { return screen && static_cast<ScreenProcess*>(screen)->child; }
+
+const char* TakeScreenBackground(void* screen) {
+    if (!screen) return nullptr;
+    ScreenProcess* p = static_cast<ScreenProcess*>(screen);
+    const char* picture = p->backgroundPicture;
+    p->backgroundPicture = nullptr;
+    return picture;
+}
+
+void GiveScreenBackground(void* screen, const char* picture) {
+    if (screen) static_cast<ScreenProcess*>(screen)->backgroundPicture = picture;
+}
