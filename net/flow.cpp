@@ -11,6 +11,7 @@
 #include "net/packetcheck.h"
 #include "platform/bytes.h"
 #include "platform/clock.h"
+#include "race/mpreplay.h"
 
 uint8_t OutgoingBundle[256] = {BUNDLE_HEAD};
 uint16_t NetTime = 0;
@@ -269,7 +270,11 @@ void OnReceivedFrame(int c, int n, const uint8_t* p) {
         case FRAME_POSITIONS: OnPositionFrame(c, n, p); return;
         case FRAME_CONTROL:
             // The check is the gate: a packet that breaks it is not handled.
-            if (n - 1 >= 1 && CheckControlPacket(p + 1, c != 0, n - 1) == 0) OnControlPacket(p + 1, c, n - 1);
+            if (n - 1 >= 1 && CheckControlPacket(p + 1, c != 0, n - 1) == 0) {
+                if (Session.mprRecording)
+                    MprRecordControlPacket(uint32_t(Session.processedSteps), c, p + 1, n - 1);
+                OnControlPacket(p + 1, c, n - 1);
+            }
             return;
         default: break;
     }
