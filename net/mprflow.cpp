@@ -41,8 +41,9 @@ void MprFlowBegin(uint32_t startTime) {
         Saved.held = true;
     } else {
         GameSession = Saved.game;
-        std::memcpy(static_cast<void*>(CarPackets), Saved.cars, sizeof CarPackets);
     }
+    // The replay's players begin with fresh records, as players just added.
+    ResetAllCarPackets();
     ResetSessionStandIn();
     PacketFlow::Reset();
     ClearOutgoingBundle();
