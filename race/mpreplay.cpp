@@ -36,15 +36,16 @@ constexpr int kSessionSeedAt = 56;
 constexpr int kDescAt = 4;
 // The host's connection limit when it set none.
 constexpr uint8_t kDefaultConnectionLimit = 16;
+// A recorded speed above this (m/s) is no car's: a damaged state does not
+// widen the sync tolerance beyond it.
+constexpr float kMaxSyncSpeed = 150.0f;
 
 MprRecorder Recorder;
 MprStash Stash;
 MprReader Reader;
 ReplayStep PlayedStep;
 
-// Per slot: the control and state bytes (4..11) of the car state last
-// written, and when.
-uint8_t LastSent[SPR_MAX_PLAYERS][8];
+// Per slot: when its car's state was last written.
 uint32_t LastSentTime[SPR_MAX_PLAYERS];
 bool SentOnce[SPR_MAX_PLAYERS];
 uint32_t RecordingStart = 0;
@@ -57,6 +58,18 @@ void HaltPlayback(const char* message) {
     MprPlayback.message = message;
     ReplayHalted = 1;
     if (message) Msg(message, NoticeColour());
+}
+
+// How far a played car may stand from its recorded state at a sync
+// point: the played car runs on from its last recorded state, so it may
+// have drifted by as much as it travels between two states (at the
+// recorded speed), and never less than the pose tolerance.
+int64_t MprSyncTolerance(const uint8_t* state) {
+    float speed;
+    std::memcpy(&speed, state + 36, 4);
+    if (!(speed >= 0.0f) || speed > kMaxSyncSpeed) speed = kMaxSyncSpeed;
+    const int64_t travel = int64_t(speed * (MPR_POSITION_INTERVAL / 100.0f) * 65536.0f);
+    return travel > MPR_SYNC_TOLERANCE ? travel : MPR_SYNC_TOLERANCE;
 }
 
 bool Terminated(const char* text, size_t size) { return std::memchr(text, 0, size) != nullptr; }
@@ -235,10 +248,9 @@ void MprRecordStep(RaceSession* race) {
         rec.bytes[1] = uint8_t((time >> 8) & 0xFF);
         rec.bytes[2] = s.desc.playerId;
         rec.bytes[3] = 0;
-        const bool changed = !SentOnce[i] || std::memcmp(LastSent[i], rec.bytes + 4, 8) != 0;
-        if (!sync && !changed && time - LastSentTime[i] < MPR_POSITION_INTERVAL) continue;
+        // No car state goes out sooner than the interval after the last.
+        if (!sync && SentOnce[i] && time - LastSentTime[i] < MPR_POSITION_INTERVAL) continue;
         Stash.StashPosPacket(time, s.desc.connectionId, rec.bytes);
-        std::memcpy(LastSent[i], rec.bytes + 4, 8);
         LastSentTime[i] = time;
         SentOnce[i] = true;
     }
@@ -319,8 +331,9 @@ void MprApplyCarStates(const ReplayStep* step, uint32_t time) {
         std::memcpy(at, p.bytes + 12, 12);
         const FixVec& now = slot->car->referencePosition;
         const int64_t d[3] = {int64_t(at[0]) - now.x, int64_t(at[1]) - now.y, int64_t(at[2]) - now.z};
+        const int64_t within = MprSyncTolerance(p.bytes);
         for (int64_t v : d)
-            if (v > MPR_SYNC_TOLERANCE || v < -MPR_SYNC_TOLERANCE) inSync = false;
+            if (v > within || v < -within) inSync = false;
         ++checked;
     }
     if (sync && states > 0) {

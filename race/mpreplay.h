@@ -11,8 +11,9 @@
 // At every sync point (every MPR_SYNC_INTERVAL flow steps from the start)
 // the recorder writes the state of every car; the playback compares each
 // car with its recorded state before it takes it in. A car further away
-// than MPR_SYNC_TOLERANCE, a car missing or one too many is out of sync:
-// the playback halts with "replay OOS error" as a single-player replay does.
+// than it travels between two of its states (at least MPR_SYNC_TOLERANCE),
+// a car missing or one too many is out of sync: the playback halts with
+// "replay OOS error" as a single-player replay does.
 #include <cstdint>
 
 struct RaceSession;
@@ -20,14 +21,14 @@ struct ReplayStep;
 
 // Where a multiplayer session is recorded; saved by renaming it.
 constexpr const char* MPR_TEMP_PATH = "data\\mpr\\temp_mpr.mpr";
-// Flow steps between two states of a car whose controls did not change:
-// the host's default rate of 4 car states a second.
+// Flow steps between two states of a car: the host's default rate of 4
+// car states a second.
 constexpr uint32_t MPR_POSITION_INTERVAL = 25;
 // Flow steps between two sync points: the host's sync check period (12 s).
 constexpr uint32_t MPR_SYNC_INTERVAL = 1200;
-// How far (16.16, per axis) a played car may stand from its recorded place
-// at a sync point: the pose tolerance within which a car state is not
-// taken in (1/16 m), so a car standing still within it stays in sync.
+// How far (16.16, per axis) a played car may at least stand from its
+// recorded place at a sync point: the pose tolerance within which a car
+// state is not taken in (1/16 m), so a car standing still stays in sync.
 constexpr int32_t MPR_SYNC_TOLERANCE = 4096;
 
 struct MprPlaybackState {

@@ -1,9 +1,7 @@
 #pragma once
 // A scripted driver that steers a car along the track path through its
-// inputs only, and the helpers of the replay tests: a car's state as bytes
+// inputs only, and the helpers of the replay tests and benchmarks: a car's state as bytes
 // and whole files read and written.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -92,10 +90,10 @@ inline std::vector<uint8_t> ReadFile(const char* path) {
 }
 
 inline void WriteFile(const char* path, const std::vector<uint8_t>& b) {
-    FILE* f = std::fopen(path, "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(b.data(), 1, b.size(), f);
-    std::fclose(f);
+    if (FILE* f = std::fopen(path, "wb")) {
+        std::fwrite(b.data(), 1, b.size(), f);
+        std::fclose(f);
+    }
 }
 
 }  // namespace pathdrive
