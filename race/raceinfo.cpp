@@ -99,6 +99,12 @@ void MakeMprResult(MprResultRecord* out, const RaceResult& r) {
     out->intakeRestriction = r.intakeRestriction;
 }
 
+const char* CheckReplayFormat(int format, int newest, int oldest, int32_t version, int32_t oldestVersion) {
+    if (format > newest) return Tx(TX_3a_vidlater);
+    if (format < oldest || version < oldestVersion) return Tx(TX_3a_obsolvid);
+    return nullptr;
+}
+
 namespace {
 
 const char* InfoFail(ReplayInfo* info, int code, const char* text) {
@@ -120,9 +126,9 @@ const char* ReadSprInfo(const char* path, ReplayInfo* info, bool hotLapRequired)
     const bool whole = f.ReadBlock(&h, sizeof h) && f.ReadBlock(&s, sizeof s);
     f.Close();
     if (!whole) return InfoFail(info, REPLAY_INFO_OBSOLETE, Tx(TX_3a_corruptf));
-    if (h.format > SPR_FORMAT) return InfoFail(info, REPLAY_INFO_OBSOLETE, Tx(TX_3a_vidlater));
-    if (h.format < (hotLapRequired ? SPR_FORMAT : SPR_FORMAT_OLDEST) || version < SPR_FILE_OLDEST) {
-        return InfoFail(info, REPLAY_INFO_OBSOLETE, Tx(TX_3a_obsolvid));
+    const int oldest = hotLapRequired ? SPR_FORMAT : SPR_FORMAT_OLDEST;
+    if (const char* why = CheckReplayFormat(h.format, SPR_FORMAT, oldest, version, SPR_FILE_OLDEST)) {
+        return InfoFail(info, REPLAY_INFO_OBSOLETE, why);
     }
     if (h.format < 13 && !h.hotLap) return InfoFail(info, REPLAY_INFO_OBSOLETE, Tx(TX_3a_obsolvid));
     std::memcpy(info->trackName, h.trackName, 32);
@@ -152,10 +158,9 @@ const char* ReadMprInfo(const char* path, ReplayInfo* info) {
     const char* result = nullptr;
     if (!whole) {
         result = InfoFail(info, REPLAY_INFO_OBSOLETE, Tx(TX_3a_corruptf));
-    } else if (head[0] > MPR_FORMAT) {
-        result = InfoFail(info, REPLAY_INFO_OBSOLETE, Tx(TX_3a_vidlater));
-    } else if (head[0] < MPR_FORMAT_OLDEST || version < MPR_FILE_VERSION) {
-        result = InfoFail(info, REPLAY_INFO_OBSOLETE, Tx(TX_3a_obsolvid));
+    } else if (const char* why =
+                   CheckReplayFormat(head[0], MPR_FORMAT, MPR_FORMAT_OLDEST, version, MPR_FILE_VERSION)) {
+        result = InfoFail(info, REPLAY_INFO_OBSOLETE, why);
     } else {
         std::memcpy(info->trackName, ri->trackName, 32);
         info->trackName[31] = 0;

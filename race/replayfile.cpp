@@ -41,14 +41,6 @@ const char* OpenReplayStream(DataFile& f, const char* path, const char* magic, i
     return why ? why : Tx(TX_3a_corruptf);
 }
 
-// The replay's format byte and file version against what this reader
-// knows: null, "Replay was made with a later version" or "Obsolete replay".
-const char* CheckReplayFormat(int format, int newest, int oldest, int32_t version, int32_t oldestVersion) {
-    if (format > newest) return Tx(TX_3a_vidlater);
-    if (format < oldest || version < oldestVersion) return Tx(TX_3a_obsolvid);
-    return nullptr;
-}
-
 // An unknown packet type is shown and skipped once per reader.
 const char* UnknownSprType() { return Tx(TX_3u_unksprpt); }
 
