@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "race/services.h"
 #include "race/session.h"
+#include "world/services.h"
 
 namespace {
 
@@ -39,6 +40,15 @@ const char* OpenReplayStream(DataFile& f, const char* path, const char* magic, i
     const char* why = f.OpenCheckHeader(path, magic, version, 255);
     f.Close();
     return why ? why : Tx(TX_3a_corruptf);
+}
+
+// Replays of older formats are played only on the first track of the
+// track table: the others have changed since.
+bool OnFirstTrack(const char* trackName) {
+    char name[33];
+    std::memcpy(name, trackName, 32);
+    name[32] = 0;
+    return FindTrack(name) == 0;
 }
 
 // An unknown packet type is shown and skipped once per reader.
@@ -188,6 +198,10 @@ const char* SprReader::Open(const char* path) {
         bad = Tx(TX_3h_unexpend);
     } else if ((bad = CheckReplayFormat(header.format, SPR_FORMAT, SPR_FORMAT_OLDEST, version,
                                         SPR_FILE_OLDEST))) {
+    } else if (header.format < 13 && !header.hotLap) {
+        bad = Tx(TX_3a_obsolvid);
+    } else if (header.format < SPR_FORMAT && !OnFirstTrack(header.trackName)) {
+        bad = Tx(TX_3a_obsolvid);
     } else if (summary.playerCount > SPR_MAX_PLAYERS) {
         bad = Tx(TX_3a_filenohc);
     } else {
@@ -441,6 +455,8 @@ const char* MprReader::Open(const char* path) {
         bad = Tx(TX_3a_obsolvid);
     } else if (!ReadMprRaceInfo(file, header.format, info)) {
         bad = Tx(TX_3h_unexpend);
+    } else if (header.format < MPR_FORMAT && !OnFirstTrack(info->trackName)) {
+        bad = Tx(TX_3a_obsolvid);
     } else if (info->resultCount > MPR_RESULTS || info->playerCount > SPR_MAX_PLAYERS) {
         bad = Tx(TX_3a_filenohc);
     }

@@ -113,6 +113,7 @@ protected:
         race.reset(new RaceSession);
         race->Reset();
         CurrentRace = race.get();
+        std::strcpy(race->trackName, "velkorring");  // the track table's first
         ResetRaceNetStandIn();
         ResetSessionStandIn();
         PacketFlow::Reset();
@@ -426,6 +427,12 @@ TEST_F(MprReplay, DamagedHeaderOrJoinStateIsRefusedAndChangesNothing) {
     const OpenDamage cases[] = {
         {"later format", [](Bytes& b) { b[8] = 21; }, "Replay was made with a later version"},
         {"obsolete format", [](Bytes& b) { b[8] = 13; }, "Obsolete replay"},
+        {"older format on a later track",
+         [](Bytes& b) {
+             b[8] = 19;
+             std::memcpy(&b[MPR_RACE_INFO_OFFSET + offsetof(MprRaceInfo, trackName)], "othertrack", 11);
+         },
+         "Obsolete replay"},
         {"older file version", [](Bytes& b) { b[7] = 4; }, "Obsolete replay"},
         {"cut in the race information", [](Bytes& b) { b.resize(1000); }, "Unexpected end of file"},
         {"cut in the join state", [](Bytes& b) { b.resize(kJoin + 30); }, "Unexpected end of file"},
