@@ -330,8 +330,9 @@ TEST_F(MprReplay, MovedCarIsCaughtAtTheNextSyncPoint) {
     ASSERT_FALSE(HasFatalFailure());
     Bytes file = rec.file;
     // The guest's last state before the sync point of step 1200, 20 m off.
+    const std::vector<StreamPacket> stream = ParseStream(file);
     const StreamPacket* moved = nullptr;
-    for (const StreamPacket& p : ParseStream(file))
+    for (const StreamPacket& p : stream)
         if (p.kind == MPR_POSITION && p.time < 1200 && file[p.at + 4 + 2] == kGuestId) moved = &p;
     ASSERT_NE(moved, nullptr);
     ASSERT_GT(moved->time, 1200 - 30);
@@ -514,6 +515,7 @@ TEST_F(MprReplay, OldPhysicsReplayCollidesWithSolidShapesAloneUntilTheViewLeaves
         EXPECT_EQ(ColliderMask, COLLIDER_MASK_CURRENT);
         EXPECT_FALSE(shape.IsStaticCollider());
     }
+    shape.FreeData();
 }
 
 }  // namespace
