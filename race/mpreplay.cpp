@@ -127,6 +127,20 @@ void BeginSession(RaceSession* race) {
     GameViewFlags.mprPlayback = true;
 }
 
+// The length of a replay whose recording was not ended (its header says
+// 0): the last flow step the stream holds whole, from its start.
+uint32_t MeasureReplayLength() {
+    uint32_t last = Reader.startTime;
+    for (uint32_t t = Reader.startTime; t - Reader.startTime < 0xFFFFu; ++t) {
+        const int read = Reader.ReadStep(t, &PlayedStep);
+        if (read == REPLAY_BAD) break;
+        last = t;
+        if (read == REPLAY_ENDED) break;
+    }
+    Reader.Rewind();
+    return last - Reader.startTime;
+}
+
 void WriteJoinState(RaceSession* race) {
     uint8_t p[256];
     for (int i = 0; i < race->playerCount; ++i) {
@@ -282,7 +296,7 @@ const char* OpenMprPlayback(const char* path) {
     }
     delete before;
     PlaybackStartValue = Reader.header.startValue;
-    MprPlayback.replayLength = Reader.info->replayLength;
+    MprPlayback.replayLength = Reader.info->replayLength ? Reader.info->replayLength : MeasureReplayLength();
     BeginSession(race);
     return nullptr;
 }

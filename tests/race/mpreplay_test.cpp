@@ -460,6 +460,38 @@ TEST_F(MprReplay, DamagedHeaderOrJoinStateIsRefusedAndChangesNothing) {
     }
 }
 
+TEST_F(MprReplay, ReplayWhoseRecordingWasNotEndedIsMeasuredAndSeeksWithinWhatItHolds) {
+    Recorded rec;
+    Record(&rec);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::vector<StreamPacket> stream = ParseStream(rec.file);
+    // Cut after the last packet before step 2000; the header's length and
+    // results as they are while recording.
+    const StreamPacket* cut = nullptr;
+    uint32_t lastTime = 0;
+    for (const StreamPacket& p : stream) {
+        if (!cut && p.time >= 2000) cut = &p;
+        if (!cut) lastTime = p.time;
+    }
+    ASSERT_NE(cut, nullptr);
+    Bytes file(rec.file.begin(), rec.file.begin() + cut->at);
+    std::memset(&file[MPR_RACE_INFO_OFFSET + offsetof(MprRaceInfo, replayLength)], 0, 4);
+    WriteFile(kPlayed, file);
+    ASSERT_NE(OpenView(kPlayed), nullptr) << openError;
+    // The last step is not known to be whole: no head of a later one follows.
+    EXPECT_EQ(MprPlayback.replayLength, lastTime - 1);
+    EXPECT_EQ(ReplaySeek(99999, false), SEEK_REACHED);
+    for (int f = 0; SeekActive && CurrentGameView && f < 100; ++f) Frame();
+    ASSERT_NE(CurrentGameView, nullptr);
+    EXPECT_EQ(race->stepCounter, lastTime - 1) << "clamped to what the replay holds";
+    EXPECT_EQ(MprPlayback.mismatches, 0);
+    Frame();
+    Frame();
+    EXPECT_EQ(race->stepCounter, lastTime);
+    EXPECT_TRUE(MprPlayback.halted);
+    EXPECT_STREQ(MprPlayback.message, "Unexpected end of file");
+}
+
 TEST_F(MprReplay, OlderFormatWithSmallerResultsPlaysTheSame) {
     Recorded rec;
     Record(&rec);
