@@ -8,6 +8,7 @@
 #include "net/flow.h"
 #include "net/gamesession_standin.h"
 #include "net/session_standin.h"
+#include "race/gameview.h"
 #include "race/mpreplay.h"
 #include "race/net_standin.h"
 #include "race/replayfile.h"
@@ -74,8 +75,10 @@ void MprFlowSetRecording(bool on) { Session.mprRecording = on; }
 
 void MprPlayNetworkStep() {
     ++NetTime;
-    const uint32_t time = uint32_t(Session.processedSteps);
-    const ReplayStep* step = MprPlaybackPackets(time);
+    // A paused view holds the replay where it is: the flow step passes
+    // empty.
+    uint32_t time = 0;
+    const ReplayStep* step = GamePaused ? nullptr : MprPlaybackPackets(&time);
     if (step) {
         for (int k = 0; k < step->count; ++k) {
             const ReplayPacket& p = step->packets[k];

@@ -49,6 +49,9 @@ ReplayStep PlayedStep;
 uint32_t LastSentTime[SPR_MAX_PLAYERS];
 bool SentOnce[SPR_MAX_PLAYERS];
 uint32_t RecordingStart = 0;
+// The replay's next flow step to play (the flow's own steps go on while the
+// view is paused; the replay's do not).
+uint32_t PlayTime = 0;
 uint8_t PlaybackStartValue = 0;
 
 const Colour& NoticeColour() { return InterfacePalette[PAL_INFO]; }
@@ -116,6 +119,7 @@ const char* TakeJoinState(RaceSession* race) {
 // the race start drew them, the clock at the start time.
 void BeginSession(RaceSession* race) {
     MprFlowBegin(Reader.startTime);
+    PlayTime = Reader.startTime;
     SharedRandom = uint16_t(race->randomSeed & 0xFFFF);
     SecondSharedRandom = uint16_t(race->randomSeed >> 16);
     StepClockBaseMs = ProgramTimeMs - Reader.startTime * 10u;
@@ -310,8 +314,9 @@ void CloseMprPlayback() {
     }
 }
 
-const ReplayStep* MprPlaybackPackets(uint32_t time) {
+const ReplayStep* MprPlaybackPackets(uint32_t* next) {
     if (!MprPlayback.playing || MprPlayback.halted || MprPlayback.ended || !Reader.IsOpen()) return nullptr;
+    const uint32_t time = *next = PlayTime++;
     const int read = Reader.ReadStep(time, &PlayedStep);
     if (read == REPLAY_BAD) {
         HaltPlayback(Reader.error());

@@ -75,9 +75,10 @@ const char* OpenMprPlayback(const char* path);
 int MprStartValue();
 // Ends the playback and puts the session back as it was before it began.
 void CloseMprPlayback();
-// The packets of the network step about to be played, null when there are
-// none to play (halted, no playback, or the file went bad: then halted).
-const ReplayStep* MprPlaybackPackets(uint32_t time);
+// The packets of the replay's next flow step (its time in *time), null
+// when there are none to play (halted, no playback, or the file went bad:
+// then halted).
+const ReplayStep* MprPlaybackPackets(uint32_t* time);
 // After the flow played the step: the car states of the step are compared
 // at a sync point and taken in.
 void MprApplyCarStates(const ReplayStep* step, uint32_t time);

@@ -324,6 +324,30 @@ TEST_F(MprReplay, SeeksBackAndForwardLandOnTheStatesOfAStraightPlayback) {
     EXPECT_EQ(MprPlayback.mismatches, 0);
 }
 
+TEST_F(MprReplay, PausedPlaybackHoldsTheReplayWhereItIs) {
+    Recorded rec;
+    Record(&rec);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NE(OpenView(kRecorded), nullptr) << openError;
+    RunTo(kSteps - 1);
+    const std::vector<uint8_t> atEnd[2] = {State(0), State(1)};
+    Leave();
+    ASSERT_NE(OpenView(kRecorded), nullptr) << openError;
+    RunTo(1100);
+    SetGamePaused(true);
+    ASSERT_EQ(GamePaused, 1) << "a multiplayer replay may pause";
+    const std::vector<uint8_t> held = State(1);
+    for (int i = 0; i < 150; ++i) Frame();
+    EXPECT_EQ(race->stepCounter, 1100u);
+    EXPECT_EQ(State(1), held);
+    SetGamePaused(false);
+    RunTo(kSteps - 1);
+    ASSERT_EQ(race->stepCounter, uint32_t(kSteps - 1));
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(State(i), atEnd[i]) << "car " << i;
+    EXPECT_EQ(MprPlayback.mismatches, 0);
+    EXPECT_EQ(MprPlayback.checksPassed, 3);
+}
+
 TEST_F(MprReplay, MovedCarIsCaughtAtTheNextSyncPoint) {
     Recorded rec;
     Record(&rec);
