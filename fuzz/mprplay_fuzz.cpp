@@ -9,11 +9,11 @@
 #include "fuzz_common.h"
 #include "net/flow.h"
 #include "net/gamesession_standin.h"
-#include "net/mprflow.h"
 #include "net/session_standin.h"
 #include "race/gameview.h"
 #include "race/mpreplay.h"
 #include "race/net_standin.h"
+#include "race/services.h"
 #include "race/session.h"
 #include "world/world.h"
 
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     fuzz::Require(g_race->playerCount >= 0 && g_race->playerCount <= RACE_PLAYER_SLOTS);
     fuzz::Require(Session.mprPlayback && GameViewFlags.mprPlayback);
-    for (int i = 0; i < 400 && !MprPlayback.halted && !MprPlayback.ended; ++i) MprPlayNetworkStep();
+    for (int i = 0; i < 400 && !MprPlayback.halted && !MprPlayback.ended; ++i) PlayLocalNetworkStep();
     fuzz::Require(g_race->playerCount >= 0 && g_race->playerCount <= RACE_PLAYER_SLOTS);
     CloseMprPlayback();
     fuzz::Require(!GameViewFlags.mprPlayback && !Session.mprPlayback);

@@ -8,6 +8,7 @@
 #include "net/connections.h"
 #include "net/framing.h"
 #include "net/gamepackets.h"
+#include "net/mprflow.h"
 #include "net/packetcheck.h"
 #include "platform/bytes.h"
 #include "platform/clock.h"
@@ -139,6 +140,11 @@ int BuildLagFrame(uint8_t* frame) {
 }
 
 void FlushOutgoingBundle() {
+    // A multiplayer replay closes each step with what it recorded.
+    if (Session.mprPlayback) {
+        MprCloseFlowStep();
+        return;
+    }
     const int used = OutgoingBundle[0];
     plat::StoreLe16(OutgoingBundle + 2, NetTime);
     OutgoingBundle[1] = FRAME_BUNDLE;
@@ -390,6 +396,7 @@ void PlayFlowStep() {
         ProcessMessageList(&Session.connections[0], 0, b, list);
     }
     ++Session.processedSteps;
+    if (Session.mprPlayback) MprFlowStepPlayed();
 }
 
 void ProcessMessageList(ConnInfo* sender, int index, int length, const uint8_t* list) {

@@ -2,16 +2,10 @@
 // view's frame plays the flow one 10 ms step at a time.
 #include "net/connections.h"
 #include "net/flow.h"
-#include "net/mprflow.h"
 #include "race/net_standin.h"
 #include "race/services.h"
 
 void PlayLocalNetworkStep() {
-    // A multiplayer replay plays its recorded steps instead.
-    if (Session.mprPlayback) {
-        MprPlayNetworkStep();
-        return;
-    }
     if (!Flow.data) PacketFlow::Reset();
     LocalIsServer = 1;
     ++NetTime;

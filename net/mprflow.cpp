@@ -28,6 +28,9 @@ struct SavedSession {
     uint32_t processedSteps;
 };
 SavedSession Saved;
+// The replay's step whose lists the flow step holds, and its time.
+const ReplayStep* PendingStep = nullptr;
+uint32_t PendingTime = 0;
 
 }  // namespace
 
@@ -53,6 +56,8 @@ void MprFlowBegin(uint32_t startTime) {
     Session.connectionCount = SESSION_CONNECTIONS;
     for (int i = 0; i < SESSION_CONNECTIONS; ++i) Session.connections[i].ucid = uint8_t(i);
     Session.processedSteps = int32_t(startTime);
+    // The flow's closed steps count from the same step.
+    Flow.steps = int32_t(startTime);
     NetTime = uint16_t(startTime);
     LocalIsServer = 1;
     RaceNetStandIn.processedSteps = startTime;
@@ -67,14 +72,16 @@ void MprFlowEnd() {
     LocalIsServer = Saved.localIsServer;
     RaceNetStandIn.processedSteps = Saved.processedSteps;
     Saved.held = false;
+    PendingStep = nullptr;
     PacketFlow::Reset();
     ClearOutgoingBundle();
 }
 
 void MprFlowSetRecording(bool on) { Session.mprRecording = on; }
 
-void MprPlayNetworkStep() {
-    ++NetTime;
+void MprCloseFlowStep() {
+    // Nothing of the own is sent while a replay plays.
+    ClearOutgoingBundle();
     // A paused view holds the replay where it is: the flow step passes
     // empty.
     uint32_t time = 0;
@@ -95,7 +102,12 @@ void MprPlayNetworkStep() {
         }
     }
     PacketFlow::PushOwn(nullptr, 0);
-    PlayFlowStep();
-    MprApplyCarStates(step, time);
-    RaceNetStandIn.processedSteps = uint32_t(Session.processedSteps);
+    PendingStep = step;
+    PendingTime = time;
+}
+
+void MprFlowStepPlayed() {
+    const ReplayStep* step = PendingStep;
+    PendingStep = nullptr;
+    MprApplyCarStates(step, PendingTime);
 }
