@@ -9,6 +9,7 @@
 #include "base/language.h"
 #include "base/text.h"
 #include "race/session.h"
+#include "world/services.h"
 
 void FormatVersionText(char out[VERSION_TEXT_BYTES]) {
     char text[16];
@@ -105,6 +106,13 @@ const char* CheckReplayFormat(int format, int newest, int oldest, int32_t versio
     return nullptr;
 }
 
+bool OnFirstTrack(const char* trackName) {
+    char name[33];
+    std::memcpy(name, trackName, 32);
+    name[32] = 0;
+    return FindTrack(name) == 0;
+}
+
 namespace {
 
 const char* InfoFail(ReplayInfo* info, int code, const char* text) {
@@ -131,6 +139,9 @@ const char* ReadSprInfo(const char* path, ReplayInfo* info, bool hotLapRequired)
         return InfoFail(info, REPLAY_INFO_OBSOLETE, why);
     }
     if (h.format < 13 && !h.hotLap) return InfoFail(info, REPLAY_INFO_OBSOLETE, Tx(TX_3a_obsolvid));
+    if (h.format < SPR_FORMAT && !OnFirstTrack(h.trackName)) {
+        return InfoFail(info, REPLAY_INFO_OBSOLETE, Tx(TX_3a_obsolvid));
+    }
     std::memcpy(info->trackName, h.trackName, 32);
     info->trackName[31] = 0;
     std::memcpy(info->version, h.version, 16);  // version text, track code, car bytes
@@ -161,6 +172,8 @@ const char* ReadMprInfo(const char* path, ReplayInfo* info) {
     } else if (const char* why =
                    CheckReplayFormat(head[0], MPR_FORMAT, MPR_FORMAT_OLDEST, version, MPR_FILE_VERSION)) {
         result = InfoFail(info, REPLAY_INFO_OBSOLETE, why);
+    } else if (head[0] < MPR_FORMAT && !OnFirstTrack(ri->trackName)) {
+        result = InfoFail(info, REPLAY_INFO_OBSOLETE, Tx(TX_3a_obsolvid));
     } else {
         std::memcpy(info->trackName, ri->trackName, 32);
         info->trackName[31] = 0;

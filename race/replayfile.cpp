@@ -42,15 +42,6 @@ const char* OpenReplayStream(DataFile& f, const char* path, const char* magic, i
     return why ? why : Tx(TX_3a_corruptf);
 }
 
-// Replays of older formats are played only on the first track of the
-// track table: the others have changed since.
-bool OnFirstTrack(const char* trackName) {
-    char name[33];
-    std::memcpy(name, trackName, 32);
-    name[32] = 0;
-    return FindTrack(name) == 0;
-}
-
 // An unknown packet type is shown and skipped once per reader.
 const char* UnknownSprType() { return Tx(TX_3u_unksprpt); }
 

@@ -530,6 +530,19 @@ TEST_F(MprReplay, OlderFormatWithSmallerResultsPlaysTheSame) {
     old.insert(old.end(), b.begin() + MPR_RACE_INFO_OFFSET + sizeof(MprRaceInfo), b.end());
     old[8] = 17;
     WriteFile(kPlayed, old);
+    ReplayInfo info;
+    EXPECT_EQ(ReadMprInfo(kPlayed, &info), nullptr);
+    EXPECT_STREQ(info.trackName, "velkorring");
+    EXPECT_EQ(info.playerCount, 2);
+    {
+        // On a track after the first, an older format is obsolete.
+        Bytes other = old;
+        std::memcpy(&other[MPR_RACE_INFO_OFFSET + offsetof(MprRaceInfo, trackName)], "othertrack", 11);
+        WriteFile("other.mpr", other);
+        ReplayInfo refused;
+        EXPECT_STREQ(ReadMprInfo("other.mpr", &refused), "Obsolete replay");
+        EXPECT_EQ(refused.resultCode, REPLAY_INFO_OBSOLETE);
+    }
     ASSERT_NE(OpenView(kPlayed), nullptr) << openError;
     EXPECT_EQ(race->playerCount, 2);
     RunTo(kSteps);
