@@ -8,9 +8,11 @@
 #include "net/connections.h"
 #include "net/framing.h"
 #include "net/gamepackets.h"
+#include "net/mprflow.h"
 #include "net/packetcheck.h"
 #include "platform/bytes.h"
 #include "platform/clock.h"
+#include "race/mpreplay.h"
 
 uint8_t OutgoingBundle[256] = {BUNDLE_HEAD};
 uint16_t NetTime = 0;
@@ -138,6 +140,11 @@ int BuildLagFrame(uint8_t* frame) {
 }
 
 void FlushOutgoingBundle() {
+    // A multiplayer replay closes each step with what it recorded.
+    if (Session.mprPlayback) {
+        MprCloseFlowStep();
+        return;
+    }
     const int used = OutgoingBundle[0];
     plat::StoreLe16(OutgoingBundle + 2, NetTime);
     OutgoingBundle[1] = FRAME_BUNDLE;
@@ -269,7 +276,11 @@ void OnReceivedFrame(int c, int n, const uint8_t* p) {
         case FRAME_POSITIONS: OnPositionFrame(c, n, p); return;
         case FRAME_CONTROL:
             // The check is the gate: a packet that breaks it is not handled.
-            if (n - 1 >= 1 && CheckControlPacket(p + 1, c != 0, n - 1) == 0) OnControlPacket(p + 1, c, n - 1);
+            if (n - 1 >= 1 && CheckControlPacket(p + 1, c != 0, n - 1) == 0) {
+                if (Session.mprRecording)
+                    MprRecordControlPacket(uint32_t(Session.processedSteps), c, p + 1, n - 1);
+                OnControlPacket(p + 1, c, n - 1);
+            }
             return;
         default: break;
     }
@@ -385,6 +396,7 @@ void PlayFlowStep() {
         ProcessMessageList(&Session.connections[0], 0, b, list);
     }
     ++Session.processedSteps;
+    if (Session.mprPlayback) MprFlowStepPlayed();
 }
 
 void ProcessMessageList(ConnInfo* sender, int index, int length, const uint8_t* list) {

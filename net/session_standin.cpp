@@ -8,6 +8,7 @@
 #include "net/connections.h"
 #include "net/flow.h"
 #include "net/packetcheck.h"
+#include "race/mpreplay.h"
 
 SessionStandInState Session;
 
@@ -58,6 +59,7 @@ void AppendCatchUp(const uint8_t* frame, int length) {
 }
 
 void MprWriteFlowEntry(int32_t step, int index, int length, const uint8_t* bytes) {
+    MprRecordMessageList(uint32_t(step), index, bytes, length);
     if (Session.onMprEntry) Session.onMprEntry(step, index, length, bytes);
 }
 

@@ -9,6 +9,7 @@
 #include "base/language.h"
 #include "base/text.h"
 #include "race/session.h"
+#include "world/services.h"
 
 void FormatVersionText(char out[VERSION_TEXT_BYTES]) {
     char text[16];
@@ -99,6 +100,19 @@ void MakeMprResult(MprResultRecord* out, const RaceResult& r) {
     out->intakeRestriction = r.intakeRestriction;
 }
 
+const char* CheckReplayFormat(int format, int newest, int oldest, int32_t version, int32_t oldestVersion) {
+    if (format > newest) return Tx(TX_3a_vidlater);
+    if (format < oldest || version < oldestVersion) return Tx(TX_3a_obsolvid);
+    return nullptr;
+}
+
+bool OnFirstTrack(const char* trackName) {
+    char name[33];
+    std::memcpy(name, trackName, 32);
+    name[32] = 0;
+    return FindTrack(name) == 0;
+}
+
 namespace {
 
 const char* InfoFail(ReplayInfo* info, int code, const char* text) {
@@ -120,11 +134,14 @@ const char* ReadSprInfo(const char* path, ReplayInfo* info, bool hotLapRequired)
     const bool whole = f.ReadBlock(&h, sizeof h) && f.ReadBlock(&s, sizeof s);
     f.Close();
     if (!whole) return InfoFail(info, REPLAY_INFO_OBSOLETE, Tx(TX_3a_corruptf));
-    if (h.format > SPR_FORMAT) return InfoFail(info, REPLAY_INFO_OBSOLETE, Tx(TX_3a_vidlater));
-    if (h.format < (hotLapRequired ? SPR_FORMAT : SPR_FORMAT_OLDEST) || version < SPR_FILE_OLDEST) {
-        return InfoFail(info, REPLAY_INFO_OBSOLETE, Tx(TX_3a_obsolvid));
+    const int oldest = hotLapRequired ? SPR_FORMAT : SPR_FORMAT_OLDEST;
+    if (const char* why = CheckReplayFormat(h.format, SPR_FORMAT, oldest, version, SPR_FILE_OLDEST)) {
+        return InfoFail(info, REPLAY_INFO_OBSOLETE, why);
     }
     if (h.format < 13 && !h.hotLap) return InfoFail(info, REPLAY_INFO_OBSOLETE, Tx(TX_3a_obsolvid));
+    if (h.format < SPR_FORMAT && !OnFirstTrack(h.trackName)) {
+        return InfoFail(info, REPLAY_INFO_OBSOLETE, Tx(TX_3a_obsolvid));
+    }
     std::memcpy(info->trackName, h.trackName, 32);
     info->trackName[31] = 0;
     std::memcpy(info->version, h.version, 16);  // version text, track code, car bytes
@@ -152,9 +169,10 @@ const char* ReadMprInfo(const char* path, ReplayInfo* info) {
     const char* result = nullptr;
     if (!whole) {
         result = InfoFail(info, REPLAY_INFO_OBSOLETE, Tx(TX_3a_corruptf));
-    } else if (head[0] > MPR_FORMAT) {
-        result = InfoFail(info, REPLAY_INFO_OBSOLETE, Tx(TX_3a_vidlater));
-    } else if (head[0] < MPR_FORMAT_OLDEST || version < MPR_FILE_VERSION) {
+    } else if (const char* why =
+                   CheckReplayFormat(head[0], MPR_FORMAT, MPR_FORMAT_OLDEST, version, MPR_FILE_VERSION)) {
+        result = InfoFail(info, REPLAY_INFO_OBSOLETE, why);
+    } else if (head[0] < MPR_FORMAT && !OnFirstTrack(ri->trackName)) {
         result = InfoFail(info, REPLAY_INFO_OBSOLETE, Tx(TX_3a_obsolvid));
     } else {
         std::memcpy(info->trackName, ri->trackName, 32);

@@ -191,6 +191,14 @@ static_assert(sizeof(ReplayInfo) == 64);
 static_assert(offsetof(ReplayInfo, lighting) == 48);
 static_assert(offsetof(ReplayInfo, resultCode) == 56);
 
+// A replay's format byte and file version against what a reader knows:
+// null, "Replay was made with a later version" or "Obsolete replay".
+const char* CheckReplayFormat(int format, int newest, int oldest, int32_t version, int32_t oldestVersion);
+
+// Replays of older formats are played only on the first track of the
+// track table (a 32-byte name field): the others have changed since.
+bool OnFirstTrack(const char* trackName);
+
 // Summaries for the replays screen. Result: null (info filled, code 0) or
 // the error text with info->resultCode 6 or 7. hotLapRequired refuses
 // single-player replays below format 19.

@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "race/services.h"
 #include "race/session.h"
+#include "world/services.h"
 
 namespace {
 
@@ -30,6 +31,16 @@ void SeekWrite(DataFile& f, uint32_t offset) {
 uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 
 const uint32_t kSetupKeySalt[4] = {0x564B5253u, 0x50523139u, 0x9E3779B9u, 0x7F4A7C15u};
+
+// Opens a replay file whole into memory. Result null, or why not: a bad
+// header, or a file that cannot be read.
+const char* OpenReplayStream(DataFile& f, const char* path, const char* magic, int32_t* version) {
+    // A later file version is told apart by the format byte after it.
+    if (f.OpenRead(nullptr, path, magic, version, 255, false)) return nullptr;
+    const char* why = f.OpenCheckHeader(path, magic, version, 255);
+    f.Close();
+    return why ? why : Tx(TX_3a_corruptf);
+}
 
 // An unknown packet type is shown and skipped once per reader.
 const char* UnknownSprType() { return Tx(TX_3u_unksprpt); }
@@ -171,19 +182,16 @@ const char* SprReader::Open(const char* path) {
     Close();
     errorText = nullptr;
     noticeText = nullptr;
-    // A later file version is told apart by its format byte below.
-    if (!file.OpenRead(nullptr, path, SPR_MAGIC, &version, 255, false)) {
-        const char* why = file.OpenCheckHeader(path, SPR_MAGIC, &version, 255);
-        file.Close();
-        return errorText = why ? why : Tx(TX_3a_corruptf);
-    }
+    if (const char* why = OpenReplayStream(file, path, SPR_MAGIC, &version)) return errorText = why;
     const char* bad = nullptr;
     if (!file.ReadBlock(&header, sizeof header) || !file.ReadBlock(&summary, sizeof summary) ||
         !file.ReadBlock(&block, sizeof block)) {
         bad = Tx(TX_3h_unexpend);
-    } else if (header.format > SPR_FORMAT) {
-        bad = Tx(TX_3a_vidlater);
-    } else if (header.format < SPR_FORMAT_OLDEST || version < SPR_FILE_OLDEST) {
+    } else if ((bad = CheckReplayFormat(header.format, SPR_FORMAT, SPR_FORMAT_OLDEST, version,
+                                        SPR_FILE_OLDEST))) {
+    } else if (header.format < 13 && !header.hotLap) {
+        bad = Tx(TX_3a_obsolvid);
+    } else if (header.format < SPR_FORMAT && !OnFirstTrack(header.trackName)) {
         bad = Tx(TX_3a_obsolvid);
     } else if (summary.playerCount > SPR_MAX_PLAYERS) {
         bad = Tx(TX_3a_filenohc);
@@ -409,6 +417,15 @@ void MprRecorder::Abandon() {
 
 // ---- Multiplayer reader ------------------------------------------------------------
 
+bool ReadMprRaceInfo(DataFile& f, int format, MprRaceInfo* info) {
+    if (format >= MPR_FORMAT_RESULTS80) return f.ReadBlock(info, sizeof *info);
+    // Older formats: 40 result records of 64 bytes and 64 skin entries,
+    // whose results are not read back.
+    std::memset(info, 0, sizeof *info);
+    return f.ReadBlock(info, offsetof(MprRaceInfo, results)) && f.Skip(MPR_RESULTS * MPR_OLD_RESULT_BYTES) &&
+           f.ReadBlock(info->skins, MPR_OLD_SKIN_ENTRIES * REPLAY_SKIN_BYTES);
+}
+
 int MprReader::Fail(const char* text) {
     errorText = text;
     return REPLAY_BAD;
@@ -417,23 +434,20 @@ int MprReader::Fail(const char* text) {
 const char* MprReader::Open(const char* path) {
     Close();
     errorText = nullptr;
-    if (!file.OpenRead(nullptr, path, MPR_MAGIC, &version, 255, false)) {
-        const char* why = file.OpenCheckHeader(path, MPR_MAGIC, &version, 255);
-        file.Close();
-        return errorText = why ? why : Tx(TX_3a_corruptf);
-    }
-    info = new MprRaceInfo;
+    if (const char* why = OpenReplayStream(file, path, MPR_MAGIC, &version)) return errorText = why;
+    info = new MprRaceInfo{};
     join = new ReplayPacket[MPR_JOIN_MAX_PACKETS];
     const char* bad = nullptr;
     if (!file.ReadBlock(&header, sizeof header)) {
         bad = Tx(TX_3h_unexpend);
-    } else if (header.format > MPR_FORMAT) {
-        bad = Tx(TX_3a_vidlater);
-    } else if (header.format < MPR_FORMAT || version != MPR_FILE_VERSION) {
-        // Older formats had smaller result records; only this one is read.
+    } else if ((bad = CheckReplayFormat(header.format, MPR_FORMAT, MPR_FORMAT_OLDEST, version,
+                                        MPR_FILE_VERSION))) {
+    } else if (version != MPR_FILE_VERSION) {
         bad = Tx(TX_3a_obsolvid);
-    } else if (!file.ReadBlock(info, sizeof *info)) {
+    } else if (!ReadMprRaceInfo(file, header.format, info)) {
         bad = Tx(TX_3h_unexpend);
+    } else if (header.format < MPR_FORMAT && !OnFirstTrack(info->trackName)) {
+        bad = Tx(TX_3a_obsolvid);
     } else if (info->resultCount > MPR_RESULTS || info->playerCount > SPR_MAX_PLAYERS) {
         bad = Tx(TX_3a_filenohc);
     }

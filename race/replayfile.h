@@ -202,6 +202,15 @@ private:
     bool Stamp(uint32_t time, uint8_t kind, uint8_t connection);
 };
 
+// Formats from this one on carry result records of 80 bytes and 80 skin
+// entries; older ones 64-byte records and 64 entries.
+constexpr uint8_t MPR_FORMAT_RESULTS80 = 18;
+constexpr int MPR_OLD_RESULT_BYTES = 64;
+constexpr int MPR_OLD_SKIN_ENTRIES = 64;
+// The race information block of a format at the file's position (older
+// formats: results dropped, skin list zero-filled behind). False when short.
+bool ReadMprRaceInfo(DataFile& f, int format, MprRaceInfo* info);
+
 struct MprReader {
     DataFile file;
     int32_t version = 0;

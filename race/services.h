@@ -161,3 +161,14 @@ enum ReplayPacketPath : int {
 // check table and the rule of what a replay may do (defined by the network
 // code). connectionId is the recorded sender (0 the host).
 int CheckReplayPacket(int path, const uint8_t* bytes, int length, int connectionId);
+
+// ---- Multiplayer replays through the packet flow (net/mprflow.cpp) ----------
+// Playback begins (or begins again) at the flow step startTime: the flow
+// empty, a fictitious connection for every recorded connection id, the
+// session's game state as it was when the first playback began; the own
+// messages are not sent.
+void MprFlowBegin(uint32_t startTime);
+// Playback ends: the session is put back as it was before it began.
+void MprFlowEnd();
+// The flow hands what it plays to the multiplayer recorder (or stops).
+void MprFlowSetRecording(bool on);

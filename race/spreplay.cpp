@@ -8,14 +8,18 @@
 #include "base/language.h"
 #include "base/services.h"
 #include "car/car.h"
+#include "car/physics.h"
 #include "car/services.h"
 #include "platform/files.h"
 #include "race/gameview.h"
 #include "race/hotlap.h"
+#include "race/mpreplay.h"
 #include "race/replayfile.h"
 #include "race/services.h"
 #include "race/session.h"
+#include "world/shapemesh.h"
 #include "world/windmesh.h"
+#include "world/world.h"
 
 SprPlaybackState SprPlayback = {};
 int32_t ReplayHalted = 0;
@@ -35,6 +39,20 @@ bool SeekPause = false;
 // The replay being played, for a restart (kept while the view plays it).
 bool PlaybackOpen = false;
 bool RecordingAsked = false;
+// A multiplayer seek: the steps before its target run in the careful mode,
+// and the most a frame runs in the fast mode.
+constexpr uint32_t kSeekCarefulSteps = 128;
+constexpr uint32_t kSeekFastSteps = 4096;
+// The physics version of live play (and of the newest replay format).
+constexpr int32_t kLivePhysicsVersion = SPR_FORMAT;
+
+// Older replays run with the physics rules of their version: shapes
+// collide by the mask of that version, which the configuration's collision
+// set-up reads.
+void UsePhysicsVersion(int32_t version) {
+    PhysicsVersion = version;
+    if (SetColliderMaskForPhysicsVersion(version) && CurrentWorld) CurrentWorld->SetupConfiguration();
+}
 
 void BeginPlayback(RaceSession* race);
 
@@ -93,8 +111,10 @@ bool StartSprRecording(const char* path) {
 }
 
 bool StopSprRecording() {
+    MprLeaveView();
     CloseSprPlayback();
     Reader.Close();
+    if (PlaybackOpen) UsePhysicsVersion(kLivePhysicsVersion);
     PlaybackOpen = false;
     if (SeekActive) FinishReplaySeek(10);
     RecordingAsked = false;
@@ -135,6 +155,7 @@ const char* OpenSprPlayback(const char* path) {
     }
     PlaybackOpen = true;
     SeekActive = 0;
+    UsePhysicsVersion(Reader.header.format);
     // The session as it was recorded.
     BeginPlayback(race);
     return nullptr;
@@ -175,9 +196,10 @@ bool RestartSprReplay() {
 int ReplaySeek(uint32_t target, bool pause) {
     GameView* view = CurrentGameView;
     RaceSession* race = CurrentRace;
-    if (!view || !race || GameMode != GAME_REPLAY) return SEEK_NO_VIEW;
+    const bool mpr = GameViewFlags.mprPlayback;
+    if (!view || !race || (GameMode != GAME_REPLAY && !mpr)) return SEEK_NO_VIEW;
     const uint32_t start = uint32_t(view->startStep);
-    const uint32_t end = start + Reader.summary.replayLength;
+    const uint32_t end = start + (mpr ? MprPlayback.replayLength : Reader.summary.replayLength);
     if (target < start) target = start;
     if (target > end) target = end;
     if (target == race->stepCounter) {
@@ -189,7 +211,7 @@ int ReplaySeek(uint32_t target, bool pause) {
     SeekPause = pause;
     SeekTargetStep = target;
     if (target < race->stepCounter) {
-        if (!RestartSprReplay()) {
+        if (!(mpr ? RestartMprReplay() : RestartSprReplay())) {
             FinishReplaySeek(SEEK_HALTED);
             return SEEK_HALTED;
         }
@@ -202,8 +224,17 @@ int ReplaySeek(uint32_t target, bool pause) {
 uint32_t SeekStepsThisFrame() {
     const RaceSession* race = CurrentRace;
     if (!SeekActive || !race || race->stepCounter >= SeekTargetStep) return 0;
+    const uint32_t left = SeekTargetStep - race->stepCounter;
+    // A multiplayer replay runs fast up to 128 steps before its target,
+    // then the rest in the careful mode.
+    if (GameViewFlags.mprPlayback && !SeekCareful) {
+        SeekFastMode = left > kSeekCarefulSteps ? 1 : 0;
+        if (!SeekFastMode) return left;
+        const uint32_t fast = left - kSeekCarefulSteps;
+        return fast < kSeekFastSteps ? fast : kSeekFastSteps;
+    }
     const uint32_t players = race->playerCount > 1 ? uint32_t(race->playerCount) : 1u;
-    const uint32_t most = 1024u / players, left = SeekTargetStep - race->stepCounter;
+    const uint32_t most = 1024u / players;
     return left < most ? left : most;
 }
 
@@ -217,6 +248,7 @@ void UpdateReplaySeek() {
 void FinishReplaySeek(int result) {
     SeekActive = 0;
     SeekTargetStep = 0;
+    SeekFastMode = 0;
     LastSeekResult = result;
     // The seek ran unpaused; the pause asked for comes now.
     if (SeekPause && CurrentGameView) {
@@ -283,6 +315,11 @@ int SprPlayStep(RaceSession* race, uint32_t replayStartStep) {
 int ReplayRecordStep() {
     RaceSession* race = CurrentRace;
     if (!race) return 0;
+    MprRecordStep(race);
+    if (MprPlayback.endPending) {
+        MprPlayback.endPending = false;
+        return 1;
+    }
     if (RecordingAsked && GameMode != GAME_REPLAY) StartSprRecording();
     if (Recorder.recording) {
         for (int i = 0; i < race->playerCount; ++i) {
@@ -304,6 +341,7 @@ int ReplayRecordStep() {
 
 void ReplayAfterPhysicsStep() {
     HotLapCheckStep();
+    MprAfterPhysicsStep();
     RaceSession* race = CurrentRace;
     if (!race || !Recorder.recording) return;
     // The next step compares with what the physics just used.

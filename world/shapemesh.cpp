@@ -16,7 +16,15 @@
 #include "world/services.h"
 #include "world/world.h"
 
-uint32_t ColliderMask = 0x41;
+uint32_t ColliderMask = COLLIDER_MASK_CURRENT;
+
+bool SetColliderMaskForPhysicsVersion(int32_t physicsVersion) {
+    const uint32_t mask = physicsVersion < COLLIDER_MASK_PHYSICS_VERSION ? COLLIDER_MASK_OLD
+                                                                         : COLLIDER_MASK_CURRENT;
+    const bool changed = mask != ColliderMask;
+    ColliderMask = mask;
+    return changed;
+}
 bool ShapeLateralPreselection = true;
 
 namespace {

@@ -107,6 +107,14 @@ struct SurfaceRelief {
 // group flags hold every bit of it (0x41 from the entry screen on; 1 after
 // a replay of a physics version below 15 was opened).
 extern uint32_t ColliderMask;
+// The first physics version whose shapes need the computed has-solid-faces
+// bit as well to collide.
+constexpr int32_t COLLIDER_MASK_PHYSICS_VERSION = 15;
+constexpr uint32_t COLLIDER_MASK_CURRENT = SHAPE_SOLID | SHAPE_HAS_SOLID;
+constexpr uint32_t COLLIDER_MASK_OLD = SHAPE_SOLID;
+// The mask of a physics version; true when it changed (a world already set
+// up for a configuration must set it up again to take it).
+bool SetColliderMaskForPhysicsVersion(int32_t physicsVersion);
 
 // The ray cast's pre-selection of faces by their lateral range (on); off,
 // every solid face is tested, which the tests and the benchmark compare

@@ -10,6 +10,7 @@
 #include "race/aidriver.h"
 #include "race/replayfile.h"
 #include "race/view_race_fixture.h"
+#include "replay_helpers.h"
 
 namespace {
 
@@ -19,23 +20,8 @@ constexpr int kRecordedSteps = 3400;
 
 using viewfix::CarState;
 
-std::vector<uint8_t> ReadFile(const char* path) {
-    std::vector<uint8_t> b;
-    if (FILE* f = std::fopen(path, "rb")) {
-        uint8_t buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) b.insert(b.end(), buf, buf + n);
-        std::fclose(f);
-    }
-    return b;
-}
-
-void WriteFile(const char* path, const std::vector<uint8_t>& b) {
-    FILE* f = std::fopen(path, "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(b.data(), 1, b.size(), f);
-    std::fclose(f);
-}
+using pathdrive::ReadFile;
+using pathdrive::WriteFile;
 
 class ReplayPlayback : public viewfix::ViewRace {
 protected:
