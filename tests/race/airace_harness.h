@@ -10,10 +10,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "../support/datalinks.h"
 #include "base/fixmath.h"
 #include "base/services.h"
 #include "car/car.h"
@@ -67,8 +69,18 @@ public:
         char here[4096];
         home_ = getcwd(here, sizeof here) ? here : ".";
         // The track, the cars and the knowledge files are read from the
-        // data folder for as long as the race lives.
-        if (chdir(dataRoot) != 0) {
+        // data folder for as long as the race lives, in a folder of the
+        // race's own that keeps the replay it records.
+        folder_ = home_ + "/airace_" + std::to_string(getpid());
+        std::error_code ec;
+        std::filesystem::remove_all(folder_, ec);
+        std::filesystem::create_directories(folder_, ec);
+        if (ec || chdir(folder_.c_str()) != 0) {
+            fault_ = "no working folder";
+            return;
+        }
+        testutil::LinkGeneratedData(dataRoot);
+        if (!std::filesystem::exists("data/knw")) {
             fault_ = "no data folder";
             return;
         }
@@ -142,7 +154,9 @@ public:
         GameMode = 0;
         world_.reset();
         if (inDataRoot_) GraphicsEnabled = graphics_;
-        if (inDataRoot_ && chdir(home_.c_str()) != 0) std::perror("chdir");
+        if (!folder_.empty() && chdir(home_.c_str()) != 0) std::perror("chdir");
+        std::error_code ec;
+        if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
     }
     AIRace(const AIRace&) = delete;
     AIRace& operator=(const AIRace&) = delete;
@@ -273,6 +287,7 @@ private:
     Setup setup_;
     std::string home_;
     bool inDataRoot_ = false;
+    std::string folder_;  // the race's working folder
     int32_t graphics_ = 0;
     const char* fault_ = nullptr;
     std::unique_ptr<World> world_;

@@ -25,6 +25,7 @@
 #include "race/session.h"
 #include "race/spreplay.h"
 #include "shell/mainloop.h"
+#include "support/datalinks.h"
 #include "support/testutil.h"
 #include "world/path.h"
 #include "world/track_fixture.h"
@@ -90,19 +91,7 @@ protected:
         SteeringInputMode = 0;
     }
 
-    // Every folder of the generated data except the replays, so that cars
-    // and the computer drivers' knowledge are found from here while the
-    // replays a race records stay the test's own.
-    static void LinkData() {
-        namespace fs = std::filesystem;
-        std::error_code ec;
-        fs::create_directories("data/spr", ec);
-        for (const fs::directory_entry& e :
-             fs::directory_iterator(fs::path(testutil::DataRoot()) / "data", ec))
-            if (e.path().filename() != "spr" && e.path().filename() != "raf" &&
-                !fs::exists(fs::path("data") / e.path().filename(), ec))
-                fs::create_symlink(e.path(), fs::path("data") / e.path().filename(), ec);
-    }
+    static void LinkData() { testutil::LinkGeneratedData(testutil::DataRoot()); }
 
     // A fresh one-lap session of these players in the view (the own car
     // reads the controller), playing the replay at replayPath when given.
