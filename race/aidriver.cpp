@@ -57,6 +57,7 @@ AIDriver::~AIDriver() { mainLine.Clear(); }
 void AIDriver::SetState(uint32_t s) {
     state = s;
     reverseStage = 0;
+    traffic.obstacleRecheckSteps = traffic.obstacleBrakeLevel = 0;
 }
 
 namespace {
@@ -155,6 +156,7 @@ void AIDriver::Reset(int mode) {
     else
         delaySteps = 100;
     offset = offsetTarget = 0.0f;
+    std::memset(static_cast<void*>(&traffic), 0, sizeof traffic);
     ResetHistory(positionHistory);
     // A heavier car turns its wheel more slowly.
     const float mass = car && car->emptyMass > 1.0f ? car->emptyMass : 1500.0f;
@@ -338,6 +340,7 @@ void AIDriver::Drive(float dt) {
         return;
     }
     if (car->gear < 2) return;
+    TrafficStep(this, true);
     car->inputs[INPUT_HANDBRAKE] = 0;
     throttleTarget = 0.0f;
     const float tl = lookAheadTime;
@@ -400,7 +403,7 @@ void AIDriver::Drive(float dt) {
     LineNode T;
     LineNode::Interpolate(&T, mainLine.nodes[n], mainLine.nodes[m], t, true);
     lineDirection = T.direction;
-    const float vTarget = T.speed;
+    const float vTarget = std::fmin(T.speed, traffic.speedCap);
     if (!car->engine.running && state != AI_PULL_OVER) SetState(AI_PULL_OVER);
     if (state == AI_PULL_OVER && v < 0.1f) {
         SetState(AI_STOPPED);
@@ -419,10 +422,11 @@ void AIDriver::Drive(float dt) {
         const float wanted = state == AI_PULL_OVER ? 3.0f : -e / tl;
         SetBrakeForDeceleration(std::fmin(limit, wanted));
     } else if (v >= kLowSpeed || car->engine.engineSpeed >= car->engine.idleSpeed * 2.0f) {
-        throttleTarget = std::fmin(1.0f, e / tl / kThrottleAcceleration);
+        throttleTarget = DriverThrottle(*this, T, e);
     } else {
         throttleTarget = 1.0f;
     }
+    if (state == AI_IN_LAP) BrakeForObstacles(this);
     // Steering: the predicted point back onto the line at the held offset,
     // with the line's own bend fed forward.
     const float eLat = Cross(px - T.point.x / kFix, py - T.point.y / kFix, T.direction.x, T.direction.y) -

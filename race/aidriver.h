@@ -8,6 +8,7 @@
 
 #include "race/aiknowledge.h"
 #include "race/aispeedplan.h"
+#include "race/aitraffic.h"
 #include "world/pathlocator.h"
 
 class Car;
@@ -49,6 +50,7 @@ struct AIDriver {
     float steeringRate;  // normalised steering per second
     float offset;        // metres across the line that the driver holds
     float offsetTarget;
+    AITraffic traffic;  // passes, holds and obstacles (race/aitraffic.h)
 
     explicit AIDriver(uint8_t skill);
     ~AIDriver();
