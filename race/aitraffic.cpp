@@ -57,6 +57,8 @@ constexpr float kTractionSpeed = 5.0f;      // m/s below which the low-speed spi
 constexpr float kMinEffectiveMass = 1.0f;   // kg: floor of the effective mass in the drive acceleration
 constexpr float kMinTorque = 1.0f;          // N m below which no friction share is held
 constexpr float kMinHeadingShare = 0.001f;  // of 1 - cos(heading error) below which no spin test runs
+constexpr float kSlipScale = 2.0f;          // the tyre model's longitudinal stiffness in its slip measure
+constexpr float kMinGroundSpeed = 1.0f;     // m/s: spin is measured against at least this ground speed
 
 float Cross2(float ax, float ay, float bx, float by) { return ax * by - ay * bx; }
 
@@ -227,6 +229,9 @@ void ConsiderCarAhead(AIDriver* ai, const TrackPath* path, const TrafficCar& own
             rec.passing = 1;
             rec.passingOffset = o;
             rec.recheckSteps = 0;
+            // Still in the other car's lane: no faster than it until the
+            // move across has made room.
+            tr.passSpeedCap = std::fmin(tr.passSpeedCap, other.speed);
             return;
         }
     }
@@ -247,6 +252,7 @@ void TrafficScan(AIDriver* ai, const TrackPath* path, const TrafficCar& own, con
     const int32_t prev = n > 0 ? n - 1 : N - 1, next = n + 1 < N ? n + 1 : 0;
     const int32_t ln = ai->locator.node >= 0 && ai->locator.node < N ? ai->locator.node : n;
     const float lineOffset = line.nodes[ln].offset;
+    tr.passSpeedCap = AI_FREE_SPEED_CAP;
     // 1. The corridor across the line: alongside (L1, R1) and overlapping
     // along the road (L2, R2).
     float L1 = -kCorridorOpen, R1 = kCorridorOpen, L2 = -kCorridorOpen, R2 = kCorridorOpen;
@@ -287,6 +293,13 @@ void TrafficScan(AIDriver* ai, const TrackPath* path, const TrafficCar& own, con
                 Release(rec);
         }
     }
+    // A driver held back from the passes it planned follows the slowest of
+    // those cars, as one that finds no side clear does.
+    auto followPassed = [&]() {
+        for (int32_t i = 0; i < count; ++i)
+            if (tr.cars[i].passing && cars[i].present)
+                tr.speedCap = std::fmin(tr.speedCap, cars[i].speed - kSpeedMargin);
+    };
     // 3. The pass: the offsets of the planned passes, all on one side.
     bool passing = false;
     if (ai->state == AI_DRIVING && !tr.held) {
@@ -307,6 +320,8 @@ void TrafficScan(AIDriver* ai, const TrackPath* path, const TrafficCar& own, con
         if (found && !tr.held) {
             ai->offsetTarget = chosen;
             passing = true;
+        } else if (tr.held) {
+            followPassed();
         }
     }
     // 4. The lane at the offset held now.
@@ -314,13 +329,14 @@ void TrafficScan(AIDriver* ai, const TrackPath* path, const TrafficCar& own, con
         LaneClearAhead(path, line, n, ai->offset, own.halfWidth, own.speed, kHeldLaneHorizon) ==
             LANE_BLOCKED) {
         tr.laneBlocked = 1;
+        followPassed();
         for (AICarRecord& rec : tr.cars) {
             if (rec.passing) tr.held = 1;
             rec.passing = 0;
         }
     }
     // 5. A cap that no hold keeps ends with the scan.
-    if (!tr.held) tr.speedCap = AI_FREE_SPEED_CAP;
+    if (!tr.held) tr.speedCap = tr.passSpeedCap;
     // 6. The offset target and the rate toward it.
     float rate = kOffsetRateSlow;
     if (tr.laneBlocked) {
@@ -334,6 +350,11 @@ void TrafficScan(AIDriver* ai, const TrackPath* path, const TrafficCar& own, con
         }
     } else if (passing) {
         rate = kOffsetRateFast;
+        // A pass never steers into a car that overlaps the own one along the
+        // road: its target stays inside the corridor those cars leave.
+        if (L2 <= R2) ai->offsetTarget = std::fmax(L2, std::fmin(R2, ai->offsetTarget));
+        // A pass never steers into a car that overlaps the own one along the
+        // road: its target stays inside the corridor those cars leave.
     } else if (ai->state == AI_DRIVING) {
         ai->offsetTarget = 0.0f;
         if (L2 > 0.0f) {
@@ -531,6 +552,26 @@ float TractionThrottle(const CarKnowledge& line, const LineNode& T, float e, con
     return throttle;
 }
 
+namespace {
+
+// How much faster a wheel turns than the ground passes under it, on the
+// scale of the tyre's peak slip (the longitudinal part of the wheel's
+// combined slip): traction control looks at spin, not at the sideways slip
+// every tyre has in a corner.
+float WheelSpinSlip(const Car& car, const CarWheel& w) {
+    const Vec3f& f = w.rollingDirection;
+    const Vec3f& om = car.angularVelocity;
+    const Vec3f& r = w.contactPoint;
+    const Vec3f v{car.velocity.x + om.y * r.z - om.z * r.y, car.velocity.y + om.z * r.x - om.x * r.z,
+                  car.velocity.z + om.x * r.y - om.y * r.x};
+    const float ground = std::fabs(v.x * f.x + v.y * f.y + v.z * f.z);
+    const int axle = w.axleIndex & 1;
+    const float rolling = std::fabs(w.spinSpeed) * car.axles[axle].tyreRadius;
+    return kSlipScale * (rolling - ground) / std::fmax(ground, kMinGroundSpeed);
+}
+
+}  // namespace
+
 float DriverThrottle(const AIDriver& ai, const LineNode& T, float e) {
     const Car* car = ai.car;
     ThrottleInputs in{};
@@ -564,8 +605,8 @@ float DriverThrottle(const AIDriver& ai, const LineNode& T, float e) {
     in.wheelCount = car->wheels ? (car->wheelCount < 5 ? car->wheelCount : 5) : 0;
     for (int32_t k = 0; k < in.wheelCount; ++k) {
         const CarWheel& w = car->wheels[k];
-        in.wheels[k] =
-            ThrottleInputs::Wheel{w.axleIndex, w.inContact, w.combinedSlip, w.peakSlip, w.driveTorque};
+        in.wheels[k] = ThrottleInputs::Wheel{w.axleIndex, w.inContact, WheelSpinSlip(*car, w), w.peakSlip,
+                                             w.driveTorque};
     }
     return TractionThrottle(ai.mainLine, T, e, in);
 }

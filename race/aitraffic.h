@@ -39,6 +39,7 @@ struct AITraffic {
     uint32_t scanIndex;            // slot index of the car under examination
     Vec3f scanVector;              // metres from the own car to that car
     float scanDistance;            // length of the scan vector
+    float passSpeedCap;            // m/s: the speed of the slowest car being passed from its own lane
     uint8_t obstacleRecheckSteps;  // steps until the next obstacle scan
     uint8_t obstacleBrakeLevel;    // braking wanted for an obstacle, hundredths of g (0..200)
     uint8_t pad[2];
