@@ -205,6 +205,14 @@ TEST(AITraffic, PassesHoldsAndFollowing) {
         EXPECT_NEAR(d.ai.offsetTarget, 2.02f, 1e-4f);
         EXPECT_NEAR(d.ai.offset, 0.08f, 1e-6f);
         EXPECT_EQ(d.ai.traffic.held, 0u);
+        EXPECT_FLOAT_EQ(d.ai.traffic.speedCap, 20.0f) << "no faster than the car until beside it";
+    }
+    {
+        // Already beside it, in another lane: no cap.
+        RoadDriver d(road, 40, 0.0f);
+        d.Scan(CarAt(40, 0.0f, 3.0f, 30.0f), {CarAt(41, 3.0f, 0.0f, 20.0f)});
+        EXPECT_EQ(d.ai.traffic.cars[1].recheckSteps, 10);
+        EXPECT_EQ(d.ai.traffic.speedCap, AI_FREE_SPEED_CAP);
     }
     {
         // Where the road narrows neither side is clear: it follows at the
@@ -252,11 +260,13 @@ TEST(AITraffic, PlannedPassesOnOppositeSidesHoldTheDriver) {
     struct Case {
         float first, second;
         bool held;
-        float target;
+        float target, cap;
     } cases[] = {
-        {2.5f, -2.5f, true, 0.0f},  // opposite sides: held, and back toward the line
-        {2.5f, 3.0f, false, 3.0f},  // the same side: the one farther out
-        {-3.0f, -2.5f, false, -3.0f},
+        // Opposite sides: held behind the slower of the two (18 m/s) less
+        // 3 m/s, and back toward the line.
+        {2.5f, -2.5f, true, 0.0f, 15.0f},
+        {2.5f, 3.0f, false, 3.0f, AI_FREE_SPEED_CAP},  // the same side: the one farther out
+        {-3.0f, -2.5f, false, -3.0f, AI_FREE_SPEED_CAP},
     };
     for (const Case& c : cases) {
         RoadDriver d(road, 40, 0.0f);
@@ -266,10 +276,27 @@ TEST(AITraffic, PlannedPassesOnOppositeSidesHoldTheDriver) {
         }
         d.ai.traffic.cars[1].passingOffset = c.first;
         d.ai.traffic.cars[2].passingOffset = c.second;
-        d.Scan(CarAt(40, 0.0f, 0.5f, 30.0f), {CarAt(45, 0.0f, 0.5f, 20.0f), CarAt(46, 0.0f, 0.5f, 20.0f)});
+        d.Scan(CarAt(40, 0.0f, 0.5f, 30.0f), {CarAt(45, 0.0f, 0.5f, 20.0f), CarAt(46, 0.0f, 0.5f, 18.0f)});
         EXPECT_EQ(d.ai.traffic.held != 0, c.held) << c.first << " " << c.second;
         EXPECT_FLOAT_EQ(d.ai.offsetTarget, c.target) << c.first << " " << c.second;
+        EXPECT_FLOAT_EQ(d.ai.traffic.speedCap, c.cap) << c.first << " " << c.second;
     }
+}
+
+TEST(AITraffic, PassIntoABlockedLaneIsGivenUp) {
+    // Out at -3.9 the lane ahead leaves the path: the pass is dropped and
+    // the driver follows the car it meant to pass.
+    StraightRoad road;
+    RoadDriver d(road, 40, -3.9f);
+    d.ai.traffic.cars[1].passing = 1;
+    d.ai.traffic.cars[1].passingOffset = -3.9f;
+    d.ai.traffic.cars[1].recheckSteps = 50;
+    d.Scan(CarAt(40, 0.0f, -3.4f, 30.0f), {CarAt(45, 0.0f, 0.5f, 20.0f)});
+    EXPECT_EQ(d.ai.traffic.laneBlocked, 1u);
+    EXPECT_EQ(d.ai.traffic.held, 1u);
+    EXPECT_EQ(d.ai.traffic.cars[1].passing, 0u);
+    EXPECT_FLOAT_EQ(d.ai.traffic.speedCap, 17.0f);
+    EXPECT_EQ(d.ai.offsetTarget, 0.0f);
 }
 
 TEST(AITraffic, ObstacleLevels) {
