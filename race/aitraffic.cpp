@@ -259,7 +259,10 @@ void TrafficScan(AIDriver* ai, const TrackPath* path, const TrafficCar& own, con
     if (count > RACE_PLAYER_SLOTS) count = RACE_PLAYER_SLOTS;
     for (int32_t i = 0; i < count; ++i) {
         const TrafficCar& o = cars[i];
-        if (!o.present || o.own) continue;
+        if (!o.present || o.own) {
+            tr.cars[i].passing = 0;  // a slot whose car went leaves no pass behind
+            continue;
+        }
         const Vec3f r = FixDiff(o.position, own.position);
         if (o.node >= 0 && (o.node == n || o.node == prev || o.node == next)) {
             const float s = Dot3(r, own.forward);
@@ -293,6 +296,7 @@ void TrafficScan(AIDriver* ai, const TrackPath* path, const TrafficCar& own, con
                 Release(rec);
         }
     }
+    for (int32_t i = count; i < RACE_PLAYER_SLOTS; ++i) tr.cars[i].passing = 0;
     // A driver held back from the passes it planned follows the slowest of
     // those cars, as one that finds no side clear does.
     auto followPassed = [&]() {

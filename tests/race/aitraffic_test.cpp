@@ -283,6 +283,25 @@ TEST(AITraffic, PlannedPassesOnOppositeSidesHoldTheDriver) {
     }
 }
 
+TEST(AITraffic, PassesOfCarsThatLeftAreForgotten) {
+    // Passes planned for slot 2 (now empty) and slot 9 (beyond the race's
+    // cars) on opposite sides would hold the driver; they are dropped.
+    StraightRoad road;
+    RoadDriver d(road, 40, 0.0f);
+    for (int i : {2, 9}) {
+        d.ai.traffic.cars[i].passing = 1;
+        d.ai.traffic.cars[i].recheckSteps = 50;
+    }
+    d.ai.traffic.cars[2].passingOffset = 2.5f;
+    d.ai.traffic.cars[9].passingOffset = -2.5f;
+    TrafficCar gone{};
+    d.Scan(CarAt(40, 0.0f, 0.5f, 30.0f), {CarAt(45, 0.0f, 0.5f, 30.0f), gone});
+    EXPECT_EQ(d.ai.traffic.held, 0u);
+    EXPECT_EQ(d.ai.traffic.cars[2].passing, 0u);
+    EXPECT_EQ(d.ai.traffic.cars[9].passing, 0u);
+    EXPECT_EQ(d.ai.traffic.speedCap, AI_FREE_SPEED_CAP);
+}
+
 TEST(AITraffic, PassIntoABlockedLaneIsGivenUp) {
     // Out at -3.9 the lane ahead leaves the path: the pass is dropped and
     // the driver follows the car it meant to pass.
