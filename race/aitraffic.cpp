@@ -131,6 +131,22 @@ void TrafficCarOfSlot(int slotIndex, const AIDriver* driver, TrafficCar* out) {
     out->orientation = m;
 }
 
+namespace {
+
+// Every slot's car of the race into cars (*count of them); result the slot
+// of the driver's own car, -1 when it has none.
+int32_t RaceTrafficCars(const AIDriver* ai, TrafficCar* cars, int32_t* count) {
+    *count = CurrentRace->playerCount < RACE_PLAYER_SLOTS ? CurrentRace->playerCount : RACE_PLAYER_SLOTS;
+    int32_t own = -1;
+    for (int32_t i = 0; i < *count; ++i) {
+        TrafficCarOfSlot(i, ai, &cars[i]);
+        if (cars[i].own && own < 0) own = i;
+    }
+    return own;
+}
+
+}  // namespace
+
 // ---- The traffic scan ------------------------------------------------------------
 
 int LaneClearAhead(const TrackPath* path, const CarKnowledge& line, int32_t startNode, float offset,
@@ -381,13 +397,8 @@ void TrafficStep(AIDriver* ai, bool onMainLine) {
     const TrackPath* path = PathWorldRoutePath();
     if (!onMainLine || !path || (path->flags & PATH_NO_TRAFFIC) || !CurrentRace) return;
     TrafficCar cars[RACE_PLAYER_SLOTS];
-    const int32_t count = CurrentRace->playerCount < RACE_PLAYER_SLOTS ? CurrentRace->playerCount
-                                                                       : RACE_PLAYER_SLOTS;
-    int32_t ownIndex = -1;
-    for (int32_t i = 0; i < count; ++i) {
-        TrafficCarOfSlot(i, ai, &cars[i]);
-        if (cars[i].own && ownIndex < 0) ownIndex = i;
-    }
+    int32_t count = 0;
+    const int32_t ownIndex = RaceTrafficCars(ai, cars, &count);
     if (ownIndex < 0) return;
     TrafficScan(ai, path, cars[ownIndex], cars, count);
 }
@@ -484,13 +495,8 @@ void BrakeForObstacles(AIDriver* ai) {
     const TrackPath* path = PathWorldRoutePath();
     const int32_t N = path ? path->mainCount : 0;
     TrafficCar cars[RACE_PLAYER_SLOTS];
-    const int32_t count = CurrentRace->playerCount < RACE_PLAYER_SLOTS ? CurrentRace->playerCount
-                                                                       : RACE_PLAYER_SLOTS;
-    int32_t ownIndex = -1;
-    for (int32_t i = 0; i < count; ++i) {
-        TrafficCarOfSlot(i, ai, &cars[i]);
-        if (cars[i].own && ownIndex < 0) ownIndex = i;
-    }
+    int32_t count = 0;
+    const int32_t ownIndex = RaceTrafficCars(ai, cars, &count);
     if (ownIndex < 0) return;
     BrakeForObstaclesAmong(ai, N, cars[ownIndex], cars, count);
 }
