@@ -9,6 +9,7 @@
 
 #include "car/car.h"
 #include "race/aidriver.h"
+#include "race/aispeedplan.h"
 #include "race/car_access.h"
 #include "race/session.h"
 #include "world/path.h"
@@ -53,12 +54,12 @@ constexpr int kObstacleLevelCap = 200;           // hundredths of g (2 g)
 constexpr float kLevelToDeceleration = 0.0981f;  // m/s² per hundredth of g
 constexpr float kFullThrottleBelow = 0.001f, kFullBrakeAbove = 0.999f;
 // Throttle.
-constexpr float kTractionSpeed = 5.0f;      // m/s below which the low-speed spin test applies
-constexpr float kMinEffectiveMass = 1.0f;   // kg: floor of the effective mass in the drive acceleration
-constexpr float kMinTorque = 1.0f;          // N m below which no friction share is held
-constexpr float kMinHeadingShare = 0.001f;  // of 1 - cos(heading error) below which no spin test runs
-constexpr float kSlipScale = 2.0f;          // the tyre model's longitudinal stiffness in its slip measure
-constexpr float kMinGroundSpeed = 1.0f;     // m/s: spin is measured against at least this ground speed
+constexpr float kTractionSpeed = 5.0f;         // m/s below which the low-speed spin test applies
+constexpr float kMinEffectiveMass = 1.0f;      // kg: floor of the effective mass in the drive acceleration
+constexpr float kMinTorque = 1.0f;             // N m below which no friction share is held
+constexpr float kMinHeadingShare = 0.001f;     // of 1 - cos(heading error) below which no spin test runs
+constexpr float kSlipScale = 2.0f;             // the tyre model's longitudinal stiffness in its slip measure
+constexpr float kStaticTurnRate = 6.2831853f;  // rad/s of rolling below which the tyre reports no slip
 
 float Cross2(float ax, float ay, float bx, float by) { return ax * by - ay * bx; }
 
@@ -150,7 +151,7 @@ int32_t RaceTrafficCars(const AIDriver* ai, TrafficCar* cars, int32_t* count) {
 // ---- The traffic scan ------------------------------------------------------------
 
 int LaneClearAhead(const TrackPath* path, const CarKnowledge& line, int32_t startNode, float offset,
-                   float halfWidth, float speed, float horizon) {
+                   float halfWidth, float speed, float horizon, bool (*inZone)(const FixVec& point)) {
     if (!path || path->mainCount <= 0 || !path->mainNodes || line.nodeCount != path->mainCount ||
         !line.nodes || startNode < 0 || startNode >= path->mainCount)
         return LANE_BLOCKED;
@@ -167,6 +168,11 @@ int LaneClearAhead(const TrackPath* path, const CarKnowledge& line, int32_t star
         const float at = offset + line.nodes[k].offset;
         if (node.leftLimit >= at - halfWidth - kLaneMargin || node.rightLimit < at + halfWidth + kLaneMargin)
             return LANE_BLOCKED;
+        if (inZone) {
+            const FixVec at_point{node.x + int32_t(std::lrint(at * node.direction.y * kFix)),
+                                  node.y - int32_t(std::lrint(at * node.direction.x * kFix)), node.z};
+            if (inZone(at_point)) return LANE_BLOCKED;
+        }
         if (k > 0 || closed) t += NodeSpacing(path->mainNodes[k > 0 ? k - 1 : N - 1], node) / v;
         if (t >= horizon) return LANE_CLEAR;
         if (k + 1 < N) {
@@ -240,7 +246,7 @@ void ConsiderCarAhead(AIDriver* ai, const TrackPath* path, const TrafficCar& own
     const bool ownRight = own.lateral > other.lateral;
     const float tries[2] = {ownRight ? rightOf : leftOf, ownRight ? leftOf : rightOf};
     for (float o : tries) {
-        if (LaneClearAhead(path, ai->mainLine, own.node, o, own.halfWidth, own.speed, horizon) ==
+        if (LaneClearAhead(path, ai->mainLine, own.node, o, own.halfWidth, own.speed, horizon, tr.laneZone) ==
             LANE_CLEAR) {
             rec.passing = 1;
             rec.passingOffset = o;
@@ -346,7 +352,7 @@ void TrafficScan(AIDriver* ai, const TrackPath* path, const TrafficCar& own, con
     }
     // 4. The lane at the offset held now.
     if (ai->state != AI_PULL_OVER && ai->offset != 0.0f &&
-        LaneClearAhead(path, line, n, ai->offset, own.halfWidth, own.speed, kHeldLaneHorizon) ==
+        LaneClearAhead(path, line, n, ai->offset, own.halfWidth, own.speed, kHeldLaneHorizon, tr.laneZone) ==
             LANE_BLOCKED) {
         tr.laneBlocked = 1;
         followPassed();
@@ -396,6 +402,7 @@ void TrafficStep(AIDriver* ai, bool onMainLine) {
     tr.speedCap = AI_FREE_SPEED_CAP;
     const TrackPath* path = PathWorldRoutePath();
     if (!onMainLine || !path || (path->flags & PATH_NO_TRAFFIC) || !CurrentRace) return;
+    tr.laneZone = InWorldSpeedLimitZone;
     TrafficCar cars[RACE_PLAYER_SLOTS];
     int32_t count = 0;
     const int32_t ownIndex = RaceTrafficCars(ai, cars, &count);
@@ -511,12 +518,16 @@ float TractionThrottle(const CarKnowledge& line, const LineNode& T, float e, con
     const float F = (in.frictionTorque + (1.0f + in.torqueBoost) * in.torque) * in.drivetrainFactor * w /
                     std::fmax(v, 1.0f);
     const float A = F / std::fmax(in.effectiveMass, kMinEffectiveMass);
-    const float g = line.TractionLimit(T, in.grip, v * v, in.rearShare, 1.0f - in.rearShare, A);
-    if (!(g > 0.0f)) return 0.0f;
+    // An engine that gives no drive force here at full throttle (below its
+    // torque rise) gets full throttle: closing it would stall the engine.
     float throttle = 1.0f;
     if (F >= 1.0f) {
-        const float wanted = std::fmin(g, e / tl);
         const float f0 = in.torque > kMinTorque ? std::fabs(in.frictionTorque / in.torque) : 0.0f;
+        const float g = line.TractionLimit(T, in.grip, v * v, in.rearShare, 1.0f - in.rearShare, A);
+        // With no grip left to drive with the engine only balances its own
+        // friction: lifting off to engine braking mid-corner spins the car.
+        if (!(g > 0.0f)) return std::fmin(1.0f, f0);
+        const float wanted = std::fmin(g, e / tl);
         throttle = std::fmin(1.0f, f0 + (1.0f - f0) * wanted / A);
     }
     // Traction control: a driven axle whose wheels spin closes the throttle.
@@ -566,8 +577,8 @@ namespace {
 
 // How much faster a wheel turns than the ground passes under it, on the
 // scale of the tyre's peak slip (the longitudinal part of the wheel's
-// combined slip): traction control looks at spin, not at the sideways slip
-// every tyre has in a corner.
+// combined slip, measured as the tyre model does): traction control looks
+// at spin, not at the sideways slip every tyre has in a corner.
 float WheelSpinSlip(const Car& car, const CarWheel& w) {
     const Vec3f& f = w.rollingDirection;
     const Vec3f& om = car.angularVelocity;
@@ -577,7 +588,11 @@ float WheelSpinSlip(const Car& car, const CarWheel& w) {
     const float ground = std::fabs(v.x * f.x + v.y * f.y + v.z * f.z);
     const int axle = w.axleIndex & 1;
     const float rolling = std::fabs(w.spinSpeed) * car.axles[axle].tyreRadius;
-    return kSlipScale * (rolling - ground) / std::fmax(ground, kMinGroundSpeed);
+    // Slower than a wheel turn a second the tyre holds by static friction
+    // and reports no slip.
+    const float still = kStaticTurnRate * car.axles[axle].tyreRadius;
+    if (!(ground >= still) || !(ground > 0.0f)) return 0.0f;
+    return kSlipScale * (rolling - ground) / ground;
 }
 
 }  // namespace

@@ -33,12 +33,13 @@ struct AICarRecord {
 
 // The traffic fields of a driver.
 struct AITraffic {
-    uint32_t held;                 // 1 while traffic holds the driver back or its passes conflict
-    uint32_t laneBlocked;          // 1 when the lane at the current offset is blocked ahead
-    float speedCap;                // m/s; AI_FREE_SPEED_CAP when no car ahead limits the speed
-    uint32_t scanIndex;            // slot index of the car under examination
-    Vec3f scanVector;              // metres from the own car to that car
-    float scanDistance;            // length of the scan vector
+    uint32_t held;                          // 1 while traffic holds the driver back or its passes conflict
+    uint32_t laneBlocked;                   // 1 when the lane at the current offset is blocked ahead
+    float speedCap;                         // m/s; AI_FREE_SPEED_CAP when no car ahead limits the speed
+    uint32_t scanIndex;                     // slot index of the car under examination
+    Vec3f scanVector;                       // metres from the own car to that car
+    float scanDistance;                     // length of the scan vector
+    bool (*laneZone)(const FixVec& point);  // a point in a speed-limit zone: no lane to pass in
     float passSpeedCap;            // m/s: the speed of the slowest car being passed from its own lane
     uint8_t obstacleRecheckSteps;  // steps until the next obstacle scan
     uint8_t obstacleBrakeLevel;    // braking wanted for an obstacle, hundredths of g (0..200)
@@ -92,9 +93,12 @@ constexpr int LANE_BLOCKED = 1;
 constexpr int LANE_CLEAR = 2;
 // Whether a car of half width halfWidth at offset metres from line can drive
 // on for horizon seconds at speed from start node without leaving the path's
-// limits (less a margin): LANE_CLEAR or LANE_BLOCKED.
+// limits (less a margin), nor entering a speed-limit zone (the pit lane that
+// the limits take in) where inZone says a point lies in one: LANE_CLEAR or
+// LANE_BLOCKED.
 int LaneClearAhead(const TrackPath* path, const CarKnowledge& line, int32_t startNode, float offset,
-                   float halfWidth, float speed, float horizon);
+                   float halfWidth, float speed, float horizon,
+                   bool (*inZone)(const FixVec& point) = nullptr);
 
 // The obstacle scan and braking of the pit lane and the in-lap, over the
 // race's cars.

@@ -138,6 +138,15 @@ TEST(AITraffic, LaneTestFollowsTheLimitsAlongTheHorizon) {
                   c.expected)
             << c.what;
     }
+    // A speed-limit zone (a pit lane inside the limits) left of -2 m over
+    // nodes 55..64 blocks a lane through it, not one beside it.
+    auto pitZone = [](const FixVec& p) {
+        const float x = p.x / 65536.0f, y = p.y / 65536.0f;
+        return x < -2.0f && y >= 55 * kSpacing && y < 65 * kSpacing;
+    };
+    EXPECT_EQ(LaneClearAhead(&road.path, road.line, 50, -3.0f, 0.9f, 20.0f, 2.0f, pitZone), LANE_BLOCKED);
+    EXPECT_EQ(LaneClearAhead(&road.path, road.line, 50, -2.0f, 0.9f, 20.0f, 2.0f, pitZone), LANE_CLEAR);
+    EXPECT_EQ(LaneClearAhead(&road.path, road.line, 50, -3.0f, 0.9f, 20.0f, 2.0f), LANE_CLEAR);
     // A closed lap that is clear everywhere ends the walk after one lap.
     road.path.flags |= PATH_CLOSED_LAP;
     EXPECT_EQ(LaneClearAhead(&road.path, road.line, 100, 0.0f, 0.9f, 0.001f, 1e30f), LANE_CLEAR);
@@ -462,11 +471,17 @@ TEST(AITraffic, ThrottleTakesWhatTheDrivenWheelsCanPutDown) {
     EXPECT_NEAR(TractionThrottle(f.line, f.T, 0.1f, f.in), f0 + (1.0f - f0) * (0.1f / 0.1f) / A, 1e-5f);
     // A large one: as much as traction allows.
     EXPECT_NEAR(TractionThrottle(f.line, f.T, 5.0f, f.in), std::fmin(1.0f, f0 + (1.0f - f0) * g / A), 1e-5f);
-    // No drive force: nothing to put down.
+    // No drive force at full throttle (an engine below its torque rise):
+    // full throttle, so that it does not stall.
     ThrottleInputs none = f.in;
-    none.engineSpeed = 0.0f;
-    none.torque = none.frictionTorque = 0.0f;
-    EXPECT_EQ(TractionThrottle(f.line, f.T, 5.0f, none), 0.0f);
+    none.torque = 10.0f;
+    none.frictionTorque = -20.0f;
+    EXPECT_EQ(TractionThrottle(f.line, f.T, 5.0f, none), 1.0f);
+    // The curve alone takes all the grip: nothing left to drive with, the
+    // engine only holds its friction.
+    LineNode bend = f.T;
+    bend.curvature = 0.1f;  // 40 m/s² at 20 m/s
+    EXPECT_FLOAT_EQ(TractionThrottle(f.line, bend, 5.0f, f.in), f0);
 
     struct Case {
         const char* what;
