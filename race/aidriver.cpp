@@ -24,14 +24,13 @@ const float AISkillGrip[5] = {0.61f, 0.70f, 0.79f, 0.88f, 0.97f};
 namespace {
 
 constexpr float kFix = 65536.0f;
-constexpr float kLookAheadTime = 0.1f;         // s ahead at which the car's position is predicted
-constexpr float kLateralGain = 0.1f;           // rad of steering per metre off the line
-constexpr float kHeadingGain = 1.0f;           // rad per rad of heading error
-constexpr float kPedalRate = 10.0f;            // full pedal swing in 0.1 s
-constexpr float kStopDeceleration = 5.0f;      // m/s² when bringing the car to rest
-constexpr float kThrottleAcceleration = 4.0f;  // m/s² a full throttle is taken to give
-constexpr float kLowSpeed = 5.0f;              // m/s below which the engine is kept from stalling
-constexpr uint8_t kUpShiftHold = 100;          // steps before the next shift after an up-shift
+constexpr float kLookAheadTime = 0.1f;     // s ahead at which the car's position is predicted
+constexpr float kLateralGain = 0.1f;       // rad of steering per metre off the line
+constexpr float kHeadingGain = 1.0f;       // rad per rad of heading error
+constexpr float kPedalRate = 10.0f;        // full pedal swing in 0.1 s
+constexpr float kStopDeceleration = 5.0f;  // m/s² when bringing the car to rest
+constexpr float kLowSpeed = 5.0f;          // m/s below which the engine is kept from stalling
+constexpr uint8_t kUpShiftHold = 100;      // steps before the next shift after an up-shift
 constexpr uint8_t kDownShiftHold = 20;
 constexpr float kBikeNeutralSpeed = 2.0f;  // m/s below which a stopping motorbike finds neutral
 constexpr float kPi = 3.14159265f;
@@ -65,6 +64,7 @@ void AIDriver::SetState(uint32_t s) {
     state = s;
     reverseStage = 0;
     stopSideChosen = stopSide = 0;
+    traffic.obstacleRecheckSteps = traffic.obstacleBrakeLevel = 0;
 }
 
 namespace {
@@ -168,6 +168,7 @@ void AIDriver::Reset(int mode) {
     else
         delaySteps = 100;
     offset = offsetTarget = 0.0f;
+    std::memset(static_cast<void*>(&traffic), 0, sizeof traffic);
     ResetHistory(positionHistory);
     // A heavier car turns its wheel more slowly.
     const float mass = car && car->emptyMass > 1.0f ? car->emptyMass : 1500.0f;
@@ -380,6 +381,7 @@ void AIDriver::Drive(float dt) {
         return;
     }
     if (car->gear < 2) return;
+    TrafficStep(this, currentLine == 0);
     car->inputs[INPUT_HANDBRAKE] = 0;
     throttleTarget = 0.0f;
     const float tl = lookAheadTime;
@@ -447,7 +449,7 @@ void AIDriver::Drive(float dt) {
     if (!currentLine || !SideLineTarget(P, &T))
         LineNode::Interpolate(&T, mainLine.nodes[n], mainLine.nodes[m], t, true);
     lineDirection = T.direction;
-    float vTarget = PitLaneSpeed(T.speed);
+    float vTarget = PitLaneSpeed(std::fmin(T.speed, traffic.speedCap));
     // On the in-lap the car drives on at two thirds of the plan, but not
     // slower than the pit lane allows.
     constexpr float kInLapSpeedFactor = 0.667f;
@@ -473,10 +475,11 @@ void AIDriver::Drive(float dt) {
         if (state != AI_PULL_OVER || !PullOver(n, v, dt, &wanted))
             SetBrakeForDeceleration(std::fmin(limit, -wanted / tl));
     } else if (v >= kLowSpeed || car->engine.engineSpeed >= car->engine.idleSpeed * 2.0f) {
-        throttleTarget = std::fmin(1.0f, e / tl / kThrottleAcceleration);
+        throttleTarget = DriverThrottle(*this, T, e);
     } else {
         throttleTarget = 1.0f;
     }
+    if (state == AI_IN_LAP || currentLine) BrakeForObstacles(this);
     // Steering: the predicted point back onto the line at the held offset,
     // with the line's own bend fed forward; on a side line the pit lane's
     // guidance gives the error and the direction.

@@ -9,6 +9,7 @@
 #include "race/aiknowledge.h"
 #include "race/aipit.h"
 #include "race/aispeedplan.h"
+#include "race/aitraffic.h"
 #include "world/pathlocator.h"
 
 class Car;
@@ -50,6 +51,7 @@ struct AIDriver {
     float steeringRate;  // normalised steering per second
     float offset;        // metres across the line that the driver holds
     float offsetTarget;
+    AITraffic traffic;  // passes, holds and obstacles (race/aitraffic.h)
 
     // ---- pit lanes and stops (race/aipitstop.cpp)
     CarKnowledge sideLines[2];  // through side chains 1 and 2 of the route path

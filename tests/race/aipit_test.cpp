@@ -625,7 +625,9 @@ TEST_F(DefaultTrackRace, PitDecisionAtTheLastSplit) {
         RaceNetStandIn.sessionFlags = c.sessionFlags;
         ai()->DecidePitStop(c.checkpoint);
         EXPECT_EQ(ai()->pitRequest, c.request) << c.what;
-        if (c.request == PIT_STOP) EXPECT_EQ(ai()->runStartLap, c.laps + 1) << c.what;
+        if (c.request == PIT_STOP) {
+            EXPECT_EQ(ai()->runStartLap, c.laps + 1) << c.what;
+        }
     }
     RaceNetStandIn.sessionFlags = 0;
     st().penalty = PENALTY_NONE;

@@ -188,7 +188,9 @@ protected:
             car->gear = car->selectedGear = 2;
         }
         ASSERT_TRUE(StartMprRecording(0));
-        PathDriver drivers[2] = {{race->players[0].car}, {race->players[1].car}};
+        PathDriver drivers[2];
+        drivers[0].car = race->players[0].car;
+        drivers[1].car = race->players[1].car;
         const TrackPath* path = track->world->lapPath;
         while (CurrentGameView && race->stepCounter < uint32_t(kSteps)) {
             const bool go = track->world->startPhase >= 4 && race->RaceTime() > 0;
