@@ -175,7 +175,7 @@ void AIDriver::Reset(int mode) {
     steeringRate = std::sqrt(1500.0f / mass) * 0.8f * kPi;
 }
 
-void AIDriver::Replan() {
+void AIDriver::Replan(float conditionFactor) {
     const TrackPath* path = PathWorldRoutePath();
     const bool closed = path && (path->flags & PATH_CLOSED_LAP);
     int tyre = car->setup ? car->setup->rear.tyreType : 4;
@@ -188,7 +188,7 @@ void AIDriver::Replan() {
     knowledgeCar.tankCapacity = car->tankCapacity;
     mainLine.car = &knowledgeCar;
     mainLine.UpdateFromCar();
-    mainLine.PlanSpeeds(false, AISkillGrip[skill], -1, closed, nullptr);
+    mainLine.PlanSpeeds(false, AISkillGrip[skill] * conditionFactor, -1, closed, nullptr);
 }
 
 bool AIDriver::LoadKnowledge() {
@@ -286,6 +286,7 @@ void AIDriver::Update(float dt) {
             Abandon();
             return;
         }
+        bool loadedNow = false;
         if (!linesLoaded || !CurrentWorld || CurrentWorld->configuration != knowledgeConfiguration ||
             static_cast<int32_t>(CurrentWorld->variant) != knowledgeVariant ||
             path->mainCount != mainLine.nodeCount) {
@@ -293,11 +294,27 @@ void AIDriver::Update(float dt) {
                 Abandon();
                 return;
             }
+            loadedNow = true;
         }
         if (locator.Locate(car->referencePosition, false) != 0 || locator.node < 0 ||
             locator.node >= mainLine.nodeCount) {
             Abandon();
             return;
+        }
+        // The span the car stands in: the plan is recomputed at its next
+        // span start from here (and now, for the car's condition, unless the
+        // lines were just loaded and planned).
+        const int32_t N = mainLine.nodeCount;
+        for (int32_t k = 0; k < mainLine.spanCount; ++k) {
+            const LineSpan& sp = mainLine.spans[k];
+            const int32_t len = ((sp.endNode - sp.startNode) % N + N) % N;
+            if (((locator.node - sp.startNode) % N + N) % N >= len) continue;
+            currentSpan = static_cast<uint8_t>(k);
+            if (!loadedNow) {
+                float f = 1.0f;
+                CheckCarCondition(&f);
+                Replan(f);
+            }
         }
         const LineNode& ln = mainLine.nodes[locator.node];
         const float dx = (car->referencePosition.x - ln.point.x) / kFix;
@@ -409,7 +426,9 @@ void AIDriver::Drive(float dt) {
             const int32_t len = ((sp.endNode - sp.startNode) % N + N) % N;
             if (((n - sp.startNode) % N + N) % N < len) {
                 currentSpan = static_cast<uint8_t>(k);
-                Replan();
+                float f = 1.0f;
+                CheckCarCondition(&f);
+                Replan(f);
             }
         }
         m = next(n);

@@ -91,7 +91,9 @@ struct AIDriver {
     void StopGears();  // the gears of the stop step
     void ApplyControls(float dt);
     void Drive(float dt);
-    void Replan();
+    // The speed plan of the main line for the car, its grip scaled by the
+    // car's condition (1 for a sound car).
+    void Replan(float conditionFactor = 1.0f);
     // Records the position of a stuck check. True when the car stayed within
     // 1/8 m of it over the three checks before; the history then starts
     // again so that the next three checks are negative.

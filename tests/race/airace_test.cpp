@@ -64,10 +64,9 @@ TEST(AIRace, TwelveCarsRunThreeLapsToConfirmedResults) {
 }
 
 // Drivers of three skill levels: the quicker ones catch the slower ones
-// under braking for the hairpin, push them off into the gravel and they
-// never get out again. Needs the drivers' traffic handling (passing, lane
-// checks, braking for the car ahead); enable it when that is in.
-TEST(AIRace, DISABLED_TwelveCarsOfThreeSkillsRunThreeLapsToConfirmedResults) {
+// under braking for the hairpin and must get by without pushing them off
+// into the gravel for good.
+TEST(AIRace, TwelveCarsOfThreeSkillsRunThreeLapsToConfirmedResults) {
     airace::Setup setup;
     setup.skills = {2, 3, 4, 3};
     RunAndCheck(setup);
