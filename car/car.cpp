@@ -451,7 +451,11 @@ void Car::PrepareForStart() {
     lapStart = raceStart = RaceStartLightSeconds() * 100;
     stepCounter = RaceStepCounter();
     beforeStart = 1;
-    nextSplit = 2;
+    // On a track with splits the line crossed after the start is not due
+    // (the splits come first); on one without, the line itself would be
+    // due, and the few metres from the grid would count as a lap: there
+    // the car is before its first line until it crosses it.
+    nextSplit = WorldCheckpointCount() > 1 ? 2 : 1;
 }
 
 int Car::AddDent(const CarDent& dent) {

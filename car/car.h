@@ -50,6 +50,8 @@ constexpr int INPUT_CLUTCH = 11;
 constexpr int INPUT_HANDBRAKE = 12;
 constexpr int INPUT_PIT_LIMITER = 16;
 constexpr int INPUT_TRACTION_SWITCH = 17;
+// The switch inputs a car remembers between steps (it acts on their rise).
+constexpr uint8_t SWITCH_IGNITION = 1, SWITCH_PIT_LIMITER = 2, SWITCH_TRACTION = 4;
 constexpr uint16_t STEER_CENTRE = 32768;
 
 // Car::shiftState bits.
@@ -533,7 +535,7 @@ public:
     uint8_t revMatchCut;
     uint8_t lastGear;
     uint8_t gearChanges;
-    uint8_t ignitionRequest;
+    uint8_t switchInputs;     // SWITCH_* bits: the switch inputs the last step saw held
     uint8_t pitLimiterSpeed;  // km/h the pit limiter switch asks for
     // SHIFT_* bits: the shift inputs the last step saw held (only their
     // rising edge asks for a gear) and the change under way.

@@ -74,10 +74,14 @@ int Car::CrossCheckpoint(int k) {
             QueueGamePacket(packet, 12);
             return 1;
         }
-        if (!RaceStarted() && nextSplit == 1) {
-            raceTime = stepCounter - raceStart;
+        if (nextSplit == 1) {
             nextSplit = 2;
-            lapStart = raceStart = stepCounter;
+            // Outside a race the first line starts the clock; a race's first
+            // lap runs from the start lights.
+            if (!RaceStarted()) {
+                raceTime = stepCounter - raceStart;
+                lapStart = raceStart = stepCounter;
+            }
         }
         return 0;
     }

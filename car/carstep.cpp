@@ -24,11 +24,11 @@ constexpr float kPedalSlew = 0.2f;        // largest change of a pedal per step
 constexpr int kRecordTimeoutSteps = 150;  // a remote car without records
 constexpr float kHandbrakeHold = 0.1f;    // the parked handbrake stays on above this
 constexpr float kHandbrakeClutch = 0.9f;
-constexpr float kFuelPerJoule = 1.75f * 3.3333333e-08f;  // litres per joule of engine work
 constexpr float kAeroMinSpeedSquared = 0.001f;
 constexpr float kWallAccelerationSquared = 3600.0f;  // (m/s^2)^2 of a wall hit
 constexpr float kPitLimiterBand = 0.125f;            // share of the limit over which the throttle fades
 constexpr float kKmhToMs = 0.2777778f;
+constexpr int kInvalidKeySound = 3;  // the interface sound of a refused switch
 // A car at rest this long (steps) goes to sleep: slower than this and not
 // turning, with the engine stopped and no pedal pressed.
 constexpr int kStillStepsToSleep = 100;
@@ -463,17 +463,52 @@ int Car::InputActivity() const {
 }
 
 void Car::UpdateStarter() {
-    // The ignition request starts a stopped engine and stops a running one
-    // on its rising edge.
-    const bool request = inputs[INPUT_IGNITION] != 0;
-    if (request && !ignitionRequest) {
+    // The ignition, pit limiter and traction control inputs are presses:
+    // each switches on the step its input rises (a held input acts once),
+    // whether a driver's key or a computer driver sends it.
+    const uint8_t held = static_cast<uint8_t>((inputs[INPUT_IGNITION] ? SWITCH_IGNITION : 0) |
+                                              (inputs[INPUT_PIT_LIMITER] ? SWITCH_PIT_LIMITER : 0) |
+                                              (inputs[INPUT_TRACTION_SWITCH] ? SWITCH_TRACTION : 0));
+    const uint8_t pressed = held & ~switchInputs;
+    switchInputs = held;
+    if (!pressed) return;
+    // Only the car's own local driver is told what a switch cannot do.
+    const int slot = WorldExists() ? FindPlayer() : -1;
+    const bool tell = slot >= 0 && RaceSlotPlayerKind(slot) == PLAYER_LOCAL;
+    auto refuse = [tell](LangId text) {
+        if (!tell) return;
+        Msg(Tx(text), InterfacePalette[20]);
+        PlayUISound(kInvalidKeySound);
+    };
+    if (pressed & SWITCH_IGNITION) {
         if (engine.running)
             CarEngine::Stop(&engine);
         else if (fuel > 0.0f)
             CarEngine::StartAtIdle(&engine);
     }
-    ignitionRequest = request;
-    pitLimiter = inputs[INPUT_PIT_LIMITER] ? pitLimiterSpeed : 0;
+    if (pressed & SWITCH_PIT_LIMITER) {
+        if (pitLimiter)
+            pitLimiter = 0;
+        else if (!(carFlags & CARF_PIT_LIMITER))
+            refuse(TX_3g_notequip);
+        else if ((WorldExists() && !WorldHasSpeedLimitZone()) || !pitLimiterSpeed)
+            refuse(TX_3g_nospdlim);
+        else
+            pitLimiter = pitLimiterSpeed;
+    }
+    if (pressed & SWITCH_TRACTION) {
+        if (aidsOff) {
+            if (setup && (setup->flags & SETUP_TRACTION_CONTROL))
+                aidsOff = 0;
+            else
+                refuse(TX_3h_tcnotena);
+        } else if (aidAvailability & 1) {
+            aidsOff = 1;
+            std::memset(wheelBrakeAdd, 0, sizeof wheelBrakeAdd);
+        } else {
+            refuse(TX_3h_thisnotc);
+        }
+    }
 }
 
 void Car::Step(float dt, float gravity) {
@@ -755,7 +790,7 @@ void Car::Step(float dt, float gravity) {
             const float t = CarEngine::Step(&engine, h, &power, &limiter);
             enginePower = power;
             torqueSum = Scale(Mul(orientation, engineAxis), t);
-            fuelUsed += h * power * kFuelPerJoule;
+            fuelUsed += h * power * ENGINE_FUEL_PER_JOULE;
             torqueSum = Add(torqueSum, aeroTorque);
             if (vehicleClass == 0 && speed < 4.0f && std::fabs(X.z) < 0.5f) {
                 const float k = (1.0f - 0.25f * speed) * (X.z * 2500.0f - Dot(Y, angularVelocity) * 500.0f);

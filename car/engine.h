@@ -48,6 +48,9 @@ constexpr int ENGINE_SOUND_NAME_SIZE = 32;
 constexpr int ENGINE_FIRING_ORDER_SIZE = 12;
 constexpr int ENGINE_INNER_VERSION = 14;  // the newest engine record
 constexpr int32_t ENGINE_FILE_VERSION = 251;
+// Litres of fuel the engine burns per joule of its work (the car step's
+// fuel use, and the computer drivers' plans made from it).
+constexpr float ENGINE_FUEL_PER_JOULE = 1.75f * 3.3333333e-08f;
 constexpr const char* ENGINE_FILE_MAGIC = "VKRENG";
 
 // Flags of the engine.

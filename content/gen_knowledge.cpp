@@ -14,6 +14,7 @@
 #include "base/datafile.h"
 #include "base/fixmath.h"
 #include "base/services.h"
+#include "car/engine.h"
 #include "car/vehicleclass.h"
 #include "content/generators.h"
 #include "platform/files.h"
@@ -68,14 +69,14 @@ struct Template {
     float mass, topSpeed, halfWidth, wheelbase, downforce;  // kg, m/s, m, m, N per (m/s)²
     int32_t tyreType, driveLayout;
     float power;  // W
-    float tank, litresPerKm;
+    float tank;   // litres
 };
 
-constexpr Template kSaloon = {1100.0f, 52.0f, 0.85f, 2.50f, 0.0f, 4, 2, 85000.0f, 45.0f, 0.09f};
-constexpr Template kSmallSaloon = {1050.0f, 48.0f, 0.83f, 2.45f, 0.0f, 4, 2, 72000.0f, 40.0f, 0.08f};
-constexpr Template kTurbo = {1380.0f, 66.0f, 0.90f, 2.55f, 0.09f, 1, 3, 220000.0f, 60.0f, 0.16f};
-constexpr Template kSports = {1320.0f, 70.0f, 0.92f, 2.55f, 0.03f, 1, 1, 200000.0f, 90.0f, 0.25f};
-constexpr Template kFormula = {600.0f, 78.0f, 0.85f, 2.70f, 1.5f, 2, 1, 175000.0f, 50.0f, 0.30f};
+constexpr Template kSaloon = {1100.0f, 52.0f, 0.85f, 2.50f, 0.0f, 4, 2, 85000.0f, 45.0f};
+constexpr Template kSmallSaloon = {1050.0f, 48.0f, 0.83f, 2.45f, 0.0f, 4, 2, 72000.0f, 40.0f};
+constexpr Template kTurbo = {1380.0f, 66.0f, 0.90f, 2.55f, 0.09f, 1, 3, 220000.0f, 60.0f};
+constexpr Template kSports = {1320.0f, 70.0f, 0.92f, 2.55f, 0.03f, 1, 1, 200000.0f, 90.0f};
+constexpr Template kFormula = {600.0f, 78.0f, 0.85f, 2.70f, 1.5f, 2, 1, 175000.0f, 50.0f};
 
 const Template& TemplateOf(const CarRow& car) {
     if (car.classWord == 3) return kFormula;
@@ -219,9 +220,12 @@ bool WriteKnowledgeFile(const char* name, const Figures& f, int32_t nodeCount,
 }
 
 // Fits the key points as the program does, plans the car's speeds on them
-// and gives the lap time; false when the line does not fit.
+// and gives the lap time and the fuel the lap takes: the engine's work over
+// the lap at the throttle the live plan holds at each node (its share of the
+// engine's power), burnt as the car burns it; false when the line does not
+// fit.
 bool PlanLap(const TrackPath* path, const std::vector<KeyPoint>& keys, const KnowledgeCar& car,
-             float* lapTime, double* lapMetres) {
+             float* lapTime, float* lapFuel) {
     CarKnowledge k;
     std::memset(static_cast<void*>(&k), 0, sizeof k);
     k.spanCount = int32_t(keys.size());
@@ -243,17 +247,19 @@ bool PlanLap(const TrackPath* path, const std::vector<KeyPoint>& keys, const Kno
     k.UpdateFromCar();
     // The live plan also limits acceleration by the engine and the tyres.
     k.PlanSpeeds(true, 1.0f, -1, closed, nullptr);
-    double time = 0.0, metres = 0.0;
+    double time = 0.0, work = 0.0;
     for (int32_t i = 0; i < (closed ? k.nodeCount : k.nodeCount - 1); ++i) {
         const LineNode& a = k.nodes[i];
         const LineNode& b = k.nodes[(i + 1) % k.nodeCount];
         const double v = 0.5 * (double(a.speed) + double(b.speed));
-        metres += a.length;
-        if (v > 0.0) time += a.length / v;
+        if (!(v > 0.0)) continue;
+        const double dt = a.length / v;
+        time += dt;
+        work += a.throttleLevel / 255.0 * double(car.engineMaxForce) * dt;
     }
     k.Clear();
     *lapTime = float(time);
-    *lapMetres = metres;
+    *lapFuel = float(work * double(ENGINE_FUEL_PER_JOULE));
     return true;
 }
 
@@ -300,14 +306,12 @@ bool WriteKnowledgeContent() {
                 const std::vector<double> offset = RelaxedLine(path, double(t.halfWidth) + kEdgeMargin);
                 const std::vector<KeyPoint> keys = KeyPoints(path, offset);
                 Figures f;
-                double metres = 0.0;
-                if (!PlanLap(path, keys, car, &f.lapTime, &metres)) {
+                if (!PlanLap(path, keys, car, &f.lapTime, &f.fuelPerLap)) {
                     std::fprintf(stderr, "knowledge: the line of %s does not fit %s %d\n", row.code,
                                  track.name, config);
                     ok = false;
                     break;
                 }
-                f.fuelPerLap = float(metres / 1000.0) * t.litresPerKm;
                 f.tank = t.tank;
                 char name[64];
                 std::snprintf(name, sizeof name, "data/knw/%s_%s%d.knw", row.code, track.code, config);

@@ -22,5 +22,3 @@ struct DefaultsSetter {
     DefaultsSetter() { ResetAllCarPackets(); }
 } g_defaults;
 }  // namespace
-
-void CarRepairStandIn(uint8_t playerId, bool, int) { ++CarPackets[playerId].repairs; }

@@ -27,7 +27,6 @@ struct CarPacketState {
     uint32_t playerValue;
     uint32_t totalTimePenalty;  // hundredths
     uint32_t lastRaceTime;      // hundredths, of the last lap
-    uint32_t repairs;           // repairs made (full and partial)
     uint32_t placements;        // placements on the track
     char label[64];
 };
@@ -36,5 +35,3 @@ extern CarPacketState CarPackets[256];
 // A fresh record for a player id (no marks, nothing timed).
 void ResetCarPackets(uint8_t playerId);
 void ResetAllCarPackets();
-// The car is repaired: fully, or by a percentage.
-void CarRepairStandIn(uint8_t playerId, bool full, int percent);

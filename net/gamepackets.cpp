@@ -269,7 +269,7 @@ int CarSettings(int index, const uint8_t* p) {
     if (!s || !s->car) return 0;
     if (CarIsLocal(s->car)) Msg("Updated settings", Info());
     std::memcpy(&s->carInfo.setup, p + SETUP_AT, SETUP_BYTES);
-    CarRepairStandIn(s->desc.playerId, true, 100);
+    CarRepair(s->car, true, 100);
     return 0;
 }
 
@@ -504,7 +504,7 @@ bool SenderIsAdmin(int senderIndex) {
 
 void PlaceCarOnTrack(PlayerSlot* slot, const int32_t position[3], float heading, bool repair) {
     if (!slot || !slot->car) return;
-    if (repair) CarRepairStandIn(slot->desc.playerId, true, 100);
+    if (repair) CarRepair(slot->car, true, 100);
     CarPlaceOnTrack(slot->car, FixVec{position[0], position[1], position[2]}, heading);
     ++CarPackets[slot->desc.playerId].placements;
     Tell(&slot->desc.playerId, 1);

@@ -354,8 +354,10 @@ int PitStop(int index, const uint8_t* p) {
     }
     if (p[2]) {
         cs.requiredStopMade = 1;
-        const uint8_t amount = s->desc.racePlan[RACE_PLAN_TYRE_LIMIT];
-        CarRepairStandIn(s->desc.playerId, (s->desc.racePlan[RACE_PLAN_STRATEGY] & 1) != 0, amount);
+        // The crew's work: damage repaired when the race plan asks for it,
+        // the tyres worn at the plan's level changed.
+        CarRepair(s->car, (s->desc.racePlan[RACE_PLAN_STRATEGY] & 1) != 0,
+                  s->desc.racePlan[RACE_PLAN_TYRE_LIMIT]);
     }
     return 0;
 }

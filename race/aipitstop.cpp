@@ -438,10 +438,11 @@ bool AIDriver::PullOver(int32_t node, float v, float dt, float* e) {
 float AIDriver::PitLaneSpeed(float targetSpeed) {
     const PlayerSlot* slot = SlotOf(this, nullptr);
     const bool inLane = slot && slot->race.pitLaneState != PIT_LANE_OUT;
-    // The limiter switch is held while the car is in the pit lane (the car
-    // then keeps its own speed under the lane's limit); it is released as
-    // soon as the car is out.
-    if (car->carFlags & CARF_PIT_LIMITER) car->inputs[INPUT_PIT_LIMITER] = inLane ? 1 : 0;
+    // The limiter is on while the car is in the pit lane (the car then keeps
+    // its own speed under the lane's limit) and off as soon as it is out:
+    // its switch is pressed while its state differs from that (the car acts
+    // on the press, once).
+    if (car->carFlags & CARF_PIT_LIMITER) car->inputs[INPUT_PIT_LIMITER] = inLane != (car->pitLimiter != 0);
     if (inLane && targetSpeed > pitSpeedLimit) return pitSpeedLimit;
     return targetSpeed;
 }

@@ -80,6 +80,13 @@ void CarSetPitLimiterSpeed(Car* car, int kmh) {
     const bool usable = (car->carFlags & CARF_PIT_LIMITER) && kmh > 0 && kmh < 255;
     car->pitLimiterSpeed = usable ? static_cast<uint8_t>(kmh) : 0;
 }
+void CarRepair(Car* car, bool damage, int tyreChangeLevel) {
+    const int level = tyreChangeLevel < 0 ? 0 : (tyreChangeLevel > 100 ? 100 : tyreChangeLevel);
+    if (damage)
+        car->Repair(level, 1);
+    else
+        car->FitWornTyres(level);
+}
 uint32_t CarPitWheelWork(const Car* car, bool service, int tyreChangeLevel) {
     constexpr int32_t kSingleTrackClasses[2] = {4, 10};
     const bool singleTrack = car->vehicleClass == kSingleTrackClasses[0] ||

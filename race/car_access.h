@@ -52,6 +52,11 @@ void CarSetPitLimiterSpeed(Car* car, int kmh);
 uint32_t CarPitWheelWork(const Car* car, bool service, int tyreChangeLevel);
 // The dents the car has taken (its damage events).
 int CarDamageEvents(const Car* car);
+// The crew's work on the car: with damage repair, every dent, wheel and
+// engine damage goes; in either case every tyre worn at the tyre change
+// level (percent: 0 changes all, 100 only those that came off or were marked
+// for a change) is replaced by a new one, its wear and heat as fitted.
+void CarRepair(Car* car, bool damage, int tyreChangeLevel);
 // The fuel that a pit fuel percentage asks for (litres).
 float CarRefuelTarget(const Car* car, int percent);
 // Sets the car up for a race start (the race clears its own state).

@@ -139,3 +139,51 @@ TEST(CarLaps, AFalseStartIsCaught) {
 }
 
 }  // namespace
+
+namespace {
+
+// On a track without splits the line is the only checkpoint: the line
+// crossed just after a race start is the start of the first lap, not a lap,
+// here and on the other computers (which count from the car's records).
+TEST(CarLaps, WithoutSplitsTheLineAfterTheStartIsNoLap) {
+    LapScene s;
+    ASSERT_TRUE(s.car);
+    Car& c = *s.car;
+    s.world.checkpointCount = 1;  // the line only
+    s.race->laps = 3;
+    s.race->startSeconds = 6;
+    c.PrepareForStart();
+    GameViewFlags.raceRunning = true;
+    EXPECT_EQ(c.lapStart, 600);
+    // 12 m from the grid, just after the lights.
+    c.stepCounter = 750;
+    c.OnPathMarker(1);
+    EXPECT_EQ(c.lapsCompleted, 0);
+    EXPECT_EQ(s.Packets(0x27), 0);
+    EXPECT_EQ(c.nextSplit, 2u);
+    EXPECT_EQ(c.lapStart, 600) << "the first lap runs from the lights";
+    // The first full lap.
+    c.stepCounter = 7350;
+    c.OnPathMarker(1);
+    EXPECT_EQ(c.lapsCompleted, 1);
+    EXPECT_EQ(c.lastLapTime, 6750);
+    EXPECT_EQ(s.Packets(0x27), 1);
+    // A copy of the car on another computer, with the records' next split.
+    std::unique_ptr<Car> remote(carfx::LoadCar("BNB"));
+    ASSERT_TRUE(remote);
+    remote->remote = 1;
+    remote->nextSplit = 1;  // before the line, as the car reports it
+    remote->OnPathMarker(1);
+    EXPECT_EQ(remote->lapsCompleted, 0);
+    remote->nextSplit = 2;
+    remote->OnPathMarker(1);
+    EXPECT_EQ(remote->lapsCompleted, 1);
+    // With splits the start still sets the first split due.
+    Car& again = *s.car;
+    s.world.checkpointCount = 3;
+    GameViewFlags.raceRunning = false;
+    again.PrepareForStart();
+    EXPECT_EQ(again.nextSplit, 2u);
+}
+
+}  // namespace

@@ -15,6 +15,7 @@
 #include "shell/messages.h"
 #include "world/empty_world.h"
 #include "world/material.h"
+#include "world/world.h"
 
 namespace {
 
@@ -479,6 +480,102 @@ TEST(Driving, AWheelSlidingOnDustyGroundRaisesDustInTheGroundsColour) {
             << "slip " << c.slipOverPeak << (c.ground == &dusty ? " dusty" : " plain");
     }
     ClearSmoke();
+}
+
+}  // namespace
+
+namespace {
+
+// The ignition, pit limiter and traction control inputs are presses: each
+// acts once on the step its input rises, however long it is then held, and
+// what a switch cannot do is told to the car's own driver.
+TEST(Switches, APressSwitchesOnceAndTheSwitchStays) {
+    auto car = Load("SAC");
+    ASSERT_TRUE(car);
+    ASSERT_NE(car->carFlags & CARF_PIT_LIMITER, 0u);
+    car->pitLimiterSpeed = 60;
+    auto press = [&](int input, int heldSteps) {
+        car->inputs[input] = 1;
+        for (int i = 0; i < heldSteps; ++i) car->UpdateStarter();
+        car->inputs[input] = 0;
+        car->UpdateStarter();
+    };
+    // One step down, then released: the limiter stays on; a long press
+    // switches it off once.
+    press(INPUT_PIT_LIMITER, 1);
+    EXPECT_EQ(car->pitLimiter, 60);
+    for (int i = 0; i < 50; ++i) car->UpdateStarter();
+    EXPECT_EQ(car->pitLimiter, 60);
+    press(INPUT_PIT_LIMITER, 30);
+    EXPECT_EQ(car->pitLimiter, 0);
+    // Held from the start it switches on once and stays on.
+    car->inputs[INPUT_PIT_LIMITER] = 1;
+    for (int i = 0; i < 20; ++i) car->UpdateStarter();
+    EXPECT_EQ(car->pitLimiter, 60);
+    car->inputs[INPUT_PIT_LIMITER] = 0;
+    car->UpdateStarter();
+
+    // The ignition: a press stops a running engine, the next starts it.
+    car->engine.running = 1;
+    press(INPUT_IGNITION, 5);
+    EXPECT_EQ(car->engine.running, 0);
+    press(INPUT_IGNITION, 1);
+    EXPECT_EQ(car->engine.running, 1);
+
+    // Traction control: off on a press, back on on the next when the setup
+    // has it on; a setup with it off keeps it off.
+    car->aidAvailability = 1;
+    car->aidsOff = 0;
+    std::memset(car->wheelBrakeAdd, 7, sizeof car->wheelBrakeAdd);
+    press(INPUT_TRACTION_SWITCH, 3);
+    EXPECT_EQ(car->aidsOff, 1);
+    EXPECT_EQ(car->wheelBrakeAdd[2], 0);
+    ASSERT_NE(car->setup, nullptr);
+    const uint8_t flags = car->setup->flags;
+    car->setup->flags = uint8_t(flags & ~SETUP_TRACTION_CONTROL);
+    press(INPUT_TRACTION_SWITCH, 1);
+    EXPECT_EQ(car->aidsOff, 1);
+    car->setup->flags = uint8_t(flags | SETUP_TRACTION_CONTROL);
+    press(INPUT_TRACTION_SWITCH, 1);
+    EXPECT_EQ(car->aidsOff, 0);
+    car->setup->flags = flags;
+}
+
+TEST(Switches, WhatASwitchCannotDoIsToldToItsDriver) {
+    struct Case {
+        const char* what;
+        int input;
+        bool limiterFitted;
+        uint32_t aids;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"a limiter on a track without a limit zone", INPUT_PIT_LIMITER, true, 1,
+         "There is no speed limit zone on this track"},
+        {"a car without a limiter", INPUT_PIT_LIMITER, false, 1,
+         "This car does not have a pit lane speed limiter"},
+        {"a car without traction control", INPUT_TRACTION_SWITCH, true, 0,
+         "This car does not have traction control"},
+    };
+    for (const Case& c : cases) {
+        auto car = Load("SAC");
+        ASSERT_TRUE(car);
+        World world;  // no speed limit zones
+        CurrentWorld = &world;
+        carfx::RaceSlots race;
+        race.Put(0, car.get(), 5);
+        ClearShownMessages();
+        if (!c.limiterFitted) car->carFlags &= ~CARF_PIT_LIMITER;
+        car->pitLimiterSpeed = 60;
+        car->aidAvailability = c.aids;
+        car->aidsOff = 0;
+        car->inputs[c.input] = 1;
+        car->UpdateStarter();
+        EXPECT_EQ(car->pitLimiter, 0) << c.what;
+        EXPECT_EQ(car->aidsOff, 0) << c.what;
+        EXPECT_STREQ(LastShownMessage(), c.shown) << c.what;
+        CurrentWorld = nullptr;
+    }
 }
 
 }  // namespace

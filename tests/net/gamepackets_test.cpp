@@ -195,10 +195,13 @@ TEST_F(GamePacketTest, AGuestActsOnlyOnItsOwnCars) {
         EXPECT_EQ(Handle(1, c.packet), c.expected);
         EXPECT_TRUE(Snapshot(*race) == before) << "nothing changed";
     }
-    // Its own car it may move, and its stops count.
+    // Its own car it may move, and its stops count: the crew repairs it.
     GameSession.gameMode = GAME_LIVE;
+    Car* own = race->players[1].car;
+    race->players[1].desc.racePlan[RACE_PLAN_STRATEGY] = STRATEGY_REPAIR;
+    own->engine.health = 0.5f;
     EXPECT_EQ(Handle(1, {MP_PIT_STOP, 2, 1, 0}), 0);
-    EXPECT_EQ(CarPackets[2].repairs, 1u);
+    EXPECT_FLOAT_EQ(own->engine.health, 1.0f);
     EXPECT_TRUE(Shown("one^8 made a pit stop"));
     GameSession.gameMode = GAME_SETUP;
     EXPECT_EQ(Handle(1, {MP_GRID_EDIT, 1, 2, 1}), 0);
@@ -214,10 +217,13 @@ TEST_F(GamePacketTest, ARefusedGuestMessageStopsItsListAndRemovesTheGuest) {
     ThreeConnections();
     GameSession.gameMode = GAME_LIVE;
     const Bytes list = {4, MP_PIT_STOP, 3, 1, 0, 4, MP_PIT_STOP, 2, 1, 0};
+    Car* own = race->players[1].car;
+    race->players[1].desc.racePlan[RACE_PLAN_STRATEGY] = STRATEGY_REPAIR;
+    own->engine.health = 0.5f;
     ProcessMessageList(&Session.connections[1], 1, int(list.size()), list.data());
     EXPECT_EQ(Session.connections[1].leaveReason, LEAVE_BAD_PACKET);
     EXPECT_EQ(Session.connections[1].messagesRefused, 1);
-    EXPECT_EQ(CarPackets[2].repairs, 0u) << "the rest of the list is skipped";
+    EXPECT_FLOAT_EQ(own->engine.health, 0.5f) << "the rest of the list is skipped";
     // A new player in a guest's list is refused the same way.
     Session.connections[1].leaveReason = 0;
     Session.connections[1].messagesRefused = 0;
@@ -566,6 +572,7 @@ TEST_F(GamePacketTest, ACarResetFacesAlongThePathWhereItIsPut) {
     const double a = 2.0 * 3.14159265 * 4.25 / 16.0;           // a quarter into the segment after node 4
     const int32_t x = int32_t(std::lrint(racefix::kRadius * std::cos(a) * 65536.0));
     const int32_t y = int32_t(std::lrint(racefix::kRadius * std::sin(a) * 65536.0));
+    s->car->engine.health = 0.5f;
     Bytes reset = Packet({MP_CAR_RESET, 4}, 24);
     std::memcpy(reset.data() + 12, &x, 4);
     std::memcpy(reset.data() + 16, &y, 4);
@@ -573,7 +580,7 @@ TEST_F(GamePacketTest, ACarResetFacesAlongThePathWhereItIsPut) {
     EXPECT_EQ(s->car->referencePosition.x, x);
     EXPECT_EQ(s->car->referencePosition.y, y);
     EXPECT_EQ(CarPackets[4].placements, 1u);
-    EXPECT_EQ(CarPackets[4].repairs, 1u);
+    EXPECT_FLOAT_EQ(s->car->engine.health, 1.0f) << "repaired";
     const PathLocator* loc = CarLocator(s->car);
     ASSERT_GE(loc->node, 0);
     const Vec3f f = CarForward(s->car);

@@ -484,8 +484,29 @@ TEST_F(DefaultTrackRace, ShortOfFuelItStopsRefuelsRejoinsAndFinishes) {
     bool limiter = false, rejoined = false;
     int decidedOnLap = -1;
     uint32_t workFlags = 0;
+    // The tyres are worn when the car comes in; the crew's work fits new
+    // ones, their tread and heat as new.
+    ASSERT_GT(car->wheelCount, 0);
+    const float newTread = car->wheels[0].segments[0].strips[0].depth;
+    const float newHeat = car->wheels[0].segments[0].strips[0].treadHeat;
+    bool worn = false, checked = false;
     const bool finished = Run(40000, [&]() {
         if (decidedOnLap < 0 && ai()->pitRequest == PIT_STOP) decidedOnLap = st().laps;
+        if (!worn && st().pitLaneState != PIT_LANE_OUT) {
+            worn = true;
+            for (int i = 0; i < car->wheelCount; ++i) {
+                std::memset(car->wheels[i].wearBytes, 3, sizeof car->wheels[i].wearBytes);
+                for (TyreStrip& strip : car->wheels[i].segments[0].strips) strip.depth *= 0.5f;
+            }
+        }
+        if (!checked && st().pitLaneState == PIT_LANE_DONE) {
+            checked = true;
+            for (int i = 0; i < car->wheelCount; ++i) {
+                EXPECT_EQ(car->wheels[i].wearBytes[1], 7) << "wheel " << i;
+                EXPECT_FLOAT_EQ(car->wheels[i].segments[0].strips[1].depth, newTread) << "wheel " << i;
+                EXPECT_NEAR(car->wheels[i].segments[0].strips[1].treadHeat, newHeat, newHeat * 0.01f);
+            }
+        }
         if (st().pitLaneState != PIT_LANE_OUT &&
             CurrentWorld->FindSpeedLimitZone(car->referencePosition.x, car->referencePosition.y)) {
             fastestInLane = std::fmax(fastestInLane, car->speed);
@@ -502,6 +523,7 @@ TEST_F(DefaultTrackRace, ShortOfFuelItStopsRefuelsRejoinsAndFinishes) {
     });
     ASSERT_TRUE(finished) << "laps " << st().laps << " fuel " << car->fuel << " state " << ai()->state;
     EXPECT_EQ(decidedOnLap, 1) << "the fuel lasts the first lap, not the second";
+    EXPECT_TRUE(checked) << "the crew worked on the car";
     EXPECT_EQ(st().pitStops, 1);
     EXPECT_NEAR(fuelAfterWork, tankShare, 0.05f);
     // The plan's tyre change level of 0 changes all four tyres: the basic
@@ -515,6 +537,7 @@ TEST_F(DefaultTrackRace, ShortOfFuelItStopsRefuelsRejoinsAndFinishes) {
     EXPECT_EQ(st().penalty, PENALTY_NONE);
     EXPECT_TRUE(rejoined);
     EXPECT_EQ(car->inputs[INPUT_PIT_LIMITER], 0) << "released out of the lane";
+    EXPECT_EQ(car->pitLimiter, 0) << "switched off out of the lane";
     // After the flag: an in-lap into the pit lane and a stop at its own pit.
     ASSERT_TRUE(Run(30000, [&]() { return ai()->state == AI_STOPPED; }));
     EXPECT_EQ(ai()->pitRequest, PIT_TO_BOX);
@@ -684,14 +707,27 @@ TEST_F(DefaultTrackRace, TheRacePlanIsSentWhenItChanges) {
     ASSERT_EQ(length, 8);
     EXPECT_EQ(m[0], 56);
     EXPECT_EQ(m[1], 1);
-    // Five laps of 0.3 litres in a 45 litre tank: one stint of six laps'
-    // worth with 5 % to spare.
-    EXPECT_EQ(std::vector<uint8_t>(m + 4, m + 8), (std::vector<uint8_t>{5, 5, 30, 1}));
-    EXPECT_NE(std::strstr(LastShownMessage(), "total 5% (1 stint)"), nullptr) << LastShownMessage();
+    // Five laps of about 0.53 litres (1.2 % of a 45 litre tank): one stint
+    // of six laps' worth with 5 % to spare.
+    EXPECT_EQ(std::vector<uint8_t>(m + 4, m + 8), (std::vector<uint8_t>{8, 8, 30, 1}));
+    EXPECT_NE(std::strstr(LastShownMessage(), "total 8% (1 stint)"), nullptr) << LastShownMessage();
     std::memcpy(race->players[0].desc.racePlan, m + 4, 4);
     ClearOutgoingBundle();
     ai()->SendRacePlan(0, false);
     EXPECT_EQ(BundleMessageCount(), 0);
+}
+
+// The fuel a lap takes in the knowledge file is the fuel the car burns when
+// it drives the lap: the driver's fuel plans start with what it needs.
+TEST_F(DefaultTrackRace, TheKnowledgeFuelPerLapIsWhatADrivenLapBurns) {
+    Start(4, 60, 0);
+    ASSERT_NE(Driving(), nullptr);
+    const float planned = ai()->mainLine.fuelPerLap;
+    ASSERT_GT(planned, 0.0f);
+    // Two whole laps after the first line: the start's few metres do not count.
+    ASSERT_TRUE(Run(30000, [&]() { return car->countedLaps >= 2; }));
+    const float driven = car->fuelUsedTotal / float(car->countedLaps);
+    EXPECT_NEAR(planned, driven, 0.15f * driven) << "planned " << planned << " l, driven " << driven << " l";
 }
 
 // Outside a race the car starts at its pit position: the driver waits out

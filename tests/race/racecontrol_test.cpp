@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "car/car.h"
+#include "car/car_fixture.h"
+#include "race/car_access.h"
 #include "race/services.h"
 #include "track_fixture.h"
 
@@ -164,6 +169,59 @@ TEST_F(PitLaneTest, AServiceRepairsByTheDamageTheCarTook) {
         EXPECT_EQ(slot->race.pitWorkFlags, c.flags) << int(c.strategy) << " " << c.dents;
     }
     car->dentCount = 0;
+}
+
+// The crew's work at a stop, on a real car: worn tyres (at the plan's tyre
+// change level) are new again, tread and heat as fitted; damage goes only
+// when the plan asks for repairs.
+TEST_F(PitLaneTest, ThePitCrewChangesWornTyresAndRepairsByThePlan) {
+    struct Case {
+        const char* what;
+        uint8_t strategy, tyreLimit;
+        bool wornChanged, lightlyWornChanged, repaired;
+    };
+    const Case cases[] = {
+        {"repairs, change past 30 %", STRATEGY_REPAIR, 30, true, false, true},
+        {"no repairs, change past 30 %", 0, 30, true, false, false},
+        {"repairs, always change", STRATEGY_REPAIR, 0, true, true, true},
+        {"no repairs, never change", 0, 100, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Car* real = carfx::LoadCar("SAC");
+        ASSERT_TRUE(real);
+        ASSERT_GE(real->wheelCount, 2);
+        CarSetSlotLinks(real, &slot->carInfo.setup, &slot->carInfo.colours);
+        CarDestroy(car);
+        car = slot->car = real;
+        slot->race = CarRaceState{};
+        slot->race.carClock = 3000;
+        slot->desc.racePlan[RACE_PLAN_PIT_FUEL] = 0;
+        slot->desc.racePlan[RACE_PLAN_STRATEGY] = c.strategy;
+        slot->desc.racePlan[RACE_PLAN_TYRE_LIMIT] = c.tyreLimit;
+        CarWheel& worn = car->wheels[0];
+        CarWheel& light = car->wheels[1];
+        const float newTread = worn.segments[0].strips[0].depth;
+        const float newHeat = worn.segments[0].strips[0].treadHeat;
+        std::memset(worn.wearBytes, 2, sizeof worn.wearBytes);  // 70 % worn
+        std::memset(light.wearBytes, 6, sizeof light.wearBytes);
+        for (TyreStrip& strip : worn.segments[0].strips)
+            strip = TyreStrip{newTread * 0.4f, newHeat * 2.0f, 0.0f};
+        light.segments[0].strips[0].depth = newTread * 0.9f;
+        car->wheels[1].suspensionDamage = DAMAGE_DAMAGED;
+        car->engine.health = 0.5f;
+        At(185.0f, 60.0f);
+        At(205.0f, 0.0f, true);
+        ASSERT_EQ(slot->race.pitLaneState, PIT_LANE_WORK);
+        EXPECT_EQ(worn.wearBytes[0] == 7, c.wornChanged);
+        EXPECT_EQ(worn.segments[0].strips[2].depth == newTread, c.wornChanged);
+        if (c.wornChanged) EXPECT_FLOAT_EQ(worn.segments[0].strips[2].treadHeat, newHeat);
+        EXPECT_EQ(light.wearBytes[0] == 7, c.lightlyWornChanged);
+        EXPECT_EQ(light.segments[0].strips[0].depth == newTread, c.lightlyWornChanged);
+        EXPECT_EQ(car->engine.health == 1.0f, c.repaired);
+        EXPECT_EQ(car->wheels[1].suspensionDamage == 0, c.repaired);
+        At(240.0f, 60.0f);
+    }
 }
 
 TEST_F(PitLaneTest, TheReportedPitStateGoesOutAfterItsDelay) {
