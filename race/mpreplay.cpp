@@ -199,28 +199,12 @@ namespace {
 struct MprRecordingRequest {
     bool asked;
     int startValue;
-    uint32_t startTime;
+    uint32_t startTime;  // the flow step of the start
+    uint32_t raceStep;   // and the race step
 };
 MprRecordingRequest Asked = {};
 
-bool BeginRecording(int startValue, const char* path, uint32_t startTime);
-
-void BeginAskedRecording() {
-    if (!Asked.asked) return;
-    const MprRecordingRequest request = Asked;
-    Asked = {};
-    BeginRecording(request.startValue, MPR_TEMP_PATH, request.startTime);
-}
-
-}  // namespace
-
-bool StartMprRecording(int startValue, const char* path) {
-    return BeginRecording(startValue, path, ProcessedSteps());
-}
-
-namespace {
-
-bool BeginRecording(int startValue, const char* path, uint32_t startTime) {
+bool BeginRecording(int startValue, const char* path, uint32_t startTime, uint32_t raceStep) {
     Asked = {};
     Recorder.Abandon();
     MprFlowSetRecording(false);
@@ -252,7 +236,7 @@ bool BeginRecording(int startValue, const char* path, uint32_t startTime) {
     }
     WriteJoinState(race);
     RecordingStart = startTime;
-    RaceStepAtStart = race->stepCounter;
+    RaceStepAtStart = raceStep;
     Recorder.StartStream(RecordingStart);
     Stash.Reset(&Recorder, RecordingStart);
     // Recording begins with the race: the flow of this step on is kept.
@@ -262,7 +246,19 @@ bool BeginRecording(int startValue, const char* path, uint32_t startTime) {
     return true;
 }
 
+void BeginAskedRecording() {
+    if (!Asked.asked) return;
+    const MprRecordingRequest request = Asked;
+    Asked = {};
+    BeginRecording(request.startValue, MPR_TEMP_PATH, request.startTime, request.raceStep);
+}
+
 }  // namespace
+
+bool StartMprRecording(int startValue, const char* path) {
+    const RaceSession* race = CurrentRace;
+    return BeginRecording(startValue, path, ProcessedSteps(), race ? race->stepCounter : 0);
+}
 
 bool StopMprRecording() {
     if (Asked.asked) {
@@ -291,25 +287,23 @@ bool StopMprRecording() {
     return saved;
 }
 
-void MprRecordMessageList(uint32_t time, int connection, const uint8_t* list, int length) {
+void MprRecordMessageList(uint32_t, int connection, const uint8_t* list, int length) {
     BeginAskedRecording();
     if (!Recorder.recording || connection < 0 || connection >= MPR_CONNECTIONS) return;
-    (void)time;
     Stash.StashMessageList(RecordTime(), uint8_t(connection), list, length);
 }
 
-void MprRecordControlPacket(uint32_t time, int connection, const uint8_t* packet, int length) {
+void MprRecordControlPacket(uint32_t, int connection, const uint8_t* packet, int length) {
     BeginAskedRecording();
     if (!Recorder.recording || connection < 0 || connection >= MPR_CONNECTIONS) return;
     // Only what a replay may play again is kept.
     if (length < 4 || CheckReplayPacket(REPLAY_PATH_MPR_CONTROL, packet, length, connection) != 0) return;
-    (void)time;
     Stash.StashGamePacket(RecordTime(), uint8_t(connection), packet, length);
 }
 
 void MprRecordStep(RaceSession* race) {
     BeginAskedRecording();
-    if (!Recorder.recording || !race || ProcessedSteps() == 0) return;
+    if (!Recorder.recording || !race) return;
     // The car states before the physics of this race step.
     const uint32_t time = RecordTime();
     const uint32_t since = time - RecordingStart;
@@ -332,7 +326,7 @@ void MprRecordStep(RaceSession* race) {
 }
 
 void MprAfterPhysicsStep() {
-    if (!Recorder.recording || ProcessedSteps() == 0) return;
+    if (!Recorder.recording) return;
     const int64_t played = int64_t(RecordTime());
     for (int guard = 0; Stash.lastWritten < played && guard < 65536; ++guard) Stash.FlushNextTime();
 }
@@ -345,7 +339,7 @@ void MprRaceStarted(int start) {
     if (GameViewFlags.mprPlayback || Options.mprAutoSave == 0 || !InMultiplayer()) return;
     // A recording still open ends here (a restart begins a new one).
     StopMprRecording();
-    Asked = {true, start, ProcessedSteps()};
+    Asked = {true, start, ProcessedSteps(), CurrentRace ? CurrentRace->stepCounter : 0};
     // The flow hands its entries over from now on.
     MprFlowSetRecording(true);
 }

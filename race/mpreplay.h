@@ -62,7 +62,9 @@ bool StartMprRecording(int startValue, const char* path = MPR_TEMP_PATH);
 // whole.
 bool StopMprRecording();
 bool MprRecording();
-// What the flow played (net/): one connection's message list.
+// What the flow played (net/): one connection's message list. Its flow
+// step (time) is not the stamp: every entry is stamped with the race step
+// it came before, as a playback plays it.
 void MprRecordMessageList(uint32_t time, int connection, const uint8_t* list, int length);
 // A control packet of a connection.
 void MprRecordControlPacket(uint32_t time, int connection, const uint8_t* packet, int length);

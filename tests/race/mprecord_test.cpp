@@ -95,6 +95,7 @@ protected:
         ResetSessionStandIn();
         ResetGameSession();
         GameSession.gameMode = GAME_LIVE;
+        GameSession.playDelay = 30;
         PacketFlow::Reset();
         ClearOutgoingBundle();
         NetTime = 0;
