@@ -219,7 +219,7 @@ TEST_F(MprRecord, HostSessionRecordsFromItsStartAndTheAutomaticSavePlaysBackWith
     EXPECT_FALSE(MprPlayback.halted) << (MprPlayback.message ? MprPlayback.message : "");
     EXPECT_TRUE(MprPlayback.ended);
     EXPECT_EQ(MprPlayback.mismatches, 0);
-    EXPECT_GE(MprPlayback.checksPassed, 3) << "flow steps 0, 1200 and 2400 at least";
+    EXPECT_EQ(MprPlayback.checksPassed, 3) << "flow steps 0, 1200 and 2400";
     if (CurrentGameView && race) {
         const FixVec at = race->players[0].car->referencePosition;
         EXPECT_LT(std::abs(at.x - ran.x) + std::abs(at.y - ran.y), 65536) << "the host's car ran as it did";
@@ -259,6 +259,25 @@ TEST_F(MprRecord, TheSavingOptionAndAShortSessionDecideWhatLeavingKeeps) {
         EXPECT_EQ(Exists(kTemp), c.temporaryKept);
         EXPECT_FALSE(Exists(std::string("data/mpr/") + kAutoName + ".mpr"));
     }
+}
+
+TEST_F(MprRecord, ARaceRestartSavesTheRaceRunAndRecordsTheNewOne) {
+    Options.mprAutoSave = 2;
+    ASSERT_NE(Start(), nullptr);
+    Drive(kLongSteps);
+    ASSERT_TRUE(MprRecording());
+    // The session's restart comes due.
+    SessionAction.pending = SESSION_ACTION_RACE;
+    SessionAction.countdown = 1;
+    for (int f = 0; f < 5 && CurrentGameView && race->stepCounter >= kShortSteps; ++f) Frame();
+    ASSERT_NE(CurrentGameView, nullptr);
+    ASSERT_LT(race->stepCounter, kShortSteps) << "the race began again";
+    EXPECT_TRUE(Exists(std::string("data/mpr/") + kAutoName + ".mpr")) << "the race run was saved";
+    for (int f = 0; f < 3; ++f) Frame();
+    EXPECT_TRUE(MprRecording()) << "the new race is recorded";
+    Leave();
+    EXPECT_TRUE(Exists(kTemp)) << "and, short, stays in the temporary file";
+    EXPECT_FALSE(Exists(std::string("data/mpr/") + kAutoName + "_2.mpr"));
 }
 
 TEST_F(MprRecord, AGuestRecordsFromTheRaceStartAndFromItsJoiningIntoARaceUnderWay) {
