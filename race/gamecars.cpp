@@ -9,6 +9,7 @@
 #include "race/aidriver.h"
 #include "race/car_access.h"
 #include "race/gameview.h"
+#include "race/mpreplay.h"
 #include "race/services.h"
 #include "race/session.h"
 #include "race/spreplay.h"
@@ -176,6 +177,8 @@ void GameView::StartRace(bool replay, int start, int firstStep) {
     GameViewFlags.noWinnerYet = true;
     // Every live race start of a single-player session is recorded.
     if (!replayPlayback && !IsLiveMultiplayerHost() && OwnConnectionId() == 0) RequestSprRecording();
+    // And every one of a multiplayer session, the host's and a guest's.
+    MprRaceStarted(start);
     GameViewFlags.viewedCar = viewedCar;
 }
 

@@ -16,6 +16,7 @@
 #include "car/worldstep.h"
 #include "platform/files.h"
 #include "race/car_access.h"
+#include "race/mpreplay.h"
 #include "race/replayfile.h"
 #include "race/services.h"
 #include "race/session.h"
@@ -151,9 +152,9 @@ bool IsShortSession(uint32_t raceStep, int32_t stepsSinceStart) {
 }
 
 void EndRecording(GameView* view) {
-    if (!SprRecording()) return;
     const bool short_ = !view || !CurrentRace ||
                         IsShortSession(CurrentRace->stepCounter, view->stepsSinceStart);
+    if (EndMprRecording(short_) || !SprRecording()) return;
     const bool save = !short_ && Options.sprAutoSave == 2 && !view->replayPlayback &&
                       !ScreenHasChild(view->owner);
     if (!StopSprRecording() || !save) return;

@@ -8,6 +8,7 @@
 
 #include "base/colour.h"
 #include "base/language.h"
+#include "base/options.h"
 #include "base/services.h"
 #include "car/car.h"
 #include "platform/files.h"
@@ -17,6 +18,7 @@
 #include "race/services.h"
 #include "race/session.h"
 #include "race/spreplay.h"
+#include "world/services.h"
 #include "world/windmesh.h"
 
 MprPlaybackState MprPlayback = {};
@@ -49,6 +51,9 @@ ReplayStep PlayedStep;
 uint32_t LastSentTime[SPR_MAX_PLAYERS];
 bool SentOnce[SPR_MAX_PLAYERS];
 uint32_t RecordingStart = 0;
+// The race step at which recording began: the replay's time runs with the
+// race steps from there.
+uint32_t RaceStepAtStart = 0;
 // The replay's next flow step to play (the flow's own steps go on while the
 // view is paused; the replay's do not).
 uint32_t PlayTime = 0;
@@ -61,6 +66,16 @@ void HaltPlayback(const char* message) {
     MprPlayback.message = message;
     ReplayHalted = 1;
     if (message) Msg(message, NoticeColour());
+}
+
+// The replay's time of what is recorded now. A playback plays flow step
+// t just before race step t - start, so every entry is stamped with the
+// race step it came before. In a live session the flow runs the playout
+// delay behind the race, and a flow step's number alone would play its
+// messages and car states that much too early.
+uint32_t RecordTime() {
+    const RaceSession* race = CurrentRace;
+    return race ? RecordingStart + (race->stepCounter - RaceStepAtStart) : ProcessedSteps();
 }
 
 // How far a played car may stand from its recorded state at a sync
@@ -176,7 +191,21 @@ void WriteJoinState(RaceSession* race) {
 
 bool MprRecording() { return Recorder.recording; }
 
-bool StartMprRecording(int startValue, const char* path) {
+namespace {
+
+// A recording asked for at the race start, begun at the session's next
+// flow entry or race step (from where the program runs, not from inside
+// the loading of the cars), and counted from the flow step of the start.
+struct MprRecordingRequest {
+    bool asked;
+    int startValue;
+    uint32_t startTime;  // the flow step of the start
+    uint32_t raceStep;   // and the race step
+};
+MprRecordingRequest Asked = {};
+
+bool BeginRecording(int startValue, const char* path, uint32_t startTime, uint32_t raceStep) {
+    Asked = {};
     Recorder.Abandon();
     MprFlowSetRecording(false);
     RaceSession* race = CurrentRace;
@@ -206,7 +235,8 @@ bool StartMprRecording(int startValue, const char* path) {
         return false;
     }
     WriteJoinState(race);
-    RecordingStart = ProcessedSteps();
+    RecordingStart = startTime;
+    RaceStepAtStart = raceStep;
     Recorder.StartStream(RecordingStart);
     Stash.Reset(&Recorder, RecordingStart);
     // Recording begins with the race: the flow of this step on is kept.
@@ -216,7 +246,25 @@ bool StartMprRecording(int startValue, const char* path) {
     return true;
 }
 
+void BeginAskedRecording() {
+    if (!Asked.asked) return;
+    const MprRecordingRequest request = Asked;
+    Asked = {};
+    BeginRecording(request.startValue, MPR_TEMP_PATH, request.startTime, request.raceStep);
+}
+
+}  // namespace
+
+bool StartMprRecording(int startValue, const char* path) {
+    const RaceSession* race = CurrentRace;
+    return BeginRecording(startValue, path, ProcessedSteps(), race ? race->stepCounter : 0);
+}
+
 bool StopMprRecording() {
+    if (Asked.asked) {
+        Asked = {};
+        MprFlowSetRecording(false);
+    }
     if (!Recorder.recording) return false;
     MprFlowSetRecording(false);
     Stash.FlushAll();
@@ -239,22 +287,25 @@ bool StopMprRecording() {
     return saved;
 }
 
-void MprRecordMessageList(uint32_t time, int connection, const uint8_t* list, int length) {
+void MprRecordMessageList(uint32_t, int connection, const uint8_t* list, int length) {
+    BeginAskedRecording();
     if (!Recorder.recording || connection < 0 || connection >= MPR_CONNECTIONS) return;
-    Stash.StashMessageList(time, uint8_t(connection), list, length);
+    Stash.StashMessageList(RecordTime(), uint8_t(connection), list, length);
 }
 
-void MprRecordControlPacket(uint32_t time, int connection, const uint8_t* packet, int length) {
+void MprRecordControlPacket(uint32_t, int connection, const uint8_t* packet, int length) {
+    BeginAskedRecording();
     if (!Recorder.recording || connection < 0 || connection >= MPR_CONNECTIONS) return;
     // Only what a replay may play again is kept.
     if (length < 4 || CheckReplayPacket(REPLAY_PATH_MPR_CONTROL, packet, length, connection) != 0) return;
-    Stash.StashGamePacket(time, uint8_t(connection), packet, length);
+    Stash.StashGamePacket(RecordTime(), uint8_t(connection), packet, length);
 }
 
 void MprRecordStep(RaceSession* race) {
-    if (!Recorder.recording || !race || ProcessedSteps() == 0) return;
-    // The flow step just played: the car states before its physics.
-    const uint32_t time = ProcessedSteps() - 1;
+    BeginAskedRecording();
+    if (!Recorder.recording || !race) return;
+    // The car states before the physics of this race step.
+    const uint32_t time = RecordTime();
     const uint32_t since = time - RecordingStart;
     const bool sync = since % MPR_SYNC_INTERVAL == 0;
     for (int i = 0; i < race->playerCount && i < SPR_MAX_PLAYERS; ++i) {
@@ -275,9 +326,82 @@ void MprRecordStep(RaceSession* race) {
 }
 
 void MprAfterPhysicsStep() {
-    if (!Recorder.recording || ProcessedSteps() == 0) return;
-    const int64_t played = int64_t(ProcessedSteps()) - 1;
+    if (!Recorder.recording) return;
+    const int64_t played = int64_t(RecordTime());
     for (int guard = 0; Stash.lastWritten < played && guard < 65536; ++guard) Stash.FlushNextTime();
+}
+
+// ---- Starting, ending and saving ----------------------------------------------------
+
+void MprRaceStarted(int start) {
+    // A replay being played is not recorded again; single player has a
+    // replay of its own.
+    if (GameViewFlags.mprPlayback || Options.mprAutoSave == 0 || !InMultiplayer()) return;
+    // A recording still open ends here (a restart begins a new one).
+    StopMprRecording();
+    Asked = {true, start, ProcessedSteps(), CurrentRace ? CurrentRace->stepCounter : 0};
+    // The flow hands its entries over from now on.
+    MprFlowSetRecording(true);
+}
+
+bool EndMprRecording(bool shortSession) {
+    if (Asked.asked) {
+        StopMprRecording();
+        return true;
+    }
+    if (!Recorder.recording) return false;
+    const bool whole = StopMprRecording();
+    // A recording cut short stays in the temporary file.
+    if (whole && !shortSession && Options.mprAutoSave == 2) MakeMprName();
+    return true;
+}
+
+bool MakeMprName() {
+    RaceSession* race = CurrentRace;
+    if (!race) return false;
+    char track[16];
+    FormatSessionTrackCode(track, sizeof track);
+    const int hours = race->laps >= LAPS_CODE_FIRST_HOURS ? race->laps - (LAPS_CODE_FIRST_HOURS - 1) : 0;
+    const int laps = hours ? 0 : race->LapCount();
+    char name[REPLAY_NAME_MAX + 1];
+    MakeMprBaseName(name, sizeof name, track, RaceStateWord(), race->qualifyingMinutes, laps, hours,
+                    race->playerCount, race->resultCount);
+    return SaveMprAs(name, false);
+}
+
+namespace {
+
+// The save and its message; result null or why it failed.
+const char* SaveMprFile(const char* name, bool overwrite) {
+    const char* failed = nullptr;
+    char saved[REPLAY_NAME_MAX + 1] = {};
+    // Only a plain name is taken: the replay goes into its folder and
+    // nowhere else, whoever typed the name.
+    if (!name || std::strpbrk(name, "/\\")) {
+        failed = Tx(TX_3a_invalchr);
+    } else {
+        plat::MakeDirectory("data");
+        plat::MakeDirectory(MPR_FOLDER);
+        failed = SaveReplayAs(MPR_TEMP_PATH, MPR_FOLDER, name, ".mpr", overwrite, saved);
+    }
+    if (failed)
+        MsgF2("Could not rename MPR -", failed, InterfacePalette[PAL_ERROR]);
+    else
+        MsgF2(Tx(TX_3a_savedmpr), saved, NoticeColour());
+    return failed;
+}
+
+}  // namespace
+
+bool SaveMprAs(const char* name, bool overwrite) { return SaveMprFile(name, overwrite) == nullptr; }
+
+const char* SaveMprRecordingAs(const char* name) {
+    if (!Recorder.recording || GameViewFlags.mprPlayback) return Tx(TX_3g_notrecor);
+    if (!name || !name[0]) return "No name";
+    if (std::strlen(name) > size_t(MPR_SAVE_NAME_MAX)) return Tx(TX_3a_namelong);
+    if (std::strpbrk(name, "/\\")) return Tx(TX_3a_invalchr);
+    StopMprRecording();
+    return SaveMprFile(name, true);
 }
 
 // ---- Playback --------------------------------------------------------------------

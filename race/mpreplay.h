@@ -19,8 +19,12 @@
 struct RaceSession;
 struct ReplayStep;
 
-// Where a multiplayer session is recorded; saved by renaming it.
+// Where a multiplayer session is recorded; saved by renaming it into the
+// folder of multiplayer replays.
 constexpr const char* MPR_TEMP_PATH = "data\\mpr\\temp_mpr.mpr";
+constexpr const char* MPR_FOLDER = "data\\mpr";
+// The longest name a host gives a replay it saves while it records.
+constexpr int MPR_SAVE_NAME_MAX = 31;
 // Flow steps between two states of a car: the host's default rate of 4
 // car states a second.
 constexpr uint32_t MPR_POSITION_INTERVAL = 25;
@@ -58,13 +62,38 @@ bool StartMprRecording(int startValue, const char* path = MPR_TEMP_PATH);
 // whole.
 bool StopMprRecording();
 bool MprRecording();
-// What the flow played (net/): one connection's message list.
+// What the flow played (net/): one connection's message list. Its flow
+// step (time) is not the stamp: every entry is stamped with the race step
+// it came before, as a playback plays it.
 void MprRecordMessageList(uint32_t time, int connection, const uint8_t* list, int length);
 // A control packet of a connection.
 void MprRecordControlPacket(uint32_t time, int connection, const uint8_t* packet, int length);
 // Each simulation step, before and after the physics (race/spreplay.cpp).
 void MprRecordStep(RaceSession* race);
 void MprAfterPhysicsStep();
+
+// The game view's cars were made (start 0: the race starts; else its start
+// value, cars made into a race under way): a live multiplayer session is
+// recorded from this flow step when the multiplayer replay option is on. A
+// recording still open ends; the new one begins with the session's next
+// flow entry or race step.
+void MprRaceStarted(int start);
+// The game view ends or the race ends: a multiplayer recording is stopped,
+// and saved under its automatic name when the option says so and the
+// session was not short. False when none was being recorded.
+bool EndMprRecording(bool shortSession);
+// Saves the stopped recording under the automatic name of the session:
+// track code, then the race kind and its length, players and results.
+bool MakeMprName();
+// Renames the stopped recording into the replay folder under name (then
+// "<name>_2", ... unless overwrite), with its message. A name is a plain
+// file name: one holding a folder separator is refused and the recording
+// stays where it is.
+bool SaveMprAs(const char* name, bool overwrite);
+// The host's save while it records: stops the recording and keeps it under
+// name, replacing a replay of that name. Result null, or why not: "Not
+// recording", no name, a name too long, or the save's own failure.
+const char* SaveMprRecordingAs(const char* name);
 
 // ---- Playback --------------------------------------------------------------------
 // Opens a replay into the current race, which must hold no players: they

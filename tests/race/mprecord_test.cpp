@@ -1,0 +1,340 @@
+// A live two-player multiplayer session in the game view records its
+// replay from the race start by itself: leaving the view saves it under
+// the session's automatic name or leaves it in the temporary file, as the
+// replay saving option says; the saved replay plays back with every sync
+// point passed; a host's save takes plain names only.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "base/datafile.h"
+#include "base/options.h"
+#include "car/car.h"
+#include "car/car_fixture.h"
+#include "car/carcatalogue.h"
+#include "net/connections.h"
+#include "net/flow.h"
+#include "net/gamesession_standin.h"
+#include "net/session_standin.h"
+#include "net/sessionstatus.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "race/gameview.h"
+#include "race/mpreplay.h"
+#include "race/net_standin.h"
+#include "race/replayfile.h"
+#include "race/services.h"
+#include "race/session.h"
+#include "replay_helpers.h"
+#include "shell/mainloop.h"
+#include "world/track_fixture.h"
+#include "world/world.h"
+
+using namespace pathdrive;
+
+namespace {
+
+constexpr uint32_t kFrameMs = 20;
+constexpr const char* kTemp = "data/mpr/temp_mpr.mpr";
+// 1 lap, 2 players, no results yet.
+constexpr const char* kAutoName = "VE1R_race_1L_2R_0F";
+// A session of 31 s is not short; one of 20 s is.
+constexpr uint32_t kLongSteps = 3100;
+constexpr uint32_t kShortSteps = 2000;
+
+bool Exists(const std::string& path) { return FileExists(path.c_str()); }
+
+class MprRecord : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { carfx::Prepare(); }
+
+    MprRecord() : track("velkorring", "VE", 1) {
+        CurrentWorld = track.world;
+        savedAutoSave = Options.mprAutoSave;
+        // Each test begins without replays.
+        std::error_code ec;
+        std::filesystem::remove_all("data/mpr", ec);
+        SetSessionTrackCode("VE1R");
+        NewSession();
+    }
+    ~MprRecord() override {
+        Leave();
+        if (race) race->FreePlayerObjects();
+        CurrentRace = nullptr;
+        CurrentWorld = nullptr;
+        GameMode = 0;
+        SteeringInputMode = 0;
+        Options.mprAutoSave = savedAutoSave;
+        plat::SetTestClock(false);
+        SetMultiplayerStatus(MultiplayerStatus{});
+        SetSessionTrackCode("");
+        ResetSessionStandIn();
+        ResetGameSession();
+        ResetRaceNetStandIn();
+        PacketFlow::Free();
+        NetTime = 0;
+    }
+
+    // A fresh race of a live session: hosted here, or joined (own
+    // connection 1).
+    void NewSession(bool guest = false) {
+        if (race) race->FreePlayerObjects();
+        race.reset(new RaceSession);
+        race->Reset();
+        race->laps = 1;
+        std::strcpy(race->trackName, "velkorring");
+        CurrentRace = race.get();
+        track.world->ResetStartLights(nullptr);
+        ResetRaceNetStandIn();
+        RaceNetStandIn.raceState = 1;
+        RaceNetStandIn.liveHost = !guest;
+        RaceNetStandIn.ownConnectionId = guest ? 1 : 0;
+        ResetSessionStandIn();
+        ResetGameSession();
+        GameSession.gameMode = GAME_LIVE;
+        GameSession.playDelay = 30;
+        PacketFlow::Reset();
+        ClearOutgoingBundle();
+        NetTime = 0;
+        LocalIsServer = guest ? 0 : 1;
+        MultiplayerStatus status{};
+        status.hosting = !guest;
+        status.joined = guest;
+        SetMultiplayerStatus(status);
+        plat::SetTestClock(true, 0);
+        Session.multiplayer = true;
+        Session.started = true;
+        Session.startMs = 0;
+        Session.connectionCount = 2;
+        Session.connections[1].ucid = 1;
+        std::strcpy(Session.connections[1].name, "guest");
+        // A guest's flow holds what its host sent.
+        if (guest)
+            for (int i = 0; i < 400; ++i) PacketFlow::PushOwn(nullptr, 0);
+        ProgramTimeMs = StepClockBaseMs = 0;
+        SimSpeedFactor = 1.0f;
+        SteeringInputMode = 1;
+        DedicatedMode = 0;
+    }
+
+    // The host's player and the guest's; the view made with start.
+    GameView* Start(bool guest = false, int start = 0) {
+        const char* names[2] = {"host", "guest"};
+        const uint8_t kinds[2] = {uint8_t(guest ? PLAYER_REMOTE : PLAYER_LOCAL),
+                                  uint8_t(guest ? PLAYER_LOCAL : PLAYER_REMOTE)};
+        for (int i = 0; i < 2; ++i) {
+            PlayerDesc d{};
+            std::strcpy(d.name, names[i]);
+            d.playerId = uint8_t(i + 1);
+            d.connectionId = uint8_t(i);
+            d.kind = kinds[i];
+            d.racePlan[RACE_PLAN_START_FUEL] = 40;
+            PlayerSlot* s = race->AddPlayer(d);
+            if (!s) return nullptr;
+            std::strncpy(s->carInfo.carName, CarName(0), sizeof s->carInfo.carName - 1);
+        }
+        carfx::InDataRoot root;
+        GameMode = GAME_LIVE;
+        return GameView::Create(nullptr, GAME_VIEW_NORMAL, start);
+    }
+
+    void Frame() {
+        plat::AdvanceTestClock(kFrameMs);
+        FrameTimeMs = kFrameMs;
+        ScaledFrameTimeMs = kFrameMs;
+        ProgramTimeMs += kFrameMs;
+        CurrentGameView->Frame();
+    }
+
+    // Both cars drive along the path until the race has run steps: the
+    // host's through its controls, the guest's on its own computer (here
+    // the script, its states reaching the host as they are made).
+    void Drive(uint32_t steps) {
+        PathDriver drivers[2];
+        for (int i = 0; i < 2; ++i) {
+            Car* car = race->players[i].car;
+            car->ApplyPlayerAids(1u << 9);
+            car->gear = car->selectedGear = 2;
+            drivers[i].car = car;
+        }
+        race->players[1].car->remote = 0;
+        for (int f = 0; f < int(steps) && CurrentGameView && race->stepCounter < steps; ++f) {
+            const bool go = track.world->startPhase >= 4 && race->RaceTime() > 0;
+            for (PathDriver& d : drivers) d.Think(track.world->lapPath, go);
+            drivers[0].ToController();
+            drivers[1].ApplyInputs();
+            Frame();
+        }
+    }
+
+    void Leave() {
+        if (!CurrentGameView) return;
+        GameView::RequestLeave();
+        CurrentGameView->Frame();
+        if (race && CurrentRace != race.get()) (void)race.release();
+    }
+
+    trackfix::LoadedTrack track;
+    std::unique_ptr<RaceSession> race;
+    int32_t savedAutoSave = 1;
+};
+
+TEST_F(MprRecord, HostSessionRecordsFromItsStartAndTheAutomaticSavePlaysBackWithEverySyncPoint) {
+    Options.mprAutoSave = 2;
+    ASSERT_NE(Start(), nullptr);
+    Frame();
+    EXPECT_TRUE(MprRecording()) << "the race start began the recording";
+    Drive(kLongSteps);
+    ASSERT_EQ(race->stepCounter, kLongSteps);
+    const FixVec ran = race->players[0].car->referencePosition;
+    Leave();
+    EXPECT_FALSE(MprRecording());
+    const std::string saved = std::string("data/mpr/") + kAutoName + ".mpr";
+    ASSERT_TRUE(Exists(saved)) << "saved under the session's name";
+    EXPECT_FALSE(Exists(kTemp)) << "the temporary file became the replay";
+    const std::vector<uint8_t> file = ReadFile(saved.c_str());
+    ASSERT_GT(file.size(), size_t(MPR_RACE_INFO_OFFSET));
+    EXPECT_EQ(file[9], 0) << "begun at a race start";
+
+    // The replay viewer plays it back outside the session.
+    NewSession();
+    SetMultiplayerStatus(MultiplayerStatus{});
+    RaceNetStandIn.liveHost = false;
+    Session.multiplayer = false;
+    ASSERT_EQ(OpenMprPlayback(saved.c_str()), nullptr);
+    {
+        carfx::InDataRoot root;
+        GameMode = GAME_LIVE;
+        ASSERT_NE(GameView::Create(nullptr, GAME_VIEW_REPLAY_VIEWER, MprStartValue()), nullptr);
+    }
+    EXPECT_FALSE(MprRecording()) << "a replay being played is not recorded";
+    ASSERT_EQ(race->playerCount, 2);
+    for (int f = 0; f < int(2 * kLongSteps) && CurrentGameView && !MprPlayback.ended; ++f) {
+        Frame();
+        if (MprPlayback.halted) break;
+    }
+    EXPECT_FALSE(MprPlayback.halted) << (MprPlayback.message ? MprPlayback.message : "");
+    EXPECT_TRUE(MprPlayback.ended);
+    EXPECT_EQ(MprPlayback.mismatches, 0);
+    EXPECT_EQ(MprPlayback.checksPassed, 3) << "flow steps 0, 1200 and 2400";
+    if (CurrentGameView && race) {
+        const FixVec at = race->players[0].car->referencePosition;
+        EXPECT_LT(std::abs(at.x - ran.x) + std::abs(at.y - ran.y), 65536) << "the host's car ran as it did";
+    }
+    // A second race of that session saves beside the first.
+    Leave();
+    NewSession();
+    ASSERT_NE(Start(), nullptr);
+    Drive(kLongSteps);
+    Leave();
+    EXPECT_TRUE(Exists(std::string("data/mpr/") + kAutoName + "_2.mpr"));
+    EXPECT_TRUE(Exists(saved));
+}
+
+TEST_F(MprRecord, TheSavingOptionAndAShortSessionDecideWhatLeavingKeeps) {
+    struct Case {
+        int32_t option;
+        uint32_t steps;
+        bool records, temporaryKept;
+    };
+    const Case cases[] = {
+        {0, kLongSteps, false, false},  // not enabled
+        {1, kLongSteps, true, true},    // manual save: the temporary file waits
+        {2, kShortSteps, true, true},   // automatic, but short: not saved
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option * 10000 + int(c.steps));
+        plat::RemoveFile(kTemp);
+        Options.mprAutoSave = c.option;
+        NewSession();
+        ASSERT_NE(Start(), nullptr);
+        Frame();
+        EXPECT_EQ(MprRecording(), c.records);
+        Drive(c.steps);
+        Leave();
+        EXPECT_FALSE(MprRecording());
+        EXPECT_EQ(Exists(kTemp), c.temporaryKept);
+        EXPECT_FALSE(Exists(std::string("data/mpr/") + kAutoName + ".mpr"));
+    }
+}
+
+TEST_F(MprRecord, ARaceRestartSavesTheRaceRunAndRecordsTheNewOne) {
+    Options.mprAutoSave = 2;
+    ASSERT_NE(Start(), nullptr);
+    Drive(kLongSteps);
+    ASSERT_TRUE(MprRecording());
+    // The session's restart comes due.
+    SessionAction.pending = SESSION_ACTION_RACE;
+    SessionAction.countdown = 1;
+    for (int f = 0; f < 5 && CurrentGameView && race->stepCounter >= kShortSteps; ++f) Frame();
+    ASSERT_NE(CurrentGameView, nullptr);
+    ASSERT_LT(race->stepCounter, kShortSteps) << "the race began again";
+    EXPECT_TRUE(Exists(std::string("data/mpr/") + kAutoName + ".mpr")) << "the race run was saved";
+    for (int f = 0; f < 3; ++f) Frame();
+    EXPECT_TRUE(MprRecording()) << "the new race is recorded";
+    Leave();
+    EXPECT_TRUE(Exists(kTemp)) << "and, short, stays in the temporary file";
+    EXPECT_FALSE(Exists(std::string("data/mpr/") + kAutoName + "_2.mpr"));
+}
+
+TEST_F(MprRecord, AGuestRecordsFromTheRaceStartAndFromItsJoiningIntoARaceUnderWay) {
+    Options.mprAutoSave = 1;
+    for (const int start : {0, 3}) {
+        SCOPED_TRACE(start);
+        NewSession(true);
+        GameView* view = Start(true, start);
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->ownCar, race->players[1].car);
+        Frame();
+        EXPECT_TRUE(MprRecording());
+        for (int f = 0; f < 50; ++f) Frame();
+        Leave();
+        const std::vector<uint8_t> file = ReadFile(kTemp);
+        ASSERT_GT(file.size(), size_t(MPR_RACE_INFO_OFFSET));
+        EXPECT_EQ(file[9], start) << "the start value the replay's cars are made with";
+    }
+}
+
+TEST_F(MprRecord, TheHostsSaveTakesPlainNamesOnlyAndReplacesAReplayOfThatName) {
+    Options.mprAutoSave = 1;
+    EXPECT_STREQ(SaveMprRecordingAs("mine"), "Not recording");
+    ASSERT_NE(Start(), nullptr);
+    Frame();
+    ASSERT_TRUE(MprRecording());
+    Drive(200);
+    for (const char* bad : {"../outside", "sub/name", "..\\outside", "C:\\mpr"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_STREQ(SaveMprRecordingAs(bad), "Invalid characters");
+        EXPECT_TRUE(MprRecording()) << "a refused name leaves the recording running";
+    }
+    EXPECT_STREQ(SaveMprRecordingAs(std::string(32, 'n').c_str()), "Name is too long");
+    EXPECT_STREQ(SaveMprRecordingAs(""), "No name");
+    EXPECT_TRUE(MprRecording());
+    // A replay of that name already there is replaced.
+    WriteFile("data/mpr/mine.mpr", {'o', 'l', 'd'});
+    EXPECT_EQ(SaveMprRecordingAs("mine"), nullptr);
+    EXPECT_FALSE(MprRecording());
+    EXPECT_FALSE(Exists(kTemp));
+    Leave();
+    const std::vector<uint8_t> file = ReadFile("data/mpr/mine.mpr");
+    ASSERT_GT(file.size(), size_t(MPR_RACE_INFO_OFFSET));
+    EXPECT_EQ(std::memcmp(file.data(), "VKRMPR", 6), 0);
+    EXPECT_FALSE(Exists("outside.mpr"));
+    EXPECT_FALSE(Exists("data/outside.mpr"));
+    EXPECT_FALSE(Exists("data/mpr/sub/name.mpr"));
+    // A stopped recording is refused a path too, and stays for a plain name.
+    NewSession();
+    ASSERT_NE(Start(), nullptr);
+    Drive(200);
+    Leave();
+    ASSERT_TRUE(Exists(kTemp));
+    EXPECT_FALSE(SaveMprAs("../outside", false));
+    EXPECT_TRUE(Exists(kTemp));
+    EXPECT_TRUE(SaveMprAs("mine", false));
+    EXPECT_TRUE(Exists("data/mpr/mine_2.mpr"));
+}
+
+}  // namespace
