@@ -53,15 +53,9 @@ void FreshSession(RaceSession* race) {
     race->FreePlayerObjects();
     race->Reset();
     CurrentRace = race;
-    ResetRaceNetStandIn();
+    ResetLocalSession();
     // A host: no single-player recording alongside.
     RaceNetStandIn.liveHost = true;
-    ResetSessionStandIn();
-    PacketFlow::Reset();
-    ClearOutgoingBundle();
-    NetTime = 0;
-    ProgramTimeMs = StepClockBaseMs = 0;
-    SimSpeedFactor = 1.0f;
     SteeringInputMode = 1;
 }
 

@@ -80,13 +80,7 @@ bool WriteHotLapContent() {
     race->hotLapMode = 1;
     race->laps = 0;
     std::strncpy(race->trackName, HOT_LAP_TRACK, sizeof race->trackName - 1);
-    ResetRaceNetStandIn();
-    ResetSessionStandIn();
-    PacketFlow::Reset();
-    ClearOutgoingBundle();
-    NetTime = 0;
-    ProgramTimeMs = StepClockBaseMs = 0;
-    SimSpeedFactor = 1.0f;
+    ResetLocalSession();
     SteeringInputMode = 1;
     // A fixed seed: the same lap on every run.
     SharedRandom = 1;

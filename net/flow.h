@@ -35,6 +35,10 @@ extern uint8_t OutgoingBundle[256];
 // Hundredths of a second since the session start (0 before it).
 extern uint16_t NetTime;
 void UpdateNetTime();
+// A local session starts from nothing: the session records, the packet
+// flow and its outgoing bundle empty, the network time and the program and
+// race-step clocks at 0, the game at normal speed.
+void ResetLocalSession();
 
 // Appends a message [n][packet] (nothing while a multiplayer replay plays,
 // or for a message of 0 or more than 246 bytes). When it would not fit, the

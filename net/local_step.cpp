@@ -4,9 +4,12 @@
 #include "net/connections.h"
 #include "net/flow.h"
 #include "net/gamesession_standin.h"
+#include "net/session_standin.h"
 #include "platform/clock.h"
+#include "race/gameview.h"
 #include "race/net_standin.h"
 #include "race/services.h"
+#include "shell/mainloop.h"
 
 uint32_t NetworkTime() {
     // The 16-bit net time of the bundles wraps; the frame counts in 32 bits.
@@ -34,4 +37,14 @@ void PlayLocalNetworkStep() {
     NetTime = static_cast<uint16_t>(Session.processedSteps + 1);
     FlushOutgoingBundle();
     NetStep();
+}
+
+void ResetLocalSession() {
+    ResetRaceNetStandIn();
+    ResetSessionStandIn();
+    PacketFlow::Reset();
+    ClearOutgoingBundle();
+    NetTime = 0;
+    ProgramTimeMs = StepClockBaseMs = 0;
+    SimSpeedFactor = 1.0f;
 }

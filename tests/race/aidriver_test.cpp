@@ -82,13 +82,7 @@ TEST(AIDriver, OneCarCompletesALapOnTheRoad) {
     std::unique_ptr<RaceSession> race(new RaceSession);
     race->Reset();
     CurrentRace = race.get();
-    ResetRaceNetStandIn();
-    ResetSessionStandIn();
-    PacketFlow::Reset();
-    ClearOutgoingBundle();
-    NetTime = 0;
-    ProgramTimeMs = StepClockBaseMs = 0;
-    SimSpeedFactor = 1.0f;
+    ResetLocalSession();
     race->laps = 1;
     SetSessionTrackCode("VE1");
     PlayerDesc d{};

@@ -401,13 +401,7 @@ protected:
         CurrentWorld = track.world;
         race->Reset();
         CurrentRace = race.get();
-        ResetRaceNetStandIn();
-        ResetSessionStandIn();
-        PacketFlow::Reset();
-        ClearOutgoingBundle();
-        NetTime = 0;
-        ProgramTimeMs = StepClockBaseMs = 0;
-        SimSpeedFactor = 1.0f;
+        ResetLocalSession();
         SetSessionTrackCode("VE1");
     }
     ~DefaultTrackRace() override {
@@ -648,9 +642,7 @@ TEST_F(DefaultTrackRace, PitDecisionAtTheLastSplit) {
         RaceNetStandIn.sessionFlags = c.sessionFlags;
         ai()->DecidePitStop(c.checkpoint);
         EXPECT_EQ(ai()->pitRequest, c.request) << c.what;
-        if (c.request == PIT_STOP) {
-            EXPECT_EQ(ai()->runStartLap, c.laps + 1) << c.what;
-        }
+        if (c.request == PIT_STOP) { EXPECT_EQ(ai()->runStartLap, c.laps + 1) << c.what; }
     }
     RaceNetStandIn.sessionFlags = 0;
     st().penalty = PENALTY_NONE;

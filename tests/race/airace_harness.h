@@ -101,14 +101,8 @@ public:
         race_.reset(new RaceSession);
         race_->Reset();
         CurrentRace = race_.get();
-        ResetRaceNetStandIn();
-        ResetSessionStandIn();
-        PacketFlow::Reset();
-        ClearOutgoingBundle();
+        ResetLocalSession();
         ClearImpactTables();
-        NetTime = 0;
-        ProgramTimeMs = StepClockBaseMs = 0;
-        SimSpeedFactor = 1.0f;
         race_->laps = static_cast<uint8_t>(setup.laps);
         SetSessionTrackCode("VE1");
         const uint32_t mask = FindCarGroupMask(setup.carGroup);

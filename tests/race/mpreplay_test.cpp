@@ -120,13 +120,7 @@ protected:
         race->Reset();
         CurrentRace = race.get();
         std::strcpy(race->trackName, "velkorring");  // the track table's first
-        ResetRaceNetStandIn();
-        ResetSessionStandIn();
-        PacketFlow::Reset();
-        ClearOutgoingBundle();
-        NetTime = 0;
-        ProgramTimeMs = StepClockBaseMs = 0;
-        SimSpeedFactor = 1.0f;
+        ResetLocalSession();
         SteeringInputMode = 1;
         // The guest's connection.
         Session.connectionCount = 2;

@@ -101,13 +101,7 @@ protected:
         race.reset(new RaceSession);
         race->Reset();
         CurrentRace = race.get();
-        ResetRaceNetStandIn();
-        ResetSessionStandIn();
-        PacketFlow::Reset();
-        ClearOutgoingBundle();
-        NetTime = 0;
-        ProgramTimeMs = StepClockBaseMs = 0;
-        SimSpeedFactor = 1.0f;
+        ResetLocalSession();
         SteeringInputMode = 1;
         race->laps = 1;
         SetSessionTrackCode("VE1");  // the computer drivers' knowledge of the track
