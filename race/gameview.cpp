@@ -16,6 +16,7 @@
 #include "car/worldstep.h"
 #include "platform/files.h"
 #include "race/car_access.h"
+#include "race/racecontrol.h"
 #include "race/replayfile.h"
 #include "race/services.h"
 #include "race/session.h"
@@ -34,6 +35,7 @@ int32_t SteeringInputMode = 0;
 uint32_t FrameTimeHistory[FRAME_TIME_HISTORY] = {};
 float AverageFrameRate = 0.0f;
 int32_t ViewMode = 2;
+NearCarList NearCars = {{}, -1};
 
 namespace {
 
@@ -45,6 +47,19 @@ constexpr uint32_t kShortSessionSteps = 3000;
 constexpr int kSeekViewEnded = 10;
 // The head turn's spring and damping (per second) and the step it moves by.
 constexpr float kHeadSpring = 500.0f, kHeadDamping = 40.0f, kHeadStep = 0.01f;
+// The track view of a new game view.
+constexpr int32_t kTrackViewMode = 2;
+// The cockpit and custom views.
+constexpr int kCockpitView = 3, kCustomView = 4;
+// View modes 5 and above do not exist.
+constexpr int kViewModeCount = 5;
+// Loading a model may stall a frame: a driver more than this far into a
+// lap (steps, 8 s) has left the start and the line behind.
+constexpr int32_t kSafeLapSteps = 800;
+// Below this a car counts as stopped (m/s).
+constexpr float kStoppedSpeed = 0.1f;
+// The replay viewer's own HUD panels are numbered above this.
+constexpr int kLastLivePanel = 2;
 
 void PublishFlags(GameView* view) {
     GameViewFlags.exists = view != nullptr;
@@ -74,6 +89,7 @@ GameView* GameView::Create(void* owner, int kind, int start) {
     std::memset(FrameTimeHistory, 0, sizeof FrameTimeHistory);
     AverageFrameRate = 0.0f;
     CurrentGameView = view;
+    ViewMode = kTrackViewMode;
     view->replayViewer = kind == GAME_VIEW_REPLAY_VIEWER ? 1 : 0;
     // The view exists while its cars are made, so that the ground queries
     // answer when they are placed.
@@ -197,6 +213,8 @@ void GameView::Frame() {
         delete this;
         return;
     }
+    // A guest waiting to join takes the next chance while it drives no car.
+    if (AutomaticJoinPending() && CurrentRace && !CurrentRace->HasLocalHuman()) JoinRaceAutomatically();
     // 2. Control time.
     controlTime += ScaledFrameTimeMs;
     if (controlTime > kControlTimeMax) controlTime = kControlTimeMax;
@@ -236,6 +254,8 @@ void GameView::Frame() {
         return;
     }
     PublishFlags(this);
+    // The replay viewer's panels are not offered to a live race again.
+    if (replayViewer && !GameViewFlags.mprPlayback && HudPanelChoice() > kLastLivePanel) SetHudPanelChoice(0);
     UpdateGameCamera(viewedCar);
     DrawGameDisplay(viewedCar, ownCar);
 }
@@ -272,7 +292,10 @@ void GameView::SinglePlayerSteps() {
         int mode, remaining;
         FrameStepMode(stopAt - ProcessedSteps() + 1, first, &mode, &remaining);
         first = false;
-        if (SimStep(mode, remaining)) stopAt = ProcessedSteps();
+        if (SimStep(mode, remaining))
+            stopAt = ProcessedSteps();
+        else if (DexlinkIsOpen())
+            DexlinkRaceStep();
     }
 }
 
@@ -421,4 +444,124 @@ int SteeringForceInterval(int d) {
     if (d < 12) return 4;
     if (d < 24) return 2;
     return 1;
+}
+
+// ---- View modes ------------------------------------------------------------------
+
+int DefaultViewMode() {
+    if (SessionFlagsWord() & SESSION_FORCE_COCKPIT) return kCockpitView;
+    return Options.driverPosView ? kCustomView : kCockpitView;
+}
+
+bool IsViewModeRestricted(int mode) {
+    return (SessionFlagsWord() & SESSION_FORCE_COCKPIT) && (mode == 0 || mode == kCustomView);
+}
+
+void GameView::ApplyDefaultViewMode() {
+    if (CurrentGameView) ApplyViewMode(DefaultViewMode());
+}
+
+void GameView::SetViewMode(int mode) {
+    GameView* v = CurrentGameView;
+    if (!v || mode < 0 || mode >= kViewModeCount) return;
+    if (v->ownCar && v->viewedCar == v->ownCar && IsViewModeRestricted(mode)) mode = kCockpitView;
+    ApplyViewMode(mode);
+}
+
+// ---- Remote cars' models and skins ------------------------------------------------
+
+bool IsSafeToLoadModels() {
+    if (!InMultiplayer() || GameViewFlags.mprPlayback || SessionAction.pending) return true;
+    const RaceSession* race = CurrentRace;
+    if (!race) return true;
+    for (int i = 0; i < race->playerCount; ++i) {
+        const PlayerSlot& slot = race->players[i];
+        const Car* car = slot.car;
+        if (slot.desc.kind != PLAYER_LOCAL || !car) continue;
+        const bool stopped = car->speed < kStoppedSpeed;
+        const bool inPits = slot.race.pitLaneState != PIT_LANE_OUT;
+        const bool intoLap = car->stepCounter - car->lapStart > kSafeLapSteps;
+        if (!stopped && !inPits && !intoLap) return false;
+    }
+    return true;
+}
+
+void GameView::LoadOnePendingCarModel() {
+    if (SkinDownloadFinished()) {
+        if (modelLoadState == MODEL_LOAD_IDLE) {
+            RequestFinishedSkin();
+            modelLoadState = MODEL_LOAD_SKIN_REQUESTED;
+        } else {
+            TakeFinishedSkin();
+            modelLoadState = MODEL_LOAD_SKIN_TAKEN;
+        }
+        return;
+    }
+    RaceSession* race = CurrentRace;
+    for (int i = 0; race && i < race->playerCount; ++i) {
+        Car* car = race->players[i].car;
+        if (car && car->remote && CarNeedsModelReload(car)) {
+            ReloadCarModel(car);
+            modelLoadState = MODEL_LOAD_CAR_LOADED;
+            return;
+        }
+    }
+    for (int i = 0; race && i < race->playerCount; ++i) {
+        Car* car = race->players[i].car;
+        if (car && car->remote && CarNeedsSkin(car)) {
+            ApplyCarSkin(car);
+            modelLoadState = MODEL_LOAD_CAR_LOADED;
+            return;
+        }
+    }
+    // Nothing waits: the next look is a pause away, not the next frame.
+    modelLoadState = MODEL_LOAD_IDLE;
+}
+
+// ---- The near-car list -----------------------------------------------------------
+
+namespace {
+
+float Distance2(const Car* car, const FixVec& point) {
+    const FixVec at = CarPosition(car);
+    const float dx = float(at.x - point.x) / 65536.0f, dy = float(at.y - point.y) / 65536.0f,
+                dz = float(at.z - point.z) / 65536.0f;
+    return dx * dx + dy * dy + dz * dz;
+}
+
+}  // namespace
+
+void InsertNearCar(Car* car, const FixVec& point, NearCar* list, int32_t* count, int capacity) {
+    if (!car || capacity <= 0) return;
+    if (*count < 0) *count = 0;
+    const float d2 = Distance2(car, point);
+    int at = 0;
+    while (at < *count && list[at].distance2 < d2) ++at;
+    if (at >= capacity) return;
+    const int last = *count < capacity ? *count : capacity - 1;
+    for (int i = last; i > at; --i) list[i] = list[i - 1];
+    list[at] = NearCar{car, d2};
+    if (*count < capacity) ++*count;
+}
+
+void FindCarsNearCamera() {
+    NearCars.count = 0;
+    FixVec position{}, forward{};
+    float fov = 0.0f;
+    CameraPose(&position, &forward, &fov);
+    for (int i = 0; CurrentRace && i < CurrentRace->playerCount; ++i) {
+        Car* car = CurrentRace->players[i].car;
+        if (car && CarWasVisible(car))
+            InsertNearCar(car, position, NearCars.cars, &NearCars.count, NEAR_CAR_MAX);
+    }
+}
+
+void FindCarsNearCar(const Car* from) {
+    NearCars.count = 0;
+    if (!from) return;
+    const FixVec point = CarPosition(from);
+    for (int i = 0; CurrentRace && i < CurrentRace->playerCount; ++i) {
+        Car* car = CurrentRace->players[i].car;
+        if (car && car != from) InsertNearCar(car, point, NearCars.cars, &NearCars.count, NEAR_CAR_MAX);
+    }
 }
