@@ -13,10 +13,12 @@
 #include "net/flow.h"
 #include "net/session_standin.h"
 #include "race/gameview.h"
+#include "race/gameview_parts_standin.h"
 #include "race/net_standin.h"
 #include "race/services.h"
 #include "race/session.h"
 #include "shell/mainloop.h"
+#include "shell/services.h"
 
 namespace {
 
@@ -42,6 +44,7 @@ protected:
         ControllerList.throttle = ControllerList.brake = ControllerList.clutch = ControllerList.handbrake =
             0.0f;
         SessionAction = SessionActionState{};
+        ResetGameViewPartsStandIn();
     }
     ~GameViewTest() override {
         if (CurrentGameView) {
@@ -55,6 +58,8 @@ protected:
         SimSpeedFactor = 1.0f;
         SteeringInputMode = 0;
         ResetRaceNetStandIn();
+        ResetGameViewPartsStandIn();
+        DexlinkClose();
     }
     void AddPlayer(const char* name, uint8_t id, int model, uint8_t kind = PLAYER_LOCAL) {
         PlayerDesc d{};
@@ -352,6 +357,50 @@ TEST_F(GameViewTest, StartLightSecondsByPlayerCountAndSession) {
     RaceNetStandIn.liveHost = false;
     race->laps = 0;
     EXPECT_EQ(StartLightSeconds(7), 3) << "practice";
+}
+
+TEST_F(GameViewTest, RemoteControlWorksAfterEverySimulatedStepAndNotWhilePaused) {
+    AddPlayer("me", 1, 0);
+    ASSERT_NE(Create(), nullptr);
+    DexlinkOpen(29999);
+    Frame(100);
+    EXPECT_EQ(GameViewPartsStandIn.dexlinkSteps, 10);
+    TogglePause();
+    Frame(100);
+    EXPECT_EQ(GameViewPartsStandIn.dexlinkSteps, 10) << "the flow's steps alone do not count";
+    ClearPause();
+    Frame(30);
+    EXPECT_EQ(GameViewPartsStandIn.dexlinkSteps, 13);
+}
+
+TEST_F(GameViewTest, TheViewStartsOnTheTrackAndAReplayViewerDropsItsPanelsOnlyAboveTheLiveOnes) {
+    // Without a car of its own a new view shows the track, whatever came
+    // before.
+    AddPlayer("ai", 1, 0, PLAYER_LOCAL_AI);
+    ViewMode = 3;
+    carfx::InDataRoot root;
+    GameMode = GAME_LIVE;
+    GameView* v = GameView::Create(nullptr, GAME_VIEW_REPLAY_VIEWER, 0);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(ViewMode, 2);
+    EXPECT_EQ(v->viewedCar, race->players[0].car) << "the first local computer driver";
+    EXPECT_EQ(GameViewPartsStandIn.scriptRuns, 0) << "computer drivers run no car script";
+    struct Case {
+        int panel, after;
+    } cases[] = {{2, 2}, {3, 0}, {5, 0}, {1, 1}};
+    for (const Case& c : cases) {
+        SetHudPanelChoice(c.panel);
+        Frame(20);
+        EXPECT_EQ(HudPanelChoice(), c.after) << c.panel;
+    }
+    // The replay viewer takes its race with it: the fixture's goes.
+    GameView::RequestLeave();
+    v->Frame();
+    ASSERT_EQ(CurrentRace, nullptr);
+    (void)race.release();
+    race.reset(new RaceSession);
+    race->Reset();
+    CurrentRace = race.get();
 }
 
 }  // namespace
