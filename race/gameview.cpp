@@ -47,6 +47,7 @@ constexpr uint32_t kShortSessionSteps = 3000;
 constexpr int kSeekViewEnded = 10;
 // The head turn's spring and damping (per second) and the step it moves by.
 constexpr float kHeadSpring = 500.0f, kHeadDamping = 40.0f, kHeadStep = 0.01f;
+constexpr float kPiF = 3.14159265f;
 // The track view of a new game view.
 constexpr int32_t kTrackViewMode = 2;
 // The cockpit and custom views.
@@ -58,6 +59,10 @@ constexpr int kViewModeCount = 5;
 constexpr int32_t kSafeLapSteps = 800;
 // Below this a car counts as stopped (m/s).
 constexpr float kStoppedSpeed = 0.1f;
+// The look control functions: left, right and rear view.
+constexpr int kLeftViewControl = 10, kRightViewControl = 11, kRearViewControl = 12;
+// "Button Look " is in degrees; looking back turns twice as far.
+constexpr float kDegreesToHalfTurn = 1.0f / 180.0f;
 // The replay viewer's own HUD panels are numbered above this.
 constexpr int kLastLivePanel = 2;
 
@@ -232,13 +237,32 @@ void GameView::Frame() {
                            : 0.0f;
     // 4. Sound only at normal speed.
     if (GamePaused || SimSpeedFactor != 1.0f) StopSoundStream();
+    // 5. The look function of the options.
+    lookMode = Options.lookFunction;
     // 8. The network's own work of the frame.
     const bool multiplayer = InMultiplayer();
     if (multiplayer) {
         UpdateNetTime();
         if (!GameViewFlags.mprPlayback) NetFrameUpdate();
     }
-    keysAllowed = 1;
+    // 9, 10. The keys drive the car while no screen is open over the view;
+    // the look keys choose where the driver looks.
+    keysAllowed = ScreenHasChild(owner) ? 0 : 1;
+    if (!IsDedicatedHost() && viewedCar && ViewMode >= 3) {
+        const bool keys = keysAllowed != 0;
+        const bool left = IsControlPressed(kLeftViewControl, keys),
+                   right = IsControlPressed(kRightViewControl, keys);
+        if (IsControlPressed(kRearViewControl, keys) && !(SessionFlagsWord() & SESSION_FORCE_COCKPIT))
+            lookDirection = LOOK_REAR_VIEW;
+        else if (left && right)
+            lookDirection = LOOK_BACK;
+        else if (left)
+            lookDirection = LOOK_LEFT;
+        else if (right)
+            lookDirection = LOOK_RIGHT;
+        else
+            lookDirection = LOOK_AHEAD;
+    }
 
     if (multiplayer)
         MultiplayerSteps();
@@ -307,7 +331,9 @@ int GameView::SimStep(int mode, int remaining) {
     // 3. Computer drivers write their cars' inputs before the own controls.
     if (!replayPlayback) UpdateAIDrivers(0.01f);
     if (ownCar) ReadPlayerControls(remaining);
-    if (queuedCarRequest && ownCar) queuedCarRequest = 0;
+    // A request from remote control goes to the own car's race control.
+    if (queuedCarRequest && ownCar) ownCar->requestWord = queuedCarRequest;
+    queuedCarRequest = 0;
     // A replay whose check failed holds its last good step.
     if (ReplayHalted) return 0;
     if (CurrentWorld) CurrentWorld->Step();
@@ -347,29 +373,38 @@ void GameView::CountStep() {
 }
 
 void GameView::UpdateHeadLook(float) {
-    float target = 0.0f;
-    if (viewedCar && lookDirection < 5) {
+    if (viewedCar && lookDirection <= LOOK_REAR_VIEW) {
+        const float side = kPiF * Options.buttonLook * kDegreesToHalfTurn;
         switch (lookDirection) {
-            case 1: target = headTarget < 0.0f ? -3.14159265f : 3.14159265f; break;
-            case 2: target = 3.14159265f / 2.0f; break;
-            case 3: target = -3.14159265f / 2.0f; break;
-            default: target = 0.0f; break;
+            case LOOK_BACK: headTarget = headTarget < 0.0f ? -2.0f * side : 2.0f * side; break;
+            case LOOK_LEFT: headTarget = side; break;
+            case LOOK_RIGHT: headTarget = -side; break;
+            case LOOK_REAR_VIEW: headTarget = 0.0f; break;
+            default:
+                headTarget = lookMode == LOOK_MODE_STEER ? Options.steerLookAmount * viewedCar->steer[0]
+                                                         : ViewHeadTurn(viewedCar, ViewMode);
+                break;
         }
     }
-    headTarget = target;
-    if (lookDirection == 4 || previousLookDirection == 4) {
-        headRate = 0.0f;
-        headAngle = target;
-    } else {
-        headRate += ((target - headAngle) * kHeadSpring - headRate * kHeadDamping) * kHeadStep;
+    // The rear view snaps the head straight, and back again; "Instant Look "
+    // snaps every turn but the steer look's.
+    const bool smooth = Options.instantLook
+                            ? lookMode == LOOK_MODE_STEER && lookDirection == LOOK_AHEAD &&
+                                  previousLookDirection == LOOK_AHEAD
+                            : lookDirection != LOOK_REAR_VIEW && previousLookDirection != LOOK_REAR_VIEW;
+    if (smooth) {
+        headRate += ((headTarget - headAngle) * kHeadSpring - headRate * kHeadDamping) * kHeadStep;
         headAngle += headRate * kHeadStep;
+    } else {
+        headRate = 0.0f;
+        headAngle = headTarget;
     }
     previousLookDirection = lookDirection;
 }
 
 void GameView::QueueCarRequest(int value) {
     GameView* v = CurrentGameView;
-    if (!v || v->replayPlayback || !v->ownCar) return;
+    if (!v || IsDedicatedHost() || v->replayPlayback || !v->ownCar) return;
     v->queuedCarRequest = value;
 }
 
@@ -386,8 +421,6 @@ void SetGamePaused(bool paused) {
 }
 
 namespace {
-
-constexpr float kPiF = 3.14159265f;
 
 // A value below the range takes the lower bound, one at or above the upper
 // bound takes the upper bound.

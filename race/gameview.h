@@ -81,7 +81,8 @@ struct GameView {
     int32_t shiftTimers[2];  // ms left: up, down
     int32_t queuedCarRequest;
     int32_t stepsSinceStart;
-    int32_t lookDirection, previousLookDirection;
+    int32_t lookDirection, previousLookDirection;  // LOOK_...
+    int32_t lookMode;                              // this frame's look function (2 steer look)
     float headTarget, headAngle, headRate;
     int32_t startStep;       // race step of the last race start
     int32_t cameraExternal;  // placed by SetCameraPosition
@@ -155,6 +156,12 @@ struct GameView {
     static void StopCameraRamps();
     static bool IsCameraSetExternally();
 };
+
+// Where the driver looks: ahead, back (both side keys), left, right, and
+// the rear view.
+constexpr int32_t LOOK_AHEAD = 0, LOOK_BACK = 1, LOOK_LEFT = 2, LOOK_RIGHT = 3, LOOK_REAR_VIEW = 4;
+// The look function that turns the head with the steering.
+constexpr int32_t LOOK_MODE_STEER = 2;
 
 // 0..2 external views, 3 cockpit, 4 custom.
 extern int32_t ViewMode;

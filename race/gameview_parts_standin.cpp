@@ -72,6 +72,7 @@ void ApplyViewMode(int mode) {
     ++S().viewModeRequests;
     ViewMode = mode;
 }
+float ViewHeadTurn(const Car*, int) { return GameViewPartsStandIn.headTurn; }
 int HudPanelChoice() { return S().hudPanel; }
 void SetHudPanelChoice(int choice) { S().hudPanel = choice; }
 

@@ -30,6 +30,7 @@ struct GameViewPartsStandInState {
     Car* lastScriptCar;
     // The camera's view mode requests and the HUD panel choice.
     int32_t viewModeRequests;
+    float headTurn;  // rad, the view's head turn
     int32_t hudPanel;
     // Runs of the owner's child screen.
     int32_t childRuns;

@@ -199,6 +199,9 @@ bool LayoutRunActive();
 void RunCarScript(Car* car);
 // The camera takes a view mode (ViewMode and the views of the mode).
 void ApplyViewMode(int mode);
+// The head turn (rad, positive left) of the car's cockpit view (ViewMode 3)
+// or custom view (4), signed by the side of its seat (the camera).
+float ViewHeadTurn(const Car* car, int viewMode);
 // The on-screen display's panel choice (0 none; above 2 the replay panels).
 int HudPanelChoice();
 void SetHudPanelChoice(int choice);

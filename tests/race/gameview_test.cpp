@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/options.h"
+#include "base/services.h"
 #include "car/car.h"
 #include "car/car_fixture.h"
 #include "car/carcatalogue.h"
@@ -401,6 +402,101 @@ TEST_F(GameViewTest, TheViewStartsOnTheTrackAndAReplayViewerDropsItsPanelsOnlyAb
     race.reset(new RaceSession);
     race->Reset();
     CurrentRace = race.get();
+}
+
+TEST_F(GameViewTest, TheLookKeysTurnTheHeadAndTheRearViewSnapsItStraightAndBack) {
+    AddPlayer("me", 1, 0);
+    GameView* v = Create();
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(ViewMode, 3) << "the own car starts in the cockpit";
+    const OptionValues saved = Options;
+    Options.buttonLook = 60.0f;
+    Options.instantLook = 0;
+    Options.lookFunction = 0;
+    for (int f = 10; f <= 12; ++f) Press(f, false);
+    const float side = 3.14159265f * 60.0f / 180.0f;
+    auto hold = [&](bool left, bool right, bool rear, int steps) {
+        Press(10, left);
+        Press(11, right);
+        Press(12, rear);
+        for (int i = 0; i < steps; ++i) Frame(10);
+    };
+    hold(true, false, false, 1);
+    EXPECT_EQ(v->lookDirection, LOOK_LEFT);
+    EXPECT_NEAR(v->headTarget, side, 1e-6f);
+    EXPECT_GT(v->headAngle, 0.0f);
+    EXPECT_LT(v->headAngle, 0.5f * side) << "smoothed, not snapped";
+    hold(true, false, false, 200);
+    EXPECT_NEAR(v->headAngle, side, 1e-3f);
+    hold(true, true, false, 1);
+    EXPECT_EQ(v->lookDirection, LOOK_BACK);
+    EXPECT_NEAR(v->headTarget, 2.0f * side, 1e-6f) << "back over the side looked to last";
+    hold(false, true, false, 1);
+    hold(true, true, false, 1);
+    EXPECT_NEAR(v->headTarget, -2.0f * side, 1e-6f);
+
+    // The rear view: straight at once, and at once back to the view's own
+    // head turn when released; the smoothing then goes on from there.
+    GameViewPartsStandIn.headTurn = 0.3f;
+    hold(false, false, true, 1);
+    EXPECT_EQ(v->lookDirection, LOOK_REAR_VIEW);
+    EXPECT_EQ(v->headAngle, 0.0f);
+    EXPECT_EQ(v->headRate, 0.0f);
+    hold(false, false, false, 1);
+    EXPECT_EQ(v->headAngle, 0.3f);
+    GameViewPartsStandIn.headTurn = 0.0f;
+    hold(false, false, false, 1);
+    EXPECT_LT(v->headAngle, 0.3f);
+    EXPECT_GT(v->headAngle, 0.2f);
+
+    // A session that forces the cockpit view has no rear view.
+    RaceNetStandIn.sessionFlags = SESSION_FORCE_COCKPIT;
+    hold(false, false, true, 1);
+    EXPECT_EQ(v->lookDirection, LOOK_AHEAD);
+    RaceNetStandIn.sessionFlags = 0;
+
+    // "Instant Look " snaps the side looks; the steer look follows the
+    // steering, smoothed.
+    Options.instantLook = 1;
+    hold(false, true, false, 1);
+    EXPECT_EQ(v->headAngle, -side);
+    Options.lookFunction = LOOK_MODE_STEER;
+    Options.steerLookAmount = 2.0f;
+    hold(false, false, false, 1);  // snapped: the previous direction was a side
+    EXPECT_NEAR(v->headAngle, 2.0f * v->ownCar->steer[0], 1e-5f);
+    v->ownCar->steer[0] = 0.1f;
+    v->UpdateHeadLook(0.01f);
+    EXPECT_NEAR(v->headTarget, 0.2f, 1e-6f);
+    EXPECT_LT(std::fabs(v->headAngle - 0.2f), std::fabs(v->headTarget)) << "moving, not there";
+    EXPECT_NE(v->headAngle, 0.2f);
+
+    // Outside the driver's views the keys do not look.
+    ViewMode = 2;
+    hold(true, false, false, 1);
+    EXPECT_EQ(v->lookDirection, LOOK_AHEAD);
+    for (int f = 10; f <= 12; ++f) Press(f, false);
+    Options = saved;
+}
+
+TEST_F(GameViewTest, AQueuedRequestReachesTheOwnCarInTheNextStepOnly) {
+    AddPlayer("me", 1, 0);
+    GameView* v = Create();
+    ASSERT_NE(v, nullptr);
+    Frame(10);
+    GameView::QueueCarRequest(7);
+    EXPECT_EQ(v->queuedCarRequest, 7);
+    EXPECT_EQ(v->ownCar->requestWord, 0);
+    Frame(10);
+    EXPECT_EQ(v->ownCar->requestWord, 7);
+    EXPECT_EQ(v->queuedCarRequest, 0);
+    // A dedicated host drives no car; a replay's cars take no requests.
+    DedicatedMode = 2;
+    GameView::QueueCarRequest(3);
+    DedicatedMode = 0;
+    v->replayPlayback = 1;
+    GameView::QueueCarRequest(4);
+    v->replayPlayback = 0;
+    EXPECT_EQ(v->queuedCarRequest, 0);
 }
 
 }  // namespace
