@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/options.h"
 #include "base/services.h"
 #include "car/car.h"
 #include "car/carcatalogue.h"
@@ -142,6 +143,8 @@ void GameView::StartRace(bool replay, int start, int firstStep) {
     if (!CurrentRace) return;
     controlTime = 0;
     wheelOverLock = 0.0f;
+    AutoKickActive = IsLiveMultiplayerHost() && Options.autoKick && CurrentWorld && CurrentWorld->routePath &&
+                     CurrentRace->laps && !LayoutRunActive();
     ClearAutomaticJoin();
     CurrentRace->PrepareForStart(start != 0);
     SessionAction.pending = 0;

@@ -27,6 +27,7 @@
 
 GameViewFlagsState GameViewFlags = {};
 GameView* CurrentGameView = nullptr;
+int32_t AutoKickActive = 0;
 int64_t SimStepCount = 0;
 int32_t GameMode = 0;
 int32_t GamePaused = 0;
@@ -63,6 +64,8 @@ constexpr float kStoppedSpeed = 0.1f;
 constexpr int kLeftViewControl = 10, kRightViewControl = 11, kRearViewControl = 12;
 // "Button Look " is in degrees; looking back turns twice as far.
 constexpr float kDegreesToHalfTurn = 1.0f / 180.0f;
+// The race state word of a qualifying session.
+constexpr int kRaceStateQualifying = 2;
 // The replay viewer's own HUD panels are numbered above this.
 constexpr int kLastLivePanel = 2;
 
@@ -271,6 +274,10 @@ void GameView::Frame() {
     // A packet of the flow may have ended the view already.
     if (CurrentGameView != this) return;
     UpdateReplaySeek();
+    // 17. Qualifying out of time kicks nobody any more.
+    if (AutoKickActive && RaceStateWord() == kRaceStateQualifying && CurrentRace &&
+        CurrentRace->TimeRemaining() < 0)
+        AutoKickActive = 0;
     // 18. Leaving found during the steps.
     if (!alive) {
         Leave();

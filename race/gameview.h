@@ -211,6 +211,10 @@ void FrameStepMode(uint32_t left, bool first, int* mode, int* remaining);
 int SteeringForceInterval(int d);
 
 extern GameView* CurrentGameView;
+// The live host checks for cars driven the wrong way: set at the race start
+// (the "Auto Kick " option, a route, laps and no layout run), cleared when
+// qualifying runs out of time.
+extern int32_t AutoKickActive;
 // Calls of GameView::SimStep since the program started (a dedicated host
 // makes none).
 extern int64_t SimStepCount;

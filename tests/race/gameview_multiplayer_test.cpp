@@ -633,4 +633,45 @@ TEST_F(MultiplayerViewTest, AnOpenRemoteControlLinkWorksOnceEveryRaceStep) {
     EXPECT_EQ(GameViewPartsStandIn.dexlinkSteps, 20);
 }
 
+TEST_F(MultiplayerViewTest, TheWrongWayCheckRunsOnTheHostsRacesAndEndsWithQualifyingTime) {
+    ASSERT_NE(Start({{"one", PLAYER_REMOTE, 1}}), nullptr);
+    ASSERT_NE(track.world->routePath, nullptr);
+    const int32_t autoKick = Options.autoKick;
+    struct Case {
+        bool host;
+        int32_t option;
+        uint8_t laps;
+        bool layoutRun;
+        int32_t active;
+    } cases[] = {
+        {true, 3, 3, false, 1}, {false, 3, 3, false, 0}, {true, 0, 3, false, 0},
+        {true, 3, 0, false, 0}, {true, 3, 3, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        RaceNetStandIn.liveHost = c.host;
+        Options.autoKick = c.option;
+        race->laps = c.laps;
+        GameViewPartsStandIn.layoutRun = c.layoutRun;
+        view->StartRace(false, 0, 0);
+        EXPECT_EQ(AutoKickActive, c.active);
+    }
+    GameViewPartsStandIn.layoutRun = false;
+    RaceNetStandIn.liveHost = true;
+    Options.autoKick = autoKick;
+
+    // Qualifying of no minutes: the check ends once the lights' time is up.
+    race->laps = 3;
+    RaceNetStandIn.raceState = 2;
+    race->qualifyingMinutes = 0;
+    view->StartRace(false, 0, 0);
+    ASSERT_EQ(AutoKickActive, 1);
+    ASSERT_EQ(race->startSeconds, 3);
+    Frames(140);  // 280 steps
+    EXPECT_EQ(AutoKickActive, 1);
+    Frames(20);
+    EXPECT_EQ(AutoKickActive, 0);
+    RaceNetStandIn.raceState = 1;
+}
+
 }  // namespace
