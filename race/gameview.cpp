@@ -214,7 +214,9 @@ void ResetPathsAndAI() {
 }
 
 void GameView::Frame() {
-    // 1. Leave checks.
+    // 1. Leave checks. A host that closes its session takes the view with it
+    // once no screen is open over it.
+    if (IsHostClosing() && !ScreenHasChild(owner)) RequestLeave();
     if (!viewedCar) viewedCar = ownCar;
     if (!alive) {
         Leave();

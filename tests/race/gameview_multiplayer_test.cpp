@@ -195,16 +195,15 @@ TEST_F(MultiplayerViewTest, TheRaceStepsFollowTheNetworkTimeAndADedicatedHostNev
         EXPECT_GT(RaceNetStandIn.carStateSends, 0);
         EXPECT_EQ(Session.frameUpdates, frames);
 
-        // A host closing its session runs no further race step.
+        // A host closing its session runs no further race step: the view
+        // leaves in that frame.
         const uint32_t stepBefore = race->stepCounter;
         HostClosing = 1;
-        Frames(10);
+        Frames(1);
         EXPECT_EQ(race->stepCounter, stepBefore);
-        HostClosing = 0;
-
-        GameView::RequestLeave();
-        view->Frame();
         ASSERT_EQ(CurrentGameView, nullptr);
+        EXPECT_EQ(GameMode, GAME_LEAVING);
+        HostClosing = 0;
         race->FreePlayerObjects();
         race->Reset();
         race->laps = 3;
