@@ -228,7 +228,7 @@ void GameView::Frame() {
     // 2. Control time.
     controlTime += ScaledFrameTimeMs;
     if (controlTime > kControlTimeMax) controlTime = kControlTimeMax;
-    if (!ownCar || GamePaused || replayPlayback) {
+    if (!ownCar || GamePaused || replayPlayback || ScreenChildBlocksControl(owner)) {
         controlTime = 0;
         wheelOverLock = 0.0f;
     }

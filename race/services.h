@@ -133,6 +133,9 @@ bool MousePointerX(float* x);
 // The screen (the game view's owner) has a child screen open over it; false
 // for none.
 bool ScreenHasChild(void* screen);
+// A child screen is open over the screen that is no overlay (the race
+// behind it is not driven).
+bool ScreenChildBlocksControl(void* screen);
 // The background picture of a screen (the game view's owner): taken over
 // (the screen's own cleared) while the game view runs, given back when it
 // ends.

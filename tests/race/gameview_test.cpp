@@ -19,6 +19,7 @@
 #include "race/services.h"
 #include "race/session.h"
 #include "shell/mainloop.h"
+#include "shell/process.h"
 #include "shell/services.h"
 
 namespace {
@@ -497,6 +498,36 @@ TEST_F(GameViewTest, AQueuedRequestReachesTheOwnCarInTheNextStepOnly) {
     GameView::QueueCarRequest(4);
     v->replayPlayback = 0;
     EXPECT_EQ(v->queuedCarRequest, 0);
+}
+
+TEST_F(GameViewTest, ControlTimeStopsUnderAScreenThatIsNoOverlayAndTheKeysUnderAny) {
+    AddPlayer("me", 1, 0);
+    ScreenProcess owner{}, child{};
+    carfx::InDataRoot root;
+    GameMode = GAME_LIVE;
+    GameView* v = GameView::Create(&owner, GAME_VIEW_NORMAL, 1);
+    ASSERT_NE(v, nullptr);
+    Frame(20);
+    Frame(20);
+    EXPECT_EQ(v->controlTime, 40);
+    EXPECT_EQ(v->keysAllowed, 1);
+    struct Case {
+        uint8_t overlay;
+        int32_t controlTime;
+    } cases[] = {{1, 60}, {0, 0}};
+    for (const Case& c : cases) {
+        child.overlay = c.overlay;
+        owner.child = &child;
+        Frame(20);
+        EXPECT_EQ(v->controlTime, c.controlTime) << int(c.overlay);
+        EXPECT_EQ(v->keysAllowed, 0) << "no keys drive the car under any screen";
+    }
+    owner.child = nullptr;
+    Frame(20);
+    EXPECT_EQ(v->controlTime, 20);
+    EXPECT_EQ(v->keysAllowed, 1);
+    GameView::RequestLeave();
+    v->Frame();
 }
 
 }  // namespace
