@@ -208,7 +208,8 @@ int GameView::AddJoinedPlayerCar(PlayerSlot* slot) {
     RaceSession* race = CurrentRace;
     const int index = SlotIndexOf(slot);
     if (!view || index < 0) return 0;
-    if (!slot->car) CreatePlayerCar(slot);
+    if (!slot->car && CreatePlayerCar(slot) && slot->car->remote && !IsSafeToLoadModels())
+        DeferCarModel(slot->car);  // a local driver is busy: no stall now
     slot->desc.flags &= static_cast<uint16_t>(~PLAYER_FLAG_OBJECTS);
     // The lowest grid place that no other player holds.
     bool used[kGridPlaces] = {};

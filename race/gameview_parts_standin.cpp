@@ -43,6 +43,15 @@ void ReloadCarModel(Car* car) {
     ++S().modelsReloaded;
     S().lastLoaded = car;
 }
+void DeferCarModel(Car* car) {
+    for (Car*& slot : S().modelReload) {
+        if (slot == car) return;
+        if (!slot) {
+            slot = car;
+            return;
+        }
+    }
+}
 bool CarNeedsSkin(const Car* car) { return InList(S().skinPending, car); }
 void ApplyCarSkin(Car* car) {
     TakeOut(S().skinPending, car);

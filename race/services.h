@@ -189,6 +189,9 @@ bool CarNeedsModelReload(const Car* car);
 void ReloadCarModel(Car* car);
 bool CarNeedsSkin(const Car* car);
 void ApplyCarSkin(Car* car);
+// A remote car joined at a moment unsafe for loading: its model is built
+// later by the paced loading (the scene).
+void DeferCarModel(Car* car);
 // The car was drawn in the last frame (the scene).
 bool CarWasVisible(const Car* car);
 // The automatic join of a guest that waits for the next race (the

@@ -673,4 +673,17 @@ TEST_F(MultiplayerViewTest, TheWrongWayCheckRunsOnTheHostsRacesAndEndsWithQualif
     RaceNetStandIn.raceState = 1;
 }
 
+TEST_F(MultiplayerViewTest, ARemoteJoinerWhileTheLocalDriverIsBusyGetsItsModelLater) {
+    ASSERT_NE(Start({{"me", PLAYER_LOCAL, 0}}), nullptr);
+    PlayerSlot* early = nullptr;
+    Join({"early", PLAYER_REMOTE, 1}, &early);  // on the grid: a safe moment
+    EXPECT_FALSE(CarNeedsModelReload(early->car));
+    Car* me = race->players[0].car;
+    me->speed = 40.0f;
+    me->lapStart = me->stepCounter;
+    PlayerSlot* busy = nullptr;
+    Join({"busy", PLAYER_REMOTE, 2}, &busy);
+    EXPECT_TRUE(CarNeedsModelReload(busy->car)) << "left to the paced loading";
+}
+
 }  // namespace
