@@ -36,7 +36,7 @@ void BM_AIRace(benchmark::State& state) {
         setup.cars = cars;
         setup.frameMs = 10;
         setup.timeDrivers = true;
-        auto owned = std::make_unique<airace::AIRace>(".", setup);
+        auto owned = std::make_unique<airace::AIRace>(VKR_DATA_ROOT, setup);
         airace::AIRace& race = *owned;
         if (race.Fault()) {
             state.SkipWithError(race.Fault());

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/options.h"
 #include "base/services.h"
 #include "car/car.h"
 #include "car/carcatalogue.h"
@@ -44,6 +45,14 @@ constexpr int kGridPlaces = 40;
 constexpr uint32_t kStartPhaseIdle = 4;
 // The view mode that shows the track when no car is driven.
 constexpr int32_t kTrackViewMode = 2;
+// Remote cars' models wait this long after a start (ms), and the lights'
+// seconds more when the race starts afresh.
+constexpr uint32_t kModelLoadStartDelayMs = 4000;
+constexpr uint32_t kMsPerSecond = 1000;
+// Hundredths (steps) per second of the start lights.
+constexpr int32_t kStepsPerSecond = 100;
+// A hot lap that a player joins starts its race on the next step.
+constexpr int32_t kHotLapStartCountdown = 1;
 
 int SlotIndexOf(const PlayerSlot* slot) {
     if (!CurrentRace || !slot) return -1;
@@ -82,6 +91,9 @@ bool CreatePlayerCar(PlayerSlot* slot) {
         slot->carInfo.colours = *car->colours;
     slot->car = car;
     CarSetSlotLinks(car, &slot->carInfo.setup, &slot->carInfo.colours);
+    // A car driven here by a person runs its car's script (not when a
+    // replay drives it).
+    if (slot->desc.kind == PLAYER_LOCAL && !car->remote && GameMode != GAME_REPLAY) RunCarScript(car);
     return true;
 }
 
@@ -132,6 +144,9 @@ void GameView::StartRace(bool replay, int start, int firstStep) {
     if (!CurrentRace) return;
     controlTime = 0;
     wheelOverLock = 0.0f;
+    AutoKickActive = IsLiveMultiplayerHost() && Options.autoKick && CurrentWorld && CurrentWorld->routePath &&
+                     CurrentRace->laps && !LayoutRunActive();
+    ClearAutomaticJoin();
     CurrentRace->PrepareForStart(start != 0);
     SessionAction.pending = 0;
     // The race steps of a multiplayer session count from here on every side.
@@ -144,7 +159,10 @@ void GameView::StartRace(bool replay, int start, int firstStep) {
     SeedRaceRandom(CurrentRace, replay);
     if (CurrentWorld) CurrentWorld->ResetStartAndWind(CurrentRace, start != 0);
     replayPlayback = (replay || GameViewFlags.mprPlayback) ? 1 : 0;
-    if (!replayPlayback) SimSpeedFactor = 1.0f;
+    if (replayPlayback)
+        SetHudPanelChoice(0);
+    else
+        SimSpeedFactor = 1.0f;
     ownCar = viewedCar = nullptr;
     physics.count = 0;
     int best = 0;
@@ -169,10 +187,16 @@ void GameView::StartRace(bool replay, int start, int firstStep) {
     }
     // Computer drivers start from the grid in a race, else out of the pit.
     ResetAIDrivers(CurrentRace && !CurrentRace->IsRace() ? 1 : 0);
+    // The own car is shown in the driver's view of the options.
+    if (ownCar) ApplyViewMode(DefaultViewMode());
     shiftTimers[0] = shiftTimers[1] = 0;
     std::memset(edges, 1, sizeof edges);  // a control held at the start does not act
     stepsSinceStart = 0;
     startStep = firstStep;
+    // Remote cars' models wait until the start is over.
+    nextModelLoadTime = ProgramTimeMs + kModelLoadStartDelayMs;
+    if (start == 0) nextModelLoadTime += kMsPerSecond * CurrentRace->startSeconds;
+    modelLoadState = MODEL_LOAD_IDLE;
     GameViewFlags.raceRunning = true;
     GameViewFlags.noWinnerYet = true;
     // Every live race start of a single-player session is recorded.
@@ -187,7 +211,8 @@ int GameView::AddJoinedPlayerCar(PlayerSlot* slot) {
     RaceSession* race = CurrentRace;
     const int index = SlotIndexOf(slot);
     if (!view || index < 0) return 0;
-    if (!slot->car) CreatePlayerCar(slot);
+    if (!slot->car && CreatePlayerCar(slot) && slot->car->remote && !IsSafeToLoadModels())
+        DeferCarModel(slot->car);  // a local driver is busy: no stall now
     slot->desc.flags &= static_cast<uint16_t>(~PLAYER_FLAG_OBJECTS);
     // The lowest grid place that no other player holds.
     bool used[kGridPlaces] = {};
@@ -201,7 +226,9 @@ int GameView::AddJoinedPlayerCar(PlayerSlot* slot) {
     Car* car = slot->car;
     if (!car) return 0;
     // Once the lights are out a newcomer starts from its pit.
-    const bool racing = race->IsRace() && (!CurrentWorld || CurrentWorld->startPhase != kStartPhaseIdle);
+    const bool layoutRun = LayoutRunActive();
+    const bool racing = race->IsRace() &&
+                        (!CurrentWorld || CurrentWorld->startPhase != kStartPhaseIdle || layoutRun);
     if (!racing) slot->desc.gridFlag = 1;
     if (!PlaceCarOnGrid(index, grid, !racing) && racing) {
         PlaceCarOnGrid(index, grid, true);
@@ -211,14 +238,31 @@ int GameView::AddJoinedPlayerCar(PlayerSlot* slot) {
     if (!view->replayPlayback) {
         if (slot->desc.kind == PLAYER_LOCAL) {
             view->ownCar = view->viewedCar = car;
+            ApplyDefaultViewMode();
         } else if (slot->desc.kind == PLAYER_LOCAL_AI && slot->ai) {
             slot->ai->car = car;
             slot->ai->Reset(racing ? 0 : 2);
         }
     }
     if (!view->viewedCar && !race->HasLocalHuman()) view->viewedCar = car;
-    if (CurrentWorld && CurrentWorld->startPhase == kStartPhaseIdle) CarPrepareForStart(car);
+    if (layoutRun) {
+        // A layout run starts every newcomer from the layout's start after
+        // its own count of the lights.
+        car->raceStart = car->lapStart = static_cast<int32_t>(race->stepCounter) +
+                                         race->startSeconds * kStepsPerSecond;
+        slot->desc.gridFlag = 1;
+    } else if (CurrentWorld && CurrentWorld->startPhase == kStartPhaseIdle) {
+        CarPrepareForStart(car);
+    }
     GameViewFlags.viewedCar = view->viewedCar;
+    // A hot lap starts its race once the owner's screens are closed.
+    if (race->hotLapMode) {
+        RunChildScreen(view->owner);
+        if (!ScreenHasChild(view->owner)) {
+            SessionAction.pending = SESSION_ACTION_RACE;
+            SessionAction.countdown = kHotLapStartCountdown;
+        }
+    }
     return racing ? 0 : 1;
 }
 
@@ -257,15 +301,19 @@ void GameView::TakeOwnCar(PlayerSlot* slot) {
     if (!view || !slot || !slot->car) return;
     Car* car = slot->car;
     view->ownCar = view->viewedCar = car;
-    // From now on the car is simulated here.
+    // From now on the car is simulated here, on the setup of its slot.
     car->remote = 0;
     GameViewFlags.viewedCar = car;
+    ApplyDefaultViewMode();
+    RunCarScript(car);
+    CarSetSlotLinks(car, &slot->carInfo.setup, nullptr);
 }
 
 void GameView::ReleaseOwnCar() {
+    SetHudPanelChoice(0);
     GameView* view = CurrentGameView;
     if (!view || !CurrentRace || !view->ownCar) return;
     view->ownCar->remote = 1;
     view->ownCar = nullptr;
-    ViewMode = kTrackViewMode;
+    ApplyViewMode(kTrackViewMode);
 }

@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "race/car_access.h"
 #include "race/mpreplay.h"
+#include "race/racecontrol.h"
 #include "race/replayfile.h"
 #include "race/services.h"
 #include "race/session.h"
@@ -27,6 +28,7 @@
 
 GameViewFlagsState GameViewFlags = {};
 GameView* CurrentGameView = nullptr;
+int32_t AutoKickActive = 0;
 int64_t SimStepCount = 0;
 int32_t GameMode = 0;
 int32_t GamePaused = 0;
@@ -35,6 +37,7 @@ int32_t SteeringInputMode = 0;
 uint32_t FrameTimeHistory[FRAME_TIME_HISTORY] = {};
 float AverageFrameRate = 0.0f;
 int32_t ViewMode = 2;
+NearCarList NearCars = {{}, -1};
 
 namespace {
 
@@ -46,19 +49,30 @@ constexpr uint32_t kShortSessionSteps = 3000;
 constexpr int kSeekViewEnded = 10;
 // The head turn's spring and damping (per second) and the step it moves by.
 constexpr float kHeadSpring = 500.0f, kHeadDamping = 40.0f, kHeadStep = 0.01f;
+constexpr float kPiF = 3.14159265f;
+// The track view of a new game view.
+constexpr int32_t kTrackViewMode = 2;
+// The cockpit and custom views.
+constexpr int kCockpitView = 3, kCustomView = 4;
+// View modes 5 and above do not exist.
+constexpr int kViewModeCount = 5;
+// Loading a model may stall a frame: a driver more than this far into a
+// lap (steps, 8 s) has left the start and the line behind.
+constexpr int32_t kSafeLapSteps = 800;
+// Below this a car counts as stopped (m/s).
+constexpr float kStoppedSpeed = 0.1f;
+// The look control functions: left, right and rear view.
+constexpr int kLeftViewControl = 10, kRightViewControl = 11, kRearViewControl = 12;
+// "Button Look " is in degrees; looking back turns twice as far.
+constexpr float kDegreesToHalfTurn = 1.0f / 180.0f;
+// The race state word of a qualifying session.
+constexpr int kRaceStateQualifying = 2;
+// The replay viewer's own HUD panels are numbered above this.
+constexpr int kLastLivePanel = 2;
 
 void PublishFlags(GameView* view) {
     GameViewFlags.exists = view != nullptr;
     GameViewFlags.viewedCar = view ? view->viewedCar : nullptr;
-}
-
-// The cars of the race as the session's physics list, in slot order.
-void FillPhysicsList(GameView* view) {
-    view->physics.count = 0;
-    if (!CurrentRace) return;
-    for (int i = 0; i < CurrentRace->playerCount; ++i) {
-        if (Car* car = CurrentRace->players[i].car) view->physics.Add(CarBody(car));
-    }
 }
 
 }  // namespace
@@ -75,6 +89,7 @@ GameView* GameView::Create(void* owner, int kind, int start) {
     std::memset(FrameTimeHistory, 0, sizeof FrameTimeHistory);
     AverageFrameRate = 0.0f;
     CurrentGameView = view;
+    ViewMode = kTrackViewMode;
     view->replayViewer = kind == GAME_VIEW_REPLAY_VIEWER ? 1 : 0;
     // The view exists while its cars are made, so that the ground queries
     // answer when they are placed.
@@ -191,17 +206,21 @@ void ResetPathsAndAI() {
 }
 
 void GameView::Frame() {
-    // 1. Leave checks.
+    // 1. Leave checks. A host that closes its session takes the view with it
+    // once no screen is open over it.
+    if (IsHostClosing() && !ScreenHasChild(owner)) RequestLeave();
     if (!viewedCar) viewedCar = ownCar;
     if (!alive) {
         Leave();
         delete this;
         return;
     }
+    // A guest waiting to join takes the next chance while it drives no car.
+    if (AutomaticJoinPending() && CurrentRace && !CurrentRace->HasLocalHuman()) JoinRaceAutomatically();
     // 2. Control time.
     controlTime += ScaledFrameTimeMs;
     if (controlTime > kControlTimeMax) controlTime = kControlTimeMax;
-    if (!ownCar || GamePaused || replayPlayback) {
+    if (!ownCar || GamePaused || replayPlayback || ScreenChildBlocksControl(owner)) {
         controlTime = 0;
         wheelOverLock = 0.0f;
     }
@@ -215,13 +234,32 @@ void GameView::Frame() {
                            : 0.0f;
     // 4. Sound only at normal speed.
     if (GamePaused || SimSpeedFactor != 1.0f) StopSoundStream();
+    // 5. The look function of the options.
+    lookMode = Options.lookFunction;
     // 8. The network's own work of the frame.
     const bool multiplayer = InMultiplayer();
     if (multiplayer) {
         UpdateNetTime();
         if (!GameViewFlags.mprPlayback) NetFrameUpdate();
     }
-    keysAllowed = 1;
+    // 9, 10. The keys drive the car while no screen is open over the view;
+    // the look keys choose where the driver looks.
+    keysAllowed = ScreenHasChild(owner) ? 0 : 1;
+    if (!IsDedicatedHost() && viewedCar && ViewMode >= 3) {
+        const bool keys = keysAllowed != 0;
+        const bool left = IsControlPressed(kLeftViewControl, keys),
+                   right = IsControlPressed(kRightViewControl, keys);
+        if (IsControlPressed(kRearViewControl, keys) && !(SessionFlagsWord() & SESSION_FORCE_COCKPIT))
+            lookDirection = LOOK_REAR_VIEW;
+        else if (left && right)
+            lookDirection = LOOK_BACK;
+        else if (left)
+            lookDirection = LOOK_LEFT;
+        else if (right)
+            lookDirection = LOOK_RIGHT;
+        else
+            lookDirection = LOOK_AHEAD;
+    }
 
     if (multiplayer)
         MultiplayerSteps();
@@ -230,6 +268,10 @@ void GameView::Frame() {
     // A packet of the flow may have ended the view already.
     if (CurrentGameView != this) return;
     UpdateReplaySeek();
+    // 17. Qualifying out of time kicks nobody any more.
+    if (AutoKickActive && RaceStateWord() == kRaceStateQualifying && CurrentRace &&
+        CurrentRace->TimeRemaining() < 0)
+        AutoKickActive = 0;
     // 18. Leaving found during the steps.
     if (!alive) {
         Leave();
@@ -237,6 +279,8 @@ void GameView::Frame() {
         return;
     }
     PublishFlags(this);
+    // The replay viewer's panels are not offered to a live race again.
+    if (replayViewer && !GameViewFlags.mprPlayback && HudPanelChoice() > kLastLivePanel) SetHudPanelChoice(0);
     UpdateGameCamera(viewedCar);
     DrawGameDisplay(viewedCar, ownCar);
 }
@@ -273,7 +317,10 @@ void GameView::SinglePlayerSteps() {
         int mode, remaining;
         FrameStepMode(stopAt - ProcessedSteps() + 1, first, &mode, &remaining);
         first = false;
-        if (SimStep(mode, remaining)) stopAt = ProcessedSteps();
+        if (SimStep(mode, remaining))
+            stopAt = ProcessedSteps();
+        else if (DexlinkIsOpen())
+            DexlinkRaceStep();
     }
 }
 
@@ -285,7 +332,9 @@ int GameView::SimStep(int mode, int remaining) {
     // 3. Computer drivers write their cars' inputs before the own controls.
     if (!replayPlayback) UpdateAIDrivers(0.01f);
     if (ownCar) ReadPlayerControls(remaining);
-    if (queuedCarRequest && ownCar) queuedCarRequest = 0;
+    // A request from remote control goes to the own car's race control.
+    if (queuedCarRequest && ownCar) ownCar->requestWord = queuedCarRequest;
+    queuedCarRequest = 0;
     // A replay whose check failed holds its last good step.
     if (ReplayHalted) return 0;
     if (CurrentWorld) CurrentWorld->Step();
@@ -325,29 +374,38 @@ void GameView::CountStep() {
 }
 
 void GameView::UpdateHeadLook(float) {
-    float target = 0.0f;
-    if (viewedCar && lookDirection < 5) {
+    if (viewedCar && lookDirection <= LOOK_REAR_VIEW) {
+        const float side = kPiF * Options.buttonLook * kDegreesToHalfTurn;
         switch (lookDirection) {
-            case 1: target = headTarget < 0.0f ? -3.14159265f : 3.14159265f; break;
-            case 2: target = 3.14159265f / 2.0f; break;
-            case 3: target = -3.14159265f / 2.0f; break;
-            default: target = 0.0f; break;
+            case LOOK_BACK: headTarget = headTarget < 0.0f ? -2.0f * side : 2.0f * side; break;
+            case LOOK_LEFT: headTarget = side; break;
+            case LOOK_RIGHT: headTarget = -side; break;
+            case LOOK_REAR_VIEW: headTarget = 0.0f; break;
+            default:
+                headTarget = lookMode == LOOK_MODE_STEER ? Options.steerLookAmount * viewedCar->steer[0]
+                                                         : ViewHeadTurn(viewedCar, ViewMode);
+                break;
         }
     }
-    headTarget = target;
-    if (lookDirection == 4 || previousLookDirection == 4) {
-        headRate = 0.0f;
-        headAngle = target;
-    } else {
-        headRate += ((target - headAngle) * kHeadSpring - headRate * kHeadDamping) * kHeadStep;
+    // The rear view snaps the head straight, and back again; "Instant Look "
+    // snaps every turn but the steer look's.
+    const bool smooth = Options.instantLook
+                            ? lookMode == LOOK_MODE_STEER && lookDirection == LOOK_AHEAD &&
+                                  previousLookDirection == LOOK_AHEAD
+                            : lookDirection != LOOK_REAR_VIEW && previousLookDirection != LOOK_REAR_VIEW;
+    if (smooth) {
+        headRate += ((headTarget - headAngle) * kHeadSpring - headRate * kHeadDamping) * kHeadStep;
         headAngle += headRate * kHeadStep;
+    } else {
+        headRate = 0.0f;
+        headAngle = headTarget;
     }
     previousLookDirection = lookDirection;
 }
 
 void GameView::QueueCarRequest(int value) {
     GameView* v = CurrentGameView;
-    if (!v || v->replayPlayback || !v->ownCar) return;
+    if (!v || IsDedicatedHost() || v->replayPlayback || !v->ownCar) return;
     v->queuedCarRequest = value;
 }
 
@@ -364,8 +422,6 @@ void SetGamePaused(bool paused) {
 }
 
 namespace {
-
-constexpr float kPiF = 3.14159265f;
 
 // A value below the range takes the lower bound, one at or above the upper
 // bound takes the upper bound.
@@ -422,4 +478,124 @@ int SteeringForceInterval(int d) {
     if (d < 12) return 4;
     if (d < 24) return 2;
     return 1;
+}
+
+// ---- View modes ------------------------------------------------------------------
+
+int DefaultViewMode() {
+    if (SessionFlagsWord() & SESSION_FORCE_COCKPIT) return kCockpitView;
+    return Options.driverPosView ? kCustomView : kCockpitView;
+}
+
+bool IsViewModeRestricted(int mode) {
+    return (SessionFlagsWord() & SESSION_FORCE_COCKPIT) && (mode == 0 || mode == kCustomView);
+}
+
+void GameView::ApplyDefaultViewMode() {
+    if (CurrentGameView) ApplyViewMode(DefaultViewMode());
+}
+
+void GameView::SetViewMode(int mode) {
+    GameView* v = CurrentGameView;
+    if (!v || mode < 0 || mode >= kViewModeCount) return;
+    if (v->ownCar && v->viewedCar == v->ownCar && IsViewModeRestricted(mode)) mode = kCockpitView;
+    ApplyViewMode(mode);
+}
+
+// ---- Remote cars' models and skins ------------------------------------------------
+
+bool IsSafeToLoadModels() {
+    if (!InMultiplayer() || GameViewFlags.mprPlayback || SessionAction.pending) return true;
+    const RaceSession* race = CurrentRace;
+    if (!race) return true;
+    for (int i = 0; i < race->playerCount; ++i) {
+        const PlayerSlot& slot = race->players[i];
+        const Car* car = slot.car;
+        if (slot.desc.kind != PLAYER_LOCAL || !car) continue;
+        const bool stopped = car->speed < kStoppedSpeed;
+        const bool inPits = slot.race.pitLaneState != PIT_LANE_OUT;
+        const bool intoLap = car->stepCounter - car->lapStart > kSafeLapSteps;
+        if (!stopped && !inPits && !intoLap) return false;
+    }
+    return true;
+}
+
+void GameView::LoadOnePendingCarModel() {
+    if (SkinDownloadFinished()) {
+        if (modelLoadState == MODEL_LOAD_IDLE) {
+            RequestFinishedSkin();
+            modelLoadState = MODEL_LOAD_SKIN_REQUESTED;
+        } else {
+            TakeFinishedSkin();
+            modelLoadState = MODEL_LOAD_SKIN_TAKEN;
+        }
+        return;
+    }
+    RaceSession* race = CurrentRace;
+    for (int i = 0; race && i < race->playerCount; ++i) {
+        Car* car = race->players[i].car;
+        if (car && car->remote && CarNeedsModelReload(car)) {
+            ReloadCarModel(car);
+            modelLoadState = MODEL_LOAD_CAR_LOADED;
+            return;
+        }
+    }
+    for (int i = 0; race && i < race->playerCount; ++i) {
+        Car* car = race->players[i].car;
+        if (car && car->remote && CarNeedsSkin(car)) {
+            ApplyCarSkin(car);
+            modelLoadState = MODEL_LOAD_CAR_LOADED;
+            return;
+        }
+    }
+    // Nothing waits: the next look is a pause away, not the next frame.
+    modelLoadState = MODEL_LOAD_IDLE;
+}
+
+// ---- The near-car list -----------------------------------------------------------
+
+namespace {
+
+float Distance2(const Car* car, const FixVec& point) {
+    const FixVec at = CarPosition(car);
+    const float dx = float(at.x - point.x) / 65536.0f, dy = float(at.y - point.y) / 65536.0f,
+                dz = float(at.z - point.z) / 65536.0f;
+    return dx * dx + dy * dy + dz * dz;
+}
+
+}  // namespace
+
+void InsertNearCar(Car* car, const FixVec& point, NearCar* list, int32_t* count, int capacity) {
+    if (!car || capacity <= 0) return;
+    if (*count < 0) *count = 0;
+    const float d2 = Distance2(car, point);
+    int at = 0;
+    while (at < *count && list[at].distance2 < d2) ++at;
+    if (at >= capacity) return;
+    const int last = *count < capacity ? *count : capacity - 1;
+    for (int i = last; i > at; --i) list[i] = list[i - 1];
+    list[at] = NearCar{car, d2};
+    if (*count < capacity) ++*count;
+}
+
+void FindCarsNearCamera() {
+    NearCars.count = 0;
+    FixVec position{}, forward{};
+    float fov = 0.0f;
+    CameraPose(&position, &forward, &fov);
+    for (int i = 0; CurrentRace && i < CurrentRace->playerCount; ++i) {
+        Car* car = CurrentRace->players[i].car;
+        if (car && CarWasVisible(car))
+            InsertNearCar(car, position, NearCars.cars, &NearCars.count, NEAR_CAR_MAX);
+    }
+}
+
+void FindCarsNearCar(const Car* from) {
+    NearCars.count = 0;
+    if (!from) return;
+    const FixVec point = CarPosition(from);
+    for (int i = 0; CurrentRace && i < CurrentRace->playerCount; ++i) {
+        Car* car = CurrentRace->players[i].car;
+        if (car && car != from) InsertNearCar(car, point, NearCars.cars, &NearCars.count, NEAR_CAR_MAX);
+    }
 }

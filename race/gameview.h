@@ -81,12 +81,15 @@ struct GameView {
     int32_t shiftTimers[2];  // ms left: up, down
     int32_t queuedCarRequest;
     int32_t stepsSinceStart;
-    int32_t lookDirection, previousLookDirection;
+    int32_t lookDirection, previousLookDirection;  // LOOK_...
+    int32_t lookMode;                              // this frame's look function (2 steer look)
     float headTarget, headAngle, headRate;
     int32_t startStep;       // race step of the last race start
     int32_t cameraExternal;  // placed by SetCameraPosition
     float camera[6];         // x, y, z, heading, pitch, roll of the free camera
     CubicRamp cameraRamps[6];
+    uint32_t nextModelLoadTime;  // ms of ProgramTimeMs: the next look for remote models and skins
+    int32_t modelLoadState;      // MODEL_LOAD_...
 
     // ---- creation and leaving
     // Creates the one game view (CurrentGameView) over the owner screen;
@@ -114,6 +117,14 @@ struct GameView {
     void ReplayEnded();
     void UpdateHeadLook(float time);
     static void QueueCarRequest(int value);
+    // One remote car's model or skin per call (the frame paces the calls
+    // and makes them only while IsSafeToLoadModels).
+    void LoadOnePendingCarModel();
+    // The view mode the options and the session give the own car, and a
+    // requested mode (5 and above ignored; for the own car a mode the
+    // session does not allow becomes the cockpit view).
+    static void ApplyDefaultViewMode();
+    static void SetViewMode(int mode);
 
     // ---- cars of a running session (race/gamecars.cpp)
     // A player joined a running multiplayer session: its car is made and
@@ -146,8 +157,52 @@ struct GameView {
     static bool IsCameraSetExternally();
 };
 
+// Where the driver looks: ahead, back (both side keys), left, right, and
+// the rear view.
+constexpr int32_t LOOK_AHEAD = 0, LOOK_BACK = 1, LOOK_LEFT = 2, LOOK_RIGHT = 3, LOOK_REAR_VIEW = 4;
+// The look function that turns the head with the steering.
+constexpr int32_t LOOK_MODE_STEER = 2;
+
 // 0..2 external views, 3 cockpit, 4 custom.
 extern int32_t ViewMode;
+// The session forces the cockpit view on the own car (session flag).
+constexpr uint32_t SESSION_FORCE_COCKPIT = 0x100;
+// The cockpit view when the session forces it, else the custom view when
+// "Driver Pos View " is set, else the cockpit view.
+int DefaultViewMode();
+// The session forces the cockpit view and the mode is 0 or 4.
+bool IsViewModeRestricted(int mode);
+
+// The paced loading of remote cars' models and skins.
+constexpr int32_t MODEL_LOAD_IDLE = 0;
+constexpr int32_t MODEL_LOAD_SKIN_REQUESTED = 1;
+constexpr int32_t MODEL_LOAD_CAR_LOADED = 2;
+constexpr int32_t MODEL_LOAD_SKIN_TAKEN = 3;
+// Loading may stall a frame: outside live multiplayer, in multiplayer replay
+// playback, while a session action is pending, or when every local human's
+// car is stopped, in the pit lane or more than 8 s into its lap.
+bool IsSafeToLoadModels();
+
+// The cars nearest to a point, nearest first, that the remote car step
+// reads; count -1 when not built in this step.
+constexpr int NEAR_CAR_MAX = 4;
+struct NearCar {
+    Car* car;
+    float distance2;  // m^2
+};
+struct NearCarList {
+    NearCar cars[NEAR_CAR_MAX];
+    int32_t count;
+};
+extern NearCarList NearCars;
+// Puts the car before the first entry at least as far from the point; the
+// last entry falls off a full list, and a car farther than every entry of
+// a full list stays out.
+void InsertNearCar(Car* car, const FixVec& point, NearCar* list, int32_t* count, int capacity);
+// From the camera among the cars visible in the last frame; from a car
+// among all the other cars.
+void FindCarsNearCamera();
+void FindCarsNearCar(const Car* car);
 // The mode and remaining count that GameView::SimStep is given with left
 // steps still due in the frame (at least 2: mode 0 with all of them; else
 // mode 2 for the frame's only step, 1 for its last).
@@ -156,6 +211,10 @@ void FrameStepMode(uint32_t left, bool first, int* mode, int* remaining);
 int SteeringForceInterval(int d);
 
 extern GameView* CurrentGameView;
+// The live host checks for cars driven the wrong way: set at the race start
+// (the "Auto Kick " option, a route, laps and no layout run), cleared when
+// qualifying runs out of time.
+extern int32_t AutoKickActive;
 // Calls of GameView::SimStep since the program started (a dedicated host
 // makes none).
 extern int64_t SimStepCount;

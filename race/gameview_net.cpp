@@ -18,6 +18,10 @@ namespace {
 constexpr uint32_t kFirstCarStateStep = 100;
 // The host looks for results that wait on late cars every 256 steps.
 constexpr uint32_t kResultCheckMask = 255;
+// Remote cars' models and skins: one every this many ms, and a shorter
+// pause after a car was loaded (its frame was slow already).
+constexpr uint32_t kModelLoadPauseMs = 500;
+constexpr uint32_t kModelLoadedPauseMs = 200;
 
 // A received car state whose step has come is played into its remote car.
 void TakeReceivedCarStates(bool dedicated) {
@@ -47,6 +51,19 @@ bool IsDedicatedHost() { return DedicatedMode != 0; }
 
 void GameView::MultiplayerSteps() {
     const bool mprPlayback = GameViewFlags.mprPlayback;
+    // Remote cars' models and skins, one at a time and only at safe moments.
+    if (static_cast<int32_t>(ProgramTimeMs - nextModelLoadTime) > 0 && !mprPlayback) {
+        if (!IsSafeToLoadModels()) {
+            modelLoadState = MODEL_LOAD_IDLE;
+            nextModelLoadTime = ProgramTimeMs + kModelLoadPauseMs;
+        } else if (modelLoadState == MODEL_LOAD_CAR_LOADED) {
+            modelLoadState = MODEL_LOAD_IDLE;
+            nextModelLoadTime = ProgramTimeMs + kModelLoadedPauseMs;
+        } else {
+            LoadOnePendingCarModel();
+            if (modelLoadState == MODEL_LOAD_IDLE) nextModelLoadTime = ProgramTimeMs + kModelLoadPauseMs;
+        }
+    }
     // The flow's steps that every side has had time to receive.
     if (!mprPlayback) {
         const int64_t due = int64_t(NetworkTime()) - PlayoutDelaySteps();
@@ -69,12 +86,14 @@ void GameView::MultiplayerSteps() {
             CountStep();
         }
         TakeReceivedCarStates(dedicated);
+        NearCars.count = -1;
         if (!dedicated) {
             int mode, remaining;
             FrameStepMode(target - CurrentRace->stepCounter, first, &mode, &remaining);
             if (SimStep(mode, remaining) && CurrentRace) target = CurrentRace->stepCounter;
         }
         first = false;
+        if (DexlinkIsOpen()) DexlinkRaceStep();
         if (!CurrentRace) break;
         if (CurrentRace->resultsWaiting && (CurrentRace->stepCounter & kResultCheckMask) == 0 &&
             IsLiveMultiplayerHost())

@@ -133,6 +133,9 @@ bool MousePointerX(float* x);
 // The screen (the game view's owner) has a child screen open over it; false
 // for none.
 bool ScreenHasChild(void* screen);
+// A child screen is open over the screen that is no overlay (the race
+// behind it is not driven).
+bool ScreenChildBlocksControl(void* screen);
 // The background picture of a screen (the game view's owner): taken over
 // (the screen's own cleared) while the game view runs, given back when it
 // ends.
@@ -172,3 +175,45 @@ void MprFlowBegin(uint32_t startTime);
 void MprFlowEnd();
 // The flow hands what it plays to the multiplayer recorder (or stops).
 void MprFlowSetRecording(bool on);
+
+// ---- The game view's later parts (stand-ins in race/gameview_parts_standin.cpp) --
+// Skins downloaded for remote cars (the multiplayer code): a download has
+// finished; the finished skin is asked for by name; the finished skin goes
+// into its car and the download state is released.
+bool SkinDownloadFinished();
+void RequestFinishedSkin();
+void TakeFinishedSkin();
+// A remote car whose model must be rebuilt (its car choice changed) or
+// whose skin texture is still to be applied, and the work (the scene).
+bool CarNeedsModelReload(const Car* car);
+void ReloadCarModel(Car* car);
+bool CarNeedsSkin(const Car* car);
+void ApplyCarSkin(Car* car);
+// A remote car joined at a moment unsafe for loading: its model is built
+// later by the paced loading (the scene).
+void DeferCarModel(Car* car);
+// The car was drawn in the last frame (the scene).
+bool CarWasVisible(const Car* car);
+// The automatic join of a guest that waits for the next race (the
+// multiplayer code): pending, join now, forget it.
+bool AutomaticJoinPending();
+void JoinRaceAutomatically();
+void ClearAutomaticJoin();
+// The layout editor runs its layout (cars start at the layout's start).
+bool LayoutRunActive();
+// Runs the car's script "data\script\<car code>.vkr" (the scripts).
+void RunCarScript(Car* car);
+// The camera takes a view mode (ViewMode and the views of the mode).
+void ApplyViewMode(int mode);
+// The head turn (rad, positive left) of the car's cockpit view (ViewMode 3)
+// or custom view (4), signed by the side of its seat (the camera).
+float ViewHeadTurn(const Car* car, int viewMode);
+// The on-screen display's panel choice (0 none; above 2 the replay panels).
+int HudPanelChoice();
+void SetHudPanelChoice(int choice);
+// Runs the screen's child screen once (the screens).
+void RunChildScreen(void* screen);
+// Remote control: the link is open (shell/services.h); its work of every
+// simulation step (the remote control module).
+bool DexlinkIsOpen();
+void DexlinkRaceStep();

@@ -13,6 +13,11 @@ bool MousePointerX(float* x) {
 
 bool ScreenHasChild(void* screen) { return screen && static_cast<ScreenProcess*>(screen)->child; }
 
+bool ScreenChildBlocksControl(void* screen) {
+    const ScreenProcess* child = screen ? static_cast<ScreenProcess*>(screen)->child : nullptr;
+    return child && !child->overlay;
+}
+
 const char* TakeScreenBackground(void* screen) {
     if (!screen) return nullptr;
     ScreenProcess* p = static_cast<ScreenProcess*>(screen);

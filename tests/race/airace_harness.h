@@ -71,6 +71,7 @@ public:
         // The track, the cars and the knowledge files are read from the
         // data folder for as long as the race lives, in a folder of the
         // race's own that keeps the replay it records.
+        const std::string root = std::filesystem::absolute(dataRoot).string();
         folder_ = home_ + "/airace_" + std::to_string(getpid());
         std::error_code ec;
         std::filesystem::remove_all(folder_, ec);
@@ -79,7 +80,7 @@ public:
             fault_ = "no working folder";
             return;
         }
-        testutil::LinkGeneratedData(dataRoot);
+        testutil::LinkGeneratedData(root.c_str());
         if (!std::filesystem::exists("data/knw")) {
             fault_ = "no data folder";
             return;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "base/options.h"
 #include "base/services.h"
 #include "car/car.h"
 #include "car/car_fixture.h"
@@ -20,12 +21,16 @@
 #include "net/session_standin.h"
 #include "net/sessionstatus.h"
 #include "platform/clock.h"
+#include "race/camera_standin.h"
 #include "race/car_access.h"
 #include "race/gameview.h"
+#include "race/gameview_parts_standin.h"
 #include "race/net_standin.h"
+#include "race/racecontrol.h"
 #include "race/services.h"
 #include "race/session.h"
 #include "shell/mainloop.h"
+#include "shell/services.h"
 #include "world/track_fixture.h"
 #include "world/world.h"
 
@@ -77,6 +82,9 @@ protected:
         SimSpeedFactor = 1.0f;
         HostClosing = 0;
         DedicatedMode = 0;
+        ResetGameViewPartsStandIn();
+        Options.driverPosView = 0;
+        DexlinkClose();
     }
     ~MultiplayerViewTest() override {
         if (CurrentGameView) {
@@ -97,6 +105,10 @@ protected:
         ResetRaceNetStandIn();
         PacketFlow::Free();
         NetTime = 0;
+        ResetGameViewPartsStandIn();
+        Options.driverPosView = 0;
+        DexlinkClose();
+        SessionAction = SessionActionState{};
     }
 
     PlayerSlot* Add(const Player& p) {
@@ -183,16 +195,15 @@ TEST_F(MultiplayerViewTest, TheRaceStepsFollowTheNetworkTimeAndADedicatedHostNev
         EXPECT_GT(RaceNetStandIn.carStateSends, 0);
         EXPECT_EQ(Session.frameUpdates, frames);
 
-        // A host closing its session runs no further race step.
+        // A host closing its session runs no further race step: the view
+        // leaves in that frame.
         const uint32_t stepBefore = race->stepCounter;
         HostClosing = 1;
-        Frames(10);
+        Frames(1);
         EXPECT_EQ(race->stepCounter, stepBefore);
-        HostClosing = 0;
-
-        GameView::RequestLeave();
-        view->Frame();
         ASSERT_EQ(CurrentGameView, nullptr);
+        EXPECT_EQ(GameMode, GAME_LEAVING);
+        HostClosing = 0;
         race->FreePlayerObjects();
         race->Reset();
         race->laps = 3;
@@ -328,6 +339,351 @@ TEST_F(MultiplayerViewTest, DeletedCarsLeaveTheViewAndTheOwnCarChangesHands) {
     EXPECT_EQ(view->viewedCar, two) << "still shown";
     EXPECT_EQ(ViewMode, 2);
     Frames(5);
+}
+
+// ---- Remote cars' models and skins -----------------------------------------------
+
+TEST_F(MultiplayerViewTest, RemoteModelsAndSkinsWaitForTheStartThenLoadOneAtATime) {
+    ASSERT_NE(Start({{"me", PLAYER_LOCAL, 0}, {"one", PLAYER_REMOTE, 1}, {"two", PLAYER_REMOTE, 2}}),
+              nullptr);
+    Car* me = race->players[0].car;
+    Car* one = race->players[1].car;
+    Car* two = race->players[2].car;
+    ASSERT_EQ(race->startSeconds, 3 / 2 + 12);
+    EXPECT_EQ(view->nextModelLoadTime, 4000u + 13 * 1000u) << "the start and its lights first";
+    GameViewPartsStandInState& parts = GameViewPartsStandIn;
+    parts.modelReload[0] = me;  // driven here: never reloaded under it
+    parts.modelReload[1] = two;
+    parts.modelReload[2] = one;
+    parts.skinPending[0] = one;
+    // The own car stands on the grid throughout: every moment is safe.
+    auto until = [&](uint32_t ms) {
+        while (CurrentGameView && ProgramTimeMs < ms) Frames(1);
+    };
+    until(17000);
+    EXPECT_EQ(parts.modelsReloaded + parts.skinsApplied, 0);
+    until(17020);
+    EXPECT_EQ(parts.modelsReloaded, 1);
+    EXPECT_EQ(parts.lastLoaded, one) << "the first remote car in slot order";
+    EXPECT_EQ(view->modelLoadState, MODEL_LOAD_CAR_LOADED);
+    until(17040);  // the frame after a load only sets the pause
+    EXPECT_EQ(view->modelLoadState, MODEL_LOAD_IDLE);
+    EXPECT_EQ(view->nextModelLoadTime, 17240u);
+    until(17240);
+    EXPECT_EQ(parts.modelsReloaded, 1);
+    until(17260);
+    EXPECT_EQ(parts.modelsReloaded, 2);
+    EXPECT_EQ(parts.lastLoaded, two);
+    EXPECT_EQ(parts.skinsApplied, 0) << "models before skins";
+    until(17500);
+    EXPECT_EQ(parts.skinsApplied, 1);
+    EXPECT_EQ(parts.lastLoaded, one);
+    // Nothing waits: the next look is 500 ms away.
+    until(17740);
+    EXPECT_EQ(view->modelLoadState, MODEL_LOAD_IDLE);
+    EXPECT_EQ(view->nextModelLoadTime, 18240u);
+    EXPECT_TRUE(CarNeedsModelReload(me));
+    EXPECT_EQ(parts.modelsReloaded, 2);
+
+    // A finished skin download: asked for by name, taken in the next frame.
+    parts.skinDownloadFinished = true;
+    until(18260);
+    EXPECT_EQ(parts.skinRequests, 1);
+    EXPECT_EQ(view->modelLoadState, MODEL_LOAD_SKIN_REQUESTED);
+    EXPECT_EQ(parts.skinsTaken, 0);
+    until(18280);
+    EXPECT_EQ(parts.skinsTaken, 1);
+    EXPECT_EQ(view->modelLoadState, MODEL_LOAD_SKIN_TAKEN);
+    until(18300);
+    EXPECT_EQ(view->modelLoadState, MODEL_LOAD_IDLE);
+    EXPECT_EQ(view->nextModelLoadTime, 18800u);
+    EXPECT_EQ(parts.skinRequests, 1);
+}
+
+TEST_F(MultiplayerViewTest, ModelsLoadOnlyWhileEveryLocalDriverIsStoppedInThePitsOrWellIntoItsLap) {
+    ASSERT_NE(Start({{"me", PLAYER_LOCAL, 0}, {"you", PLAYER_LOCAL, 0}, {"one", PLAYER_REMOTE, 1}}), nullptr);
+    PlayerSlot& me = race->players[0];
+    PlayerSlot& you = race->players[1];
+    PlayerSlot& remote = race->players[2];
+    struct Driver {
+        float speed;
+        int32_t intoLap;
+        uint8_t pitLane;
+    };
+    auto set = [](PlayerSlot& slot, const Driver& d) {
+        slot.car->speed = d.speed;
+        slot.car->lapStart = slot.car->stepCounter - d.intoLap;
+        slot.race.pitLaneState = d.pitLane;
+    };
+    const Driver driving{30.0f, 100, PIT_LANE_OUT};
+    struct Case {
+        Driver me, you;
+        bool safe;
+    } cases[] = {
+        {driving, driving, false},
+        {{0.0f, 100, PIT_LANE_OUT}, driving, false},  // one of two stopped
+        {{0.0f, 100, PIT_LANE_OUT}, {0.05f, 10, PIT_LANE_OUT}, true},
+        {{30.0f, 100, PIT_LANE_IN}, {30.0f, 100, PIT_LANE_WORK}, true},
+        {{30.0f, 801, PIT_LANE_OUT}, {30.0f, 2000, PIT_LANE_OUT}, true},
+        {{30.0f, 800, PIT_LANE_OUT}, {30.0f, 2000, PIT_LANE_OUT}, false},  // not yet past 8 s
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        set(me, c.me);
+        set(you, c.you);
+        set(remote, driving);  // a remote car never counts
+        EXPECT_EQ(IsSafeToLoadModels(), c.safe);
+    }
+    // Not safe by the drivers, but a pending session action is a safe moment.
+    set(me, driving);
+    SessionAction.pending = SESSION_ACTION_END;
+    EXPECT_TRUE(IsSafeToLoadModels());
+    SessionAction.pending = 0;
+    // An unsafe moment only moves the next look on.
+    GameViewPartsStandIn.modelReload[0] = remote.car;
+    view->nextModelLoadTime = ProgramTimeMs;
+    view->modelLoadState = MODEL_LOAD_SKIN_TAKEN;
+    set(you, driving);
+    FrameTimeMs = ScaledFrameTimeMs = int32_t(kFrameMs);
+    ProgramTimeMs += kFrameMs;
+    plat::AdvanceTestClock(kFrameMs);
+    view->Frame();
+    EXPECT_EQ(GameViewPartsStandIn.modelsReloaded, 0);
+    EXPECT_EQ(view->modelLoadState, MODEL_LOAD_IDLE);
+    EXPECT_EQ(view->nextModelLoadTime, ProgramTimeMs + 500);
+    // Outside multiplayer every moment is safe.
+    SetMultiplayerStatus(MultiplayerStatus{});
+    EXPECT_TRUE(IsSafeToLoadModels());
+}
+
+// ---- The near-car list -------------------------------------------------------------
+
+TEST_F(MultiplayerViewTest, TheNearCarListKeepsTheFourNearestNewestFirstAmongEquals) {
+    ASSERT_NE(Start({{"a", PLAYER_REMOTE, 1},
+                     {"b", PLAYER_REMOTE, 1},
+                     {"c", PLAYER_REMOTE, 1},
+                     {"d", PLAYER_REMOTE, 2},
+                     {"e", PLAYER_REMOTE, 2},
+                     {"f", PLAYER_REMOTE, 2}}),
+              nullptr);
+    Car* c[6];
+    for (int i = 0; i < 6; ++i) c[i] = race->players[i].car;
+    const FixVec base = c[0]->referencePosition;
+    auto place = [&](Car* car, float dx, float dy) {
+        car->referencePosition = FixVec{base.x + int32_t(dx * kFix), base.y + int32_t(dy * kFix), base.z};
+    };
+    place(c[0], 0, 0);
+    place(c[1], 30, 0);   // 900
+    place(c[2], 10, 0);   // 100
+    place(c[3], 0, -20);  // 400
+    place(c[4], 5, 5);    // 50
+    place(c[5], 0, 10);   // 100, as far as c[2]
+    FindCarsNearCar(c[0]);
+    ASSERT_EQ(NearCars.count, 4);
+    const Car* expected[4] = {c[4], c[5], c[2], c[3]};
+    const float d2[4] = {50, 100, 100, 400};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(NearCars.cars[i].car, expected[i]) << i;
+        EXPECT_NEAR(NearCars.cars[i].distance2, d2[i], 0.01f) << i;
+    }
+
+    // From the camera, among the cars drawn in the last frame (the camera is
+    // no car: one at its place is nearest).
+    const CameraStandInState camera = CameraStandIn;
+    CameraStandIn.position = c[1]->referencePosition;
+    GameViewPartsStandIn.hiddenCar = c[4];
+    FindCarsNearCamera();
+    CameraStandIn = camera;
+    ASSERT_EQ(NearCars.count, 4);
+    const Car* seen[4] = {c[1], c[2], c[0], c[5]};  // 0, 400, 900, 1000; c[3] 1300 stays out
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(NearCars.cars[i].car, seen[i]) << i;
+
+    // A list of two: a nearer car pushes the farther one out.
+    NearCar two[2];
+    int32_t count = -1;
+    InsertNearCar(c[1], base, two, &count, 2);
+    InsertNearCar(c[3], base, two, &count, 2);
+    InsertNearCar(c[2], base, two, &count, 2);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(two[0].car, c[2]);
+    EXPECT_EQ(two[1].car, c[3]);
+    InsertNearCar(nullptr, base, two, &count, 2);
+    EXPECT_EQ(count, 2);
+
+    // Every race step starts without a list.
+    Frames(1);
+    EXPECT_EQ(NearCars.count, -1);
+}
+
+// ---- Joining -------------------------------------------------------------------------
+
+TEST_F(MultiplayerViewTest, AnAutomaticJoinWaitsForNoLocalDriverAndAStartForgetsIt) {
+    GameViewPartsStandIn.autoJoinPending = true;
+    ASSERT_NE(Start({{"one", PLAYER_REMOTE, 1}}), nullptr);
+    EXPECT_FALSE(GameViewPartsStandIn.autoJoinPending) << "the race start clears the request";
+    Frames(2);
+    EXPECT_EQ(GameViewPartsStandIn.autoJoins, 0);
+    GameViewPartsStandIn.autoJoinPending = true;
+    Frames(1);
+    EXPECT_EQ(GameViewPartsStandIn.autoJoins, 1);
+
+    // With a local driver in the race nobody joins for it.
+    PlayerSlot* me = nullptr;
+    Join({"me", PLAYER_LOCAL, 0}, &me);
+    GameViewPartsStandIn.autoJoinPending = true;
+    Frames(3);
+    EXPECT_EQ(GameViewPartsStandIn.autoJoins, 1);
+    EXPECT_TRUE(GameViewPartsStandIn.autoJoinPending);
+}
+
+TEST_F(MultiplayerViewTest, ALayoutRunStartsEveryJoinerFromTheGridAfterItsOwnLights) {
+    ASSERT_NE(Start({{"one", PLAYER_REMOTE, 1}}), nullptr);
+    while (CurrentGameView && track.world->startPhase != 4) Frames(50);
+    GameViewPartsStandIn.layoutRun = true;
+    PlayerSlot* late = nullptr;
+    EXPECT_EQ(Join({"late", PLAYER_REMOTE, 2}, &late), 0) << "a layout run races from its start";
+    ASSERT_NE(late->car, nullptr);
+    StartPosition grid{};
+    track.world->GetStartPosition(&grid, 1, 0, 0);
+    ASSERT_TRUE(grid.valid);
+    EXPECT_LT(DistanceTo(late->car, grid), 0.1f);
+    EXPECT_EQ(late->car->raceStart, int32_t(race->stepCounter) + race->startSeconds * 100);
+    EXPECT_EQ(late->car->lapStart, late->car->raceStart);
+    EXPECT_EQ(late->desc.gridFlag, 1) << "no start position in the results";
+    EXPECT_EQ(GameViewPartsStandIn.childRuns, 0) << "no hot lap";
+    EXPECT_EQ(SessionAction.pending, 0);
+}
+
+TEST_F(MultiplayerViewTest, JoiningAHotLapStartsItsRaceOnTheNextStep) {
+    ASSERT_NE(Start({{"one", PLAYER_REMOTE, 1}}), nullptr);
+    race->hotLapMode = 1;
+    Frames(50);
+    ASSERT_GT(view->stepsSinceStart, 90);
+    PlayerSlot* me = nullptr;
+    Join({"me", PLAYER_LOCAL, 0}, &me);
+    EXPECT_EQ(GameViewPartsStandIn.childRuns, 1) << "the owner's screens run once first";
+    EXPECT_EQ(SessionAction.pending, SESSION_ACTION_RACE);
+    EXPECT_EQ(SessionAction.countdown, 1);
+    Frames(1);
+    EXPECT_EQ(SessionAction.pending, 0);
+    EXPECT_LE(view->stepsSinceStart, 2) << "the race started again";
+    EXPECT_EQ(view->ownCar, me->car);
+}
+
+// ---- The own car --------------------------------------------------------------------
+
+TEST_F(MultiplayerViewTest, TakingACarRunsItsScriptAndItsDriversViewReleasingClearsThePanel) {
+    Options.driverPosView = 1;
+    ASSERT_NE(Start({{"me", PLAYER_LOCAL, 0}, {"one", PLAYER_REMOTE, 1}, {"two", PLAYER_REMOTE, 2}}),
+              nullptr);
+    GameViewPartsStandInState& parts = GameViewPartsStandIn;
+    EXPECT_EQ(parts.scriptRuns, 1) << "only the car driven here by a person";
+    EXPECT_EQ(parts.lastScriptCar, race->players[0].car);
+    EXPECT_EQ(ViewMode, 4) << "the own car starts in the driver's view of the options";
+
+    DeletePlayerCar(&race->players[0]);
+    ASSERT_EQ(view->ownCar, nullptr);
+    PlayerSlot& one = race->players[1];
+    one.car->setup = &one.keptSetup;  // a stale link
+    GameView::TakeOwnCar(&one);
+    EXPECT_EQ(parts.scriptRuns, 2);
+    EXPECT_EQ(parts.lastScriptCar, one.car);
+    EXPECT_EQ(ViewMode, 4);
+    EXPECT_EQ(one.car->setup, &one.carInfo.setup) << "the car drives on its slot's setup";
+
+    // A mode the session does not allow on the own car is the cockpit view.
+    RaceNetStandIn.sessionFlags = SESSION_FORCE_COCKPIT;
+    EXPECT_EQ(DefaultViewMode(), 3);
+    GameView::SetViewMode(4);
+    EXPECT_EQ(ViewMode, 3);
+    GameView::SetViewMode(0);
+    EXPECT_EQ(ViewMode, 3);
+    GameView::SetViewMode(1);
+    EXPECT_EQ(ViewMode, 1);
+    GameView::SetViewMode(5);
+    EXPECT_EQ(ViewMode, 1) << "no such mode";
+    view->viewedCar = race->players[2].car;
+    GameView::SetViewMode(0);
+    EXPECT_EQ(ViewMode, 0) << "another car may be watched from anywhere";
+
+    SetHudPanelChoice(2);
+    GameView::ReleaseOwnCar();
+    EXPECT_EQ(HudPanelChoice(), 0);
+    EXPECT_EQ(view->ownCar, nullptr);
+    EXPECT_EQ(ViewMode, 2);
+    GameView::TakeOwnCar(&race->players[2]);
+    EXPECT_EQ(ViewMode, 3) << "the forced cockpit view";
+    Frames(5);
+}
+
+// ---- Remote control ------------------------------------------------------------------
+
+TEST_F(MultiplayerViewTest, AnOpenRemoteControlLinkWorksOnceEveryRaceStep) {
+    ASSERT_NE(Start({{"me", PLAYER_LOCAL, 0}, {"one", PLAYER_REMOTE, 1}}), nullptr);
+    Frames(5);
+    EXPECT_EQ(GameViewPartsStandIn.dexlinkSteps, 0);
+    DexlinkOpen(29999);
+    const uint32_t before = race->stepCounter;
+    Frames(10);
+    EXPECT_EQ(GameViewPartsStandIn.dexlinkSteps, int32_t(race->stepCounter - before));
+    EXPECT_EQ(GameViewPartsStandIn.dexlinkSteps, 20);
+    DexlinkClose();
+    Frames(5);
+    EXPECT_EQ(GameViewPartsStandIn.dexlinkSteps, 20);
+}
+
+TEST_F(MultiplayerViewTest, TheWrongWayCheckRunsOnTheHostsRacesAndEndsWithQualifyingTime) {
+    ASSERT_NE(Start({{"one", PLAYER_REMOTE, 1}}), nullptr);
+    ASSERT_NE(track.world->routePath, nullptr);
+    const int32_t autoKick = Options.autoKick;
+    struct Case {
+        bool host;
+        int32_t option;
+        uint8_t laps;
+        bool layoutRun;
+        int32_t active;
+    } cases[] = {
+        {true, 3, 3, false, 1}, {false, 3, 3, false, 0}, {true, 0, 3, false, 0},
+        {true, 3, 0, false, 0}, {true, 3, 3, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        RaceNetStandIn.liveHost = c.host;
+        Options.autoKick = c.option;
+        race->laps = c.laps;
+        GameViewPartsStandIn.layoutRun = c.layoutRun;
+        view->StartRace(false, 0, 0);
+        EXPECT_EQ(AutoKickActive, c.active);
+    }
+    GameViewPartsStandIn.layoutRun = false;
+    RaceNetStandIn.liveHost = true;
+    Options.autoKick = autoKick;
+
+    // Qualifying of no minutes: the check ends once the lights' time is up.
+    race->laps = 3;
+    RaceNetStandIn.raceState = 2;
+    race->qualifyingMinutes = 0;
+    view->StartRace(false, 0, 0);
+    ASSERT_EQ(AutoKickActive, 1);
+    ASSERT_EQ(race->startSeconds, 3);
+    Frames(140);  // 280 steps
+    EXPECT_EQ(AutoKickActive, 1);
+    Frames(20);
+    EXPECT_EQ(AutoKickActive, 0);
+    RaceNetStandIn.raceState = 1;
+}
+
+TEST_F(MultiplayerViewTest, ARemoteJoinerWhileTheLocalDriverIsBusyGetsItsModelLater) {
+    ASSERT_NE(Start({{"me", PLAYER_LOCAL, 0}}), nullptr);
+    PlayerSlot* early = nullptr;
+    Join({"early", PLAYER_REMOTE, 1}, &early);  // on the grid: a safe moment
+    EXPECT_FALSE(CarNeedsModelReload(early->car));
+    Car* me = race->players[0].car;
+    me->speed = 40.0f;
+    me->lapStart = me->stepCounter;
+    PlayerSlot* busy = nullptr;
+    Join({"busy", PLAYER_REMOTE, 2}, &busy);
+    EXPECT_TRUE(CarNeedsModelReload(busy->car)) << "left to the paced loading";
 }
 
 }  // namespace

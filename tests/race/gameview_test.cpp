@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/options.h"
+#include "base/services.h"
 #include "car/car.h"
 #include "car/car_fixture.h"
 #include "car/carcatalogue.h"
@@ -13,10 +14,13 @@
 #include "net/flow.h"
 #include "net/session_standin.h"
 #include "race/gameview.h"
+#include "race/gameview_parts_standin.h"
 #include "race/net_standin.h"
 #include "race/services.h"
 #include "race/session.h"
 #include "shell/mainloop.h"
+#include "shell/process.h"
+#include "shell/services.h"
 
 namespace {
 
@@ -42,6 +46,7 @@ protected:
         ControllerList.throttle = ControllerList.brake = ControllerList.clutch = ControllerList.handbrake =
             0.0f;
         SessionAction = SessionActionState{};
+        ResetGameViewPartsStandIn();
     }
     ~GameViewTest() override {
         if (CurrentGameView) {
@@ -55,6 +60,8 @@ protected:
         SimSpeedFactor = 1.0f;
         SteeringInputMode = 0;
         ResetRaceNetStandIn();
+        ResetGameViewPartsStandIn();
+        DexlinkClose();
     }
     void AddPlayer(const char* name, uint8_t id, int model, uint8_t kind = PLAYER_LOCAL) {
         PlayerDesc d{};
@@ -352,6 +359,175 @@ TEST_F(GameViewTest, StartLightSecondsByPlayerCountAndSession) {
     RaceNetStandIn.liveHost = false;
     race->laps = 0;
     EXPECT_EQ(StartLightSeconds(7), 3) << "practice";
+}
+
+TEST_F(GameViewTest, RemoteControlWorksAfterEverySimulatedStepAndNotWhilePaused) {
+    AddPlayer("me", 1, 0);
+    ASSERT_NE(Create(), nullptr);
+    DexlinkOpen(29999);
+    Frame(100);
+    EXPECT_EQ(GameViewPartsStandIn.dexlinkSteps, 10);
+    TogglePause();
+    Frame(100);
+    EXPECT_EQ(GameViewPartsStandIn.dexlinkSteps, 10) << "the flow's steps alone do not count";
+    ClearPause();
+    Frame(30);
+    EXPECT_EQ(GameViewPartsStandIn.dexlinkSteps, 13);
+}
+
+TEST_F(GameViewTest, TheViewStartsOnTheTrackAndAReplayViewerDropsItsPanelsOnlyAboveTheLiveOnes) {
+    // Without a car of its own a new view shows the track, whatever came
+    // before.
+    AddPlayer("ai", 1, 0, PLAYER_LOCAL_AI);
+    ViewMode = 3;
+    carfx::InDataRoot root;
+    GameMode = GAME_LIVE;
+    GameView* v = GameView::Create(nullptr, GAME_VIEW_REPLAY_VIEWER, 0);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(ViewMode, 2);
+    EXPECT_EQ(v->viewedCar, race->players[0].car) << "the first local computer driver";
+    EXPECT_EQ(GameViewPartsStandIn.scriptRuns, 0) << "computer drivers run no car script";
+    struct Case {
+        int panel, after;
+    } cases[] = {{2, 2}, {3, 0}, {5, 0}, {1, 1}};
+    for (const Case& c : cases) {
+        SetHudPanelChoice(c.panel);
+        Frame(20);
+        EXPECT_EQ(HudPanelChoice(), c.after) << c.panel;
+    }
+    // The replay viewer takes its race with it: the fixture's goes.
+    GameView::RequestLeave();
+    v->Frame();
+    ASSERT_EQ(CurrentRace, nullptr);
+    (void)race.release();
+    race.reset(new RaceSession);
+    race->Reset();
+    CurrentRace = race.get();
+}
+
+TEST_F(GameViewTest, TheLookKeysTurnTheHeadAndTheRearViewSnapsItStraightAndBack) {
+    AddPlayer("me", 1, 0);
+    GameView* v = Create();
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(ViewMode, 3) << "the own car starts in the cockpit";
+    const OptionValues saved = Options;
+    Options.buttonLook = 60.0f;
+    Options.instantLook = 0;
+    Options.lookFunction = 0;
+    for (int f = 10; f <= 12; ++f) Press(f, false);
+    const float side = 3.14159265f * 60.0f / 180.0f;
+    auto hold = [&](bool left, bool right, bool rear, int steps) {
+        Press(10, left);
+        Press(11, right);
+        Press(12, rear);
+        for (int i = 0; i < steps; ++i) Frame(10);
+    };
+    hold(true, false, false, 1);
+    EXPECT_EQ(v->lookDirection, LOOK_LEFT);
+    EXPECT_NEAR(v->headTarget, side, 1e-6f);
+    EXPECT_GT(v->headAngle, 0.0f);
+    EXPECT_LT(v->headAngle, 0.5f * side) << "smoothed, not snapped";
+    hold(true, false, false, 200);
+    EXPECT_NEAR(v->headAngle, side, 1e-3f);
+    hold(true, true, false, 1);
+    EXPECT_EQ(v->lookDirection, LOOK_BACK);
+    EXPECT_NEAR(v->headTarget, 2.0f * side, 1e-6f) << "back over the side looked to last";
+    hold(false, true, false, 1);
+    hold(true, true, false, 1);
+    EXPECT_NEAR(v->headTarget, -2.0f * side, 1e-6f);
+
+    // The rear view: straight at once, and at once back to the view's own
+    // head turn when released; the smoothing then goes on from there.
+    GameViewPartsStandIn.headTurn = 0.3f;
+    hold(false, false, true, 1);
+    EXPECT_EQ(v->lookDirection, LOOK_REAR_VIEW);
+    EXPECT_EQ(v->headAngle, 0.0f);
+    EXPECT_EQ(v->headRate, 0.0f);
+    hold(false, false, false, 1);
+    EXPECT_EQ(v->headAngle, 0.3f);
+    GameViewPartsStandIn.headTurn = 0.0f;
+    hold(false, false, false, 1);
+    EXPECT_LT(v->headAngle, 0.3f);
+    EXPECT_GT(v->headAngle, 0.2f);
+
+    // A session that forces the cockpit view has no rear view.
+    RaceNetStandIn.sessionFlags = SESSION_FORCE_COCKPIT;
+    hold(false, false, true, 1);
+    EXPECT_EQ(v->lookDirection, LOOK_AHEAD);
+    RaceNetStandIn.sessionFlags = 0;
+
+    // "Instant Look " snaps the side looks; the steer look follows the
+    // steering, smoothed.
+    Options.instantLook = 1;
+    hold(false, true, false, 1);
+    EXPECT_EQ(v->headAngle, -side);
+    Options.lookFunction = LOOK_MODE_STEER;
+    Options.steerLookAmount = 2.0f;
+    hold(false, false, false, 1);  // snapped: the previous direction was a side
+    EXPECT_NEAR(v->headAngle, 2.0f * v->ownCar->steer[0], 1e-5f);
+    v->ownCar->steer[0] = 0.1f;
+    v->UpdateHeadLook(0.01f);
+    EXPECT_NEAR(v->headTarget, 0.2f, 1e-6f);
+    EXPECT_LT(std::fabs(v->headAngle - 0.2f), std::fabs(v->headTarget)) << "moving, not there";
+    EXPECT_NE(v->headAngle, 0.2f);
+
+    // Outside the driver's views the keys do not look.
+    ViewMode = 2;
+    hold(true, false, false, 1);
+    EXPECT_EQ(v->lookDirection, LOOK_AHEAD);
+    for (int f = 10; f <= 12; ++f) Press(f, false);
+    Options = saved;
+}
+
+TEST_F(GameViewTest, AQueuedRequestReachesTheOwnCarInTheNextStepOnly) {
+    AddPlayer("me", 1, 0);
+    GameView* v = Create();
+    ASSERT_NE(v, nullptr);
+    Frame(10);
+    GameView::QueueCarRequest(7);
+    EXPECT_EQ(v->queuedCarRequest, 7);
+    EXPECT_EQ(v->ownCar->requestWord, 0);
+    Frame(10);
+    EXPECT_EQ(v->ownCar->requestWord, 7);
+    EXPECT_EQ(v->queuedCarRequest, 0);
+    // A dedicated host drives no car; a replay's cars take no requests.
+    DedicatedMode = 2;
+    GameView::QueueCarRequest(3);
+    DedicatedMode = 0;
+    v->replayPlayback = 1;
+    GameView::QueueCarRequest(4);
+    v->replayPlayback = 0;
+    EXPECT_EQ(v->queuedCarRequest, 0);
+}
+
+TEST_F(GameViewTest, ControlTimeStopsUnderAScreenThatIsNoOverlayAndTheKeysUnderAny) {
+    AddPlayer("me", 1, 0);
+    ScreenProcess owner{}, child{};
+    carfx::InDataRoot root;
+    GameMode = GAME_LIVE;
+    GameView* v = GameView::Create(&owner, GAME_VIEW_NORMAL, 1);
+    ASSERT_NE(v, nullptr);
+    Frame(20);
+    Frame(20);
+    EXPECT_EQ(v->controlTime, 40);
+    EXPECT_EQ(v->keysAllowed, 1);
+    struct Case {
+        uint8_t overlay;
+        int32_t controlTime;
+    } cases[] = {{1, 60}, {0, 0}};
+    for (const Case& c : cases) {
+        child.overlay = c.overlay;
+        owner.child = &child;
+        Frame(20);
+        EXPECT_EQ(v->controlTime, c.controlTime) << int(c.overlay);
+        EXPECT_EQ(v->keysAllowed, 0) << "no keys drive the car under any screen";
+    }
+    owner.child = nullptr;
+    Frame(20);
+    EXPECT_EQ(v->controlTime, 20);
+    EXPECT_EQ(v->keysAllowed, 1);
+    GameView::RequestLeave();
+    v->Frame();
 }
 
 }  // namespace
