@@ -544,17 +544,11 @@ public:
         race.reset(new RaceSession);
         race->Reset();
         CurrentRace = race.get();
-        ResetRaceNetStandIn();
-        ResetSessionStandIn();
-        PacketFlow::Reset();
-        ClearOutgoingBundle();
+        ResetLocalSession();
         ClearImpactTables();
         // The start delays draw from the shared random number: the same
         // draws in every run, whatever ran before.
         SharedRandom = seed;
-        NetTime = 0;
-        ProgramTimeMs = StepClockBaseMs = 0;
-        SimSpeedFactor = 1.0f;
         race->laps = uint8_t(laps);
         SetSessionTrackCode("VE1");
         for (size_t i = 0; i < entries.size(); ++i) {

@@ -133,16 +133,10 @@ protected:
         race->Reset();
         race->laps = 2;
         CurrentRace = race.get();
-        ResetRaceNetStandIn();
+        ResetLocalSession();
         RaceNetStandIn.networkMode = 1;  // a car the test moves before the lights stays in the race
-        ResetSessionStandIn();
         ResetGameSession();
-        PacketFlow::Reset();
-        ClearOutgoingBundle();
         ClearShownMessages();
-        NetTime = 0;
-        ProgramTimeMs = StepClockBaseMs = 0;
-        SimSpeedFactor = 1.0f;
         GamePaused = 0;
         SteeringInputMode = 1;
         ControllerList.steer = ControllerList.throttle = ControllerList.clutch = ControllerList.handbrake =

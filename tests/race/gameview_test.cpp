@@ -32,14 +32,7 @@ protected:
         carfx::Prepare();
         race->Reset();
         CurrentRace = race.get();
-        ResetRaceNetStandIn();
-        ResetSessionStandIn();
-        PacketFlow::Reset();
-        ClearOutgoingBundle();
-        NetTime = 0;
-        ProgramTimeMs = 0;
-        StepClockBaseMs = 0;
-        SimSpeedFactor = 1.0f;
+        ResetLocalSession();
         GamePaused = 0;
         SteeringInputMode = 1;
         ControllerList.steer = 0.0f;
