@@ -11,7 +11,9 @@
 #include "base/fixmath.h"
 #include "base/services.h"
 #include "car/car.h"
+#include "car/wheel.h"
 #include "race/car_access.h"
+#include "race/progress.h"
 #include "race/services.h"
 #include "race/session.h"
 #include "world/path.h"
@@ -68,8 +70,15 @@ void AIDriver::SetState(uint32_t s) {
 }
 
 namespace {
-constexpr int32_t kStuckDistance = 8192;   // 1/8 m in 16.16
-constexpr uint32_t kStuckCheckMask = 127;  // the stuck test runs every 128th step
+constexpr int32_t kStuckDistance = 8192;         // 1/8 m in 16.16
+constexpr uint32_t kStuckCheckMask = 127;        // the stuck test runs every 128th step
+constexpr uint32_t kSessionResetsAllowed = 128;  // session flag: cars may be put back onto the road
+constexpr float kReverseThrottle = 0.5f;         // backing out once rolling
+constexpr float kReverseCreepSpeed = 1.0f;       // m/s below which reversing takes the full throttle
+constexpr float kReverseRollingSpeed = 0.5f;     // m/s: backing off (as where the braked car drives on)
+constexpr float kReverseNearLine = 4.0f;         // m from the line within which any heading along it will do
+constexpr float kReverseAimAhead = 25.0f;        // m along the line to the point a car off the road aims at
+constexpr float kReverseAimCos = 0.7f;           // cos 45°: near enough to that point's bearing
 
 void ResetHistory(int32_t h[4][2]) {
     for (int i = 0; i < 4; ++i) {
@@ -105,6 +114,77 @@ void AIDriver::ResumeRacing() {
     SetState(AI_DRIVING);
     steerTarget = throttleTarget = offsetTarget = 0.0f;
     if (car->gear <= 1) ShiftUp();
+    // Through reverse and neutral into first takes two shift holds: the
+    // car gets three whole checks from here to get going before it counts
+    // as stuck again.
+    ResetHistory(positionHistory);
+}
+
+namespace {
+// True when a wheel on the ground stands on soft ground that drags.
+bool HeldBySoftGround(const Car& car) {
+    for (int i = 0; i < car.wheelCount; ++i) {
+        const CarWheel& w = car.wheels[i];
+        if (w.inContact && w.surfaceIndex >= 0 && w.surfaceIndex < SURFACE_TYPE_COUNT &&
+            SurfaceTable[w.surfaceIndex].dragFactor > 0.0f)
+            return true;
+    }
+    return false;
+}
+
+// True when a car off the road points, within 45°, at the line a little way
+// ahead of its node (a car near the line always does).
+bool PointsAtRoad(const AIDriver& ai, float fx, float fy) {
+    const CarKnowledge& line = ai.mainLine;
+    const Car* car = ai.car;
+    const int32_t N = line.nodeCount;
+    if (N <= 0 || ai.locator.node < 0 || ai.locator.node >= N) return true;
+    const LineNode& here = line.nodes[ai.locator.node];
+    const float px = car->referencePosition.x / kFix, py = car->referencePosition.y / kFix;
+    // Near the line any heading along it will do.
+    const float off =
+        Cross(px - here.point.x / kFix, py - here.point.y / kFix, here.direction.x, here.direction.y);
+    if (std::fabs(off) < kReverseNearLine) return true;
+    int32_t n = ai.locator.node;
+    float run = 0.0f;
+    for (int32_t k = 0; k < N && run < kReverseAimAhead; ++k) {
+        run += line.nodes[n].length;
+        n = n + 1 < N ? n + 1 : 0;
+    }
+    const LineNode& aim = line.nodes[n];
+    const float ax = aim.point.x / kFix - px, ay = aim.point.y / kFix - py;
+    const float al = std::sqrt(ax * ax + ay * ay);
+    return al <= 0.0f || (fx * ax + fy * ay) / al > kReverseAimCos;
+}
+}  // namespace
+
+void AIDriver::ResetOntoLine() {
+    const TrackPath* path = PathWorldRoutePath();
+    const int32_t N = mainLine.nodeCount;
+    int32_t n = CarLocator(car)->node;
+    if (n < 0 || n >= N) n = locator.node;
+    if (!path || n < 0 || n >= N || n >= path->mainCount || !CurrentRace) return;
+    // Onto the racing line at the car's own node (so that no split is
+    // passed by), facing along the road, unless another car is there; the
+    // engine keeps running.
+    const LineNode& ln = mainLine.nodes[n];
+    int slot = -1;
+    for (int i = 0; i < CurrentRace->playerCount; ++i)
+        if (CurrentRace->players[i].car == car) slot = i;
+    if (slot < 0) return;
+    CarResetRecord record{};
+    car->BuildResetRecord(&record, CurrentRace->players[slot].desc.playerId);
+    record.position = ln.point;
+    if (car->ResolvePathPosition(&record, slot) != 0) return;
+    const CarEngine engine = car->engine;
+    const uint8_t ignition = car->ignition;
+    CarPlaceOnTrack(car, ln.point, std::atan2(-ln.direction.x, ln.direction.y));
+    car->engine = engine;
+    car->ignition = ignition;
+    RaceSearchPathAgain(slot);
+    locator.node = n;
+    lineDirection = ln.direction;
+    offset = offsetTarget = 0.0f;
 }
 
 void AIDriver::ReverseStep() {
@@ -118,16 +198,30 @@ void AIDriver::ReverseStep() {
     }
     if (CurrentRace && (CurrentRace->stepCounter & kStuckCheckMask) == 0) {
         if (IsStuck(car->referencePosition)) {
+            // Moving neither forwards nor backwards: soft ground (a gravel
+            // trap's drag can exceed what the driven wheels can push) holds
+            // the car for good, and where the session allows it the car is
+            // put back onto the road.
+            if (HeldBySoftGround(*car) && (SessionFlagsWord() & kSessionResetsAllowed)) ResetOntoLine();
             ResumeRacing();
             return;
         }
+        // It drives on once it has backed off, rolling, to point along the
+        // line and, off the road, back towards it: at the line a little way
+        // ahead. A car that does not roll has not backed off anything.
         const float fx = car->orientation.m[0][1], fy = car->orientation.m[1][1];
+        const float fl = std::sqrt(fx * fx + fy * fy);
         const float d = fx * lineDirection.x + fy * lineDirection.y;
-        const float len = std::sqrt(fx * fx + fy * fy) *
+        const float len = fl *
                           std::sqrt(lineDirection.x * lineDirection.x + lineDirection.y * lineDirection.y);
-        if (d > 0.01f && len > 0.0f && d / len > 0.5f) reverseStage = 1;
+        const bool rollingBack = car->speed >= kReverseRollingSpeed &&
+                                 fx * car->velocity.x + fy * car->velocity.y < 0.0f;
+        if (rollingBack && d > 0.01f && len > 0.0f && d / len > 0.5f && PointsAtRoad(*this, fx / fl, fy / fl))
+            reverseStage = 1;
     }
-    throttleTarget = reverseStage ? 0.0f : 0.5f;
+    // Half throttle backs a car off the road; a car held by the gravel
+    // (still not rolling) gets the full throttle to pull it out.
+    throttleTarget = reverseStage ? 0.0f : (car->speed < kReverseCreepSpeed ? 1.0f : kReverseThrottle);
     brakeTarget = reverseStage ? 1.0f : 0.0f;
     const float hv = std::sqrt(car->velocity.x * car->velocity.x + car->velocity.y * car->velocity.y);
     if (hv >= 0.5f) {

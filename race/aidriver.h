@@ -101,6 +101,9 @@ struct AIDriver {
     void StartReversing();
     void ResumeRacing();
     void ReverseStep();
+    // Puts a car that soft ground holds back onto the racing line at its
+    // node, its engine running; nothing while another car is there.
+    void ResetOntoLine();
 
     // ---- pit lanes and stops (race/aipitstop.cpp)
     // The side lines through the pit lanes beside the loaded main line,

@@ -36,6 +36,8 @@
 
 namespace airace {
 
+constexpr uint32_t kSessionResetsAllowed = 128;  // session flag: cars may be put back onto the road
+
 // What a race is made of.
 struct Setup {
     int cars = 12;
@@ -50,12 +52,19 @@ struct Setup {
     // The drivers are stepped by the harness, each one timed, in place of
     // the game view's own call; one simulation step per frame (frameMs 10).
     bool timeDrivers = false;
+    // The shared random value the race starts from (start delays, wind);
+    // negative: whatever the process left it at.
+    int32_t seed = -1;
+    // The session lets a car be put back onto the road (a computer driver
+    // held in a gravel trap is).
+    bool resetsAllowed = true;
 };
 
 // What happened to one car.
 struct CarTally {
-    // Race time (hundredths) of every crossing of the line: the first
-    // starts lap 1, each further one ends a lap.
+    // Race time (hundredths) of every crossing of the line: the first is
+    // the grid's (lap 1 runs from the start lights), each further one ends
+    // a lap.
     std::vector<uint32_t> crossings;
     int contacts = 0;   // new contacts with another car
     int reversals = 0;  // times its driver backed out of being stuck
@@ -103,7 +112,9 @@ public:
         race_->Reset();
         CurrentRace = race_.get();
         ResetLocalSession();
+        if (setup.resetsAllowed) RaceNetStandIn.sessionFlags |= kSessionResetsAllowed;
         ClearImpactTables();
+        if (setup.seed >= 0) SharedRandom = static_cast<uint16_t>(setup.seed);
         race_->laps = static_cast<uint8_t>(setup.laps);
         SetSessionTrackCode("VE1");
         const uint32_t mask = FindCarGroupMask(setup.carGroup);

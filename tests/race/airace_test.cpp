@@ -48,7 +48,9 @@ void RunAndCheck(const airace::Setup& setup) {
         const std::vector<uint32_t>& c = race.Tally()[size_t(index)].crossings;
         ASSERT_EQ(c.size(), size_t(setup.laps) + 1);
         EXPECT_EQ(res.totalTime, c.back()) << "the total is the race time at the last crossing";
-        uint32_t best = c[1] - c[0];
+        // The first lap runs from the start lights (race time 0), not from
+        // the grid's crossing of the line.
+        uint32_t best = c[1];
         for (size_t i = 2; i < c.size(); ++i) best = std::min(best, c[i] - c[i - 1]);
         EXPECT_EQ(res.bestLap, best);
         // A lap of the 3.8 km track at racing speed: well over a minute,
@@ -64,11 +66,11 @@ TEST(AIRace, TwelveCarsRunThreeLapsToConfirmedResults) {
 }
 
 // Drivers of three skill levels: the quicker ones catch the slower ones
-// under braking for the hairpin and must get by without pushing them off
-// into the gravel for good. Some starts still leave two cars at the
-// hairpin, switching between reversing and driving without getting back
-// onto the road; enable it when they get out.
-TEST(AIRace, DISABLED_TwelveCarsOfThreeSkillsRunThreeLapsToConfirmedResults) {
+// under braking for the hairpin and must get by without pushing them off.
+// A car pushed into the deep gravel outside the hairpin cannot drive or
+// back out of it (the trap's drag is more than its front wheels can push)
+// and is put back onto the road, as the session allows.
+TEST(AIRace, TwelveCarsOfThreeSkillsRunThreeLapsToConfirmedResults) {
     airace::Setup setup;
     setup.skills = {2, 3, 4, 3};
     RunAndCheck(setup);
