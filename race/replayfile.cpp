@@ -30,6 +30,25 @@ void SeekWrite(DataFile& f, uint32_t offset) {
 
 uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 
+// The 4-byte head of the next stream packet of either kind of replay: where
+// it starts, its 16-bit time, its kind byte and the byte after it. False
+// when the file ends first.
+struct StreamHead {
+    uint32_t at;
+    uint16_t time;
+    uint8_t kind, arg;
+};
+bool ReadStreamHead(DataFile& f, StreamHead* head) {
+    head->at = Position(f);
+    if (!f.Holds(4, 1)) return false;
+    uint8_t h[4];
+    f.ReadBlock(h, 4);
+    head->time = Le16(h);
+    head->kind = h[2];
+    head->arg = h[3];
+    return true;
+}
+
 const uint32_t kSetupKeySalt[4] = {0x564B5253u, 0x50523139u, 0x9E3779B9u, 0x7F4A7C15u};
 
 // Opens a replay file whole into memory. Result null, or why not: a bad
@@ -237,15 +256,14 @@ int SprReader::ReadStep(uint32_t step, ReplayStep* out) {
     if (!IsOpen()) return Fail(errorText ? errorText : Tx(TX_3a_corruptf));
     const uint16_t want = uint16_t(step & 0xFFFF);
     for (;;) {
-        const uint32_t at = Position(file);
-        if (!file.Holds(4, 1)) {
+        StreamHead head;
+        if (!ReadStreamHead(file, &head)) {
             out->count = 0;
             return Fail(Tx(TX_3h_unexpend));
         }
-        uint8_t h[4];
-        file.ReadBlock(h, 4);
-        const uint16_t s = Le16(h);
-        const uint8_t type = h[2], arg = h[3];
+        const uint32_t at = head.at;
+        const uint16_t s = head.time;
+        const uint8_t type = head.kind, arg = head.arg;
         if (type == SPR_END) {
             SeekRead(file, at);  // the end stays pending
             // Ends with this step's packets (played first), or at once when
@@ -510,15 +528,14 @@ int MprReader::ReadStep(uint32_t time, ReplayStep* out) {
     if (!IsOpen()) return Fail(errorText ? errorText : Tx(TX_3a_corruptf));
     const uint16_t want = uint16_t(time & 0xFFFF);
     for (;;) {
-        const uint32_t at = Position(file);
-        if (!file.Holds(4, 1)) {
+        StreamHead head;
+        if (!ReadStreamHead(file, &head)) {
             out->count = 0;
             return Fail(Tx(TX_3h_unexpend));
         }
-        uint8_t h[4];
-        file.ReadBlock(h, 4);
-        const uint16_t t = Le16(h);
-        const uint8_t kind = h[2], conn = h[3];
+        const uint32_t at = head.at;
+        const uint16_t t = head.time;
+        const uint8_t kind = head.kind, conn = head.arg;
         if (kind == MPR_END) {
             SeekRead(file, at);
             if (t == 0 || int16_t(uint16_t(t - want)) <= 0) return REPLAY_ENDED;
