@@ -10,12 +10,13 @@
 
 #include "race/aidriver.h"
 #include "race/aitraffic.h"
+#include "tests/race/traffic_cars.h"
 #include "world/path.h"
 
 namespace {
 
 constexpr int32_t kNodes = 400;
-constexpr float kSpacing = 5.0f;  // m
+constexpr float kSpacing = trafficfix::kNodeSpacing;  // m
 
 // An open straight road along +y, 14 m between its limits, and its line.
 struct Road {
@@ -37,32 +38,13 @@ struct Road {
     ~Road() { line.Clear(); }
 };
 
-TrafficCar CarAt(int32_t node, float lateral, float speed) {
-    TrafficCar c{};
-    c.present = 1;
-    c.node = node;
-    c.position = FixVec{int32_t(lateral * 65536.0f), int32_t(node * kSpacing * 65536.0f), 0};
-    c.referencePoint = c.position;
-    c.lateral = lateral;
-    c.speed = speed;
-    c.velocity = Vec3f{0.0f, speed, 0.0f};
-    c.forward = Vec3f{0.0f, 1.0f, 0.0f};
-    c.right = Vec3f{1.0f, 0.0f, 0.0f};
-    c.frontEnd = 2.1f;
-    c.rearEnd = -2.1f;
-    c.boxHalfWidth = c.halfWidth = 0.9f;
-    c.radius = 2.3f;
-    c.gear = 4;
-    c.orientation.m[0][0] = c.orientation.m[1][1] = c.orientation.m[2][2] = 1.0f;
-    return c;
-}
-
 // The own car at node 100 and range(0) others spread over the 20 nodes
 // ahead and two lanes, all slower: every one is considered every step.
 std::vector<TrafficCar> Field(int others) {
-    std::vector<TrafficCar> cars{CarAt(100, 0.0f, 40.0f)};
+    std::vector<TrafficCar> cars{trafficfix::CarAt(100, 0.0f, 0.0f, 40.0f)};
     cars[0].own = 1;
-    for (int i = 0; i < others; ++i) cars.push_back(CarAt(101 + (i % 19), (i & 1) ? 2.5f : -2.5f, 30.0f));
+    for (int i = 0; i < others; ++i)
+        cars.push_back(trafficfix::CarAt(101 + (i % 19), 0.0f, (i & 1) ? 2.5f : -2.5f, 30.0f));
     return cars;
 }
 

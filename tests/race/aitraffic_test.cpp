@@ -25,16 +25,19 @@
 #include "race/net_standin.h"
 #include "race/session.h"
 #include "shell/mainloop.h"
+#include "traffic_cars.h"
 #include "world/path.h"
 #include "world/track_fixture.h"
 
 namespace {
 
+using trafficfix::CarAt;
+
 // ---- A straight road of the test's own ----------------------------------------
 
 constexpr int32_t kNodes = 200;
-constexpr float kSpacing = 5.0f;     // m between nodes, along +y
-constexpr float kLineOffset = 0.5f;  // the racing line runs right of the centre
+constexpr float kSpacing = trafficfix::kNodeSpacing;  // m between nodes, along +y
+constexpr float kLineOffset = 0.5f;                   // the racing line runs right of the centre
 
 // An open straight path along +y whose band is wider on the right (-5 .. +7),
 // narrowed to -2.5 .. +2.5 over nodes 60..69, and the racing line on it.
@@ -65,28 +68,6 @@ struct StraightRoad {
     }
     ~StraightRoad() { line.Clear(); }
 };
-
-// A car on the straight road at a node, lateral metres across and a speed
-// along +y; a 1.8 m wide, 4.2 m long body.
-TrafficCar CarAt(int32_t node, float along, float lateral, float speed) {
-    TrafficCar c{};
-    c.present = 1;
-    c.node = node;
-    c.position = FixVec{int32_t(lateral * 65536.0f), int32_t((node * kSpacing + along) * 65536.0f), 0};
-    c.referencePoint = c.position;
-    c.lateral = lateral;
-    c.speed = speed;
-    c.velocity = Vec3f{0.0f, speed, 0.0f};
-    c.forward = Vec3f{0.0f, 1.0f, 0.0f};
-    c.right = Vec3f{1.0f, 0.0f, 0.0f};
-    c.frontEnd = 2.1f;
-    c.rearEnd = -2.1f;
-    c.boxHalfWidth = c.halfWidth = 0.9f;
-    c.radius = 2.3f;
-    c.gear = 4;
-    c.orientation.m[0][0] = c.orientation.m[1][1] = c.orientation.m[2][2] = 1.0f;
-    return c;
-}
 
 // A driver on the road: its line is the road's (borrowed, handed back
 // before it goes), driving at an offset.
