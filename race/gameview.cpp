@@ -22,6 +22,8 @@
 #include "race/services.h"
 #include "race/session.h"
 #include "race/spreplay.h"
+#include "race/viewfiles.h"
+#include "race/views.h"
 #include "world/pathlocator.h"
 #include "world/services.h"
 #include "world/world.h"
@@ -90,6 +92,8 @@ GameView* GameView::Create(void* owner, int kind, int start) {
     AverageFrameRate = 0.0f;
     CurrentGameView = view;
     ViewMode = kTrackViewMode;
+    ResetViewCamera();
+    LoadTvCameras();
     view->replayViewer = kind == GAME_VIEW_REPLAY_VIEWER ? 1 : 0;
     // The view exists while its cars are made, so that the ground queries
     // answer when they are placed.
@@ -158,8 +162,10 @@ void GameView::Leave() {
     // 14. The owner screen takes its background back.
     GiveScreenBackground(owner, savedBackground);
     savedBackground = nullptr;
-    // 15. The session action and its votes end with the view.
+    // 15. The session action and its votes end with the view; the stored
+    // views of the track are saved when they changed.
     ResetSessionAction();
+    SaveTvCameras();
 }
 
 bool IsShortSession(uint32_t raceStep, int32_t stepsSinceStart) {

@@ -38,7 +38,9 @@
 #include "platform/process.h"
 #include "platform/signals.h"
 #include "platform/system.h"
+#include "race/camera.h"
 #include "race/hotlap.h"
+#include "race/viewfiles.h"
 #include "shell/entryscreen.h"
 #include "shell/glyphcache.h"
 #include "shell/mainloop.h"
@@ -206,6 +208,7 @@ int StartUp(const char* argument) {
     if (ReplayArgumentType == FILE_TYPE_NONE && argument[0]) ParseCommandLine(argument);
     if (StartMode == START_ERROR) return Fail(CommandLineErrorText);
     if (!OptionsFileWasRead()) ReadOptionsFile();
+    InitProgramCamera();
 
     if (!GraphicsEnabled) Options.startWindowed = 1;
 
@@ -242,6 +245,7 @@ int StartUp(const char* argument) {
             return FailBox("Could not create a data folder", "Is VKR correctly installed on a hard drive?");
 
     if (Options.plyName[0]) LoadPlayer(true);
+    LoadUserViews(Player.driverPosition == 1);
 
     if (DedicatedMode < 3) {
         if (!CreateMainWindow(GraphicsEnabled ? 0 : 1)) return Fail("Could not create window");
@@ -349,6 +353,8 @@ void ShutDown() {
     g_graphicsUp = false;
     Step("save controls");
     Step("save views");
+    SaveCustomView();
+    if (!SaveUserViews()) Log("The user view settings could not be saved");
     Step("save config");
     if (!WriteOptionsFile()) Log("The options file could not be saved");
     if (Options.plyName[0] && !SavePlayer()) Log("The player file could not be saved");
