@@ -572,18 +572,27 @@ void AddFaceQuad(DetailedBody* b, int part, float face, float normalY, float x0,
     }
 }
 
-// One mirror: a quad of half width w and half height h facing backwards,
-// turned by yaw (rad) about z towards the driver.
-void MakeMirror(DetailedBody* b, int i, const char* name, Vec3f at, float w, float h, float yaw) {
-    const float c = std::cos(yaw), sn = std::sin(yaw);
+// One mirror: a quad of half width w and half height h, set as a driver
+// sets it: the glass faces halfway between the driver's eye and straight
+// behind, so that the eye sees straight back in its middle.
+void MakeMirror(DetailedBody* b, int i, const char* name, Vec3f at, float w, float h, Vec3f eye) {
+    Vec3f toEye{eye.x - at.x, eye.y - at.y, eye.z - at.z};
+    Vec3f::Normalise(&toEye);
+    Vec3f n{toEye.x, toEye.y - 1.0f, toEye.z};
+    Vec3f::Normalise(&n);
+    // Across the glass (level) and up it.
+    Vec3f a{-n.y, n.x, 0.0f};
+    Vec3f::Normalise(&a);
+    const Vec3f u{n.y * a.z - n.z * a.y, n.z * a.x - n.x * a.z, n.x * a.y - n.y * a.x};
     const Vec2f corner[4] = {{-w, -h}, {w, -h}, {w, h}, {-w, h}};
     for (int k = 0; k < 4; ++k) {
         ObjectVertex& v = b->mirrorVertices[i][k];
         v = ObjectVertex{};
-        v.position = Vec3f{corner[k].x * c, corner[k].x * sn, corner[k].y};
-        v.normal = Vec3f{sn, -c, 0.0f};
+        v.position = Vec3f{corner[k].x * a.x + corner[k].y * u.x, corner[k].x * a.y + corner[k].y * u.y,
+                           corner[k].x * a.z + corner[k].y * u.z};
+        v.normal = n;
     }
-    const uint16_t q[2][3] = {{0, 2, 1}, {0, 3, 2}};
+    const uint16_t q[2][3] = {{0, 1, 2}, {0, 2, 3}};
     for (int t = 0; t < 2; ++t) {
         for (int k = 0; k < 3; ++k) b->mirrorTriangles[i][t].corner[k] = q[t][k];
         b->mirrorTriangles[i][t].part = OBJECT3D_NO_PART;
@@ -655,10 +664,13 @@ void BuildDetailedBody(DetailedBody* b, BodyShape* box, const Template& t, bool 
     // Mirrors: the side ones ahead of the seat at the waist, turned a little
     // towards the driver; the centre one below the front of the roof.
     int m = 0;
-    const float mirrorY = t.seat.y + 0.55f, mirrorZ = t.waistZ + 0.10f, toDriver = 0.12f;
-    MakeMirror(b, m++, "mirror_l", Vec3f{-(hw + 0.08f), mirrorY, mirrorZ}, 0.07f, 0.045f, toDriver);
-    MakeMirror(b, m++, "mirror_r", Vec3f{hw + 0.08f, mirrorY, mirrorZ}, 0.07f, 0.045f, -toDriver);
-    if (closed) MakeMirror(b, m++, "mirror_c", Vec3f{0.0f, t.roofFront - 0.08f, t.roofZ - 0.10f}, 0.12f, 0.03f, 0.0f);
+    // The driver's eye: above and a little behind the seat (as the game
+    // view places it).
+    const Vec3f eye{t.seat.x, t.seat.y - 0.05f, t.seat.z + 0.62f};
+    const float mirrorY = t.seat.y + 0.55f, mirrorZ = t.waistZ + 0.10f;
+    MakeMirror(b, m++, "mirror_l", Vec3f{-(hw + 0.08f), mirrorY, mirrorZ}, 0.07f, 0.045f, eye);
+    MakeMirror(b, m++, "mirror_r", Vec3f{hw + 0.08f, mirrorY, mirrorZ}, 0.07f, 0.045f, eye);
+    if (closed) MakeMirror(b, m++, "mirror_c", Vec3f{0.0f, t.roofFront - 0.08f, t.roofZ - 0.10f}, 0.12f, 0.03f, eye);
     b->object = box->object;
     b->object.materialCount = static_cast<int32_t>(b->materials.size());
     b->object.materials = b->materials.data();

@@ -485,6 +485,13 @@ int SetupMirrorCamera(const Car* car, int mirror, const Vec3f& E, const Vec3f& O
     return counted == 4 ? 1 : 0;
 }
 
+int MirrorCullHeight(const MirrorFrustum& all) {
+    const float width = all.right - all.left;
+    const float h = width > 0.0f ? (all.top - all.bottom) * kMirrorTexture / width : 0.0f;
+    if (!(h >= kMirrorCullHeightMin)) return kMirrorCullHeightMin;
+    return h > kMirrorCullHeightMax ? kMirrorCullHeightMax : RoundToInt32(h);
+}
+
 void FitCombinedMirrorEye(Vec3f* p, int count, float l, float r, float b, float t) {
     if (count < 2) return;
     const Vec3f A = Normalised(Vec3f{l, -1.0f, 0.0f}), B = Normalised(Vec3f{r, -1.0f, 0.0f});
@@ -553,9 +560,7 @@ void DrawCockpitMirrors() {
     SetRearViewMatrix(car);
     // One culling pass from the combined eye.
     const float width = all.right - all.left;
-    int h = width > 0.0f ? RoundToInt32((all.top - all.bottom) * kMirrorTexture / width) : kMirrorCullHeightMin;
-    h = h < kMirrorCullHeightMin ? kMirrorCullHeightMin : (h > kMirrorCullHeightMax ? kMirrorCullHeightMax : h);
-    Camera::SetupProjectionOffset(&TheCamera, 0, 0, kMirrorTexture, h, 0.5f * (all.left + all.right),
+    Camera::SetupProjectionOffset(&TheCamera, 0, 0, kMirrorTexture, MirrorCullHeight(all), 0.5f * (all.left + all.right),
                                   0.5f * (all.bottom + all.top), width, kMirrorNearStart, false);
     FlagVisibleCars(PASS_MIRROR);
     PrepareCars(TheCamera.position.z * kPerFix);

@@ -108,6 +108,9 @@ struct MirrorFrustum {
 };
 int SetupMirrorCamera(const Car* car, int mirror, const Vec3f& eye, const Vec3f& offset, MirrorFrustum* out,
                       Vec3f* position);
+// The height of the mirrors' culling viewport, 1024 wide: the union's
+// aspect, at least 64 and at most 16384 pixels.
+int MirrorCullHeight(const MirrorFrustum& all);
 // Moves positions[0] so that the union frustum (looking backwards, -y) from
 // it holds every other position's.
 void FitCombinedMirrorEye(Vec3f* positions, int count, float left, float right, float bottom, float top);
