@@ -215,7 +215,7 @@ void GameView::Frame() {
     // 1. Leave checks. A host that closes its session takes the view with it
     // once no screen is open over it.
     if (IsHostClosing() && !ScreenHasChild(owner)) RequestLeave();
-    if (!viewedCar) viewedCar = ownCar;
+    if (!viewedCar) CycleGameViewCar(false);
     if (!alive) {
         Leave();
         delete this;

@@ -445,7 +445,7 @@ void CycleGameViewCar(bool backwards) {
     for (int i = 0; i < race->playerCount; ++i)
         if (view->viewedCar && race->players[i].car == view->viewedCar) keys.viewedSlot = i;
     CycleViewedCar(&keys, backwards);
-    SetViewedCar(keys.viewedSlot >= 0 ? race->players[keys.viewedSlot].car : nullptr);
+    if (keys.viewedSlot >= 0) SetViewedCar(race->players[keys.viewedSlot].car);
 }
 
 void OnViewChange() {

@@ -294,3 +294,38 @@ TEST_F(ViewModes, ACarDrivenRoundTheLapStaysInTheMiddleOfEveryViewAndTheTrackCam
 }
 
 }  // namespace
+
+namespace {
+
+using ViewCycling = viewfix::ViewRace;
+
+TEST_F(ViewCycling, TheViewedCarGoesRoundTheRaceOrderAndTheOwnCarKeepsTheSessionsView) {
+    GameView* view = StartView({{"me", PLAYER_LOCAL}, {"a", PLAYER_LOCAL_AI}, {"b", PLAYER_LOCAL_AI}});
+    ASSERT_NE(view, nullptr);
+    Car* own = view->ownCar;
+    std::vector<Car*> seen;
+    for (int i = 0; i < 3; ++i) {
+        CycleGameViewCar(false);
+        seen.push_back(view->viewedCar);
+    }
+    EXPECT_EQ(seen[2], own) << "round the three cars and back";
+    EXPECT_NE(seen[0], seen[1]);
+    EXPECT_NE(seen[0], own);
+    CycleGameViewCar(true);
+    EXPECT_EQ(view->viewedCar, seen[1]);
+    EXPECT_EQ(GameViewFlags.viewedCar, seen[1]);
+    // Back to the own car in the custom view while the session forces the
+    // cockpit: the cockpit it is.
+    ViewMode = 4;
+    RaceNetStandIn.sessionFlags = SESSION_FORCE_COCKPIT;
+    CycleGameViewCar(false);
+    EXPECT_EQ(view->viewedCar, own);
+    EXPECT_EQ(ViewMode, 3);
+    RaceNetStandIn.sessionFlags = 0;
+    // A view without a viewed car takes the next one by itself.
+    view->viewedCar = nullptr;
+    Frame(10);
+    EXPECT_NE(view->viewedCar, nullptr);
+}
+
+}  // namespace
