@@ -244,8 +244,9 @@ void ComputeCamera(float seconds) {
         yaw = view->headAngle;
         pitch = ViewCamera.viewPitch;
     }
-    // 5. The head's own movement by the look function.
-    const int look = view->lookMode;
+    // 5. The head's own movement by the look function (the custom view
+    // has its own).
+    const int look = custom ? TheCustomView.lookFunction : view->lookMode;
     if ((look == 0 || look == 1) && vr) {
         float angles[3], offset[3];
         if (HeadsetPose(angles, offset)) {
