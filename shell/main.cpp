@@ -45,6 +45,7 @@
 #include "shell/messagelist.h"
 #include "shell/namefiles.h"
 #include "shell/process.h"
+#include "shell/services.h"
 #include "shell/profile.h"
 #include "shell/textsystem.h"
 #include "shell/window.h"
@@ -321,6 +322,7 @@ int StartUp(const char* argument) {
 
 void ShutDown() {
     Step("shutting down");
+    DexlinkClose();
     char name[64];
     std::snprintf(name, sizeof name, MprFilePattern, "temp_mpr");
     plat::RemoveFile(name);
