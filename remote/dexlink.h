@@ -89,6 +89,10 @@ void StatusText();
 // The status line StatusText shows.
 void StatusLine(char* out, int size);
 void CloseConnection(int slot);
+// Bytes received on a slot's TCP stream: cut into packets by their size
+// bytes and handled in order; a size byte of 0 is a read error that closes
+// the slot. count must fit the slot's receive buffer.
+void TakeStreamBytes(int slot, const uint8_t* bytes, int count);
 // The first checks and the dispatch of one received packet; source is given
 // for a datagram.
 void HandlePacket(int slot, int size, const uint8_t* data, const plat::NetAddress* source);

@@ -360,39 +360,46 @@ void ReadTcp(int slot) {
         Log("Dexlink guest error :", State.lastClosedName);
         return;
     }
-    bool readError = false;
     if (events & plat::SOCKET_READ) {
         const int room = RECEIVE_BYTES - c.received;
-        const int n = room > 0 ? plat::ReceiveSocket(c.socket, c.receiveBuffer + c.received, room) : -1;
+        uint8_t buffer[RECEIVE_BYTES];
+        const int n = room > 0 ? plat::ReceiveSocket(c.socket, buffer, room) : -1;
         if (n < 1) {
-            readError = true;
-        } else {
-            c.received += n;
-            while (c.received > 0) {
-                const int size = dl::NextStreamPacket(c.receiveBuffer, c.received);
-                if (size < 0) {
-                    readError = true;
-                    break;
-                }
-                if (size == 0) break;
-                HandlePacket(slot, size, c.receiveBuffer, nullptr);
-                if (c.state != DLC_TCP_READY) return;
-                c.received -= size;
-                std::memmove(c.receiveBuffer, c.receiveBuffer + size, size_t(c.received));
-            }
+            CloseConnection(slot);
+            Log("Dexlink read error :", State.lastClosedName);
+            return;
         }
+        TakeStreamBytes(slot, buffer, n);
     } else if (events & plat::SOCKET_CLOSE) {
         CloseConnection(slot);
         Info("Dexlink guest closed :", State.lastClosedName);
-        return;
-    }
-    if (readError) {
-        CloseConnection(slot);
-        Log("Dexlink read error :", State.lastClosedName);
     }
 }
 
 }  // namespace
+
+void TakeStreamBytes(int slot, const uint8_t* bytes, int count) {
+    Conn& c = State.slots[slot];
+    if (count <= 0 || count > RECEIVE_BYTES - c.received) return;
+    std::memcpy(c.receiveBuffer + c.received, bytes, size_t(count));
+    c.received += count;
+    while (c.received > 0) {
+        const int size = dl::NextStreamPacket(c.receiveBuffer, c.received);
+        if (size < 0) {
+            CloseConnection(slot);
+            Log("Dexlink read error :", State.lastClosedName);
+            return;
+        }
+        if (size == 0) return;
+        // The packet is handled from a copy: its handler may close the slot.
+        uint8_t packet[dl::PACKET_MAX + 4];
+        std::memcpy(packet, c.receiveBuffer, size_t(size));
+        HandlePacket(slot, size, packet, nullptr);
+        if (c.state != DLC_TCP_READY) return;
+        c.received -= size;
+        std::memmove(c.receiveBuffer, c.receiveBuffer + size, size_t(c.received));
+    }
+}
 
 void FlushTcp() {
     if (!State.open) return;

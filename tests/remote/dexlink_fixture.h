@@ -18,19 +18,19 @@
 
 namespace dlfix {
 
-class Server : public ::testing::Test {
-protected:
-    void SetUp() override {
+// The server and the helpers of a test that talks to it.
+struct Link {
+    // Opens the server on a free port; false when it did not open.
+    bool Open() {
         Dexlink::ResetForTests();
         ResetFloodHistory();
         Options.gameAdmin[0] = 0;
         RealTimeMs = 100000;
         ClearShownMessages();
         port = testutil::FreePort();
-        ASSERT_NE(port, 0);
-        ASSERT_EQ(Dexlink::Init(std::to_string(port).c_str()), 1);
+        return port != 0 && Dexlink::Init(std::to_string(port).c_str()) == 1;
     }
-    void TearDown() override {
+    static void Shut() {
         Dexlink::ResetForTests();
         Options.gameAdmin[0] = 0;
         ClockHold = false;
@@ -115,6 +115,12 @@ protected:
 
     uint16_t port = 0;
     bool claimed[Dexlink::SLOTS] = {};
+};
+
+class Server : public ::testing::Test, public Link {
+protected:
+    void SetUp() override { ASSERT_TRUE(Open()); }
+    void TearDown() override { Shut(); }
 };
 
 }  // namespace dlfix
