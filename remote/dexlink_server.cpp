@@ -57,17 +57,6 @@ bool AdminPasswordSet() { return Options.gameAdmin[0] != 0; }
 
 void AddressText(const plat::NetAddress& a, char* out, int size) { plat::FormatIpv4(a.ip, out, size); }
 
-int ParsePort(const char* text) {
-    if (!text || !text[0]) return -1;
-    int n = 0;
-    for (const char* p = text; *p; ++p) {
-        if (*p < '0' || *p > '9') return -1;
-        n = n * 10 + (*p - '0');
-        if (n > 65535) return -1;
-    }
-    return n;
-}
-
 void Show(const char* prefix, const char* text, const Colour& colour) {
     const bool wasOpen = State.open;
     State.open = false;
@@ -115,7 +104,7 @@ int Init(const char* portText) {
     plat::NetAddress local{plat::IPV4_ANY, 0};
     if (Options.gameIp[0] >= '0' && Options.gameIp[0] <= '9' && !plat::ParseIpv4(Options.gameIp, &local.ip))
         local.ip = plat::IPV4_ANY;
-    const int port = ParsePort(State.port);
+    const int port = ParsePortText(State.port);
     const char* prefix = "Dexlink - TCP :";
     const char* failure = nullptr;
     if (port < 0) {

@@ -32,6 +32,15 @@ constexpr float kRadPerSecondToRpm = 9.55414f;
 constexpr int kModeWithReplays = 2;
 constexpr int kOpenedByDexlink = 3;
 
+void CopyText16(char* field, const char* text) {
+    // 16 bytes, not always terminated: a text of 16 fills the field.
+    std::memset(field, 0, 16);
+    const size_t n = std::strlen(text);
+    std::memcpy(field, text, n < 16 ? n : 16);
+}
+
+}  // namespace
+
 int ParsePortText(const char* text) {
     int n = 0;
     if (!text || !text[0]) return -1;
@@ -42,15 +51,6 @@ int ParsePortText(const char* text) {
     }
     return n;
 }
-
-void CopyText16(char* field, const char* text) {
-    // 16 bytes, not always terminated: a text of 16 fills the field.
-    std::memset(field, 0, 16);
-    const size_t n = std::strlen(text);
-    std::memcpy(field, text, n < 16 ? n : 16);
-}
-
-}  // namespace
 
 namespace telem {
 
