@@ -45,6 +45,12 @@ bool DeviceUsable();
 bool BeginScene();
 void EndScene();
 bool PresentFrame();
+// Clears the frame's target (opaque black, depth) before the screens draw.
+void ClearFrameTarget();
+// Draws the frame's 2D interface list over the frame, without depth, and
+// empties it (ClearFrameInterface empties it also when nothing was drawn).
+void DrawFrameInterface();
+void ClearFrameInterface();
 
 // ---- Graphics engine: the text system's textures and draw lists -------------
 
