@@ -261,6 +261,7 @@ void MainLoopTurn() {
                  : 1;
     UpdateInterfaceMetrics();
     LodScale = GraphicsEnabled && MainLodReciprocal > 0.0f ? 1024.0f / 1920.0f * MainLodReciprocal : 1.0f;
+    ReadControllerAxes();
     // The frame starts on a cleared back buffer; the screens draw over it.
     const bool drawing = !NoDraw && DeviceUsable();
     if (drawing) {
