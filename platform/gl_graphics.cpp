@@ -220,7 +220,9 @@ void CloseEgl(EglContext* c) {
     if (c->display == EGL_NO_DISPLAY) return;
     eglMakeCurrent(c->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (c->context != EGL_NO_CONTEXT) eglDestroyContext(c->display, c->context);
-    eglTerminate(c->display);
+    // The display itself stays initialised for the process (EGL keeps one
+    // per platform anyway), so that the driver is not unloaded and loaded
+    // again with every device.
     *c = EglContext{};
 }
 

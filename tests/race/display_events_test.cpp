@@ -130,7 +130,8 @@ TEST(DisplayEvents, PushedEventsSteerTheCarAndOpenAScreen) {
     Options = saved;
     MainWindowHandle = 0;
     ClientWidth = ClientHeight = 0;
-    plat::CloseDisplay();
+    // The display stays open to the process's end (its libraries too).
+    plat::DestroyRealWindow();
 }
 
 TEST(DisplayEvents, KeysMapToTheProgramsKeyCodes) {
