@@ -45,12 +45,11 @@ protected:
         }
     }
 
+    // Without a display the program stays up while Dexlink is open.
     void Start(std::vector<std::string> extra = {}) {
-        setenv("VKR_HEADLESS_STAY", "1", 1);
         std::vector<std::string> args = {"/dexlink=" + std::to_string(port)};
         args.insert(args.end(), extra.begin(), extra.end());
         ASSERT_TRUE(programtest::Start(&process, VKR_PROGRAM, "VKR", args, dir));
-        unsetenv("VKR_HEADLESS_STAY");
         ASSERT_TRUE(programtest::WaitForText(Log(), "entry screen", 30000));
     }
     std::string Log() const { return dir + "/deb.log"; }
