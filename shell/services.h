@@ -18,6 +18,9 @@ void StopSound();
 void StopSoundStream();
 // Makes the main loop start the controllers again at the end of the frame.
 void RequestControllerRefresh();
+// Reads the controllers' axes and buttons and the window's held keys into
+// the controls' states, once a frame before the screens run.
+void ReadControllerAxes();
 
 // The VR flag: VR is switched on for this run (the first value of
 // "G3D_OPTIONS " asks for it; switching VR off for the run clears it).
@@ -45,6 +48,12 @@ bool DeviceUsable();
 bool BeginScene();
 void EndScene();
 bool PresentFrame();
+// Clears the frame's target (opaque black, depth) before the screens draw.
+void ClearFrameTarget();
+// Draws the frame's 2D interface list over the frame, without depth, and
+// empties it (ClearFrameInterface empties it also when nothing was drawn).
+void DrawFrameInterface();
+void ClearFrameInterface();
 
 // ---- Graphics engine: the text system's textures and draw lists -------------
 
