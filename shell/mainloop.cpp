@@ -293,6 +293,7 @@ void MainLoopTurn() {
         RequestCloseAllScreens(0);
     }
     PollHandOverRequests();
+    DexlinkFlushTcp();
     if (PendingWindowState && MainWindowHandle) ApplyWindowState();
     if (ControllerRefreshHook) ControllerRefreshHook();
     CursorShowMs = CursorShowMs > static_cast<int32_t>(FrameTimeMs)
