@@ -100,6 +100,7 @@ GameView* GameView::Create(void* owner, int kind, int start) {
     PublishFlags(view);
     view->CreateCars(start);
     PublishFlags(view);
+    TelemetryViewOpened();
     return view;
 }
 
@@ -166,6 +167,9 @@ void GameView::Leave() {
     // views of the track are saved when they changed.
     ResetSessionAction();
     SaveTvCameras();
+    // 16. The remote control programs are told; the telemetry outputs close.
+    DexlinkReportGameLeft();
+    TelemetryViewClosed();
 }
 
 bool IsShortSession(uint32_t raceStep, int32_t stepsSinceStart) {
@@ -287,6 +291,7 @@ void GameView::Frame() {
     PublishFlags(this);
     // The replay viewer's panels are not offered to a live race again.
     if (replayViewer && !GameViewFlags.mprPlayback && HudPanelChoice() > kLastLivePanel) SetHudPanelChoice(0);
+    TelemetryAfterSteps(viewedCar, ownCar);
     UpdateGameCamera(viewedCar);
     DrawGameDisplay(viewedCar, ownCar);
 }

@@ -25,7 +25,6 @@ struct GameViewPartsStandInState {
     // Runs of the owner's child screen.
     int32_t childRuns;
     // Remote control steps.
-    int32_t dexlinkSteps;
 };
 
 extern GameViewPartsStandInState GameViewPartsStandIn;
