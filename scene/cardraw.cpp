@@ -104,18 +104,17 @@ const char* DefaultSkinName(const Car* car) {
 }
 
 // Appends level 0 of an object (its own triangles, no sub-objects) to one
-// part per material of the mesh; placed by the float offset and scale.
-// Triangles whose material fails the filter are left out.
-template <typename Keep>
-void AppendObject(Mesh* mesh, const Object3D* o, const void* const* partKeys, int partCount, uint32_t colour,
-                  Keep keep) {
+// part per material of the mesh (the last part for triangles without one),
+// each vertex in the colour colourOf gives its material (-1 none).
+template <typename ColourOf>
+void AppendObject(Mesh* mesh, const Object3D* o, const void* const* partKeys, int partCount, ColourOf colourOf) {
     if (!o || o->levelCount < 1) return;
     const ObjectLevel& lv = o->levels[0];
     for (int t = 0; t < lv.triangleCount; ++t) {
         const ObjectTriangle& tri = lv.triangles[t];
         const int material = tri.part < o->partCount ? o->parts[tri.part].material : -1;
-        if (!keep(material)) continue;
         const int key = material >= 0 && material < partCount - 1 ? material : partCount - 1;
+        const uint32_t c = colourOf(material);
         MeshPart* part = Mesh::FindPart(mesh, partKeys[key]);
         if (!part) continue;
         int idx[3];
@@ -126,9 +125,6 @@ void AppendObject(Mesh* mesh, const Object3D* o, const void* const* partKeys, in
                 break;
             }
             const ObjectVertex& v = lv.vertices[tri.corner[k]];
-            uint32_t c = colour;
-            if (material >= 0 && material < o->materialCount && colour == 0) c = Argb(o->materials[material].colour);
-            if (c == 0) c = 0xFFFFFFFFu;
             MeshVertex mv{v.position, v.normal, c, Shade(c, kShadeShare), v.u, v.v, 0.0f, 0.0f};
             idx[k] = MeshPart::AddVertex(part, mv);
             ok = idx[k] >= 0;
@@ -441,7 +437,12 @@ void PrepareCarDrawing(Car* car) {
             Mesh::SetPartMaterial(d->body, m, keys[m], 0, skinned ? d->skin : nullptr);
         }
         Mesh::BeginBuild(d->body);
-        AppendObject(d->body, o, keys, parts, 0, [](int) { return true; });
+        // The skin shows its own colours; the other materials theirs.
+        const Car* c = car;
+        AppendObject(d->body, o, keys, parts, [o, c](int m) {
+            if (m < 0 || m >= o->materialCount) return 0xFFFFFFFFu;
+            return IsSkinnedMaterial(o->materials[m], c->code) ? 0xFFFFFFFFu : Argb(o->materials[m].colour);
+        });
         Mesh::EndBuild(d->body);
         Mesh::CreateBuffers(d->body, false);
         d->bodyTriangles = 0;

@@ -633,6 +633,14 @@ int DrawMirrorPass(int mirrorMode, float eyeHeight) {
 
 namespace {
 
+// The 3D area is cleared to the fog of the environment, or to the sky's
+// clear colour without fog.
+uint32_t SceneClearColour() {
+    const EnvironmentPreset* p = CurrentWorld ? CurrentEnvironmentPreset(CurrentWorld) : nullptr;
+    const Colour c = p && p->fogDistance > 0.0f ? p->fogColour : TheCamera.clearColour;
+    return 0xFF000000u | (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b;
+}
+
 // The mirror of the view mode: none while looking back in the rear view.
 int ChooseMirrorMode(const GameView* view) {
     const bool looking = view->lookDirection != LOOK_AHEAD;
@@ -679,6 +687,8 @@ void UpdateGameCamera(Car* viewed) {
     // 31. The 3D view: an outside view over the whole 3D area, the inside
     // and follow views by screen area after the rear pass.
     LastSceneFrame.drew3D = true;
+    BeginScene();
+    ClearTarget(SceneClearColour(), 3);
     if (ViewMode == 1 || ViewMode == 2) {
         const ViewArea a = CurrentViewArea();
         const float w = CurrentView.viewWidth;

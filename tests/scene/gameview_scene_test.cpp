@@ -15,8 +15,10 @@
 #include "car/car.h"
 #include "car/car_fixture.h"
 #include "car/services.h"
+#include "engine/batch.h"
 #include "engine/device.h"
 #include "engine/texture.h"
+#include "platform/gl_graphics.h"
 #include "race/camera.h"
 #include "race/view_race_fixture.h"
 #include "race/viewfiles.h"
@@ -360,3 +362,96 @@ TEST_F(DrawnRace, TheCockpitViewDrawsTheCarsAndTheMirrorsIntoTheirSlots) {
 }
 
 }  // namespace
+
+// ---- Through the OpenGL renderer -------------------------------------------------------------
+
+namespace {
+
+constexpr int kShotW = 640, kShotH = 360;
+
+bool Reddish(uint32_t p) {
+    const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+    return r > g + 30 && r > b + 30;
+}
+
+// The race drawn by the OpenGL back-end offscreen (Mesa's software
+// renderer through EGL), its frames read back as they were presented.
+class ShotRace : public viewfix::ViewRace {
+protected:
+    void SetUp() override {
+        char why[160];
+        if (!plat::OffscreenGlAvailable(why, sizeof why)) GTEST_SKIP() << "no offscreen OpenGL: " << why;
+        gl = plat::CreateGlGraphics(true);
+        plat::SetGraphicsBackend(plat::AsBackend(gl));
+        RequestedDisplay = RequestedDisplayRecord{kShotW, kShotH, true, 0, false};
+        ASSERT_EQ(VKRE::PreInit(2, 0), VKRE_OK);
+        ASSERT_EQ(VKRE::Init(nullptr, -1), VKRE_OK);
+        ClientWidth = kShotW;
+        ClientHeight = kShotH;
+        ViewRace::SetUp();  // the track loads headless
+        GraphicsEnabled = 1;
+    }
+    void TearDown() override {
+        if (!gl) return;
+        ViewRace::TearDown();
+        ClearInterfaceList();
+        ReleaseSceneRenderTargets();
+        ReleaseGraphics();
+        plat::SetGraphicsBackend(nullptr);
+        plat::DestroyGlGraphics(gl);
+        GraphicsEnabled = 0;
+        ClientWidth = ClientHeight = 0;
+    }
+    // One frame of the view, the mirror texture shown over the top right
+    // quarter of the screen as the mirror overlay shows it, presented and
+    // read back.
+    const uint32_t* Shot() {
+        Frame(20);
+        if (MirrorRenderTarget) {
+            TextureHandle* mirror = CreateTextureHandle(MirrorRenderTarget, 0);
+            DrawPicture(mirror, 0.0f, -1.0f, 1.0f, 0.0f);
+            DrawInterfaceList();
+            ClearInterfaceList();
+            ReleaseTextureHandle(&mirror);
+        }
+        EXPECT_TRUE(PresentFrame());
+        int w = 0, h = 0;
+        const uint32_t* pixels = nullptr;
+        EXPECT_TRUE(ReadPresentedFrame(&w, &h, &pixels));
+        EXPECT_EQ(w, kShotW);
+        EXPECT_EQ(h, kShotH);
+        return pixels;
+    }
+    plat::GlGraphics* gl = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ShotRace, TheFollowViewShowsTheCarsBodyInTheMiddleAndTheMirrorStripTheCarsBehind) {
+    // The own car on pole, the others behind it in the grid's columns (one
+    // straight behind at 16 m).
+    GameView* view = StartView({{"me", PLAYER_LOCAL}, {"a", PLAYER_LOCAL_AI}, {"b", PLAYER_LOCAL_AI}});
+    ASSERT_NE(view, nullptr);
+    Options.mirrorExternal = 1;
+    GameView::SetViewMode(0);
+    const uint32_t* frame = Shot();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(LastSceneFrame.mirrorDrawn);
+    // The middle of the picture: the own car's body in its default skin's
+    // paint (red), in a small square round the centre.
+    int red = 0;
+    for (int y = kShotH / 2 - 4; y <= kShotH / 2 + 4; ++y)
+        for (int x = kShotW / 2 - 4; x <= kShotW / 2 + 4; ++x) red += Reddish(frame[y * kShotW + x]);
+    EXPECT_GT(red, 60) << "of 81 pixels, the centre " << std::hex << (frame[(kShotH / 2) * kShotW + kShotW / 2] & 0xFFFFFF);
+    // The rear-view strip is the mirror texture's top quarter (rows 0..256
+    // of 1024): over the screen's top right quarter its top 45 rows. The
+    // car behind shows there in its paint; below the strip the texture
+    // keeps its clear colour.
+    int strip = 0, below = 0;
+    for (int y = 0; y < kShotH / 8; ++y)
+        for (int x = kShotW / 2; x < kShotW; ++x) strip += Reddish(frame[y * kShotW + x]);
+    for (int y = kShotH / 4; y < kShotH / 2; ++y)
+        for (int x = kShotW / 2; x < kShotW; ++x) below += Reddish(frame[y * kShotW + x]);
+    EXPECT_GT(strip, 20) << "the car behind in the mirror";
+    EXPECT_EQ(below, 0);
+}
