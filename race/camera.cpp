@@ -11,6 +11,7 @@
 #include "base/colour.h"
 #include "base/fixmath.h"
 #include "base/options.h"
+#include "car/vecops.h"
 #include "race/services.h"
 #include "world/services.h"
 
@@ -50,13 +51,6 @@ void SetRow(Mat3f* m, int i, const Vec3f& v) {
     m->m[i][0] = v.x;
     m->m[i][1] = v.y;
     m->m[i][2] = v.z;
-}
-
-Mat3f Multiply(const Mat3f& a, const Mat3f& b) {
-    Mat3f r;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j];
-    return r;
 }
 
 int32_t ClampInt(int64_t v) {
@@ -161,7 +155,7 @@ void Camera::BuildViewMatrix(Camera* c, bool headPose) {
         c->position.z = WrapAdd(c->position.z, RoundToInt32(w.z * kFix));
         Mat3f head;
         Mat3f::FromEuler(&head, angles[0], angles[1], angles[2]);
-        CurrentView.viewMatrix = Multiply(head, base);
+        CurrentView.viewMatrix = vecops::MulMat(head, base);
     }
     Mat3f::Transform(&CurrentView.viewMatrix, &CurrentView.levelUp, &CurrentView.levelUpInView);
     Mat3f::ToFixed(&CurrentView.viewMatrix, &CurrentView.fixedViewMatrix);

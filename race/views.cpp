@@ -11,6 +11,7 @@
 #include "base/options.h"
 #include "base/services.h"
 #include "car/car.h"
+#include "car/vecops.h"
 #include "race/camera.h"
 #include "race/gameview.h"
 #include "race/gameview_keys.h"
@@ -25,6 +26,9 @@ GameViewCamera ViewCamera = {};
 int32_t ViewCursorHidden = 0;
 
 namespace {
+
+using vecops::Column;
+using vecops::Cross;
 
 constexpr float kPi = 3.14159265358979f;
 constexpr float kFix = 65536.0f;
@@ -57,20 +61,10 @@ constexpr int32_t kNoZoneTable = 255;
 // Area camera zooms (the width factor of the view).
 constexpr float kZoomMin = 0.05f, kZoomMax = 6.0f;
 
-Vec3f Column(const Mat3f& m, int c) { return Vec3f{m.m[0][c], m.m[1][c], m.m[2][c]}; }
 void SetColumn(Mat3f* m, int c, const Vec3f& v) {
     m->m[0][c] = v.x;
     m->m[1][c] = v.y;
     m->m[2][c] = v.z;
-}
-Vec3f Cross(const Vec3f& a, const Vec3f& b) {
-    return Vec3f{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-Mat3f Multiply(const Mat3f& a, const Mat3f& b) {
-    Mat3f r;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j];
-    return r;
 }
 Mat3f Identity() { return Mat3f{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}; }
 float Clamp(float v, float low, float high) { return v < low ? low : (v > high ? high : v); }
@@ -319,7 +313,7 @@ void ComputeCamera(float seconds) {
     if (headTurn) {
         Mat3f H;
         Mat3f::FromEuler(&H, head[0], head[1], head[2]);
-        C = lookTurn ? Multiply(L, H) : H;
+        C = lookTurn ? vecops::MulMat(L, H) : H;
     } else if (lookTurn) {
         C = L;
     }
@@ -391,7 +385,7 @@ void ComputeCamera(float seconds) {
     // 13. The head's turn.
     Mat3f final = F;
     if (turned) {
-        final = Multiply(F, C);
+        final = vecops::MulMat(F, C);
         ViewCamera.headRotationUsed = 1;
         ViewCamera.headRotation = C;
     } else {

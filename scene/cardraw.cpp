@@ -12,6 +12,7 @@
 #include "base/services.h"
 #include "car/car.h"
 #include "car/services.h"
+#include "car/vecops.h"
 #include "engine/device.h"
 #include "engine/mesh.h"
 #include "engine/texture.h"
@@ -166,13 +167,6 @@ void SetObjectMatrix(const Mat3f& rotation, const Vec3f& relative) {
     for (int j = 0; j < 3; ++j) m[12 + j] = relative.x * v[j][0] + relative.y * v[j][1] + relative.z * v[j][2];
     m[15] = 1.0f;
     SetWorldMatrix(m);
-}
-
-Mat3f Multiply(const Mat3f& a, const Mat3f& b) {
-    Mat3f r;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j];
-    return r;
 }
 
 Vec3f RelativeToEye(const FixVec& p) {
@@ -595,7 +589,7 @@ void DrawCarModelParts(Car* car) {
         if (!mesh) continue;
         Mat3f spin, steer;
         CarWheel::GetAxisMatrix(&w, &spin, &steer);
-        const Mat3f frame = Multiply(car->orientation, Multiply(steer, spin));
+        const Mat3f frame = vecops::MulMat(car->orientation, vecops::MulMat(steer, spin));
         Vec3f hub;
         Mat3f::Transform(&car->orientation, &w.hubPosition, &hub);
         SetObjectMatrix(frame, Vec3f{rel.x + hub.x, rel.y + hub.y, rel.z + hub.z});

@@ -11,6 +11,7 @@
 #include "base/options.h"
 #include "base/services.h"
 #include "car/car.h"
+#include "car/vecops.h"
 #include "engine/device.h"
 #include "engine/states.h"
 #include "engine/texture.h"
@@ -36,6 +37,18 @@ MirrorSlot MirrorSlots[MIRROR_SLOTS] = {};
 SceneFrameResult LastSceneFrame = {};
 
 namespace {
+
+using vecops::Add;
+using vecops::Column;
+using vecops::Dot;
+using vecops::Scale;
+using vecops::Sub;
+
+float Length(const Vec3f& a) { return std::sqrt(Dot(a, a)); }
+Vec3f Normalised(const Vec3f& a) {
+    const float l = Length(a);
+    return l > 0.0f ? Scale(a, 1.0f / l) : a;
+}
 
 constexpr float kPerFix = 1.0f / 65536.0f;
 constexpr float kFix = 65536.0f;
@@ -94,16 +107,6 @@ int32_t CarRadius(const Car* car) {
 
 bool PassBit(const CarDrawing* d, int pass) { return d && (d->visibility & (pass == PASS_MIRROR ? 1 : 2)); }
 
-Vec3f Add(const Vec3f& a, const Vec3f& b) { return Vec3f{a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec3f Sub(const Vec3f& a, const Vec3f& b) { return Vec3f{a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec3f Scale(const Vec3f& a, float k) { return Vec3f{a.x * k, a.y * k, a.z * k}; }
-float Dot(const Vec3f& a, const Vec3f& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-float Length(const Vec3f& a) { return std::sqrt(Dot(a, a)); }
-Vec3f Normalised(const Vec3f& a) {
-    const float l = Length(a);
-    return l > 0.0f ? Scale(a, 1.0f / l) : a;
-}
-Vec3f Column(const Mat3f& m, int c) { return Vec3f{m.m[0][c], m.m[1][c], m.m[2][c]}; }
 
 void SetViewRows(const Vec3f& right, const Vec3f& up, const Vec3f& forward) {
     Mat3f& v = CurrentView.viewMatrix;
