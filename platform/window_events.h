@@ -27,6 +27,14 @@ enum WindowMessage : int32_t {
     WM_MBUTTONUP_MSG,
     WM_MOUSEWHEEL_MSG,  // wParam the delta (positive up), lParam the position
     WM_MOUSELEAVE_MSG,
+
+    // The input method (platform/input_method.h). The composition itself is
+    // read from the input method's context, as the message only says what
+    // changed.
+    WM_IME_COMPOSITION_MSG = 40,  // wParam the IME_* flags of what the composition holds now
+    WM_IME_ENDCOMPOSITION_MSG = 41,
+    WM_IME_NOTIFY_MSG = 42,        // wParam the IMN_* notification
+    WM_INPUTLANGCHANGE_MSG = 43,   // the keyboard layout changed
 };
 
 struct WindowEvent {

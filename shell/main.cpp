@@ -39,6 +39,7 @@
 #include "platform/signals.h"
 #include "platform/system.h"
 #include "race/hotlap.h"
+#include "shell/display.h"
 #include "shell/entryscreen.h"
 #include "shell/glyphcache.h"
 #include "shell/mainloop.h"
@@ -47,6 +48,7 @@
 #include "shell/process.h"
 #include "shell/profile.h"
 #include "shell/textsystem.h"
+#include "shell/uicolours.h"
 #include "shell/window.h"
 #include "world/drawing.h"
 #include "world/windmesh.h"
@@ -99,7 +101,7 @@ void PrintSteps(const char* heading) {
 // Releases what start-up brought up, in the order the failure paths do.
 void ReleaseStarted() {
     if (g_graphicsUp) {
-        ReleaseGraphics();
+        KillGraphics();
         g_graphicsUp = false;
     }
     if (g_textUp) {
@@ -193,6 +195,7 @@ int StartUp(const char* argument) {
     Log("timer resolution 1 ms");
 
     Step("read config");
+    LoadInterfaceColours();
     SetDefaultFontWeights();  // the options file may override them
     SetLanguageDefaults();
     FillClockTrimPeriods();
@@ -243,6 +246,7 @@ int StartUp(const char* argument) {
 
     if (Options.plyName[0]) LoadPlayer(true);
 
+    if (GraphicsEnabled) ChooseDisplayMode();
     if (DedicatedMode < 3) {
         if (!CreateMainWindow(GraphicsEnabled ? 0 : 1)) return Fail("Could not create window");
         g_windowUp = true;
@@ -263,7 +267,7 @@ int StartUp(const char* argument) {
     SetMessageTimeouts();
 
     if (GraphicsEnabled) {
-        if (VKRE::Init(nullptr, -1) != VKRE_OK) return Fail("Could not initialise graphics");
+        if (!InitGraphics()) return Fail("Could not initialise graphics");
     }
 
     if (Options.language[0]) {
@@ -345,12 +349,13 @@ void ShutDown() {
     g_textUp = false;
     Step("free helmet");
     Step("kill graphics");
-    if (g_graphicsUp) ReleaseGraphics();
+    if (g_graphicsUp) KillGraphics();
     g_graphicsUp = false;
     Step("save controls");
     Step("save views");
     Step("save config");
     if (!WriteOptionsFile()) Log("The options file could not be saved");
+    SaveInterfaceColours();
     if (Options.plyName[0] && !SavePlayer()) Log("The player file could not be saved");
     Step("free mouse");
     plat::HandOverStopListening();
