@@ -475,6 +475,14 @@ void BeginFrame2D() {
 
 void ClearFrameButtons() { BeginFrame2D(); }
 
+void ResetButtonList() {
+    BeginFrame2D();
+    ButtonPress = ButtonPressRecord{};
+    ValueDrag = ValueDragRecord{};
+    ValueClipboard = ValueClipboardRecord{};
+    MessageAreaTop = -1.0f;
+}
+
 UiButton* AddButton(ScreenProcess* owner, float left, float top, float right, float bottom, intptr_t value,
                     const char* text, intptr_t value2, intptr_t value3, int kind, const Colour* textColour,
                     ButtonHandler onClick) {

@@ -123,8 +123,10 @@ int FrameButtonCount();
 UiButton* FrameButton(int index);  // none when out of range
 // Empties the list, the pins and the one-click guard; BackButtonCorner 0.
 void BeginFrame2D();
-// Used by the stand-in era callers; the same as BeginFrame2D.
+// The same as BeginFrame2D.
 void ClearFrameButtons();
+// Also forgets the remembered press, a drag and the value clipboard (tests).
+void ResetButtonList();
 
 // Every adder appends one button and gives none when 1024 are listed (the
 // button is dropped: neither drawn nor clickable). AddButton takes the

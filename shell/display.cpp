@@ -32,6 +32,13 @@ constexpr uint32_t kCheckIntervalMs = 1000;
 constexpr int kMaxFailedChecks = 20;
 constexpr int kMaxAttempts = 10;
 
+// The multisampling and vertical sync last asked of the engine: a wanted
+// value is compared with these, not with what the device ended up with (an
+// adapter without that multisampling gives none, and asking again every
+// frame would reset the device every frame).
+int g_appliedMultisample = -1;
+int g_appliedVsync = -1;
+
 struct RecoveryState {
     bool timeSet;
     uint32_t lastCheck;
@@ -150,7 +157,10 @@ void ChooseDisplayMode() {
 }
 
 int InitGraphics() {
-    SetRequestedDisplay(ClientWidth, ClientHeight, Options.startWindowed != 0, WantedMultisample(), WantedVsync());
+    g_appliedMultisample = WantedMultisample();
+    g_appliedVsync = WantedVsync();
+    SetRequestedDisplay(ClientWidth, ClientHeight, Options.startWindowed != 0, g_appliedMultisample,
+                        g_appliedVsync != 0);
     DisplayChanging = 1;
     // A window takes the client size; full screen the chosen mode.
     if (VKRE::Init(nullptr, Options.startWindowed ? -1 : DisplayModeIndex) != 0) {
@@ -279,13 +289,12 @@ void ApplyPendingDisplayChanges() {
     if (PendingWindowState && MainWindowHandle) ApplyWindowState();
     if (PendingDisplay.clientRefresh) RefreshClientSize();
     if (!GraphicsEnabled || !VKRE::DeviceUp()) return;
-    int multisample = 0;
-    bool vsync = false;
-    GetBackBufferState(nullptr, nullptr, &multisample, &vsync);
-    if (!PendingDisplay.displayChange && multisample == WantedMultisample() && vsync == WantedVsync()) return;
-    const int width = ClientWidth, height = ClientHeight;
-    SetDisplayMode(width, height, Options.startWindowed ? -1 : DisplayModeIndex, Options.startWindowed != 0,
-                   WantedMultisample(), WantedVsync(), 0);
+    const int multisample = WantedMultisample(), vsync = WantedVsync() ? 1 : 0;
+    if (!PendingDisplay.displayChange && multisample == g_appliedMultisample && vsync == g_appliedVsync) return;
+    g_appliedMultisample = multisample;
+    g_appliedVsync = vsync;
+    SetDisplayMode(ClientWidth, ClientHeight, Options.startWindowed ? -1 : DisplayModeIndex,
+                   Options.startWindowed != 0, multisample, vsync != 0, 0);
     ScreenDimensionsChanged("resize");
     RefreshRenderTargets(2);
     PendingDisplay.displayChange = false;
@@ -362,4 +371,5 @@ void ResetDisplayState() {
     BackBufferBits = 32;
     PendingDisplay = PendingDisplayRecord{-1, false, false, false};
     g_recovery = RecoveryState{};
+    g_appliedMultisample = g_appliedVsync = -1;
 }

@@ -67,8 +67,8 @@ void ScrollToTyped() {
 void FillFileList() {
     D.files.Clear();
     if (!D.folderFormat) return;
-    char pattern[16];
-    std::snprintf(pattern, sizeof pattern, "%s*", D.prefix);
+    char pattern[sizeof D.prefix + 1];
+    std::snprintf(pattern, sizeof pattern, "%.7s*", D.prefix);
     char path[plat::MAX_PATH_LEN];
     std::snprintf(path, sizeof path, D.folderFormat, pattern);
     D.files.Fill(path, D.sortByDate ? FILE_LIST_NEWEST_FIRST : FILE_LIST_BY_NAME, TE::maxLength, nullptr, false,
@@ -381,6 +381,8 @@ bool TypedNamePath(const char* folderFormat, const char* name, char* path, int s
     char safe[TEXT_ENTRY_BYTES];
     SafeCopy(safe, name, sizeof safe);
     RemoveFileChars(safe);
+    // Nor may the name be a folder of its own ("." or "..").
+    if (std::strspn(safe, ".") == std::strlen(safe)) return false;
     const int n = std::snprintf(path, static_cast<size_t>(size), folderFormat, safe);
     return n >= 0 && n < size;
 }

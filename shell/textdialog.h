@@ -75,5 +75,6 @@ void TextDialogConfirm(ScreenProcess* dialog, int a, intptr_t value);
 void TextDialogButton(ScreenProcess* dialog, int a, intptr_t value);
 void FileRowClicked(ScreenProcess* dialog, int a, intptr_t index);
 // The path of a typed name: the folder format filled with the name after
-// the file-name characters are removed from it; false when it does not fit.
+// the file-name characters (the folder separators among them) are removed
+// from it; false when it does not fit or is empty or only dots.
 bool TypedNamePath(const char* folderFormat, const char* name, char* path, int size);

@@ -75,8 +75,10 @@ bool ReadWhole(FILE* f, long* out) {
         return false;
     }
     long value = 0;
-    for (; c != EOF && std::isdigit(c); c = std::fgetc(f))
-        if (value < 2147483648L) value = value * 10 + (c - '0');
+    for (; c != EOF && std::isdigit(c); c = std::fgetc(f)) {
+        value = value * 10 + (c - '0');
+        if (value > 2147483648L) value = 2147483648L;
+    }
     if (c != EOF) std::ungetc(c, f);
     *out = negative ? -value : value;
     return true;
