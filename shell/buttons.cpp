@@ -189,6 +189,32 @@ void StartDrag(const UiButton& b, int mode, void* variable) {
     ValueDrag.onClick = b.onClick;
 }
 
+// The byte and word sliders: the left button drags over [lo, hi], the right
+// one types a value (when typed), Ctrl + right copies and Shift + right
+// pastes the clipboard's integer within the range.
+void IntegerPress(const UiButton& b, int code, int mode, int lo, int hi, bool typed) {
+    const bool byte = mode == DRAG_BYTE;
+    void* variable = reinterpret_cast<void*>(b.value);
+    const int value = byte ? *static_cast<uint8_t*>(variable) : *static_cast<uint16_t*>(variable);
+    if (code == 1) {
+        StartDrag(b, mode, variable);
+        ValueDrag.startInt = value;
+        ValueDrag.minInt = lo;
+        ValueDrag.maxInt = hi;
+    } else if (code == 2) {
+        if (typed) OpenTypedEntry(b, reinterpret_cast<const char*>(b.value3), 0.0f, b.low, b.high);
+    } else if (code == 6) {
+        ValueClipboard.integer = value;
+    } else {
+        const int x = ValueClipboard.integer < lo ? lo : ValueClipboard.integer > hi ? hi : ValueClipboard.integer;
+        if (byte)
+            *static_cast<uint8_t*>(variable) = static_cast<uint8_t>(x);
+        else
+            *static_cast<uint16_t*>(variable) = static_cast<uint16_t>(x);
+        Call(b, 10, 0);
+    }
+}
+
 void ValuePress(const UiButton& b, int code) {
     if (code != 1 && code != 2 && code != 6 && code != 10) return;
     switch (b.kind) {
@@ -217,46 +243,14 @@ void ValuePress(const UiButton& b, int code) {
         }
         case BUTTON_KIND_COLOUR_SLIDER:
         case BUTTON_KIND_MAPPED_SLIDER: {
-            uint8_t* v = reinterpret_cast<uint8_t*>(b.value);
-            const int lo = b.kind == BUTTON_KIND_COLOUR_SLIDER ? static_cast<int>(TextWord(b)) : b.param2;
-            const int hi = b.kind == BUTTON_KIND_COLOUR_SLIDER ? static_cast<int>(b.value2) : b.param3;
-            if (code == 1) {
-                StartDrag(b, DRAG_BYTE, v);
-                ValueDrag.startInt = *v;
-                ValueDrag.minInt = lo;
-                ValueDrag.maxInt = hi;
-            } else if (code == 2) {
-                if (b.kind == BUTTON_KIND_MAPPED_SLIDER)
-                    OpenTypedEntry(b, reinterpret_cast<const char*>(b.value3), 0.0f, b.low, b.high);
-            } else if (code == 6) {
-                ValueClipboard.integer = *v;
-            } else {
-                const int x = ValueClipboard.integer < lo ? lo : ValueClipboard.integer > hi ? hi : ValueClipboard.integer;
-                *v = static_cast<uint8_t>(x);
-                Call(b, 10, 0);
-            }
+            const bool component = b.kind == BUTTON_KIND_COLOUR_SLIDER;
+            IntegerPress(b, code, DRAG_BYTE, component ? static_cast<int>(TextWord(b)) : b.param2,
+                         component ? static_cast<int>(b.value2) : b.param3, !component);
             return;
         }
-        case BUTTON_KIND_WORD_SLIDER: {
-            uint16_t* v = reinterpret_cast<uint16_t*>(b.value);
-            const int lo = b.param1 ? 0 : Nearest(b.low);
-            const int hi = b.param1 ? 65534 : Nearest(b.high);
-            if (code == 1) {
-                StartDrag(b, DRAG_WORD, v);
-                ValueDrag.startInt = *v;
-                ValueDrag.minInt = lo;
-                ValueDrag.maxInt = hi;
-            } else if (code == 2) {
-                OpenTypedEntry(b, reinterpret_cast<const char*>(b.value3), 0.0f, b.low, b.high);
-            } else if (code == 6) {
-                ValueClipboard.integer = *v;
-            } else {
-                const int x = ValueClipboard.integer < lo ? lo : ValueClipboard.integer > hi ? hi : ValueClipboard.integer;
-                *v = static_cast<uint16_t>(x);
-                Call(b, 10, 0);
-            }
+        case BUTTON_KIND_WORD_SLIDER:
+            IntegerPress(b, code, DRAG_WORD, b.param1 ? 0 : Nearest(b.low), b.param1 ? 65534 : Nearest(b.high), true);
             return;
-        }
         case BUTTON_KIND_SCROLL_TRACK:
             if (code == 1) {
                 StartDrag(b, DRAG_THUMB, reinterpret_cast<int*>(b.value));

@@ -83,13 +83,8 @@ void MessageDialogClose(ScreenProcess* dialog, int, intptr_t value) {
     MessageDialogRecord* d = reinterpret_cast<MessageDialogRecord*>(dialog);
     DialogOpen = 0;
     DialogLayer = d->savedLayer;
-    d->head.alive = 0;
     d->up = false;
-    ScreenProcess* caller = d->head.parent;
-    if (caller) {
-        caller->child = nullptr;
-        SetActiveScreen(caller);
-    }
+    ScreenProcess* caller = EndDialog(dialog);
     if (value == 0 && d->handler) d->handler(caller, d->a, d->b);
 }
 
@@ -101,13 +96,7 @@ ScreenProcess* MessageDialogFrame(ScreenProcess* p) {
         d->up = false;
         return nullptr;  // the record is static
     }
-    const bool hasChild = p->child != nullptr;
-    ProcessPrologue(p);
-    if (hasChild) {
-        RunSub(p);
-        return p;
-    }
-    if (!p->alive) return p;
+    if (RunChildFirst(p)) return p;
     float bottom = -0.19f;
     if (d->drawer) {
         SelectRowLayout(14);
@@ -183,13 +172,8 @@ void ChoiceClose(ScreenProcess* dialog, int, intptr_t value) {
     ChoiceDialogRecord* d = reinterpret_cast<ChoiceDialogRecord*>(dialog);
     DialogLayer = d->savedLayer;
     DialogOpen = d->savedOpen;
-    d->head.alive = 0;
     d->up = false;
-    ScreenProcess* caller = d->head.parent;
-    if (caller) {
-        caller->child = nullptr;
-        SetActiveScreen(caller);
-    }
+    ScreenProcess* caller = EndDialog(dialog);
     if (value == 0 && d->selected >= 0 && d->handler) d->handler(caller, d->value, d->selected);
 }
 
@@ -210,13 +194,7 @@ ScreenProcess* ChoiceFrame(ScreenProcess* p) {
         d->up = false;
         return nullptr;
     }
-    const bool hasChild = p->child != nullptr;
-    ProcessPrologue(p);
-    if (hasChild) {
-        RunSub(p);
-        return p;
-    }
-    if (!p->alive) return p;
+    if (RunChildFirst(p)) return p;
     const float bottom = kTop + static_cast<float>(d->count) * 0.06f + 0.24f;
     Box(HalfWidthFor(d->prompt, InterfaceCodePage), bottom);
     Line(d->prompt, -0.45f, -0.37f, &InterfaceColours.textUnselected, false);
@@ -259,6 +237,16 @@ void ChatEntered(ScreenProcess*, const char* text, int) { DoCommand(0, text, 0);
 }  // namespace
 
 // ---- Messages -----------------------------------------------------------------------------
+
+ScreenProcess* EndDialog(ScreenProcess* dialog) {
+    dialog->alive = 0;
+    ScreenProcess* caller = dialog->parent;
+    if (caller) {
+        if (caller->child == dialog) caller->child = nullptr;
+        SetActiveScreen(caller);
+    }
+    return caller;
+}
 
 void ShowMessage(ScreenProcess* caller, const char* text) {
     if (CanTakeDialog(caller))

@@ -50,6 +50,10 @@ void AskChoice(ScreenProcess* caller, DialogHandler handler, const char* prompt,
 // reset counts down, a training lesson runs, or a dialog is open.
 void OpenChatEntry(ScreenProcess* screen, const char* initialText);
 
+// Ends a dialog at once: no longer alive, no longer its caller's child,
+// and the caller the active screen again; result the caller.
+ScreenProcess* EndDialog(ScreenProcess* dialog);
+
 // The dialogs' records, for tests and for screens that draw over them.
 bool MessageDialogUp();
 bool ChoiceDialogUp();

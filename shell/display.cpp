@@ -249,31 +249,22 @@ void RefreshClientSize() {
 }
 
 const char* ChooseBackBufferFormat(uint32_t format) {
-    const char* name = "unknown";
-    switch (format) {
-        case plat::GFX_FORMAT_A8R8G8B8:
-            name = "A888";
-            BackBufferBits = 32;
-            PixelPacker = PackRgb888;
-            break;
-        case plat::GFX_FORMAT_X8R8G8B8:
-            name = "X888";
-            BackBufferBits = 32;
-            PixelPacker = PackRgb888;
-            break;
-        case plat::GFX_FORMAT_R5G6B5:
-            name = "565";
-            BackBufferBits = 16;
-            PixelPacker = PackRgb565;
-            break;
-        case plat::GFX_FORMAT_X1R5G5B5:
-            name = "X555";
-            BackBufferBits = 16;
-            PixelPacker = PackRgb555;
-            break;
-        default: break;
-    }
-    return name;
+    static const struct {
+        uint32_t format;
+        const char* name;
+        int bits;
+        PixelPackFunction pack;
+    } kFormats[] = {{plat::GFX_FORMAT_A8R8G8B8, "A888", 32, PackRgb888},
+                    {plat::GFX_FORMAT_X8R8G8B8, "X888", 32, PackRgb888},
+                    {plat::GFX_FORMAT_R5G6B5, "565", 16, PackRgb565},
+                    {plat::GFX_FORMAT_X1R5G5B5, "X555", 16, PackRgb555}};
+    for (const auto& f : kFormats)
+        if (f.format == format) {
+            BackBufferBits = f.bits;
+            PixelPacker = f.pack;
+            return f.name;
+        }
+    return "unknown";  // the packing stays
 }
 
 void ApplyPendingDisplayChanges() {

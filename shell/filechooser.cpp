@@ -46,13 +46,7 @@ ScreenProcess* Frame(ScreenProcess* p) {
         delete c;
         return nullptr;
     }
-    const bool hasChild = p->child != nullptr;
-    ProcessPrologue(p);
-    if (hasChild) {
-        RunSub(p);
-        return p;
-    }
-    if (!p->alive) return p;
+    if (RunChildFirst(p)) return p;
     InterfaceColoursRecord& C = InterfaceColours;
     TitleBar(c->title, 0, 0);
     float right = 0.95f;

@@ -31,7 +31,7 @@ constexpr int LEFT = 37, UP = 38, RIGHT = 39, DOWN = 40;
 const uint16_t kTopRow[16] = {K(ESC, 6), Gap(2),    K(112, 4), K(113, 4), K(114, 4), K(115, 4), Gap(2),    K(116, 4),
                               K(117, 4), K(118, 4), K(119, 4), Gap(2),    K(120, 5), K(121, 5), K(122, 5), K(123, 5)};
 
-const OskLayoutTable kUs = {{
+constexpr OskLayoutTable kUs = {{
     {K(0xC0, 2), K('1', 2), K('2', 2), K('3', 2), K('4', 2), K('5', 2), K('6', 2), K('7', 2), K('8', 2), K('9', 2),
      K('0', 2), K(0xBD, 2), K(0xBB, 2), K(BK, 6)},
     {K(TAB, 3), K('Q', 2), K('W', 2), K('E', 2), K('R', 2), K('T', 2), K('Y', 2), K('U', 2), K('I', 2), K('O', 2),
@@ -43,21 +43,20 @@ const OskLayoutTable kUs = {{
     {K(CTRL, 3), K(ALT, 3), K(' ', 14), K(ALT, 3), K(LEFT, 2), K(DOWN, 2), K(RIGHT, 2), K(CTRL, 3)},
 }};
 
-// The US keys with AltGr in place of the right Alt.
-const OskLayoutTable kDefault = {{
-    {K(0xC0, 2), K('1', 2), K('2', 2), K('3', 2), K('4', 2), K('5', 2), K('6', 2), K('7', 2), K('8', 2), K('9', 2),
-     K('0', 2), K(0xBD, 2), K(0xBB, 2), K(BK, 6)},
-    {K(TAB, 3), K('Q', 2), K('W', 2), K('E', 2), K('R', 2), K('T', 2), K('Y', 2), K('U', 2), K('I', 2), K('O', 2),
-     K('P', 2), K(0xDB, 2), K(0xDD, 2), K(0xDC, 2), K(DEL, 3)},
-    {K(VK_CAPITAL, 4), K('A', 2), K('S', 2), K('D', 2), K('F', 2), K('G', 2), K('H', 2), K('J', 2), K('K', 2),
-     K('L', 2), K(0xBA, 2), K(0xDE, 2), K(ENTER, 6)},
-    {K(SHIFT, 5), K('Z', 2), K('X', 2), K('C', 2), K('V', 2), K('B', 2), K('N', 2), K('M', 2), K(0xBC, 2), K(0xBE, 2),
-     K(0xBF, 2), K(UP, 2), K(SHIFT, 5)},
-    {K(CTRL, 3), K(ALT, 3), K(' ', 14), K(VK_ALTGR, 3), K(LEFT, 2), K(DOWN, 2), K(RIGHT, 2), K(CTRL, 3)},
-}};
+// The bottom row with AltGr in place of the right Alt.
+constexpr uint16_t kAltGrRow[16] = {K(CTRL, 3), K(ALT, 3), K(' ', 14), K(VK_ALTGR, 3),
+                                    K(LEFT, 2), K(DOWN, 2), K(RIGHT, 2), K(CTRL, 3)};
+
+constexpr OskLayoutTable WithAltGr(OskLayoutTable t) {
+    for (int i = 0; i < 16; ++i) t.rows[4][i] = kAltGrRow[i];
+    return t;
+}
+
+// The US keys with AltGr.
+constexpr OskLayoutTable kDefault = WithAltGr(kUs);
 
 // The keyboards of the ISO shape: a key beside the left Shift.
-const OskLayoutTable kUk = {{
+constexpr OskLayoutTable kUk = WithAltGr({{
     {K(0xDF, 2), K('1', 2), K('2', 2), K('3', 2), K('4', 2), K('5', 2), K('6', 2), K('7', 2), K('8', 2), K('9', 2),
      K('0', 2), K(0xBD, 2), K(0xBB, 2), K(BK, 6)},
     {K(TAB, 3), K('Q', 2), K('W', 2), K('E', 2), K('R', 2), K('T', 2), K('Y', 2), K('U', 2), K('I', 2), K('O', 2),
@@ -66,11 +65,10 @@ const OskLayoutTable kUk = {{
      K('L', 2), K(0xBA, 2), K(0xC0, 2), K(0xDE, 2), K(ENTER, 4)},
     {K(SHIFT, 3), K(0xDC, 2), K('Z', 2), K('X', 2), K('C', 2), K('V', 2), K('B', 2), K('N', 2), K('M', 2), K(0xBC, 2),
      K(0xBE, 2), K(0xBF, 2), K(UP, 2), K(SHIFT, 5)},
-    {K(CTRL, 3), K(ALT, 3), K(' ', 14), K(VK_ALTGR, 3), K(LEFT, 2), K(DOWN, 2), K(RIGHT, 2), K(CTRL, 3)},
-}};
+}});
 
 // QWERTZ: Y and Z exchanged, 0xDC left of 1, 0xE2 beside the left Shift.
-const OskLayoutTable kGerman = {{
+constexpr OskLayoutTable kGerman = WithAltGr({{
     {K(0xDC, 2), K('1', 2), K('2', 2), K('3', 2), K('4', 2), K('5', 2), K('6', 2), K('7', 2), K('8', 2), K('9', 2),
      K('0', 2), K(0xDB, 2), K(0xDD, 2), K(BK, 6)},
     {K(TAB, 3), K('Q', 2), K('W', 2), K('E', 2), K('R', 2), K('T', 2), K('Z', 2), K('U', 2), K('I', 2), K('O', 2),
@@ -79,11 +77,10 @@ const OskLayoutTable kGerman = {{
      K('L', 2), K(0xC0, 2), K(0xDE, 2), K(0xBF, 2), K(ENTER, 4)},
     {K(SHIFT, 3), K(0xE2, 2), K('Y', 2), K('X', 2), K('C', 2), K('V', 2), K('B', 2), K('N', 2), K('M', 2), K(0xBC, 2),
      K(0xBE, 2), K(0xBD, 2), K(UP, 2), K(SHIFT, 5)},
-    {K(CTRL, 3), K(ALT, 3), K(' ', 14), K(VK_ALTGR, 3), K(LEFT, 2), K(DOWN, 2), K(RIGHT, 2), K(CTRL, 3)},
-}};
+}});
 
 // AZERTY.
-const OskLayoutTable kFrench = {{
+constexpr OskLayoutTable kFrench = WithAltGr({{
     {K(0xDE, 2), K('1', 2), K('2', 2), K('3', 2), K('4', 2), K('5', 2), K('6', 2), K('7', 2), K('8', 2), K('9', 2),
      K('0', 2), K(0xDB, 2), K(0xBB, 2), K(BK, 6)},
     {K(TAB, 3), K('A', 2), K('Z', 2), K('E', 2), K('R', 2), K('T', 2), K('Y', 2), K('U', 2), K('I', 2), K('O', 2),
@@ -92,8 +89,7 @@ const OskLayoutTable kFrench = {{
      K('L', 2), K('M', 2), K(0xC0, 2), K(0xDC, 2), K(ENTER, 4)},
     {K(SHIFT, 3), K(0xE2, 2), K('W', 2), K('X', 2), K('C', 2), K('V', 2), K('B', 2), K('N', 2), K(0xBC, 2), K(0xBE, 2),
      K(0xBF, 2), K(0xDF, 2), K(UP, 2), K(SHIFT, 5)},
-    {K(CTRL, 3), K(ALT, 3), K(' ', 14), K(VK_ALTGR, 3), K(LEFT, 2), K(DOWN, 2), K(RIGHT, 2), K(CTRL, 3)},
-}};
+}});
 
 const OskLayoutTable* g_layout = nullptr;
 bool g_spaceThroughKeyDown = false;

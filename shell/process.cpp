@@ -80,6 +80,16 @@ int ProcessPrologue(ScreenProcess* process) {
     return NoDraw;
 }
 
+bool RunChildFirst(ScreenProcess* process) {
+    const bool hasChild = process->child != nullptr;
+    ProcessPrologue(process);
+    if (hasChild) {
+        RunSub(process);
+        return true;
+    }
+    return !process->alive;
+}
+
 void DefaultProcessKey(ScreenProcess* process, int key) {
     if (key == 13 || key == 27 || key == 'Q' || key == 'X') Terminate(process);
 }

@@ -89,13 +89,8 @@ void Close(bool call, int value) {
     DialogLayer = D.savedLayer;
     DialogOpen = 0;
     PendingFunctionKey = 0;
-    D.head.alive = 0;
     D.up = false;
-    ScreenProcess* caller = D.head.parent;
-    if (caller) {
-        if (caller->child == &D.head) caller->child = nullptr;
-        SetActiveScreen(caller);
-    }
+    ScreenProcess* caller = EndDialog(&D.head);
     if (call && D.handler) D.handler(caller, TE::text, value);
 }
 
@@ -283,13 +278,7 @@ ScreenProcess* Frame(ScreenProcess* p) {
             SendFunctionKeyText(n);
         }
     }
-    const bool hasChild = p->child != nullptr;
-    ProcessPrologue(p);
-    if (hasChild) {
-        RunSub(p);
-        return p;
-    }
-    if (!p->alive) return p;
+    if (RunChildFirst(p)) return p;
     ImeFrame();
 
     const bool editing = Editing();

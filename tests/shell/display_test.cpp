@@ -23,22 +23,14 @@ namespace {
 using plat::GfxMode;
 constexpr uint32_t X888 = plat::GFX_FORMAT_X8R8G8B8, R565 = plat::GFX_FORMAT_R5G6B5;
 
-class Display : public ::testing::Test {
+class Display : public FakeDeviceUiTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(ui.Ready());
-        InitProcess(&screen.head, nullptr, UiScreenFrame, UiScreenKey, ProcessButtonsForward, nullptr, 1, 0);
-        RootProcess = &screen.head;
-        SetActiveScreen(&screen.head);
+        FakeDeviceUiTest::SetUp();
         ResetLog();
     }
     void TearDown() override { ResetDisplayState(); }
     std::string LogText() { return testutil::ReadText("deb.log"); }
-
-    testutil::FakeGraphics fake;
-    testutil::Installed installed{&fake};
-    testutil::HeadlessInterface ui;
-    UiScreen screen;
 };
 
 TEST_F(Display, TheSavedModeFallsBackToTheDesktopAndThenToTheListsFallback) {
@@ -174,9 +166,7 @@ TEST_F(Display, TheProgramEndsAfterTwentyFailedChecksOrTenFailedAttempts) {
         ResetLog();
         CloseAllScreens = 0;
         QuitFlag = 0;
-        InitProcess(&screen.head, nullptr, UiScreenFrame, UiScreenKey, ProcessButtonsForward, nullptr, 1, 0);
-        RootProcess = &screen.head;
-        SetActiveScreen(&screen.head);
+        StartScreen();
         fake.failProbes = c.failProbes;
         fake.failCreates = c.failCreates;
         fake.probeError = plat::GFX_PROBE_OUT_OF_VIDEO_MEMORY;

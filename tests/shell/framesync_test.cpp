@@ -18,19 +18,7 @@
 
 namespace {
 
-class FrameSync : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(ui.Ready());
-        InitProcess(&screen.head, nullptr, UiScreenFrame, UiScreenKey, ProcessButtonsForward, nullptr, 1, 0);
-        RootProcess = &screen.head;
-        SetActiveScreen(&screen.head);
-    }
-    testutil::FakeGraphics fake;
-    testutil::Installed installed{&fake};
-    testutil::HeadlessInterface ui;
-    UiScreen screen;
-};
+using FrameSync = FakeDeviceUiTest;
 
 TEST_F(FrameSync, TheWaitPollsTheQueryOfTheBufferedFramesBefore) {
     for (int buffered = 0; buffered <= 2; ++buffered) {

@@ -9,6 +9,7 @@
 #include "shell/buttons.h"
 #include "shell/mainloop.h"
 #include "shell/process.h"
+#include "support/fakegraphics.h"
 #include "support/frametext.h"
 
 struct ClickRecord {
@@ -31,12 +32,7 @@ struct UiScreen {
 inline ScreenProcess* UiScreenFrame(ScreenProcess* p) {
     UiScreen* s = reinterpret_cast<UiScreen*>(p);
     if (!p->alive) return nullptr;
-    const bool hasChild = p->child != nullptr;
-    ProcessPrologue(p);
-    if (hasChild) {
-        RunSub(p);
-        return p;
-    }
+    if (RunChildFirst(p)) return p;
     if (s->draw) s->draw(p);
     return p;
 }
@@ -60,6 +56,25 @@ protected:
     }
     ScreenProcess* Owner() { return &screen.head; }
 
+    testutil::HeadlessInterface ui;
+    UiScreen screen;
+};
+
+// The same root screen over the headless interface on a device that a test
+// makes fail (support/fakegraphics.h).
+class FakeDeviceUiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(ui.Ready());
+        StartScreen();
+    }
+    void StartScreen() {
+        InitProcess(&screen.head, nullptr, UiScreenFrame, UiScreenKey, ProcessButtonsForward, nullptr, 1, 0);
+        RootProcess = &screen.head;
+        SetActiveScreen(&screen.head);
+    }
+    testutil::FakeGraphics fake;
+    testutil::Installed installed{&fake};
     testutil::HeadlessInterface ui;
     UiScreen screen;
 };
