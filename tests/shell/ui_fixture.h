@@ -48,7 +48,11 @@ protected:
         RootProcess = &screen.head;
         SetActiveScreen(&screen.head);
     }
-    void TearDown() override { Clicks().clear(); }
+    void TearDown() override {
+        // A dialog or chooser still up ends with the test.
+        if (screen.head.child) RemoveSub(&screen.head, "test");
+        Clicks().clear();
+    }
     // The screen's buttons for the coming frames, then one frame.
     void Show(std::function<void(ScreenProcess*)> draw) {
         screen.draw = std::move(draw);
