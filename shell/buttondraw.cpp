@@ -75,8 +75,10 @@ void EnsureTextures() {
     g_texturesTried = true;
     MakePanelTexture(TEX_LARGE, 64, 4.0f);
     MakePanelTexture(TEX_SMALL, 32, 1.5f);
-    g_textures[TEX_FLAGS] = LoadNamedAlphaPicture(kTextureNames[TEX_FLAGS]);
 }
+
+// The flag pictures load with the first flag that is drawn.
+bool g_flagsTried = false;
 
 bool UseTexture(int which) {
     if (g_quadTexture == which) return true;
@@ -199,6 +201,10 @@ void TabPanel(const UiButton& b, bool pressed) {
 }
 
 void FlagPicture(const UiButton& b) {
+    if (!g_flagsTried) {
+        g_flagsTried = true;
+        g_textures[TEX_FLAGS] = LoadNamedAlphaPicture(kTextureNames[TEX_FLAGS]);
+    }
     if (!g_textures[TEX_FLAGS]) return;
     const int i = static_cast<int>(b.value2), column = i % 5, row = i / 5;
     Rect(TEX_FLAGS, b.left, b.top, b.right, b.bottom, (48.0f * column - 1.0f) / 256.0f, (32.0f * row - 1.0f) / 256.0f,
@@ -568,6 +574,7 @@ void ReleasePanelTextures() {
             g_textures[i] = nullptr;
         }
     g_texturesTried = false;
+    g_flagsTried = false;
 }
 
 uint32_t ColourWord(int pressed, int r, int g, int b, int translucent) {

@@ -8,6 +8,7 @@
 #include "base/services.h"
 #include "platform/clock.h"
 #include "platform/gfx_device.h"
+#include "platform/sdl_window.h"
 #include "shell/glyphcache.h"
 #include "shell/mainloop.h"
 #include "shell/messagelist.h"
@@ -163,7 +164,7 @@ int InitGraphics() {
                         g_appliedVsync != 0);
     DisplayChanging = 1;
     // A window takes the client size; full screen the chosen mode.
-    if (VKRE::Init(nullptr, Options.startWindowed ? -1 : DisplayModeIndex) != 0) {
+    if (VKRE::Init(plat::RealWindowHandle(), Options.startWindowed ? -1 : DisplayModeIndex) != 0) {
         Log("Could not initialise VKRE");
         DisplayChanging = 0;
         return 0;

@@ -77,7 +77,7 @@ void PrepareMenuFrame() {
     if (mode == 3 && CurrentCamera)
         ClearTo(CurrentCamera->clearColour);
     else
-        ClearTo(Colour{0, 0, 0, 0});
+        ClearFrameTarget();  // opaque black
 }
 
 void DrawMenuBackground() {

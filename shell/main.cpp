@@ -5,10 +5,12 @@
 // A failed start-up releases what is up, tells the user and ends the
 // program with exit code 1, so that a service manager or a script sees it.
 //
-// There is no display here: the window is headless and nothing is drawn.
-// Unless it is a dedicated host or VKR_HEADLESS_STAY is set, a headless run
-// ends by itself once the entry screen is up; any run ends on SIGTERM or
-// SIGINT through the orderly exit (screens closed, options saved, "EXIT").
+// With graphics on and a display that opens, the program runs in a real
+// window with OpenGL drawing, SDL controllers and sound; otherwise headless
+// (shell/backends.h says when). Unless it is a dedicated host or
+// VKR_HEADLESS_STAY is set, a headless run ends by itself once the entry
+// screen is up; any run ends on SIGTERM or SIGINT through the orderly exit
+// (screens closed, options saved, "EXIT").
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,11 +37,15 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/handover.h"
+#include "platform/sdl_window.h"
 #include "platform/process.h"
 #include "platform/signals.h"
 #include "platform/system.h"
 #include "race/hotlap.h"
+#include "shell/backends.h"
+#include "shell/buttons.h"
 #include "shell/display.h"
+#include "shell/framesync.h"
 #include "shell/entryscreen.h"
 #include "shell/glyphcache.h"
 #include "shell/mainloop.h"
@@ -112,6 +118,7 @@ void ReleaseStarted() {
         DestroyMainWindow();
         g_windowUp = false;
     }
+    ReleaseBackEnds();
     plat::HandOverStopListening();
 }
 
@@ -211,6 +218,9 @@ int StartUp(const char* argument) {
     if (!OptionsFileWasRead()) ReadOptionsFile();
 
     if (!GraphicsEnabled) Options.startWindowed = 1;
+
+    // The window, drawing, controllers and sound: real or headless.
+    ChooseBackEnds();
 
     if (!DataFolderWriteTest(&StartFileMinutes))
         return FailBox("Could not write to data folder", "Is VKR correctly installed on a hard drive?");
@@ -349,6 +359,8 @@ void ShutDown() {
     g_textUp = false;
     Step("free helmet");
     Step("kill graphics");
+    ReleasePanelTextures();
+    ReleaseMenuBackground();
     if (g_graphicsUp) KillGraphics();
     g_graphicsUp = false;
     Step("save controls");
@@ -361,6 +373,7 @@ void ShutDown() {
     plat::HandOverStopListening();
     if (g_windowUp) DestroyMainWindow();
     g_windowUp = false;
+    ReleaseBackEnds();
     Step("EXIT");
 }
 
@@ -429,7 +442,7 @@ int main(int argc, char** argv) {
     // With no display to show it, a run that is not a host and not asked to
     // stay ends once the entry screen is up.
     const char* stay = std::getenv("VKR_HEADLESS_STAY");
-    if (DedicatedMode == 0 && !(stay && stay[0] && std::strcmp(stay, "0") != 0))
+    if (DedicatedMode == 0 && !RealBackEndsInUse() && !(stay && stay[0] && std::strcmp(stay, "0") != 0))
         EntryScreenHeadlessFrames = kHeadlessEntryFrames;
 
     if (!QuitFlag) RunMainLoop();

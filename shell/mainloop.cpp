@@ -259,11 +259,6 @@ void UpdateFrameClocks() {
 
 namespace {
 
-// Depth writing off and the depth test set to always while the 2D list
-// draws; then back.
-constexpr int kZWrite = 14, kZFunc = 23;
-constexpr uint32_t kZAlways = 8, kZLessEqual = 4;
-
 void DrawAndPresent() {
     if (!FrameBegun) {
         EndFrameSync();
@@ -274,12 +269,7 @@ void DrawAndPresent() {
     // The background lies under the interface: it goes into the 2D list first.
     DrawMenuBackground();
     Draw2DOverlay();
-    SetRenderState(kZWrite, 0);
-    SetRenderState(kZFunc, kZAlways);
-    DrawInterfaceList();
-    ClearInterfaceList();
-    SetRenderState(kZFunc, kZLessEqual);
-    SetRenderState(kZWrite, 1);
+    DrawFrameInterface();
     EndScene();
     const uint32_t before = plat::TimeMs();
     if (PresentFrame()) ++PresentCount;
@@ -309,12 +299,17 @@ void MainLoopTurn() {
     TextWidthScale = NoDraw ? 1.0f : InterfaceAspectInv * (4.0f / 3.0f);
     TextClockMs = ProgramTimeMs;
     LodScale = GraphicsEnabled && MainLodReciprocal > 0.0f ? 1024.0f / 1920.0f * MainLodReciprocal : 1.0f;
+    ReadControllerAxes();
     uint32_t format = 0;
     if (TakeBackBufferFormatChange(&format)) ChooseBackBufferFormat(format);
-    if (!NoDraw && DeviceUsable()) PrepareMenuFrame();
+    if (!NoDraw && DeviceUsable()) {
+        BeginScene();
+        PrepareMenuFrame();
+    }
     if (RootProcess && RootProcess->frame) RootProcess = RootProcess->frame(RootProcess);
     ++FrameCount;
     if (!NoDraw && DeviceUsable()) DrawAndPresent();
+    ClearFrameInterface();
     if (!RootProcess) RequestQuit();
     if (!QuitFlag) {
         PumpWindowMessages();

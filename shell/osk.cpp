@@ -189,7 +189,7 @@ int OskKeyName(int vk) {
 }
 
 void SendKey(int virtualKey, int up) {
-    plat::PostWindowEvent(up ? plat::WM_KEYUP_MSG : plat::WM_KEYDOWN_MSG, virtualKey);
+    plat::PostWindowEvent(up ? plat::WM_KEYUP_MSG : plat::WM_KEYDOWN_MSG, virtualKey, plat::KEY_INJECTED);
 }
 
 void SetOskLanguage(int identifier) {

@@ -24,6 +24,9 @@ void RequestControllerRefresh();
 // display change stopped it.
 bool SoundStreamPlaying();
 bool RestartSound();
+// Reads the controllers' axes and buttons and the window's held keys into
+// the controls' states, once a frame before the screens run.
+void ReadControllerAxes();
 
 // The VR flag: VR is switched on for this run (the first value of
 // "G3D_OPTIONS " asks for it; switching VR off for the run clears it).
@@ -51,6 +54,12 @@ bool DeviceUsable();
 bool BeginScene();
 void EndScene();
 bool PresentFrame();
+// Clears the frame's target (opaque black, depth) before the screens draw.
+void ClearFrameTarget();
+// Draws the frame's 2D interface list over the frame, without depth, and
+// empties it (ClearFrameInterface empties it also when nothing was drawn).
+void DrawFrameInterface();
+void ClearFrameInterface();
 
 // ---- Graphics engine: display modes, the device and its recovery ------------
 
@@ -89,17 +98,12 @@ void RunResetHooks(bool restore);
 // reset, the texture filter applied, and 0.
 int WaitDeviceAndApplyFilter();
 void ClearTarget(uint32_t colour, int flags);
-bool SetRenderState(int state, uint32_t value);
 // The frame-pacing event queries.
 bool CreateEventQueries();
 void IssueFrameQuery();
 int FrameQueryIndex();
 bool EventQueryExists(int index);
 bool EventQueryDone(int index);
-// The frame's 2D draw list.
-void DrawInterfaceList();
-void ClearInterfaceList();
-
 // ---- Scene: pictures and render targets ----------------------------------------
 
 struct TextureHandle;

@@ -73,7 +73,7 @@ public:
     }
     void BeginScene() override { inner_.BeginScene(); }
     void EndScene() override { inner_.EndScene(); }
-    void Draw(plat::GfxPrimitive kind, int vertices, int primitives) override { inner_.Draw(kind, vertices, primitives); }
+    void Draw(const plat::GfxDrawCall& call) override { inner_.Draw(call); }
     bool Present() override { return inner_.Present(); }
 
     int ProbeDevice() override {
