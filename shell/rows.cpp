@@ -232,9 +232,8 @@ namespace {
 void Slider(ScreenProcess* owner, const char* format, float y, float* value, float min, float max,
             ButtonHandler onChange, int labelKind, int sliderKind) {
     const float h = L().rowHeight;
-    AddNumberButton(nullptr, L().labelLeft, y, L().labelRight, y + h, value ? *value : 0.0f,
-                    labelKind == BUTTON_KIND_NUMBER_LEFT ? format : format, 0.0f, 0, labelKind, &C.textUnselected,
-                    nullptr);
+    AddNumberButton(nullptr, L().labelLeft, y, L().labelRight, y + h, value ? *value : 0.0f, format, 0.0f, 0,
+                    labelKind, &C.textUnselected, nullptr);
     const float step = StepFromFormat(format, sliderKind);
     AddFloatStepButton(owner, L().valueLeft, y + 0.005f, L().valueLeft + 0.03f, y + h - 0.005f, value, 0, step, min,
                        BUTTON_KIND_FLOAT_DOWN, &C.textUnselected, onChange);

@@ -23,7 +23,7 @@ namespace {
 using plat::GfxMode;
 constexpr uint32_t X888 = plat::GFX_FORMAT_X8R8G8B8, R565 = plat::GFX_FORMAT_R5G6B5;
 
-class Display : public FakeDeviceUiTest {
+class GraphicsModes : public FakeDeviceUiTest {
 protected:
     void SetUp() override {
         FakeDeviceUiTest::SetUp();
@@ -33,7 +33,7 @@ protected:
     std::string LogText() { return testutil::ReadText("deb.log"); }
 };
 
-TEST_F(Display, TheSavedModeFallsBackToTheDesktopAndThenToTheListsFallback) {
+TEST_F(GraphicsModes, TheSavedModeFallsBackToTheDesktopAndThenToTheListsFallback) {
     struct Case {
         std::vector<GfxMode> modes;
         GfxMode desktop;
@@ -72,7 +72,7 @@ TEST_F(Display, TheSavedModeFallsBackToTheDesktopAndThenToTheListsFallback) {
     EXPECT_EQ(Options.shiftF9[2], 800);
 }
 
-TEST_F(Display, ABackBufferFormatChoosesItsPacking) {
+TEST_F(GraphicsModes, ABackBufferFormatChoosesItsPacking) {
     struct Case {
         uint32_t format;
         const char* name;
@@ -95,7 +95,7 @@ TEST_F(Display, ABackBufferFormatChoosesItsPacking) {
     ChooseBackBufferFormat(plat::GFX_FORMAT_X8R8G8B8);
 }
 
-TEST_F(Display, FullScreenAndBackToAWindowThroughTheMainLoop) {
+TEST_F(GraphicsModes, FullScreenAndBackToAWindowThroughTheMainLoop) {
     ASSERT_EQ(VKRE::PreInit(2, 0), VKRE_OK);
     ChooseDisplayMode();
     // The headless adapter's 1280 x 720 mode of 32 bits.
@@ -125,7 +125,7 @@ TEST_F(Display, FullScreenAndBackToAWindowThroughTheMainLoop) {
     fake.Inner().SetAdapterCount(1);
 }
 
-TEST_F(Display, ADeviceBackAtTheThirdAttemptIsInUseAfterTwoWaitsOfASecond) {
+TEST_F(GraphicsModes, ADeviceBackAtTheThirdAttemptIsInUseAfterTwoWaitsOfASecond) {
     fake.Inner().FailPresents(1);
     ui.Frame();  // the present fails
     ASSERT_TRUE(DeviceErrorFlag());
@@ -156,7 +156,7 @@ TEST_F(Display, ADeviceBackAtTheThirdAttemptIsInUseAfterTwoWaitsOfASecond) {
     EXPECT_EQ(PresentCount, presents + 1);
 }
 
-TEST_F(Display, TheProgramEndsAfterTwentyFailedChecksOrTenFailedAttempts) {
+TEST_F(GraphicsModes, TheProgramEndsAfterTwentyFailedChecksOrTenFailedAttempts) {
     struct Case {
         int failProbes, failCreates;
         const char* end;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/language.h"
 #include "base/options.h"
@@ -154,6 +155,35 @@ TEST_F(UiTest, ATextFieldTakesTheTextOnlyWhenConfirmed) {
     ASSERT_EQ(Clicks().size(), 1u);
     ui.Frame();
     EXPECT_NE(FindButton("Annabella"), nullptr);
+}
+
+TEST_F(UiTest, ValueRowArrowsStepByTheFormatAndStopAtTheLimits) {
+    static float grip = 1.0f;
+    grip = 1.0f;
+    SelectRowLayout(5);
+    Show([](ScreenProcess* o) { FineValueRow(o, "%.2f g", 0.0f, &grip, 0.5f, 1.5f, RecordClick); });
+    // fine down, coarse down, coarse up, fine up, in that order left to right
+    std::vector<const UiButton*> arrows;
+    for (int i = 0; i < FrameButtonCount(); ++i)
+        if (FrameButton(i)->kind == BUTTON_KIND_FLOAT_UP || FrameButton(i)->kind == BUTTON_KIND_FLOAT_DOWN)
+            arrows.push_back(FrameButton(i));
+    ASSERT_EQ(arrows.size(), 4u);
+    struct Step {
+        int arrow;
+        float expected;
+    };
+    // A coarse step lands on the coarse grid (1.01 up to 1.1).
+    const Step steps[] = {{3, 1.01f}, {2, 1.10f}, {0, 1.09f}, {1, 1.00f}, {2, 1.10f}, {2, 1.20f},
+                          {2, 1.30f}, {2, 1.40f}, {2, 1.50f}, {2, 1.50f}};
+    for (const Step& st : steps) {
+        testutil::Click(arrows[st.arrow]);
+        EXPECT_NEAR(grip, st.expected, 1e-5f) << st.arrow;
+        ui.Frame();
+    }
+    EXPECT_EQ(Clicks().size(), 10u);
+    // The label shows the value with the format; the field the same digits.
+    EXPECT_NE(FindButton("1.50 g"), nullptr);
+    EXPECT_NE(FindButton("1.50"), nullptr);
 }
 
 TEST_F(UiTest, ColourRowsAddTheirSideButtonsForFlaggedEntries) {
