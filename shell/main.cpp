@@ -7,9 +7,9 @@
 //
 // With graphics on and a display that opens, the program runs in a real
 // window with OpenGL drawing, SDL controllers and sound; otherwise headless
-// (shell/backends.h says when). Unless it is a dedicated host or
-// VKR_HEADLESS_STAY is set, a headless run ends by itself once the entry
-// screen is up; any run ends on SIGTERM or SIGINT through the orderly exit
+// (shell/backends.h says when). Unless it is a dedicated host, Dexlink is
+// open or VKR_HEADLESS_STAY is set, a headless run ends by itself once the
+// entry screen is up; any run ends on SIGTERM or SIGINT through the orderly exit
 // (screens closed, options saved, "EXIT").
 #include <cstdio>
 #include <cstdlib>
@@ -52,6 +52,7 @@
 #include "shell/messagelist.h"
 #include "shell/namefiles.h"
 #include "shell/process.h"
+#include "shell/services.h"
 #include "shell/profile.h"
 #include "shell/textsystem.h"
 #include "shell/uicolours.h"
@@ -335,6 +336,7 @@ int StartUp(const char* argument) {
 
 void ShutDown() {
     Step("shutting down");
+    DexlinkClose();
     char name[64];
     std::snprintf(name, sizeof name, MprFilePattern, "temp_mpr");
     plat::RemoveFile(name);
@@ -439,10 +441,12 @@ int main(int argc, char** argv) {
         QuitFlag = 1;
     }
 
-    // With no display to show it, a run that is not a host and not asked to
-    // stay ends once the entry screen is up.
+    // With no display to show it, a run that is not a host, serves no
+    // Dexlink programs and is not asked to stay ends once the entry screen
+    // is up.
     const char* stay = std::getenv("VKR_HEADLESS_STAY");
-    if (DedicatedMode == 0 && !RealBackEndsInUse() && !(stay && stay[0] && std::strcmp(stay, "0") != 0))
+    if (DedicatedMode == 0 && !RealBackEndsInUse() && !DexlinkIsOpen() &&
+        !(stay && stay[0] && std::strcmp(stay, "0") != 0))
         EntryScreenHeadlessFrames = kHeadlessEntryFrames;
 
     if (!QuitFlag) RunMainLoop();

@@ -324,6 +324,7 @@ void MainLoopTurn() {
         RequestCloseAllScreens(0);
     }
     PollHandOverRequests();
+    DexlinkFlushTcp();
     ApplyPendingDisplayChanges();
     if (ControllerRefreshHook) ControllerRefreshHook();
     CursorShowMs = CursorShowMs > static_cast<int32_t>(FrameTimeMs)
