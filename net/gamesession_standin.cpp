@@ -28,15 +28,12 @@ void ResetGameSession() {
     GameSession.conns[0].admin = 1;  // the host
 }
 
-void StartRaceWhenAllReady() { ++GameCalls.startRaceWhenAllReady; }
 void GarageOnHostReply() { ++GameCalls.garageHostReplies; }
-void SetupOpenGarage() { ++GameCalls.garageOpened; }
 void ReportToMaster(int type, int) {
     ++GameCalls.masterReports;
     GameCalls.lastMasterReport = type;
 }
 void SendSyncReportToHost(const SyncReport&) { ++GameCalls.syncReportsSent; }
-void SyncSessionTrack() { ++GameCalls.trackLoads; }
 void OnConnectionAdded(const uint8_t*, int) { ++GameCalls.connectionsAdded; }
 void ValidateSelectedCar() { ++GameCalls.validateSelectedCar; }
 void SendHostText(int, int number) {

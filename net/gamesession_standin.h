@@ -87,15 +87,12 @@ void ResetGameSession();
 
 // What the game packets asked of the modules above and beside them.
 struct GameCallRecord {
-    int32_t startRaceWhenAllReady;
     int32_t garageHostReplies;
-    int32_t garageOpened;
     int32_t masterReports;
     int32_t lastMasterReport;
     int32_t notRecordingNotices;
     int32_t syncReportsSent;  // guest: MP_SYNC_REPORT control packets to the host
     int32_t syncMismatches;   // host: guests whose report differed
-    int32_t trackLoads;
     int32_t connectionsAdded;
     int32_t layoutPackets;
     int32_t validateSelectedCar;
@@ -105,8 +102,9 @@ struct GameCallRecord {
 };
 extern GameCallRecord GameCalls;
 
-// The setup screen: the race starts once every connection with a driver is
-// ready; the garage gets the host's answer to a join; the garage opens.
+// The setup screen (screens/setupscreen.cpp): the race starts once every
+// connection with a driver is ready; the garage opens. The garage gets the
+// host's answer to a join.
 void StartRaceWhenAllReady();
 void GarageOnHostReply();
 void SetupOpenGarage();
@@ -119,7 +117,7 @@ void DexlinkGamePacket(const uint8_t* packet, int length);
 void ShowNotRecordingNotice();
 // A guest sends its sync report to the host (control packet).
 void SendSyncReportToHost(const SyncReport& report);
-// The setup screen loads the session track.
+// The setup screen loads the session track (screens/setupscreen.cpp).
 void SyncSessionTrack();
 // A new connection enters the session.
 void OnConnectionAdded(const uint8_t* packet, int length);

@@ -27,7 +27,13 @@ struct InitOnLoad {
 } g_init;
 }  // namespace
 
-intptr_t HostCommand(const char* line, int* forward, int) {
+// The track words are built (net/hostcommands.cpp); the other host
+// commands answer from the record.
+intptr_t HostCommand(const char* line, int* forward, int connection) {
+    if (const intptr_t track = HostTrackCommand(line, connection)) {
+        if (forward) *forward = 1;
+        return track;
+    }
     S().hostLines.emplace_back(line);
     if (forward) *forward = S().hostForward;
     return S().hostAnswer;

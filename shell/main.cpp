@@ -49,6 +49,7 @@
 #include "shell/display.h"
 #include "shell/framesync.h"
 #include "shell/entryscreen.h"
+#include "shell/intro.h"
 #include "shell/glyphcache.h"
 #include "shell/mainloop.h"
 #include "shell/messagelist.h"
@@ -316,13 +317,15 @@ int StartUp(const char* argument) {
     RequestControllerRefresh();
     ControllerRefreshHook = RefreshControllersIfRequested;
     plat::ResetFloatingPoint();
-    StartSound();
 
     Step("load objects");
 
     Step("start intro");
     ResetScreenProcesses();
-    RootProcess = CreateEntryScreen();
+    // A run without a window of its own keeps the first-run wizard for one
+    // that has one; the intro starts the sound once the track has loaded.
+    HeadlessProgramRun = !RealBackEndsInUse();
+    RootProcess = CreateIntroScreen();
     if (AnotherInstanceFound) {
         Msg("Warning : Another instance of VKR is running", InterfacePalette[PAL_ERROR]);
         Log("Warning : Another instance of VKR is running");

@@ -35,6 +35,7 @@ int32_t LimiterCount = 0;
 uint32_t LimiterBaseMs = 0;
 int32_t MenuFrameMs = 25;
 bool RaceViewActive = false;
+bool FrameTopArea = false;
 FrameTimingEntry FrameTiming;
 FrameTimingEntry FrameTimingHistory[FRAME_TIMING_HISTORY];
 int32_t NoDraw = 0;

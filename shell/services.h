@@ -29,6 +29,15 @@ bool RestartSound();
 // Reads the controllers' axes and buttons and the window's held keys into
 // the controls' states, once a frame before the screens run.
 void ReadControllerAxes();
+// Starts the sound device (the intro, once the world has loaded); false
+// without one.
+bool StartSound();
+// The music radio: one step of it (every front-end frame), the music
+// stopped (rewind nonzero: back to the track's start), and the radio list
+// read from its file.
+void UpdateRadio(int flags);
+void StopMusic(int rewind);
+bool LoadRadioList(const char* name);
 
 // The VR flag: VR is switched on for this run (the first value of
 // "G3D_OPTIONS " asks for it; switching VR off for the run clears it).
@@ -120,11 +129,69 @@ const char* BackgroundPictureName();
 void RefreshRenderTargets(int state);
 void ReleaseSceneRenderTargets();
 bool LoadCommonTextures();
+// The logo picture as one quad over the rectangle (ARGB colour); false when
+// the picture is missing.
+bool DrawLogo(float x0, float y0, float x1, float y1, uint32_t colour);
+// The picture as one quad of the frame's 2D draw list.
+void DrawPicture(const TextureHandle* handle, float x0, float y0, float x1, float y1);
+// Texture and skin conversion: the textures waiting (the search resets the
+// progress), one converted (result: still more), the skin conversion begun
+// (nonzero while skins wait), the next skin (nonzero while more wait).
+int FindTexturesToConvert();
+int ConvertTexture();
+int BeginSkinConversion(int localSkins);
+int ConvertNextSkin(int localSkins);
+extern int PendingSkinConversions;
 
 // ---- Front-end screens ---------------------------------------------------------------
 
 // Set while the car selection grid of the front end is shown.
 bool CarSelectionGridShown();
+// The screens that the entry screen, the in-race menu and the first-run
+// wizard open as their children; each returns its process (none when it
+// could not be made).
+ScreenProcess* CreateSetupScreen(ScreenProcess* parent);
+// The track selection: through the session (1, from the setup screen) the
+// choice is sent as a track change; else (0) it is applied at once.
+ScreenProcess* OpenTrackSelect(ScreenProcess* parent, int throughSession);
+// The options screen at its remembered tab (flags 0).
+ScreenProcess* OpenOptions(ScreenProcess* parent, int flags);
+// The pages of the first-run wizard: the driver options with the language
+// list, the garage and the controls options, each in its wizard mode (1).
+ScreenProcess* CreateDriverOptions(ScreenProcess* parent, int firstRun);
+ScreenProcess* CreateGarageScreen(ScreenProcess* parent, int wizard);
+ScreenProcess* CreateControlsOptions(ScreenProcess* parent, int wizard);
+// The replays screen as the parent's child (unless it has one): the two
+// actions play a chosen single-player or multiplayer replay.
+using ReplayChosenHandler = void (*)(ScreenProcess* opener, const char* name, int row);
+ScreenProcess* OpenReplaysScreen(ScreenProcess* parent, ReplayChosenHandler single, ReplayChosenHandler multi);
+// The replays screen exists and has no child.
+bool IsReplaysScreenTop();
+// The list of the open replays screen is read again.
+void RefreshReplaysScreen();
+// Loads the selected track into a new world (one load state per frame).
+void LoadSelectedTrack();
+// Sound output off or on (the devices).
+void ToggleSound();
+// Hot lapping is on for the next session setup.
+extern int32_t HotLapModeSetting;
+
+// ---- Multiplayer: the screens the entry screen opens --------------------------------
+// The multiplayer menu (host or join), as the parent's child.
+ScreenProcess* CreateMultiplayerScreen(ScreenProcess* parent);
+// Every guest of a running host is disconnected (a host restart).
+void DisconnectAllGuests();
+// The session's allowed cars and rule flags.
+void SetSessionRules(uint32_t carMask, uint32_t sessionFlags);
+
+// ---- Training lessons --------------------------------------------------------------
+ScreenProcess* CreateLessonSelectScreen(ScreenProcess* parent);
+ScreenProcess* CreateLessonEditor(ScreenProcess* parent);
+ScreenProcess* CreateLessonListEditor(ScreenProcess* parent);
+
+// ---- Devices: the controller profile ----------------------------------------------
+// Writes the controller profile data\misc\<name>.con; false when it cannot.
+bool SaveControls(const char* name);
 
 // ---- Graphics engine: the text system's textures and draw lists -------------
 
@@ -183,6 +250,10 @@ const char* CarName(int index);
 // command, 1 done, otherwise an error text (English). *forward set when the
 // line also goes to the remote control programs.
 intptr_t HostCommand(const char* line, int* forward, int flags);
+// The host's track words ("track", "weather", "qual", "laps", "hours",
+// "wind", "clear") for a sender's connection: 0 not one of them, 1 done,
+// else an error text (English).
+intptr_t HostTrackCommand(const char* line, int connection);
 // A guest of a live multiplayer game (not a multiplayer replay playing).
 bool IsLiveMultiplayerGuest();
 bool IsMultiplayerHost();
@@ -242,10 +313,18 @@ bool SelectedTrackWorld(char* name, int nameSize, char* code, int codeSize, int*
 void ResetLocalSession();
 void SetSessionTrackCode(const char* code);
 
-// Front-end screens (shell/localrace.cpp until the setup screen is built).
+// The entry screen (shell/entryscreen.cpp): idle (no child, no replay
+// opening, no game view), and the game setup opened from it.
 bool EntryScreenIsIdle();
 void OpenSetupFromEntry();
+// The game setup screen (screens/): idle (no child, no game view), and its
+// ready, cancel, join and add-AI actions.
 bool SetupScreenIsIdle();
+// The setup screen exists but cannot take a grid command yet (its world
+// loads, a join or a car choice is on its way through the flow).
+bool SetupScreenBusy();
+// A command opens the setup screen: its grid starts empty.
+extern bool SetupOpenedByCommand;
 void SetupReadyAction();
 void SetupCancelAction();
 void SetupJoinAction();
