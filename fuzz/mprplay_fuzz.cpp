@@ -8,11 +8,9 @@
 
 #include "fuzz_common.h"
 #include "net/flow.h"
-#include "net/gamesession_standin.h"
-#include "net/session_standin.h"
+#include "net/session.h"
 #include "race/gameview.h"
 #include "race/mpreplay.h"
-#include "race/net_standin.h"
 #include "race/services.h"
 #include "race/session.h"
 #include "world/world.h"
@@ -31,9 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_race->Reset();
     CurrentRace = g_race;
     CurrentWorld = nullptr;
-    ResetRaceNetStandIn();
-    ResetSessionStandIn();
-    ResetGameSession();
+    ResetLocalSession();
     PacketFlow::Reset(64);
     ClearOutgoingBundle();
     Session.connectionCount = 2;
