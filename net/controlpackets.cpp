@@ -761,7 +761,11 @@ uint8_t AllocatePlayerId() {
             used = Session.connections[i].ucid == id && i != 0;
         for (int i = 0; i < Session.recentPlayerIdCount && !used; ++i)
             used = Session.recentPlayerIds[i] == id;
-        if (!used) return uint8_t(id);
+        if (used) continue;
+        // Taken from now on: a second request before the first one's player
+        // is played gets another id.
+        NoteReleasedPlayerId(uint8_t(id));
+        return uint8_t(id);
     }
     return 0;
 }
