@@ -236,7 +236,7 @@ bool CheckTracksFile(uint8_t* p, char* refusal, int size) {
     char site[33];
     std::memcpy(site, p + 4, 32);
     site[32] = 0;
-    if (CompareNoCase(site, Session.trackName) == 0 && !sameSite[0]) {
+    if (CompareNoCase(site, Session.trackName) == 0) {
         std::snprintf(refusal, size_t(size), "%s is not enabled on this host", code);
         return false;
     }
