@@ -334,6 +334,16 @@ void OnVoteHost(const uint8_t* p, int c) {
     CompleteKickVote(c);
 }
 
+// The host's vote state as a guest takes it: a kick or ban (or none),
+// counts no larger than a session and terminated names.
+bool VoteStateValid(const uint8_t* p) {
+    VoteState v;
+    std::memcpy(&v, p, sizeof v);
+    return v.action <= 2 && v.counted <= SESSION_CONNECTIONS && v.needed <= SESSION_CONNECTIONS &&
+           std::memchr(v.targetUser, 0, sizeof v.targetUser) &&
+           std::memchr(v.targetPlayer, 0, sizeof v.targetPlayer);
+}
+
 void OnVoteGuest(const uint8_t* p) {
     if (p[1] == 0) {
         Msg("Vote cancelled", Info());
@@ -578,7 +588,7 @@ void OnControlPacket(const uint8_t* p, int c, int n) {
             if (!LocalIsServer) OnClockSync(p);
             return;
         case MP_VOTE_STATE:
-            if (!guest) return;
+            if (!guest || !VoteStateValid(p)) return;
             std::memcpy(&Session.vote, p, VOTE_STATE_BYTES);
             ShowVoteProgress();
             return;

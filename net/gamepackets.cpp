@@ -58,14 +58,6 @@ void Say2(const char* pattern, const char* a, const char* b, const Colour& c) {
     Msg(line, c);
 }
 
-bool SameName(const char* a, const char* b) {
-    char x[40], y[40];
-    StripColours(x, a, 39, 0);
-    StripColours(y, b, 39, 0);
-    x[39] = y[39] = 0;
-    return std::strcmp(x, y) == 0;
-}
-
 int ConnCount() { return SessionConnCount(); }
 int ConnByUcid(uint8_t ucid) { return ConnIndexOfUcid(ucid); }
 
@@ -155,7 +147,7 @@ int PlayerName(int index, const uint8_t* p) {
     bool used = false;
     for (int i = 0; i < ConnCount(); ++i)
         if (i != index && Session.connections[i].playerName[0] &&
-            SameName(Session.connections[i].playerName, name))
+            SameVisibleName(Session.connections[i].playerName, name))
             used = true;
     if (player && CurrentRace->IsNameInUse(name, own)) used = true;
     if (used) {

@@ -45,8 +45,6 @@ constexpr uint32_t QUALIFYING_LAP_LIMIT = 360000;  // one hour
 constexpr uint32_t SESSION_RESETS_ALLOWED = 128;
 // The fastest lap is announced this many steps after the lap.
 constexpr uint32_t FASTEST_LAP_DELAY_STEPS = 400;
-// Handicaps: pairs of added mass and intake restriction per car model.
-constexpr int HANDICAP_PAIRS = 20;
 constexpr uint8_t REASON_STOP_TOO_LATE = PENALTY_REASON_STOP_TOO_LATE;
 constexpr uint8_t PENALTY_REASON_MAX = PENALTY_REASON_STOP_TOO_LATE;
 constexpr uint8_t PLACE_PENDING = 1, PLACE_REPAIRED = 4, PLACE_MOVED = 5;
@@ -557,18 +555,8 @@ int OnRacePacket(ConnInfo* sender, int index, const uint8_t* p, int n) {
             if (!OwnedPlayer(p[1], index, nullptr)) return 0;
             return CarRaceStatePacket(p);
         case MP_CAR_HANDICAPS:
-            std::memcpy(Session.sessionData, p + 4, 56);
-            if (NetDebugMessages) {
-                Msg("Handicaps :", Info());
-                for (int c = 0; c < HANDICAP_PAIRS && c < CAR_MODEL_COUNT; ++c) {
-                    const uint8_t mass = p[4 + 2 * c], restriction = p[5 + 2 * c];
-                    if (!mass && !restriction) continue;
-                    char line[64];
-                    std::snprintf(line, sizeof line, "%s : mass %d kg / tres %d%%", CarCatalogue.code[c],
-                                  mass, restriction);
-                    Msg(line, Info());
-                }
-            }
+            std::memcpy(Session.sessionData, p + 4, SESSION_DATA_BYTES);
+            if (NetDebugMessages) ShowHandicaps();
             return 0;
         case MP_RESET_REFUSED: return 0;  // the car's own message, shown by the car record
         case MP_CAR_RESET: return CarReset(p);

@@ -58,14 +58,6 @@ uint8_t SystemPacket[4 + kSystemTextBytes];
 const Colour& Info() { return InterfacePalette[PAL_INFO]; }
 const Colour& ErrorColour() { return InterfacePalette[PAL_ERROR]; }
 
-bool SameVisibleName(const char* a, const char* b) {
-    char x[40], y[40];
-    StripColours(x, a, 39, 0);
-    StripColours(y, b, 39, 0);
-    x[39] = y[39] = 0;
-    return std::strcmp(x, y) == 0;
-}
-
 // The 4000 ms rule of a guest's race requests: false (nothing sent) while
 // the last accepted one is younger.
 bool RaceRequestAllowed() {
@@ -85,6 +77,12 @@ PlayerSlot* LocalHuman(int* index) {
             return &CurrentRace->players[i];
         }
     return nullptr;
+}
+
+// Race action 7: the player joins the spectators.
+void ToSpectators(const PlayerSlot* slot) {
+    const uint8_t packet[4] = {MP_RACE_ACTION, 7, slot->desc.playerId, 0};
+    QueueGamePacket(packet, 4);
 }
 
 bool RaceIsFull() { return CurrentRace && CurrentRace->playerCount >= SessionMaxCars(); }
@@ -180,10 +178,7 @@ int RequestEndRace() {
 int RequestRestart() {
     if (!CurrentRace) return 0;
     if (Session.multiplayer && LayoutHasFinishLine() && CurrentRace->playerCount >= 2) {
-        if (PlayerSlot* me = LocalHuman(nullptr)) {
-            const uint8_t packet[4] = {MP_RACE_ACTION, 7, me->desc.playerId, 0};
-            QueueGamePacket(packet, 4);
-        }
+        if (PlayerSlot* me = LocalHuman(nullptr)) ToSpectators(me);
         Session.autoJoinArmed = 1;
         return 1;
     }
@@ -213,16 +208,14 @@ int RequestQualify() {
 int RequestSpectate() {
     PlayerSlot* me = LocalHuman(nullptr);
     if (!me) return 0;
-    const uint8_t packet[4] = {MP_RACE_ACTION, 7, me->desc.playerId, 0};
-    QueueGamePacket(packet, 4);
+    ToSpectators(me);
     return 1;
 }
 
 int RequestPits() {
     PlayerSlot* me = LocalHuman(nullptr);
     if (me && me->car && !SameVisibleName(me->desc.name, Options.plyName)) {
-        const uint8_t packet[4] = {MP_RACE_ACTION, 7, me->desc.playerId, 0};
-        QueueGamePacket(packet, 4);
+        ToSpectators(me);
         return 1;
     }
     const uint8_t pits[4] = {MP_PITS, 0, 0, 0};

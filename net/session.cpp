@@ -54,14 +54,6 @@ constexpr int32_t kRaceStateQualify = 2;
 
 const Colour& Info() { return InterfacePalette[PAL_INFO]; }
 
-bool SameVisibleName(const char* a, const char* b) {
-    char x[40], y[40];
-    StripColours(x, a, 39, 0);
-    StripColours(y, b, 39, 0);
-    x[39] = y[39] = 0;
-    return std::strcmp(x, y) == 0;
-}
-
 // The name of a connection for messages: its driver name, else its display name.
 const char* PlayerNameOf(const ConnInfo* ci) { return ci->playerName[0] ? ci->playerName : DisplayName(ci); }
 

@@ -86,6 +86,7 @@ void RunAction(GameView* view, int action) {
     ClearPause();
     switch (action) {
         case SESSION_ACTION_END:
+            if (IsLiveMultiplayerHost()) SendGridOrder();
             view->physics.ResetToCars();
             SetRaceStateWord(kRaceStateNone);
             GameMode = GAME_LEAVING;

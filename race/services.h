@@ -44,6 +44,9 @@ uint32_t ProcessedSteps();
 // Moves the session's next sync check 200 steps on from now (every change
 // of players, cars and session actions does).
 void SetStepMark200();
+// The host's grid order of the next race, sent when a race ends (by the
+// finishing order, its reverse or at random, as the host chose).
+void SendGridOrder();
 
 // ---- The packet flow -----------------------------------------------------------
 // Sends one game message to every side, this one included: each side plays

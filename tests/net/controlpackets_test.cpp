@@ -32,18 +32,8 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-Bytes Packet(std::initializer_list<uint8_t> head, size_t size) {
-    Bytes p(head);
-    p.resize(size, 0);
-    return p;
-}
-
-bool OnScreen(const char* text) {
-    for (const MessageLine& line : MessageLines)
-        if (std::strstr(line.text, text)) return true;
-    return false;
-}
+using netfix::OnScreen;
+using netfix::Packet;
 
 class ControlPackets : public ::testing::Test {
 protected:
@@ -139,6 +129,34 @@ TEST_F(ControlPackets, AKickVoteOfFiveConnectionsNeedsThreeAndIgnoresOtherTarget
     const std::vector<Bytes> done = Packets(Queued(1));
     ASSERT_FALSE(done.empty());
     EXPECT_EQ(done.back(), (Bytes{MP_VOTE, 1, 0, 3}));
+}
+
+TEST_F(ControlPackets, AGuestTakesItsHostsVoteStateOnlyWhenItIsWellFormed) {
+    sessionfix::Connection(1, 1, "Mine", "me");
+    sessionfix::Connection(2, 2, "Target", "them");
+    sessionfix::Guest(1);
+    VoteState v{};
+    v.type = MP_VOTE_STATE;
+    v.action = 2;
+    v.target = 2;
+    v.counted = 1;
+    v.needed = 2;
+    std::strcpy(v.targetUser, "them");
+    std::strcpy(v.targetPlayer, "Target");
+    const Bytes good(reinterpret_cast<const uint8_t*>(&v), reinterpret_cast<const uint8_t*>(&v) + sizeof v);
+    Bytes counted = good, open = good;
+    counted[3] = 200;
+    std::memset(open.data() + 8, 'u', 24);
+    for (const Bytes& bad : {counted, open}) {
+        Handle(0, bad);
+        EXPECT_EQ(Session.vote.action, 0);
+    }
+    Handle(0, good);
+    EXPECT_EQ(Session.vote.action, 2);
+    EXPECT_TRUE(OnScreen("voted to ban Target^8 (them^8) [1/2] (press 1)"));
+    Handle(0, {MP_VOTE, 0, 0, 0});
+    EXPECT_EQ(Session.vote.action, 0);
+    EXPECT_TRUE(OnScreen("Vote cancelled"));
 }
 
 // ---- Chat ----------------------------------------------------------------------------

@@ -24,11 +24,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes Packet(std::initializer_list<uint8_t> head, size_t size) {
-    Bytes p(head);
-    p.resize(size, 0);
-    return p;
-}
+using netfix::Packet;
 
 // The state a game packet may change: the race object without its car
 // pointers, the session's game values, the car values and the connections.

@@ -27,12 +27,8 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-bool OnScreen(const char* text) {
-    for (const MessageLine& line : MessageLines)
-        if (std::strstr(line.text, text)) return true;
-    return false;
-}
+using netfix::OnScreen;
+using netfix::Packet;
 
 class InitialState : public ::testing::Test {
 protected:

@@ -31,14 +31,10 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using netfix::OnScreen;
+using netfix::Packet;
 
 // A line of the on-screen message list holds the text.
-bool OnScreen(const char* text) {
-    for (const MessageLine& line : MessageLines)
-        if (std::strstr(line.text, text)) return true;
-    return false;
-}
-
 class SessionTables : public ::testing::Test {
 protected:
     void SetUp() override {
