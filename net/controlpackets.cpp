@@ -706,8 +706,10 @@ void CompareSyncReport(int c) {
         SendMasterPacket(kMasterOos, data, 8);
     }
     ci.leaveReason = wasInSync ? LEAVE_OUT_OF_SYNC : LEAVE_NEVER_IN_SYNC;
-    char* text = BeginSystemMessage(0);
-    std::snprintf(text, 128, "\x9b %s^1 : %s -%s", DisplayName(&ci), wasInSync ? "OOS" : "JOOS", differences);
+    char line[256];
+    std::snprintf(line, sizeof line, "\x9b %s^1 : %s -%s", DisplayName(&ci), wasInSync ? "OOS" : "JOOS",
+                  differences);
+    SafeCopy(BeginSystemMessage(0), line, 128);
     SendSystemMessage();
     const uint8_t verdict[4] = {MP_SYNC_VERDICT, uint8_t(wasInSync ? 3 : 2), 0, 0};
     SendControlTo(verdict, 4, ci.ucid);
