@@ -494,8 +494,11 @@ void PlaceCarOnTrack(PlayerSlot* slot, const int32_t position[3], float heading,
     Tell(&slot->desc.playerId, 1);
 }
 
+int GamePacketSender = 0;
+
 int OnGamePacket(ConnInfo* sender, int index, const uint8_t* packet, int length) {
     if (!sender || !packet || length < 1 || index < 0 || index >= SESSION_CONNECTIONS) return 1;
+    GamePacketSender = index;
     if (CheckGamePacket(packet, index != 0, length)) return 1;
     if (SessionHooks.onGamePacket) return SessionHooks.onGamePacket(sender, index, packet, length);
     switch (packet[0]) {

@@ -42,10 +42,6 @@ void SendMasterPacket(int type, const uint8_t* data, int length) {
 uint32_t MasterTicket() { return 0; }
 
 // ---- Dexlink ----
-void DexlinkGamePacket(const uint8_t* packet, int length) {
-    ++OutsideCalls.dexlinkNotices;
-    OutsideCalls.lastDexlinkType = packet && length > 0 ? packet[0] : 0;
-}
 void DexlinkTiny(int subtype) {
     ++OutsideCalls.dexlinkTiny;
     OutsideCalls.lastDexlinkTiny = subtype;

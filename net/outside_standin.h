@@ -9,6 +9,8 @@
 // that tests can see it was made; the answers are the neutral ones.
 #include <cstdint>
 
+#include "net/services.h"
+
 struct ConnRecord;
 
 struct OutsideCallRecord {
@@ -26,8 +28,6 @@ struct OutsideCallRecord {
     uint8_t lastMasterPacket[16];
     int32_t lastMasterPacketType;
     // Dexlink.
-    int32_t dexlinkNotices;
-    uint8_t lastDexlinkType;
     int32_t dexlinkTiny;
     int32_t lastDexlinkTiny;
     int32_t dexlinkButtons;
@@ -74,9 +74,8 @@ constexpr int DEXLINK_TINY_ACTION_CLEARED = 5;
 constexpr int DEXLINK_TINY_MULTIPLAYER_OFF = 9;
 constexpr int DEXLINK_TINY_RACE_CLEARED = 12;
 constexpr int DEXLINK_TINY_MULTIPLAYER_ON = 100;  // the state packet
-// Remote-control programs are told of a played game packet; of a short
-// notice (DL_TINY subtype); of an external-button record.
-void DexlinkGamePacket(const uint8_t* packet, int length);
+// Remote-control programs are told of a short notice (DL_TINY subtype); of
+// an external-button record.
 void DexlinkTiny(int subtype);
 void DexlinkExternalButton(const uint8_t* record, int length);
 // The view a guest reports; a layout selection the host received.

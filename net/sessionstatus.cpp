@@ -26,6 +26,18 @@ void SetSessionTrack(const char* name, int configuration, int variant, int envir
     Session.environment = uint8_t(environment);
 }
 
+// A track code such as "VE1R"; an empty or unknown code clears the track.
+// The environment stays as it is.
+void SetSessionTrackCode(const char* code) {
+    int configuration = 0, variant = 0;
+    const int track = ParseTrackCode(code, &configuration, &variant);
+    if (track < 0) {
+        SetSessionTrack("", 0, 0, Session.environment);
+        return;
+    }
+    SetSessionTrack(TrackTable[track].name, configuration, variant, Session.environment);
+}
+
 void ResetSessionTrack() { SetSessionTrack(TrackTable[0].name, 1, 0, 0); }
 
 void FormatSessionTrackCode(char* out, int size) {

@@ -23,6 +23,7 @@
 #include "net_fixture.h"
 #include "platform/bytes.h"
 #include "race/session.h"
+#include "remote/dexlink.h"
 #include "shell/command_services_standin.h"
 #include "shell/messagelist.h"
 #include "support/session_helpers.h"
@@ -163,7 +164,11 @@ TEST_F(ControlPackets, AGuestTakesItsHostsVoteStateOnlyWhenItIsWellFormed) {
 
 TEST_F(ControlPackets, ChatIsRelayedWithItsSenderButAProgramsPrefixLineIsNot) {
     Host(2);
-    CommandServicesStandIn.prefixChar = '!';
+    // A program of the remote link that reads lines beginning with '!'.
+    Dexlink::State.open = true;
+    Dexlink::State.udpSocket = plat::NO_SOCKET;
+    Dexlink::State.slots[0].state = Dexlink::DLC_UDP_READY;
+    Dexlink::State.slots[0].prefix = '!';
     Bytes hello = Packet({MP_TEXT, 12, 0, 0}, 12);
     std::memcpy(hello.data() + 4, "hello", 5);
     Handle(1, hello);
@@ -179,6 +184,9 @@ TEST_F(ControlPackets, ChatIsRelayedWithItsSenderButAProgramsPrefixLineIsNot) {
     open[11] = 'x';  // not terminated inside the packet
     Handle(1, open);
     EXPECT_TRUE(Queued(2).empty());
+    Dexlink::State.slots[0].state = Dexlink::DLC_FREE;
+    Dexlink::State.slots[0].prefix = 0;
+    Dexlink::State.open = false;
 }
 
 // ---- Join requests and track changes ---------------------------------------------------
@@ -373,8 +381,7 @@ TEST_F(ControlPackets, AMalformedControlPacketFromAGuestIsRefusedAndChangesNothi
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const HostState before(*race);
-        const int outsideBefore = OutsideCalls.bans + OutsideCalls.masterPackets +
-                                  OutsideCalls.dexlinkNotices;
+        const int outsideBefore = OutsideCalls.bans + OutsideCalls.masterPackets;
         // Over the guest's socket as a control frame.
         Bytes frame = {uint8_t(c.packet.size() + 1), FRAME_CONTROL};
         frame.insert(frame.end(), c.packet.begin(), c.packet.end());
@@ -385,8 +392,7 @@ TEST_F(ControlPackets, AMalformedControlPacketFromAGuestIsRefusedAndChangesNothi
             return r->receivedCount == 0 && plat::PollSocket(r->socket, CONN_EVENTS_STREAM) == 0;
         }));
         EXPECT_EQ(HostState(*race).bytes, before.bytes);
-        EXPECT_EQ(OutsideCalls.bans + OutsideCalls.masterPackets + OutsideCalls.dexlinkNotices,
-                  outsideBefore);
+        EXPECT_EQ(OutsideCalls.bans + OutsideCalls.masterPackets, outsideBefore);
         EXPECT_TRUE(Queued(1).empty());
         EXPECT_TRUE(Queued(2).empty());
     }

@@ -1,0 +1,98 @@
+// The multiplayer session as the Dexlink server reads it (see
+// remote/dexlink_session.h).
+#include "remote/dexlink_session.h"
+
+#include <cstring>
+
+#include "base/text.h"
+#include "car/carcatalogue.h"
+#include "net/connections.h"
+#include "net/controlpackets.h"
+#include "net/framing.h"
+#include "net/gamepackets.h"
+#include "net/mprace.h"
+#include "net/session.h"
+#include "race/gameview.h"
+#include "race/services.h"
+#include "race/session.h"
+
+namespace Dexlink::session {
+
+bool InMultiplayer() { return Session.multiplayer && !Session.mprPlayback; }
+bool IsHost() { return IsLiveMultiplayerHost(); }
+bool IsAuthority() { return LocalIsServer != 0; }
+bool MprPlaying() { return Session.mprPlayback || GameViewFlags.mprPlayback; }
+bool ReplayPlaying() { return GameMode == GAME_REPLAY || MprPlaying(); }
+int ConnectionCount() { return SessionConnCount(); }
+int LocalIndex() { return Session.localIndex; }
+int IndexOfUcid(uint8_t ucid) { return ConnIndexOfUcid(ucid); }
+
+uint8_t UcidOf(int index) {
+    return index > 0 && index < SESSION_CONNECTIONS ? Session.connections[index].ucid : 0;
+}
+
+const char* UserName(int index) {
+    return index >= 0 && index < SESSION_CONNECTIONS ? DisplayName(&Session.connections[index]) : "";
+}
+
+const char* PlayerName(int index) {
+    if (index < 0 || index >= SESSION_CONNECTIONS) return "";
+    return Session.connections[index].playerName[0] ? Session.connections[index].playerName : UserName(index);
+}
+
+bool IsAdmin(int index) {
+    return index >= 0 && index < SESSION_CONNECTIONS && Session.connections[index].admin;
+}
+
+bool HasJoinRequest(int index) {
+    return index >= 0 && index < SESSION_CONNECTIONS && Session.connections[index].joinRequestPending;
+}
+
+const char* SelectedCarCode(int index) {
+    if (index < 0 || index >= SESSION_CONNECTIONS || !Session.connections[index].selectedCar[0]) return "";
+    const int car = FindCarByName(Session.connections[index].selectedCar);
+    const char* code = car >= 0 ? GetCarCode(CarName(car)) : nullptr;
+    return code ? code : "";
+}
+
+PlayerSlot* FirstPlayer(int index) {
+    return CurrentRace && index >= 0 ? CurrentRace->PlayerByConnection(uint8_t(index), nullptr) : nullptr;
+}
+
+uint8_t FirstPlayerId(int index) {
+    const PlayerSlot* s = FirstPlayer(index);
+    return s ? s->desc.playerId : 0;
+}
+
+void ControlTo(int index, const uint8_t* packet, int length) {
+    if (index == 0) {
+        OnControlPacket(packet, 0, length);
+        return;
+    }
+    const int position = FindConnRecordByNumber(index);
+    if (position >= 0) SendToConnection(position, packet, length);
+}
+
+void ControlToAll(const uint8_t* packet, int length) { SendToAllConnections(packet, length); }
+
+void SystemMessage(int index, int sound, const char* text) {
+    SafeCopy(BeginSystemMessage(sound >= 1 && sound <= 4 ? sound : 0), text, 128);
+    if (index < 0)
+        SendSystemMessage();
+    else
+        SendSystemMessageTo(index);
+}
+
+void DecideJoinRequest(int index, bool accept) {
+    if (index < 0 || index >= SESSION_CONNECTIONS) return;
+    // The join code keeps the request's player and places it when accepted;
+    // here the request stops waiting for a program.
+    Session.connections[index].joinRequestPending = 0;
+    (void)accept;
+}
+
+bool VotePending() { return AnySessionAction(); }
+
+uint32_t AllowedCars() { return Session.carMask; }
+
+}  // namespace Dexlink::session
