@@ -10,6 +10,7 @@
 
 #include "car/car.h"
 #include "fuzz_common.h"
+#include "fuzz_session.h"
 #include "net/carstate.h"
 #include "net/connections.h"
 #include "net/flow.h"
@@ -24,14 +25,8 @@ namespace {
 RaceSession* g_race = nullptr;
 
 void Setup(bool guest) {
-    if (!g_race) g_race = new RaceSession;
-    g_race->FreePlayerObjects();
-    g_race->Reset();
-    CurrentRace = g_race;
-    CurrentWorld = nullptr;
-    ResetLocalSession();
+    g_race = fuzz::FreshRace();
     ClearPositionRelay();
-    PacketFlow::Reset(64);
     LocalIsServer = guest ? 0 : 1;
     Session.multiplayer = true;
     Session.started = true;

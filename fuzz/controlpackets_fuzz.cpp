@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fuzz_common.h"
+#include "fuzz_session.h"
 #include "net/connections.h"
 #include "net/controlpackets.h"
 #include "net/flow.h"
@@ -22,13 +23,7 @@ namespace {
 RaceSession* g_race = nullptr;
 
 void Setup(bool guest, uint8_t flags) {
-    if (!g_race) g_race = new RaceSession;
-    g_race->FreePlayerObjects();
-    g_race->Reset();
-    CurrentRace = g_race;
-    CurrentWorld = nullptr;
-    ResetLocalSession();
-    PacketFlow::Reset(64);
+    g_race = fuzz::FreshRace();
     LocalIsServer = guest ? 0 : 1;
     Session.multiplayer = true;
     Session.sessionFlags = flags;

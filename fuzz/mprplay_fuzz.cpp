@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "fuzz_common.h"
+#include "fuzz_session.h"
 #include "net/flow.h"
 #include "net/session.h"
 #include "race/gameview.h"
@@ -24,13 +25,7 @@ RaceSession* g_race = nullptr;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 64 * 1024) return 0;
     fuzz::WriteInput("replay.mpr", data, size);
-    if (!g_race) g_race = new RaceSession;
-    g_race->FreePlayerObjects();
-    g_race->Reset();
-    CurrentRace = g_race;
-    CurrentWorld = nullptr;
-    ResetLocalSession();
-    PacketFlow::Reset(64);
+    g_race = fuzz::FreshRace();
     ClearOutgoingBundle();
     Session.connectionCount = 2;
     Session.connections[1].ucid = 7;

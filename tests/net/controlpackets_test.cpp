@@ -24,6 +24,7 @@
 #include "platform/bytes.h"
 #include "race/session.h"
 #include "remote/dexlink.h"
+#include "session_fixture.h"
 #include "shell/command_services_standin.h"
 #include "shell/messagelist.h"
 #include "support/session_helpers.h"
@@ -36,24 +37,15 @@ using Bytes = std::vector<uint8_t>;
 using netfix::OnScreen;
 using netfix::Packet;
 
-class ControlPackets : public ::testing::Test {
+class ControlPackets : public netfix::SessionTest {
 protected:
     void SetUp() override {
-        InitNetLock();
-        netfix::ResetNet();
-        ResetLocalSession();
+        netfix::SessionTest::SetUp();
         ResetOutsideCalls();
-        ResetMessageLists();
         ResetCommandServicesStandIn();
-        race.reset(new RaceSession);
-        race->Reset();
-        CurrentRace = race.get();
     }
     void TearDown() override {
-        race->FreePlayerObjects();
-        CurrentRace = nullptr;
-        netfix::ResetNet();
-        ResetLocalSession();
+        netfix::SessionTest::TearDown();
         HostTracksFile[0] = 0;
         ResetCommandServicesStandIn();
     }
@@ -85,7 +77,6 @@ protected:
 
     netfix::Listener listener;
     netfix::AdmittedPeer peers[6];
-    std::unique_ptr<RaceSession> race;
 };
 
 // ---- Votes -------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "net_fixture.h"
 #include "platform/bytes.h"
 #include "race/session.h"
+#include "session_fixture.h"
 #include "shell/messagelist.h"
 #include "support/session_helpers.h"
 #include "world/layout.h"
@@ -30,26 +31,13 @@ using Bytes = std::vector<uint8_t>;
 using netfix::OnScreen;
 using netfix::Packet;
 
-class InitialState : public ::testing::Test {
+class InitialState : public netfix::SessionTest {
 protected:
     void SetUp() override {
-        InitNetLock();
-        netfix::ResetNet();
-        ResetLocalSession();
-        ResetMessageLists();
-        race.reset(new RaceSession);
-        race->Reset();
-        CurrentRace = race.get();
+        netfix::SessionTest::SetUp();
         sessionfix::LiveHost(true);
         sessionfix::Connection(1, 4, "Newcomer", "newbie");
         netfix::Admit(listener, &guest, 1);
-    }
-    void TearDown() override {
-        race->FreePlayerObjects();
-        CurrentRace = nullptr;
-        CurrentWorld = nullptr;
-        netfix::ResetNet();
-        ResetLocalSession();
     }
     // The packets of the raw frames the new guest was sent.
     std::vector<Bytes> Sent() {
@@ -80,7 +68,6 @@ protected:
 
     netfix::Listener listener;
     netfix::AdmittedPeer guest;
-    std::unique_ptr<RaceSession> race;
 };
 
 TEST_F(InitialState, WithoutPlayersAndResultsOnlyTheConnectionsAndTheSessionGo) {

@@ -23,6 +23,7 @@
 #include "net_fixture.h"
 #include "race/gameview.h"
 #include "race/session.h"
+#include "session_fixture.h"
 #include "shell/mainloop.h"
 #include "shell/messagelist.h"
 #include "support/session_helpers.h"
@@ -34,24 +35,10 @@ using Bytes = std::vector<uint8_t>;
 using netfix::OnScreen;
 using netfix::Packet;
 
-// A line of the on-screen message list holds the text.
-class SessionTables : public ::testing::Test {
+class SessionTables : public netfix::SessionTest {
 protected:
-    void SetUp() override {
-        InitNetLock();
-        netfix::ResetNet();
-        ResetLocalSession();
-        ResetMessageLists();
-        race.reset(new RaceSession);
-        race->Reset();
-        CurrentRace = race.get();
-    }
     void TearDown() override {
-        race->FreePlayerObjects();
-        CurrentRace = nullptr;
-        CurrentWorld = nullptr;
-        netfix::ResetNet();
-        ResetLocalSession();
+        netfix::SessionTest::TearDown();
         GameMode = 0;
     }
     PlayerSlot* Add(const char* name, uint8_t id, int laps, bool finished = false) {
@@ -64,7 +51,6 @@ protected:
         s->race.finished = finished ? 1 : 0;
         return s;
     }
-    std::unique_ptr<RaceSession> race;
 };
 
 TEST_F(SessionTables, TheLapsByteGivesLapsHoursOrNeither) {
