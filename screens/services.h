@@ -15,8 +15,6 @@ int LocalConnIndex();
 // connection's readiness cleared (a race starts).
 bool ConnectionReady(int index);
 void ClearConnectionsReady();
-// The race state word: 0 no race, 1 race, 2 qualifying.
-void SetRaceStateWord(int state);
 // Game messages wait in the outgoing bundle (not yet in the flow).
 bool BundleHasMessages();
 // The connection may change the race settings and the grid.
@@ -58,4 +56,4 @@ bool IsCarAllowedOnTrack(int carIndex);
 extern int32_t SessionEndState;
 // Multiplayer: the session closes (host) or the guest leaves its host.
 void CloseMultiplayerSession();
-void LeaveHost();
+int LeaveHost();
