@@ -13,6 +13,7 @@ bool WriteCarContent();       // cars: car data, objects, engines, setups, colou
 bool WriteTrackContent();     // tracks: worlds, light and visibility files, side data
 bool WriteTextContent();      // the character set file and other text content
 bool WriteLanguageContent();  // the English language file
+bool WriteHelpContent();      // the English help texts
 bool WriteModelContent();     // the object model catalogue
 
 // A catalogue model placed on a track: model index, position (m) and

@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
     const Module modules[] = {
         {"cars", content::WriteCarContent},       {"tracks", content::WriteTrackContent},
         {"text", content::WriteTextContent},      {"language", content::WriteLanguageContent},
+        {"help", content::WriteHelpContent},
         {"models", content::WriteModelContent},   {"knowledge", content::WriteKnowledgeContent},
         {"hot lap", content::WriteHotLapContent},
     };

@@ -195,8 +195,10 @@ void EndRecording(GameView* view) {
     char saved[REPLAY_NAME_MAX + 1];
     if (const char* failed = SaveReplayAs(SPR_TEMP_PATH, "data\\spr", name, ".spr", false, saved))
         MsgF2("Could not rename SPR -", failed, InterfacePalette[PAL_ERROR]);
-    else
+    else {
         MsgF2("Saved SP replay -", saved, InterfacePalette[PAL_INFO]);
+        SetLastReplay(0, saved);
+    }
 }
 
 void FreeRaceSession() {

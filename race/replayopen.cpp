@@ -18,6 +18,7 @@
 #include "race/session.h"
 #include "race/spreplay.h"
 #include "world/services.h"
+#include "world/loadslice.h"
 #include "world/world.h"
 
 ReplayOpening ReplayOpen;
@@ -151,7 +152,7 @@ bool ReplayWorldLoading() { return CurrentWorld && CurrentWorld->IsLoading(); }
 void ReplayWorldLoadStep() {
     World* world = CurrentWorld;
     if (!world || !world->IsLoading()) return;
-    if (world->LoadStep() && world->loadFailed) {
+    if (WorldLoadSlice(world) == WORLD_LOAD_FAILED) {
         CurrentWorld = nullptr;
         delete world;
     }

@@ -91,7 +91,7 @@ ScreenProcess* CarSelectFrame(ScreenProcess* process) {
                            &InterfaceColours.bigText, action);
         }
     }
-    char version[48];
+    static char version[48];
     std::snprintf(version, sizeof version, "Velkor %s", ProgramVersionText);
     AddValueButton(nullptr, -1.0f, 0.95f, 1.0f, 1.0f, 0, version, 0, 0, BUTTON_KIND_LABEL, nullptr, nullptr);
     return process;

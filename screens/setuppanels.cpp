@@ -61,7 +61,10 @@ void Queue4(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
 }
 
 bool RaceUnderWay() { return RaceStateWord() != 0 && CurrentGameView != nullptr; }
-bool MayChangeSettings(const SetupScreen* s) { return !s->hotLapping && (IsLocalAdmin() || (SessionFlagsWord() & 2)); }
+// The authority side (single player or the host), an administrator, or a
+// session that lets guests change the settings.
+bool LocalMayChange() { return AuthorityFlag() || IsLocalAdmin() || (SessionFlagsWord() & 2); }
+bool MayChangeSettings(const SetupScreen* s) { return !s->hotLapping && LocalMayChange(); }
 bool LocalKind(const PlayerSlot& p) { return p.desc.kind == PLAYER_LOCAL || p.desc.kind == PLAYER_LOCAL_AI; }
 // The player's car choice has been played (a choice without a setup of its
 // own drives the car's default setup, so the setup bytes do not tell).
@@ -200,16 +203,16 @@ void DrawRacePanel(SetupScreen* s, float top, float left, float right) {
 void DrawGridPanel(SetupScreen* s, float top) {
     RaceSession* race = CurrentRace;
     if (!race) return;
-    char header[48];
+    char* header = s->gridHeader;
     const int n = race->playerCount;
     if (s->hotLapping) {
-        SafeCopy(header, Tx(TX_3a_starthdr), sizeof header);
+        SafeCopy(header, Tx(TX_3a_starthdr), sizeof s->gridHeader);
     } else if (InMultiplayerSession()) {
         int starts = CountStartPositions(nullptr);
         if (starts > SessionMaxCars()) starts = SessionMaxCars();
-        std::snprintf(header, sizeof header, "%s (%d/%d)", Tx(TX_3a_starthdr), n, starts);
+        std::snprintf(header, sizeof s->gridHeader, "%s (%d/%d)", Tx(TX_3a_starthdr), n, starts);
     } else {
-        std::snprintf(header, sizeof header, "%s (%d)", Tx(TX_3a_starthdr), n);
+        std::snprintf(header, sizeof s->gridHeader, "%s (%d)", Tx(TX_3a_starthdr), n);
     }
     Label(-0.95f, top, -0.45f, top + 0.05f, header, &InterfaceColours.titleGrey);
     if (!s->hotLapping) {
@@ -219,7 +222,7 @@ void DrawGridPanel(SetupScreen* s, float top) {
             Button(s, -0.65f, top, -0.55f, top + 0.05f, 0, Tx(TX_3a_sml_load), &InterfaceColours.textUnselected,
                    SetupGridFileButtons);
         }
-        if (!InMultiplayerSession() || IsLocalAdmin())
+        if (!InMultiplayerSession() || LocalMayChange())
             Button(s, -0.55f, top, -0.45f, top + 0.05f, -1, Tx(TX_3h_sml_clea), &InterfaceColours.textUnselected,
                    SetupGridRowAction);
     }
@@ -235,9 +238,8 @@ void DrawGridPanel(SetupScreen* s, float top) {
         Button(s, -0.95f, y, -0.9f, y + h, i, "-", c, arrived ? SetupGridRowAction : nullptr);
         if (p.desc.kind == PLAYER_LOCAL_AI) {
             Button(s, -0.9f, y, -0.85f, y + h, i, kLeftArrow, c, arrived ? SetupSkillDown : nullptr);
-            char skill[4];
-            std::snprintf(skill, sizeof skill, "%d", p.aiSkill + 1);
-            AddValueButton(nullptr, -0.85f, y, -0.8f, y + h, 0, skill, 0, 0, BUTTON_KIND_ROW, c, nullptr);
+            AddValueButton(nullptr, -0.85f, y, -0.8f, y + h, p.aiSkill + 1, "%d", 0, 0, BUTTON_KIND_NUMBER_BUTTON, c,
+                           nullptr);
             Button(s, -0.8f, y, -0.75f, y + h, i, kRightArrow, c, arrived ? SetupSkillUp : nullptr);
         } else {
             const LangId word = p.desc.kind == PLAYER_LOCAL    ? TX_3a_ptp_locl
@@ -277,10 +279,11 @@ void DrawRaceSettings(SetupScreen* s) {
     QualifyText(s->qualifyText, sizeof s->qualifyText, qualify);
     SafeCopy(s->windText, WindText(wind), sizeof s->windText);
     auto selector = [&](float x0, float x1, float x2, float x3, float y, const char* text, ButtonHandler handler) {
-        if (edit) AddValueButton(&s->head, x0, y, x1, y + 0.05f, 0, kLeftArrow, 0, 0, BUTTON_KIND_ROW,
+        // Plain buttons: their handler hears which mouse button clicked.
+        if (edit) AddValueButton(&s->head, x0, y, x1, y + 0.05f, 0, kLeftArrow, 0, 0, BUTTON_KIND_PLAIN,
                                  &InterfaceColours.textUnselected, handler);
         AddValueButton(nullptr, x1, y, x2, y + 0.05f, 0, text, 0, 0, BUTTON_KIND_ROW, &InterfaceColours.bigText, nullptr);
-        if (edit) AddValueButton(&s->head, x2, y, x3, y + 0.05f, 1, kRightArrow, 0, 0, BUTTON_KIND_ROW,
+        if (edit) AddValueButton(&s->head, x2, y, x3, y + 0.05f, 1, kRightArrow, 0, 0, BUTTON_KIND_PLAIN,
                                  &InterfaceColours.textUnselected, handler);
     };
     selector(0.3f, 0.4f, 0.6f, 0.7f, 0.85f, s->raceLengthText, SetupLapsButtons);
@@ -413,7 +416,7 @@ void SetupLapsButtons(ScreenProcess*, int mouseEvent, intptr_t value) {
         return;
     }
     if (RefuseWhileChangingTrack("change laps")) return;
-    const int step = mouseEvent == 2 ? 10 : 1;
+    const int step = (mouseEvent & 3) == 2 ? 10 : 1;
     const int laps = SessionLapsByte();
     int next = laps;
     if (value == 0 && laps > 0) next = laps - step < 0 ? 0 : laps - step;
@@ -425,7 +428,7 @@ void SetupLapsButtons(ScreenProcess*, int mouseEvent, intptr_t value) {
 
 void SetupQualifyButtons(ScreenProcess*, int mouseEvent, intptr_t value) {
     if (RefuseWhileChangingTrack("change qualifying time")) return;
-    const int step = mouseEvent == 2 ? 10 : 1;
+    const int step = (mouseEvent & 3) == 2 ? 10 : 1;
     const int q = SessionQualifyingMinutes();
     int next = q;
     if (value == 0 && q > 0) next = q - step < 0 ? 0 : q - step;

@@ -35,6 +35,7 @@
 #include "shell/services.h"
 #include "shell/uicolours.h"
 #include "shell/window.h"
+#include "world/loadslice.h"
 #include "world/world.h"
 #include "world/worldload.h"
 
@@ -131,16 +132,20 @@ void ClockRebase() {
 // ---- The preview car -----------------------------------------------------------------------
 
 void BuildPreviewCar(SetupScreen* s, const char* carName) {
-    SetupDropPreviewCar();
+    delete SetupPreviewCar;
+    SetupPreviewCar = nullptr;
+    s->previewCarName[0] = 0;
     const char* code = GetCarCode(carName);
     if (!code) return;
     World* world = CurrentWorld;
     CurrentWorld = nullptr;  // the world is hidden from the car while it loads
     Car* car = CreateCarFromFile(code);
     CurrentWorld = world;
+    // A car that cannot be loaded (its message told why) is not tried again
+    // until another car is to be shown.
+    SafeCopy(s->previewCarName, carName, sizeof s->previewCarName);
     if (!car) return;
     SetupPreviewCar = car;
-    SafeCopy(s->previewCarName, carName, sizeof s->previewCarName);
     s->previewFlags = 0;
     if (car->setup) s->ownSetup = *car->setup;
 }
@@ -150,7 +155,7 @@ void UpdatePreviewCar(SetupScreen* s) {
     if (race && (s->previewRefresh || race->viewedPlayer >= race->playerCount)) {
         if (race->viewedPlayer >= race->playerCount) race->viewedPlayer = -1;
         SetupDropPreviewCar();
-        s->previewRefresh = 0;
+        s->previewRefresh = 0;  // the drop asks for the refresh that this is
         race->ResetViewedPlayer();
     }
     const char* carName = Options.selectedCar;
@@ -221,7 +226,7 @@ void TrackRows(SetupScreen* s) {
         SafeCopy(s->trackText, w->trackName, sizeof s->trackText);
         row(s->trackText);
     }
-    const bool mayChoose = IsLocalAdmin() || (SessionFlagsWord() & 2);
+    const bool mayChoose = AuthorityFlag() || IsLocalAdmin() || (SessionFlagsWord() & 2);
     if (!LocalReady() && mayChoose) {
         const char* caption = Tx(TX_3a_trackbtn);
         if (w && w->loadState >= 1 && w->loadState <= 15) caption = Tx(TX_3a_load_brk);
@@ -248,8 +253,7 @@ void DrawSetupInterface(SetupScreen* s) {
     if (!LocalReady() && !IsDedicatedHost()) RowButton(s, 0.625f, -0.15f, 1.0f, Tx(TX_3a_garagbtn), SETUP_ACTION_GARAGE);
     TrackRows(s);
     // Clock.
-    FormatClock(s->clockTexts[0], 0);
-    FormatClock(s->clockTexts[1], 0);
+    FormatClock(s->clockTexts[0], 0);  // both texts, 8 bytes each
     const float cx = Multiplayer() ? -0.6f : -0.7f;
     AddButton(nullptr, cx, 0.85f, cx + 0.125f, 0.9f, 0, "local", 0, 0, BUTTON_KIND_LABEL, &InterfaceColours.textUnselected,
               nullptr);
@@ -389,13 +393,13 @@ ScreenProcess* SetupFrame(ScreenProcess* process) {
     // 7. One load slice of a world that loads.
     if (CurrentWorld && CurrentWorld->loadState != 0) {
         World* world = CurrentWorld;
-        if (world->LoadStep()) {
-            if (world->loadFailed) {
-                CurrentWorld = nullptr;
-                delete world;
-            } else if (CurrentSetup == s) {
-                LayoutHandOver(s);
-            }
+        const bool wasLoading = world->IsLoading();
+        if (WorldLoadSlice(world) == WORLD_LOAD_FAILED) {
+            CurrentWorld = nullptr;
+            delete world;
+        } else if (wasLoading && !world->IsLoading() && CurrentSetup == s && AuthorityFlag()) {
+            // Its objects are read (the meshes may still be building).
+            LayoutHandOver(s);
         }
     }
     // 10. Remote control programs' buttons.

@@ -49,6 +49,7 @@ struct SetupScreen {
     char configurationText[32];
     char variantText[20];
     char environmentText[32];
+    char gridHeader[48];
     uint32_t previewFlags;
     CarSetup ownSetup;
     ColourConfig ownColours;

@@ -28,6 +28,7 @@
 #include "shell/uicolours.h"
 #include "world/layout.h"
 #include "world/services.h"
+#include "world/loadslice.h"
 #include "world/world.h"
 #include "world/worldload.h"
 
@@ -385,7 +386,7 @@ ScreenProcess* TrackSelectFrame(ScreenProcess* process) {
             Apply(s);
         if (!s->throughSession && WorldLoading()) {
             World* w = CurrentWorld;
-            if (w->LoadStep() && w->loadFailed) {
+            if (WorldLoadSlice(w) == WORLD_LOAD_FAILED) {
                 CurrentWorld = nullptr;
                 delete w;
             }
@@ -395,7 +396,7 @@ ScreenProcess* TrackSelectFrame(ScreenProcess* process) {
     // 6. Opened directly: the world's load goes on here.
     if (!s->throughSession && WorldLoading()) {
         World* w = CurrentWorld;
-        if (w->LoadStep() && w->loadFailed) {
+        if (WorldLoadSlice(w) == WORLD_LOAD_FAILED) {
             CurrentWorld = nullptr;
             delete w;
         }

@@ -20,6 +20,7 @@
 #include "shell/textdraw.h"
 #include "shell/uicolours.h"
 #include "shell/wizard.h"
+#include "world/loadslice.h"
 #include "world/world.h"
 #include "world/worldload.h"
 
@@ -64,7 +65,7 @@ void PreloadWorld(IntroScreen* s) {
 void LoadWorldStep() {
     World* world = CurrentWorld;
     if (!world || !world->IsLoading()) return;
-    if (world->LoadStep() && world->loadFailed) {
+    if (WorldLoadSlice(world) == WORLD_LOAD_FAILED) {
         CurrentWorld = nullptr;
         delete world;
     }
