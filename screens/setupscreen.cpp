@@ -362,9 +362,10 @@ ScreenProcess* SetupFrame(ScreenProcess* process) {
         if (CurrentRace) CurrentRace->SendPendingCarInfo();
     }
     if (!process->alive) return ExitSteps(s);
-    // 4. The race.
+    // 4. The race, and the screen over it (the in-race menu, the options).
     if (CurrentGameView) {
         CurrentGameView->Frame();
+        if (process->child) RunSub(process);
     } else {
         // 5. The child, then the interface.
         s->defaultAction = SETUP_ENTER_NOTHING;

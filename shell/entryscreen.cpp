@@ -307,6 +307,7 @@ ScreenProcess* EntryFrame(ScreenProcess* process) {
         if (CloseAllScreens && CurrentGameView && CurrentGameView->alive) GameView::RequestLeave();
         if (ReplayWorldLoading()) ReplayWorldLoadStep();
         if (CurrentGameView) CurrentGameView->Frame();
+        if (process->child) RunSub(process);
         if (!CurrentGameView) ReplayEnded(s);
         if (!process->child && DexlinkButtonSummary()) DexlinkPutButtons(process, true);
     }

@@ -4,8 +4,8 @@
 // mouse events while it runs.
 #include "shell/process.h"
 
-// A key for the running game view: Escape asks it to leave, F2 and F3
-// halve and double the game speed.
+// A key for the running game view: Escape opens the in-race menu over it,
+// Shift + F2 and Shift + F3 halve and double the game speed.
 void OwnerGameViewKey(ScreenProcess* owner, int key);
 // A mouse event: the frame's buttons first.
 void OwnerGameViewMouse(ScreenProcess* owner, MouseEvent* event);

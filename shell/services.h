@@ -272,6 +272,17 @@ void SendLocalPlayerSettings(int changed);
 void SendPlayerToSpecOrPits(const char* name);
 void LeaveMultiplayerGame();
 void RequestJoinRace();
+// The local user's race requests (1 when sent): the pits or garage, the
+// spectators, joining the race, end race, start or restart, qualify.
+int RequestPits();
+int RequestSpectate();
+int JoinRace();
+int RequestEndRace();
+int RequestRestart();
+int RequestQualify();
+// "%s (%d)" of the text and the seconds left while joining the race is
+// blocked after its start; false when it is not.
+bool FormatJoinBlockedCountdown(char* out, int size, const char* text);
 void RequestAddAI();
 // The selected car is one the host allows (a refused one is cleared).
 void ValidateSelectedCar();

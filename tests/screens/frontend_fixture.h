@@ -111,6 +111,15 @@ protected:
         testutil::PressKey(key);
         plat::PostWindowEvent(plat::WM_KEYUP_MSG, VK_SHIFT);
     }
+    // Escape brings up the in-race menu, whose "end race" ends the race (a
+    // replay's leaves it); the owner screen is back.
+    void EndRace() {
+        testutil::PressKey(27);
+        ui.Frame();
+        ASSERT_TRUE(testutil::ClickButton("end race")) << testutil::AllButtons();
+        ASSERT_TRUE(FramesUntil([] { return CurrentGameView == nullptr; }, 200, 20));
+        ui.Frame();
+    }
     static bool Shows(const testutil::FrameText& text, const std::string& s) { return text.Has(s); }
 
     testutil::TempDir temp_;

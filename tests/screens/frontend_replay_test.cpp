@@ -19,8 +19,6 @@ using frontfix::FrontEnd;
 using testutil::FindButton;
 using testutil::FrameText;
 
-constexpr int KEY_ESCAPE = 27;
-
 std::vector<std::string> SavedReplays() {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator("data/spr"))
@@ -39,8 +37,7 @@ protected:
         StartProgram();
         ASSERT_TRUE(FramesUntil([] { return CurrentGameView != nullptr; }, 2000));
         ASSERT_TRUE(FramesUntil([] { return CurrentRace->stepCounter >= 4000; }, 4000, 100));
-        testutil::PressKey(KEY_ESCAPE);
-        ASSERT_TRUE(FramesUntil([] { return CurrentGameView == nullptr; }, 20));
+        EndRace();
         ui.Frame();
         ASSERT_TRUE(Click("back"));
         ASSERT_TRUE(FramesUntil([] { return CurrentSetup == nullptr && EntryScreenIsIdle(); }, 20));
@@ -70,8 +67,7 @@ TEST_F(FrontEndReplay, ASavedRaceChosenOnTheReplaysScreenPlaysBackInSync) {
     EXPECT_EQ(SprPlayback.mismatches, 0);
     EXPECT_FALSE(SprPlayback.outOfSync);
     // Escape leaves the replay: the menu is back.
-    testutil::PressKey(KEY_ESCAPE);
-    ASSERT_TRUE(FramesUntil([] { return CurrentGameView == nullptr; }, 20));
+    EndRace();
     ui.Frame();
     ui.Frame();
     EXPECT_TRUE(EntryScreenIsIdle());

@@ -22,7 +22,7 @@ using frontfix::FrontEnd;
 using testutil::FindButton;
 using testutil::FrameText;
 
-constexpr int KEY_F3 = 114, KEY_ESCAPE = 27;
+constexpr int KEY_F3 = 114;
 
 // The button with an owner under the point, the top-most.
 const UiButton* ButtonAt(float x, float y) {
@@ -148,8 +148,7 @@ TEST_F(FrontEnd, ANewUserGoesThroughTheWizardOnceAndRacesThreeComputerDriversFor
     EXPECT_LE(CurrentRace->results[1].totalTime, CurrentRace->results[2].totalTime);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(CurrentRace->results[i].laps, 1);
     // Back to the setup screen, which shows the grid again.
-    testutil::PressKey(KEY_ESCAPE);
-    ASSERT_TRUE(FramesUntil([] { return CurrentGameView == nullptr; }, 50));
+    EndRace();
     ui.Frame();
     EXPECT_NE(FindButton("GO"), nullptr) << testutil::AllButtons();
     EXPECT_EQ(CurrentRace->playerCount, 3);

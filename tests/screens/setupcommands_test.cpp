@@ -19,10 +19,12 @@
 #include "screens/setupscreen.h"
 #include "shell/commands.h"
 #include "shell/entryscreen.h"
+#include "shell/escmenu.h"
 #include "shell/mainloop.h"
 #include "shell/namefiles.h"
 #include "shell/process.h"
 #include "shell/services.h"
+#include "shell/window.h"
 #include "support/datalinks.h"
 #include "support/testutil.h"
 #include "world/world.h"
@@ -108,10 +110,17 @@ TEST_F(SetupCommands, CommandsWaitForTheScreenInOrderAndStartARace) {
     const uint32_t before = CurrentRace->stepCounter;
     for (int i = 0; i < 10; ++i) Turn();
     EXPECT_EQ(CurrentRace->stepCounter - before, 20u) << "the setup screen runs the view";
-    // Escape leaves the race; the setup stays with its players.
+    // Escape brings up the in-race menu; Shift + X ends the race after its
+    // countdown, and the setup stays with its players.
     ActiveScreen->key(ActiveScreen, 27);
     Turn();
+    ASSERT_NE(CurrentEscMenu, nullptr);
+    ShiftDown = 1;
+    ActiveScreen->key(ActiveScreen, 'X');
+    ShiftDown = 0;
+    for (int i = 0; i < 200 && CurrentGameView; ++i) Turn();
     EXPECT_EQ(CurrentGameView, nullptr);
+    EXPECT_EQ(CurrentEscMenu, nullptr);
     EXPECT_TRUE(SetupScreenIsIdle());
     EXPECT_EQ(CurrentRace->playerCount, 3);
     EXPECT_EQ(Run("/cancel"), "");
