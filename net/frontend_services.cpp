@@ -51,3 +51,27 @@ void RebaseSessionSteps(uint32_t steps) {
     Flow.steps -= int32_t(steps);
     NetTime = 0;
 }
+
+bool GetConnectionView(int index, ConnectionView* out) {
+    if (index < 0 || index >= Session.connectionCount || !out) return false;
+    const ConnInfo& c = Session.connections[index];
+    *out = ConnectionView{};
+    out->ucid = c.ucid;
+    out->ready = c.ready;
+    out->admin = c.admin;
+    out->voted = c.actionVoted;
+    out->setupOffered = c.setupOffered;
+    out->lag = c.lag;
+    SafeCopy(out->driverName, c.playerName, sizeof out->driverName);
+    SafeCopy(out->userName, c.userName, sizeof out->userName);
+    out->controlLabel = c.controlLabel ? c.controlLabel : "";
+    return true;
+}
+
+int ConnectionAtRow(int row) {
+    if (row <= 0) return 0;
+    const int index = Session.displayOrder[row - 1];
+    return index >= Session.connectionCount ? 0 : index;
+}
+
+int PositionUpdateKind() { return Session.positionRouteRequest; }

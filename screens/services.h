@@ -51,6 +51,26 @@ void RebaseSessionSteps(uint32_t steps);
 // they let that car (catalogue index) drive here.
 void UpdateTrackCarRestrictions();
 bool IsCarAllowedOnTrack(int carIndex);
+// One connection of the session as the connection lists show it.
+struct ConnectionView {
+    uint8_t ucid;
+    uint8_t ready;
+    uint8_t admin;
+    uint8_t voted;  // 0, or 1..3 (end, restart, qualify)
+    uint8_t setupOffered;
+    uint8_t lag;  // the encoded lag byte
+    char driverName[24];
+    char userName[24];
+    const char* controlLabel;  // "W", "M", "Kn", "Ks" (none: "")
+};
+// The connection at index (0 the host); false outside the session.
+bool GetConnectionView(int index, ConnectionView* out);
+// The index shown in row (the connections sorted by name, the host first).
+int ConnectionAtRow(int row);
+// This guest's kind of position updates (0 UDP, 1 TCP) and the request for
+// the other kind.
+int PositionUpdateKind();
+void RequestPositionUpdates(int kind, bool quiet);
 // The single-player session's end: the race is over and the setup screen
 // goes (0 none).
 extern int32_t SessionEndState;

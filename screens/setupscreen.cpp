@@ -22,6 +22,7 @@
 #include "race/services.h"
 #include "race/session.h"
 #include "scene/render.h"
+#include "screens/connlist.h"
 #include "screens/services.h"
 #include "world/services.h"
 #include "screens/trackselect.h"
@@ -269,6 +270,7 @@ void DrawSetupInterface(SetupScreen* s) {
         DrawRacePanel(s, -0.625f, -0.95f, -0.45f);
     DrawGridPanel(s, -0.5f);
     if (!Multiplayer() && !hotLap && !VrFlag()) DrawSessionOptions(s, -0.5f, 0.5f);
+    if (Multiplayer() && !VrFlag()) DrawSetupConnectionList(p, -0.5f, 0.5f);
     DrawRaceSettings(s);
     // Back and the big button.
     if (!LocalReady()) {
