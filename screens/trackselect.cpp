@@ -515,7 +515,10 @@ bool ReadTrackPathFile(const char* code, int configuration, TrackPathRecord* out
     if (!f.OpenRead(nullptr, path, "VKRPTH", &version, kPathFileVersion, false)) return false;
     const int32_t count = f.ReadInt();
     const int32_t marker = f.ReadInt();
-    if (count <= 0 || !f.Holds(count, kPathNodeBytes)) return false;
+    if (count <= 0 || !f.Holds(count, kPathNodeBytes)) {
+        f.Close();
+        return false;
+    }
     int32_t first[2] = {0, 0}, previous[2] = {0, 0};
     double length = 0.0;
     const bool fresh = extent[0] == 0 && extent[1] == 0 && extent[2] == 0 && extent[3] == 0;
@@ -540,6 +543,7 @@ bool ReadTrackPathFile(const char* code, int configuration, TrackPathRecord* out
         previous[0] = x;
         previous[1] = y;
     }
+    f.Close();
     length += std::hypot(double(first[0] - previous[0]) / 65536.0, double(first[1] - previous[1]) / 65536.0);
     out->nodeCount = count;
     out->markerNode = marker;
