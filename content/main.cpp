@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     const Module modules[] = {
         {"cars", content::WriteCarContent},       {"tracks", content::WriteTrackContent},
         {"text", content::WriteTextContent},      {"language", content::WriteLanguageContent},
-        {"help", content::WriteHelpContent},
+        {"help", content::WriteHelpContent},      {"logo", content::WriteLogoContent},
         {"models", content::WriteModelContent},   {"knowledge", content::WriteKnowledgeContent},
         {"hot lap", content::WriteHotLapContent},
     };

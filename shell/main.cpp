@@ -284,6 +284,8 @@ int StartUp(const char* argument) {
 
     if (GraphicsEnabled) {
         if (!InitGraphics()) return Fail("Could not initialise graphics");
+        // The font pages and the plain white texture every screen's text needs.
+        LoadCommonTextures();
     }
 
     if (Options.language[0]) {
