@@ -103,6 +103,15 @@ constexpr uint8_t DAMAGE_SOUND = 0;
 constexpr uint8_t DAMAGE_DAMAGED = 2;
 constexpr uint8_t DAMAGE_AT_LIMIT = 3;
 
+// The last turn of a wheel about its steering axis, with the axis and angle
+// it was made of (the wheel step makes it anew when either differs).
+struct SteeringTurnCache {
+    Mat3f turn;
+    Vec3f axis;
+    float angle;
+    uint8_t valid;
+};
+
 struct CarWheel {
     // Suspension parameters.
     float staticHubHeight;
@@ -219,6 +228,7 @@ struct CarWheel {
     Vec3f sidePointPrev, sidePointCur, sidePoint;
     float sideFrictionPrev, sideFrictionCur, sideFriction;
     Vec3f sideNormalPrev, sideNormalCur, sideNormal;
+    SteeringTurnCache steeringTurn;  // not state: what the step made last
 
     // Sets the contact state of a fresh wheel: rotation angle pi, pressure
     // one atmosphere, no compression, no contact, no skid mark strip.
