@@ -269,15 +269,25 @@ struct CarWheel {
                      float* steeringTorque);
 };
 
-// Heat capacities (J/K) of the tyre's parts.
-float TreadCapacity(const CarAxle* axle, float depth);
+// Specific heat of rubber times its density, per cubic metre and kelvin.
+constexpr float kTyreRubberHeat = 2000.0f * 910.0f;
+
+// Heat capacities (J/K) of the tyre's parts. The tread's is read in every
+// sub-step of every wheel, so it and the tread temperature are inline.
+inline float TreadCapacity(const CarAxle* axle, float depth) {
+    return depth * axle->rubberDensityFactor * kTyreRubberHeat;
+}
 float SurfaceCapacity(const CarAxle* axle);
 float CarcassCapacity(const CarAxle* axle);
 float RimCapacity(const CarAxle* axle);
 float AirCapacity(const CarWheel* wheel);
 
 // A tread temperature (K) of one strip of one segment, and so on.
-float TreadTemperature(const CarWheel* wheel, const CarAxle* axle, int segment, int strip);
+inline float TreadTemperature(const CarWheel* wheel, const CarAxle* axle, int segment, int strip) {
+    const TyreStrip& s = wheel->segments[segment & (TYRE_SEGMENTS - 1)].strips[strip];
+    const float capacity = TreadCapacity(axle, s.depth);
+    return capacity != 0.0f ? s.treadHeat / capacity : 0.0f;
+}
 float SurfaceTemperature(const CarWheel* wheel, const CarAxle* axle, int segment, int strip);
 float CarcassTemperature(const CarWheel* wheel, const CarAxle* axle, int segment, int zone);
 float AirTemperature(const CarWheel* wheel);
