@@ -95,7 +95,8 @@ struct WheelStepInput {
     WheelStepMode mode;
     bool remote;               // a remote car: segment 0, no tread wear
     bool resimulating;         // a remote car stepped again, SteppingRemoteCar != 0 (no heat, wear or dirt)
-    const PhysicsObject* car;  // the car's body: stiffness, friction and damping of the side contact
+    PhysicsObject* car;  // the car's body: stiffness, friction and damping of the side contact; its
+                         // wall force and its pushes on touched bodies
 };
 
 // Damage states.

@@ -155,7 +155,7 @@ struct StepWork {
     Vec3f hubPoint;
     float brakeTorque, dt, invDt, gravity;
     bool remote, resimulating;
-    const PhysicsObject* car;
+    PhysicsObject* car;
     bool full;  // WHEEL_STEP_FULL
     const TyreType* tyre;
     const SurfaceType* surface;
@@ -191,11 +191,8 @@ struct StepWork {
 };
 
 // Pushes a touched body by the force f acting at the probe's end point.
-void PushBody(PhysicsObject* body, const RayHit& probe, const Vec3f& f, float dt) {
-    Vec3f j = Scale(f, dt);
-    body->impulse = Sub(body->impulse, j);
-    Vec3f r = FixDeltaMetres(body->predictedPosition, probe.end);
-    body->angularImpulse = Sub(body->angularImpulse, Cross(r, j));
+void PushTouchedBody(PhysicsObject* car, PhysicsObject* body, const RayHit& probe, const Vec3f& f, float dt) {
+    PushBody(car, body, Scale(f, dt), probe.end, BODY_PUSH_WHEEL);
 }
 
 // Bends an arm by damage rate x its length x y x its share of the blow x dt,
@@ -768,7 +765,7 @@ void TyreForce(StepWork& s, Vec3f* forceSum) {
     *forceSum = Add(*forceSum, w->bodyForce);
     w->driveTorque -= Dot(F, f) * s.R;
     if (!s.full && s.groundSpeed < kLowSpeed) w->driveTorque *= s.groundSpeed / kTwoPi;
-    if (w->groundProbe.body) PushBody(w->groundProbe.body, w->groundProbe, w->bodyForce, s.dt);
+    if (w->groundProbe.body) PushTouchedBody(s.car, w->groundProbe.body, w->groundProbe, w->bodyForce, s.dt);
     w->contactPoint = Add(w->contactPoint, D);
     w->inContact = 1;
 }
@@ -777,7 +774,7 @@ void TyreForce(StepWork& s, Vec3f* forceSum) {
 // normal and a friction anchor that slides at its limit.
 void SideContact(StepWork& s) {
     CarWheel* w = s.w;
-    const PhysicsObject* car = s.car;
+    PhysicsObject* car = s.car;
     const float invDt = s.invDt;
     Vec3f Ps = Add(s.hubPoint, Scale(s.a, w->side * (s.width / 2.0f + s.axle->hubOffset)));
     float ds = 0.0f;
@@ -801,7 +798,7 @@ void SideContact(StepWork& s) {
     w->previousSideDepth = ds;
     const float Nn = ks * ds + v * kd;
     const Vec3f normal = Scale(w->sideNormal, Nn);
-    if (!(body && body->dynamic)) FixedSurfaceForce = Add(FixedSurfaceForce, normal);
+    if (!(body && body->dynamic) && car) car->fixedSurfaceForce = Add(car->fixedSurfaceForce, normal);
     // A wall that pulls (Nn below 0) gives no friction.
     const float Lm = Max(0.0f, w->sideFriction * (car ? car->friction : 0.0f) * Nn);
     if (Lm * Lm >= kMinFrictionLimitSquared) {
@@ -815,7 +812,7 @@ void SideContact(StepWork& s) {
         w->sideAnchor = Ps;
     }
     const Vec3f total = Add(normal, fr);
-    if (body) PushBody(body, w->sideProbe, total, s.dt);
+    if (body) PushTouchedBody(s.car, body, w->sideProbe, total, s.dt);
     w->bodyForce = Add(w->bodyForce, total);
     w->sideContact = 1;
 }

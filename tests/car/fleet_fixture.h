@@ -1,8 +1,8 @@
 #pragma once
 // A fleet of generated cars in the world physics step, driving under
-// scripted controls on flat ground: spread apart or packed on a grid, in
-// full physics or, for the last `coarse` of them, as remote cars in coarse
-// physics. The car benchmarks time it; the step tests compare its states.
+// scripted controls on flat ground: spread apart, packed on a grid or
+// side by side close enough to run into each other, in full physics or,
+// for the last `coarse` of them, as remote cars in coarse physics. The car benchmarks time it; the step tests compare its states.
 // The caller names the folder that holds the generated data.
 #include <unistd.h>
 
@@ -23,12 +23,16 @@
 
 namespace fleet {
 
+enum class Layout { kApart, kPacked, kTouching };
+
 struct Fleet {
     std::vector<std::unique_ptr<Car>> cars;
     PhysicsObjectList list{};
     int step = 0;
 
-    Fleet(const char* dataRoot, int count, bool packed, int coarse) {
+    Fleet(const char* dataRoot, int count, bool packed, int coarse)
+        : Fleet(dataRoot, count, packed ? Layout::kPacked : Layout::kApart, coarse) {}
+    Fleet(const char* dataRoot, int count, Layout layout, int coarse) {
         BuildAxisCurves();
         InitVehicleClasses();
         InitGripTable();
@@ -40,9 +44,16 @@ struct Fleet {
         for (int i = 0; i < count; ++i) {
             Car* car = CreateCarFromFile(CarCode(i % CAR_MODEL_COUNT));
             if (!car) break;
-            // Packed: a grid of two columns 8 m apart; apart: 60 m between cars.
-            const float x = packed ? 4.0f * (i % 2) : 60.0f * (i % 8);
-            const float y = packed ? -8.0f * (i / 2) - 4.0f * (i % 2) : 60.0f * (i / 8);
+            // Packed: a grid of two columns 8 m apart; apart: 60 m between
+            // cars; touching: rows of four 2.1 m apart, 5 m between rows.
+            float x = 60.0f * (i % 8), y = 60.0f * (i / 8);
+            if (layout == Layout::kPacked) {
+                x = 4.0f * (i % 2);
+                y = -8.0f * (i / 2) - 4.0f * (i % 2);
+            } else if (layout == Layout::kTouching) {
+                x = 2.1f * (i % 4);
+                y = -5.0f * (i / 4);
+            }
             car->referencePosition =
                 FixVec{static_cast<int32_t>(x * 65536.0f), static_cast<int32_t>(y * 65536.0f), 0};
             car->PlaceOnTrack(0.0f, 0, 0);
