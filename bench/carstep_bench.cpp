@@ -1,6 +1,7 @@
 // The world physics step with generated cars driving under scripted
 // controls: 1, 12 and 40 cars spread apart or packed on a grid, all in full
-// physics, and one full car among 39 remote cars in coarse physics. Prints
+// physics, one full car among 39 remote cars in coarse physics and 40
+// coarse remote cars alone, and 40 cars on 1 to 8 threads. Prints
 // microseconds per car-step and the real-time factor (simulated seconds per
 // wall second).
 #include <benchmark/benchmark.h>
@@ -46,6 +47,9 @@ BENCHMARK(BM_CarsApartOnThreads)
     ->UseRealTime();
 BENCHMARK(BM_CarsPacked)->Arg(12)->Arg(40);
 BENCHMARK(BM_OneFullCarAmongCoarseRemoteCars)->Arg(40);
+// Remote cars in coarse physics only (one step of wheel and body per 10 ms).
+void BM_CoarseRemoteCars(benchmark::State& state) { Run(state, false, static_cast<int>(state.range(0))); }
+BENCHMARK(BM_CoarseRemoteCars)->Arg(40);
 // Exactly 100 steps, for counting instructions under callgrind
 // (--toggle-collect=WorldPhysicsStep*), which timings on a busy machine
 // cannot give reliably.
