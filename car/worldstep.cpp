@@ -34,6 +34,15 @@ plat::WorkPool& Workers() {
     return pool;
 }
 
+// The bodies whose pre-steps run side by side.
+struct PreStepBatch {
+    PhysicsObject* bodies[PHYSICS_LIST_CAPACITY];
+    int count;
+};
+PreStepBatch g_preSteps;
+
+void PreStepItem(void* context, int item) { static_cast<PreStepBatch*>(context)->bodies[item]->PreStep(kStep); }
+
 // The world casts of the step's dynamic bodies (the list's order, dynamic
 // bodies only).
 struct CastBatch {
@@ -163,8 +172,21 @@ void WorldPhysicsStep(PhysicsObjectList* list, int code) {
         }
     }
 
-    // 2. Pre-steps.
-    for (int i = 0; i < list->count; ++i) list->entries[i]->PreStep(kStep);
+    // 2. Pre-steps. Each reads the world and writes its own body only, so
+    // their order does not matter: the other bodies' and those of cars whose
+    // shape is rebuilt after a dent (the car's model changes with it) in the
+    // list's order, then the other cars' side by side.
+    PreStepBatch& pre = g_preSteps;
+    pre.count = 0;
+    for (int i = 0; i < list->count; ++i) {
+        PhysicsObject* b = list->entries[i];
+        Car* car = AsCar(b);
+        if (car && !car->rebuildShape)
+            pre.bodies[pre.count++] = b;
+        else
+            b->PreStep(kStep);
+    }
+    Workers().Run(pre.count, PreStepItem, &pre);
 
     // 3. Broad phase: bodies and sleeping cars near the first N bodies.
     const int sources = list->count;
