@@ -96,6 +96,7 @@ GameView* GameView::Create(void* owner, int kind, int start) {
     PublishFlags(view);
     view->CreateCars(start);
     PublishFlags(view);
+    TelemetryViewOpened();
     return view;
 }
 
@@ -160,6 +161,9 @@ void GameView::Leave() {
     savedBackground = nullptr;
     // 15. The session action and its votes end with the view.
     ResetSessionAction();
+    // 16. The remote control programs are told; the telemetry outputs close.
+    DexlinkReportGameLeft();
+    TelemetryViewClosed();
 }
 
 bool IsShortSession(uint32_t raceStep, int32_t stepsSinceStart) {
@@ -281,6 +285,7 @@ void GameView::Frame() {
     PublishFlags(this);
     // The replay viewer's panels are not offered to a live race again.
     if (replayViewer && !GameViewFlags.mprPlayback && HudPanelChoice() > kLastLivePanel) SetHudPanelChoice(0);
+    TelemetryAfterSteps(viewedCar, ownCar);
     UpdateGameCamera(viewedCar);
     DrawGameDisplay(viewedCar, ownCar);
 }

@@ -7,9 +7,9 @@
 //
 // With graphics on and a display that opens, the program runs in a real
 // window with OpenGL drawing, SDL controllers and sound; otherwise headless
-// (shell/backends.h says when). Unless it is a dedicated host or
-// VKR_HEADLESS_STAY is set, a headless run ends by itself once the entry
-// screen is up; any run ends on SIGTERM or SIGINT through the orderly exit
+// (shell/backends.h says when). Unless it is a dedicated host, Dexlink is
+// open or VKR_HEADLESS_STAY is set, a headless run ends by itself once the
+// entry screen is up; any run ends on SIGTERM or SIGINT through the orderly exit
 // (screens closed, options saved, "EXIT").
 #include <cstdio>
 #include <cstdlib>
@@ -44,14 +44,19 @@
 #include "platform/system.h"
 #include "race/hotlap.h"
 #include "shell/backends.h"
+#include "shell/buttons.h"
+#include "shell/display.h"
+#include "shell/framesync.h"
 #include "shell/entryscreen.h"
 #include "shell/glyphcache.h"
 #include "shell/mainloop.h"
 #include "shell/messagelist.h"
 #include "shell/namefiles.h"
 #include "shell/process.h"
+#include "shell/services.h"
 #include "shell/profile.h"
 #include "shell/textsystem.h"
+#include "shell/uicolours.h"
 #include "shell/window.h"
 #include "world/drawing.h"
 #include "world/windmesh.h"
@@ -104,7 +109,7 @@ void PrintSteps(const char* heading) {
 // Releases what start-up brought up, in the order the failure paths do.
 void ReleaseStarted() {
     if (g_graphicsUp) {
-        ReleaseGraphics();
+        KillGraphics();
         g_graphicsUp = false;
     }
     if (g_textUp) {
@@ -199,6 +204,7 @@ int StartUp(const char* argument) {
     Log("timer resolution 1 ms");
 
     Step("read config");
+    LoadInterfaceColours();
     SetDefaultFontWeights();  // the options file may override them
     SetLanguageDefaults();
     FillClockTrimPeriods();
@@ -252,6 +258,7 @@ int StartUp(const char* argument) {
 
     if (Options.plyName[0]) LoadPlayer(true);
 
+    if (GraphicsEnabled) ChooseDisplayMode();
     if (DedicatedMode < 3) {
         if (!CreateMainWindow(GraphicsEnabled ? 0 : 1)) return Fail("Could not create window");
         g_windowUp = true;
@@ -272,14 +279,7 @@ int StartUp(const char* argument) {
     SetMessageTimeouts();
 
     if (GraphicsEnabled) {
-        // The back buffer of a window is its client area; full screen takes
-        // the desktop's mode.
-        RequestedDisplay.windowed = Options.startWindowed != 0;
-        if (RealBackEndsInUse() && RequestedDisplay.width <= 0) {
-            RequestedDisplay.width = ClientWidth;
-            RequestedDisplay.height = ClientHeight;
-        }
-        if (VKRE::Init(plat::RealWindowHandle(), -1) != VKRE_OK) return Fail("Could not initialise graphics");
+        if (!InitGraphics()) return Fail("Could not initialise graphics");
     }
 
     if (Options.language[0]) {
@@ -343,6 +343,7 @@ int StartUp(const char* argument) {
 
 void ShutDown() {
     Step("shutting down");
+    DexlinkClose();
     char name[64];
     std::snprintf(name, sizeof name, MprFilePattern, "temp_mpr");
     plat::RemoveFile(name);
@@ -367,12 +368,15 @@ void ShutDown() {
     g_textUp = false;
     Step("free helmet");
     Step("kill graphics");
-    if (g_graphicsUp) ReleaseGraphics();
+    ReleasePanelTextures();
+    ReleaseMenuBackground();
+    if (g_graphicsUp) KillGraphics();
     g_graphicsUp = false;
     Step("save controls");
     Step("save views");
     Step("save config");
     if (!WriteOptionsFile()) Log("The options file could not be saved");
+    SaveInterfaceColours();
     if (Options.plyName[0] && !SavePlayer()) Log("The player file could not be saved");
     Step("free mouse");
     plat::HandOverStopListening();
@@ -444,10 +448,12 @@ int main(int argc, char** argv) {
         QuitFlag = 1;
     }
 
-    // With no display to show it, a run that is not a host and not asked to
-    // stay ends once the entry screen is up.
+    // With no display to show it, a run that is not a host, serves no
+    // Dexlink programs and is not asked to stay ends once the entry screen
+    // is up.
     const char* stay = std::getenv("VKR_HEADLESS_STAY");
-    if (DedicatedMode == 0 && !RealBackEndsInUse() && !(stay && stay[0] && std::strcmp(stay, "0") != 0))
+    if (DedicatedMode == 0 && !RealBackEndsInUse() && !DexlinkIsOpen() &&
+        !(stay && stay[0] && std::strcmp(stay, "0") != 0))
         EntryScreenHeadlessFrames = kHeadlessEntryFrames;
 
     if (!QuitFlag) RunMainLoop();

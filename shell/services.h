@@ -5,6 +5,10 @@
 // includes a higher header.
 #include <cstdint>
 
+#include "platform/gfx_device.h"
+
+struct ScreenProcess;
+
 // ---- Devices ----------------------------------------------------------------
 
 // The control mode: 0 keyboard and mouse, 1 wheel (from "Control Mode " and
@@ -18,6 +22,10 @@ void StopSound();
 void StopSoundStream();
 // Makes the main loop start the controllers again at the end of the frame.
 void RequestControllerRefresh();
+// Whether the 100 Hz sound stream plays, and starting it again after a
+// display change stopped it.
+bool SoundStreamPlaying();
+bool RestartSound();
 // Reads the controllers' axes and buttons and the window's held keys into
 // the controls' states, once a frame before the screens run.
 void ReadControllerAxes();
@@ -55,9 +63,70 @@ void ClearFrameTarget();
 void DrawFrameInterface();
 void ClearFrameInterface();
 
-// ---- Graphics engine: the text system's textures and draw lists -------------
+// ---- Graphics engine: display modes, the device and its recovery ------------
+
+namespace VKRE {
+// Adapters, modes and the depth format; 0 on success.
+int PreInit(int depthOption, int adapterOption);
+// The device for the requested display settings in the mode of that index
+// (-1 the requested size); 0 on success.
+int Init(void* window, int modeIndex);
+bool DeviceUp();
+}  // namespace VKRE
+// Releases the device and every device object of the engine.
+void ReleaseGraphics();
+int LoadD3DX();
+void UnloadD3DX();
+// The adapter in use (after VKRE::PreInit); false before.
+bool GetDisplayAdapter(plat::GfxAdapterInfo* out);
+// The settings the next VKRE::Init uses.
+void SetRequestedDisplay(int width, int height, bool windowed, int multisample, bool vsync);
+// Resets the device for new display settings; 1 on success.
+int SetDisplayMode(int width, int height, int modeIndex, bool windowed, int multisample, bool vsync,
+                   int reserved);
+// The back buffer in use and its multisampling and vertical sync.
+void GetBackBufferState(int* width, int* height, int* multisample, bool* vsync);
+// True once after the back buffer's format changed, with the format.
+bool TakeBackBufferFormatChange(uint32_t* format);
+// Set by a failing present until the device is made again.
+bool DeviceErrorFlag();
+// The recovery's check (0 graphics can be had) and the device's state
+// (plat::GfxDeviceState).
+int ProbeGraphicsDevice();
+int CheckDeviceState();
+// The release or restore hooks of the screens that keep device objects.
+void RunResetHooks(bool restore);
+// 1 when the device cannot be drawn to now; otherwise the state cache is
+// reset, the texture filter applied, and 0.
+int WaitDeviceAndApplyFilter();
+void ClearTarget(uint32_t colour, int flags);
+// The frame-pacing event queries.
+bool CreateEventQueries();
+void IssueFrameQuery();
+int FrameQueryIndex();
+bool EventQueryExists(int index);
+bool EventQueryDone(int index);
+// ---- Scene: pictures and render targets ----------------------------------------
 
 struct TextureHandle;
+// A picture by file or texture name; none when missing.
+TextureHandle* LoadPicture(const char* fileName);
+TextureHandle* LoadNamedAlphaPicture(const char* name);
+void ReleaseTextureHandle(TextureHandle** handle);
+// The menus' background picture (none: no picture).
+void SetBackgroundPicture(const char* name);
+const char* BackgroundPictureName();
+// State 2: the render targets are made again after a display change.
+void RefreshRenderTargets(int state);
+void ReleaseSceneRenderTargets();
+bool LoadCommonTextures();
+
+// ---- Front-end screens ---------------------------------------------------------------
+
+// Set while the car selection grid of the front end is shown.
+bool CarSelectionGridShown();
+
+// ---- Graphics engine: the text system's textures and draw lists -------------
 
 // A texture made from a width x width block of 32-bit ARGB pixels (the font
 // pages), made with "Half Tex Res " off and the largest texture size at 512
@@ -137,16 +206,43 @@ void RequestAddAI();
 void ValidateSelectedCar();
 bool GameFlowBusy();
 
-// The remote control link.
+// The remote control link (Dexlink).
 bool DexlinkIsPrefixChar(char c);
 bool DexlinkIsOpen();
+// Opens the server on a port (1..65535), or closes it.
 void DexlinkOpen(int port);
 void DexlinkClose();
+// "Dexlink : port 29999 - 1 TCP", or "Dexlink : not initialised".
 const char* DexlinkStatusText();
-void DexlinkSendMessage(const char* text, int connectionId, int playerId, int userType, int textStart);
+// A message line to the programs: connection -1 for a system line (UCID and
+// player 0); playerId 0 takes the connection's first player; userType 1
+// chat, 2 chat that begins with a program's prefix, 3 the "/o" text.
+void DexlinkSendMessage(const char* text, int connection, int playerId, int userType, int textStart);
 void DexlinkSendCommandText(const char* line, int playerId);
+// Once per frame by the entry screen, under every screen: polls the
+// server (buttonsShown: a screen that shows external buttons is in front).
+void DexlinkFramePoll(bool buttonsShown);
+// Once per frame by the main loop: the queued TCP output.
+void DexlinkFlushTcp();
+// The external buttons: nonzero when a screen should draw them; drawn into
+// the frame's button list (all false: only the always-shown ones); the
+// user's request to clear them (local: the buttons of programs beside this
+// simulator, else the host's).
+uint32_t DexlinkButtonSummary();
+void DexlinkPutButtons(ScreenProcess* screen, bool all);
+void DexlinkClearButtons(bool local);
 
-// Front-end screens.
+// The track selected for the next session (front-end screens): its world
+// file name, its two track-code letters, configuration (1-based), variant
+// 0..3 and weather; false when none is.
+bool SelectedTrackWorld(char* name, int nameSize, char* code, int codeSize, int* configuration, int* variant,
+                        int* weather);
+// A fresh local packet flow and session for a single-player race, and the
+// session's track code (multiplayer).
+void ResetLocalSession();
+void SetSessionTrackCode(const char* code);
+
+// Front-end screens (shell/localrace.cpp until the setup screen is built).
 bool EntryScreenIsIdle();
 void OpenSetupFromEntry();
 bool SetupScreenIsIdle();
