@@ -6,15 +6,30 @@ namespace plat {
 
 namespace {
 
-// Spins this many rounds on the batch word before sleeping on it: a batch of
-// the world step follows the last one within microseconds while the
-// simulation runs, and the wait costs nothing once it sleeps.
-constexpr int kSpinRounds = 4000;
+// Spins this many rounds on its ticket (and the caller on the batch's end)
+// before sleeping on it: within a step the next batch follows the last one
+// within microseconds, and a sleeping wait costs nothing.
+constexpr int kSpinRounds = 2000;
 
 inline void Relax() {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
 #endif
+}
+
+// Waits until the value differs from seen and returns it.
+template <typename T>
+T WaitForChange(const std::atomic<T>& value, T seen) {
+    T now = value.load(std::memory_order_acquire);
+    for (int spin = 0; spin < kSpinRounds && now == seen; ++spin) {
+        Relax();
+        now = value.load(std::memory_order_acquire);
+    }
+    while (now == seen) {
+        value.wait(seen, std::memory_order_acquire);
+        now = value.load(std::memory_order_acquire);
+    }
+    return now;
 }
 
 }  // namespace
@@ -35,10 +50,13 @@ int WorkPool::MachineThreads() {
 void WorkPool::StopWorkers() {
     if (workers_.empty()) return;
     stop_.store(true, std::memory_order_release);
-    generation_.fetch_add(1, std::memory_order_acq_rel);
-    generation_.notify_all();
+    for (size_t i = 1; i <= workers_.size(); ++i) {
+        tickets_[i].value.fetch_add(1, std::memory_order_acq_rel);
+        tickets_[i].value.notify_one();
+    }
     for (std::thread& t : workers_) t.join();
     workers_.clear();
+    tickets_.reset();
     stop_.store(false, std::memory_order_release);
 }
 
@@ -48,55 +66,50 @@ void WorkPool::SetThreads(int threads) {
     if (threads == threads_ && static_cast<int>(workers_.size()) == threads - 1) return;
     StopWorkers();
     threads_ = threads;
+    if (threads <= 1) return;
+    tickets_.reset(new Ticket[static_cast<size_t>(threads)]);
     workers_.reserve(static_cast<size_t>(threads - 1));
     for (int i = 1; i < threads; ++i) workers_.emplace_back([this, i] { Worker(i); });
 }
 
-void WorkPool::RunShare(int index, int threads) {
-    for (int item = index; item < count_; item += threads) fn_(context_, item);
+void WorkPool::RunShare(int index) {
+    for (int item = index; item < count_; item += used_) fn_(context_, item);
 }
 
 void WorkPool::Worker(int index) {
-    uint32_t seen = generation_.load(std::memory_order_acquire);
+    std::atomic<uint32_t>& ticket = tickets_[index].value;
+    // A ticket is 0 from before its worker starts, and no batch is 0: a
+    // batch given before the worker got here is not missed.
+    uint32_t seen = 0;
     for (;;) {
-        uint32_t now = seen;
-        for (int spin = 0; spin < kSpinRounds && now == seen; ++spin) {
-            Relax();
-            now = generation_.load(std::memory_order_acquire);
-        }
-        while (now == seen) {
-            generation_.wait(seen, std::memory_order_acquire);
-            now = generation_.load(std::memory_order_acquire);
-        }
-        seen = now;
+        seen = WaitForChange(ticket, seen);
         if (stop_.load(std::memory_order_acquire)) return;
-        RunShare(index, threads_);
+        RunShare(index);
         if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) pending_.notify_one();
     }
 }
 
 void WorkPool::Run(int count, ItemFunction fn, void* context) {
     if (count <= 0) return;
-    if (threads_ <= 1 || count == 1 || workers_.empty()) {
+    int used = count / kMinItemsPerThread;
+    if (used > threads_) used = threads_;
+    if (used <= 1 || workers_.empty()) {
         for (int item = 0; item < count; ++item) fn(context, item);
         return;
     }
     fn_ = fn;
     context_ = context;
     count_ = count;
-    pending_.store(static_cast<int>(workers_.size()), std::memory_order_release);
-    generation_.fetch_add(1, std::memory_order_acq_rel);
-    generation_.notify_all();
-    RunShare(0, threads_);
+    used_ = used;
+    pending_.store(used - 1, std::memory_order_release);
+    if (++batch_ == 0) ++batch_;
+    for (int i = 1; i < used; ++i) {
+        tickets_[i].value.store(batch_, std::memory_order_release);
+        tickets_[i].value.notify_one();
+    }
+    RunShare(0);
     int left = pending_.load(std::memory_order_acquire);
-    for (int spin = 0; spin < kSpinRounds && left != 0; ++spin) {
-        Relax();
-        left = pending_.load(std::memory_order_acquire);
-    }
-    while (left != 0) {
-        pending_.wait(left, std::memory_order_acquire);
-        left = pending_.load(std::memory_order_acquire);
-    }
+    while (left != 0) left = WaitForChange(pending_, left);
 }
 
 }  // namespace plat

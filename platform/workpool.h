@@ -6,6 +6,7 @@
 // takes a plain function and a pointer, so running one allocates nothing.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -31,25 +32,34 @@ public:
     int Threads() const { return threads_; }
 
     // Runs fn(context, item) for every item in 0..count-1 and returns when all
-    // have run. With one thread, or one item, the calling thread runs them in
-    // order.
+    // have run. A batch takes one thread per kMinItemsPerThread items at most
+    // (a small batch costs more to share out than to run): with one thread,
+    // the calling thread runs the items in order.
     void Run(int count, ItemFunction fn, void* context);
+    static constexpr int kMinItemsPerThread = 4;
 
     // The processors this process may run on (at least 1).
     static int MachineThreads();
 
 private:
     void Worker(int index);
-    void RunShare(int index, int threads);
+    void RunShare(int index);
     void StopWorkers();
 
     int threads_ = 1;
     std::vector<std::thread> workers_;
-    // One batch: published with a new generation, done when pending_ is 0.
+    // One batch: the threads 0..used_-1 share its items; a worker of them
+    // starts when its ticket changes, and the batch is done when pending_
+    // (the workers in it) is 0. A worker outside the batch is not woken.
+    struct alignas(64) Ticket {
+        std::atomic<uint32_t> value{0};
+    };
     ItemFunction fn_ = nullptr;
     void* context_ = nullptr;
     int count_ = 0;
-    std::atomic<uint32_t> generation_{0};
+    int used_ = 1;
+    uint32_t batch_ = 0;
+    std::unique_ptr<Ticket[]> tickets_;  // one per worker, index 1..threads-1
     std::atomic<int> pending_{0};
     std::atomic<bool> stop_{false};
 };
