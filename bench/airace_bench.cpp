@@ -28,7 +28,7 @@
 
 #include "car/worldstep.h"
 
-#include "tests/race/airace_harness.h"
+#include "bench/race_start.h"
 
 namespace {
 
@@ -74,15 +74,10 @@ void BM_AIRace(benchmark::State& state) {
         ResetPeakResidentMemory();
         airace::Setup setup;
         setup.cars = cars;
-        setup.frameMs = 10;
         setup.timeDrivers = true;
-        auto owned = std::make_unique<airace::AIRace>(VKR_DATA_ROOT, setup);
+        auto owned = StartRace(state, setup);
+        if (!owned) return;
         airace::AIRace& race = *owned;
-        if (race.Fault()) {
-            state.SkipWithError(race.Fault());
-            return;
-        }
-        race.RunToGreen();
         const int64_t steps0 = race.Frames(), driverSteps0 = race.DriverSteps();
         const int64_t driverNs0 = race.DriverNanoseconds(), replans0 = race.Replans();
         state.ResumeTiming();

@@ -9,10 +9,9 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <memory>
 
 #include "car/worldstep.h"
-#include "tests/race/airace_harness.h"
+#include "bench/race_start.h"
 
 namespace {
 
@@ -23,15 +22,10 @@ void BM_RemoteResimulation(benchmark::State& state) {
     SetPhysicsThreads(1);
     airace::Setup setup;
     setup.cars = 2;
-    setup.frameMs = 10;
     setup.seed = 7;
-    auto owned = std::make_unique<airace::AIRace>(VKR_DATA_ROOT, setup);
+    const auto owned = StartRace(state, setup);
+    if (!owned) return;
     airace::AIRace& race = *owned;
-    if (race.Fault()) {
-        state.SkipWithError(race.Fault());
-        return;
-    }
-    race.RunToGreen();
     for (int f = 0; f < kSecondsBeforeRecord * 100; ++f) race.Frame();
     Car* car = race.Race()->players[0].car;
     if (!car) {
