@@ -18,9 +18,8 @@
 #include "car/vehicleclass.h"
 #include "car/worldstep.h"
 #include "net/flow.h"
-#include "net/session_standin.h"
+#include "net/session.h"
 #include "race/hotlap.h"
-#include "race/net_standin.h"
 #include "tests/support/datalinks.h"
 
 namespace {
@@ -54,8 +53,7 @@ void BM_HotLapCheck(benchmark::State& state) {
     double simSeconds = 0.0, wallSeconds = 0.0;
     int verified = 1;
     for (auto _ : state) {
-        ResetRaceNetStandIn();
-        ResetSessionStandIn();
+        ResetLocalSession();
         PacketFlow::Reset();
         ClearOutgoingBundle();
         NetTime = 0;
