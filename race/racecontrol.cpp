@@ -504,5 +504,6 @@ void RaceSession::Step() {
         }
     }
     if (resultsCheckStep != 0 && ProcessedSteps() >= resultsCheckStep) ConfirmResults();
-    OrderPositions();
+    // The race order is taken anew every 128 steps (1.28 s), not every step.
+    if ((stepCounter & (RACE_ORDER_INTERVAL - 1)) == 0) OrderPositions();
 }

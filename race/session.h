@@ -343,10 +343,14 @@ struct RaceSession {
 
     // ---- Steps ----
     // One 10 ms step of the cars' race duties in slot order (path
-    // progress, race control), the results check and the race order; the
-    // step counter moves on first.
+    // progress, race control) and the results check; the step counter
+    // moves on first, and at every multiple of RACE_ORDER_INTERVAL the race
+    // order is taken anew.
     void Step();
 };
+
+// The race order is recomputed at race steps that are multiples of this.
+constexpr uint32_t RACE_ORDER_INTERVAL = 128;
 
 // Hot-lap states of the current and the next lap.
 constexpr uint32_t HOT_LAP_NONE = 0;

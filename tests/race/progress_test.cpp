@@ -172,3 +172,28 @@ TEST_F(TrackRaceTest, APenaltyBecomesServableAtTheLine) {
     EXPECT_EQ(race->players[0].race.penalty, PENALTY_DRIVE_THROUGH_NOW);
     EXPECT_EQ(race->players[0].race.penaltyReason, PENALTY_REASON_ADMIN);
 }
+
+TEST_F(TrackRaceTest, TheRaceOrderIsTakenAnewOnlyEvery128Steps) {
+    race->laps = 3;
+    AddWithCar("a", 1);
+    AddWithCar("b", 2);
+    race->PrepareForStart(false);
+    // b is ahead of a from the first step on.
+    auto hold = [&](double aAngle, double bAngle) {
+        Place(race->players[0].car, aAngle, 0.5f);
+        Place(race->players[1].car, bAngle, 0.5f);
+        Step();
+    };
+    while (race->stepCounter < 127) hold(1.0, 1.5);
+    EXPECT_EQ(race->orderCount, 0) << "no order before step 128";
+    hold(1.0, 1.5);
+    ASSERT_EQ(race->stepCounter, 128u);
+    ASSERT_EQ(race->orderCount, 2);
+    EXPECT_EQ(race->order[0], 1);
+    // a passes b at once, but the order waits for step 256.
+    while (race->stepCounter < 255) hold(1.5, 1.0);
+    EXPECT_EQ(race->order[0], 1) << "step 255 keeps the order of step 128";
+    hold(1.5, 1.0);
+    EXPECT_EQ(race->order[0], 0);
+    EXPECT_EQ(race->order[1], 1);
+}
