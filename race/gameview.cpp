@@ -83,6 +83,7 @@ GameView* GameView::Create(void* owner, int kind, int start) {
     if (!view) return nullptr;
     std::memset(static_cast<void*>(view), 0, sizeof *view);
     view->owner = owner;
+    ResetGameViewKeys(&view->keys);
     SetActivePhysicsList(&view->physics);
     view->savedBackground = TakeScreenBackground(owner);
     view->alive = 1;
@@ -173,6 +174,12 @@ void EndRecording(GameView* view) {
     const bool save = !short_ && Options.sprAutoSave == 2 && !view->replayPlayback &&
                       !ScreenHasChild(view->owner);
     if (!StopSprRecording() || !save) return;
+    SaveSprAutomatically(nullptr, 0);
+}
+
+bool SaveSprAutomatically(char* savedName, int size) {
+    if (savedName && size > 0) savedName[0] = 0;
+    if (!CurrentRace) return false;
     // The automatic name: the last local driver's, the track and the car.
     const PlayerSlot* local = nullptr;
     for (int i = 0; i < CurrentRace->playerCount; ++i)
@@ -183,10 +190,13 @@ void EndRecording(GameView* view) {
     MakeSprBaseName(name, sizeof name, local ? local->desc.name : "", track,
                     local && local->car ? CarModelCode(local->car) : nullptr, 0, nullptr);
     char saved[REPLAY_NAME_MAX + 1];
-    if (const char* failed = SaveReplayAs(SPR_TEMP_PATH, "data\\spr", name, ".spr", false, saved))
+    if (const char* failed = SaveReplayAs(SPR_TEMP_PATH, "data\\spr", name, ".spr", false, saved)) {
         MsgF2("Could not rename SPR -", failed, InterfacePalette[PAL_ERROR]);
-    else
-        MsgF2("Saved SP replay -", saved, InterfacePalette[PAL_INFO]);
+        return false;
+    }
+    MsgF2("Saved SP replay -", saved, InterfacePalette[PAL_INFO]);
+    if (savedName && size > 0) std::snprintf(savedName, size_t(size), "%s", saved);
+    return true;
 }
 
 void FreeRaceSession() {
@@ -215,11 +225,24 @@ void GameView::Frame() {
         delete this;
         return;
     }
+    // What the keys asked since the last frame.
+    ServeKeyRequests();
+    if (CurrentGameView != this) return;
+    if (restartReplayRequest) {
+        restartReplayRequest = 0;
+        RestartReplay();
+    }
     // A guest waiting to join takes the next chance while it drives no car.
     if (AutomaticJoinPending() && CurrentRace && !CurrentRace->HasLocalHuman()) JoinRaceAutomatically();
     // 2. Control time.
     controlTime += ScaledFrameTimeMs;
     if (controlTime > kControlTimeMax) controlTime = kControlTimeMax;
+    // The layout editor has closed once the owner has no child left.
+    if (layoutEditorOpen && !ScreenHasChild(owner)) {
+        layoutEditorOpen = 0;
+        keys.editorOpen = false;
+        controlTime = 0;
+    }
     if (!ownCar || GamePaused || replayPlayback || ScreenChildBlocksControl(owner)) {
         controlTime = 0;
         wheelOverLock = 0.0f;
@@ -362,8 +385,8 @@ void GameView::ReplayEnded() {
         RequestLeave();
         return;
     }
-    // Without a restart the view holds the replay's last step.
-    ReplayHalted = 1;
+    // Replays loop: the next frame starts this one again.
+    restartReplayRequest = 1;
 }
 
 void GameView::CountStep() {

@@ -11,6 +11,7 @@
 
 #include "base/floatmath.h"
 #include "car/physics.h"
+#include "race/gameview_keys.h"
 
 class Car;
 struct PlayerSlot;
@@ -90,6 +91,13 @@ struct GameView {
     CubicRamp cameraRamps[6];
     uint32_t nextModelLoadTime;  // ms of ProgramTimeMs: the next look for remote models and skins
     int32_t modelLoadState;      // MODEL_LOAD_...
+    // What the keys read and change, and what they ask of the next frame.
+    GameViewKeys keys;
+    uint8_t layoutEditorOpen;      // the layout editor runs as the owner's child
+    uint8_t restartReplayRequest;  // the next frame restarts the replay
+    uint8_t restartingReplay;
+    uint8_t seekViewPlayer;   // the player id viewed when a seek began (0 none)
+    FreeCameraStart freeCamera;  // where the layout editor's camera started
 
     // ---- creation and leaving
     // Creates the one game view (CurrentGameView) over the owner screen;
@@ -139,6 +147,35 @@ struct GameView {
     void ReadPlayerControls(int remaining);
     uint16_t SteeringInput(int remaining, uint16_t previous);
     uint16_t PedalInput(int pedal, int remaining, uint16_t previous);
+
+    // ---- keys and mouse from the owner screen (race/gameview_input.cpp)
+    // A key the owner screen received (shift: the Shift key is held); a
+    // mouse event no button of the frame took (bit 0 left, bit 1 right).
+    void OnKey(int key, bool shift);
+    void OnMouse(int pressedButtons);
+    // With the options screen open over the view, the few view keys it
+    // lets through.
+    static void ForwardKey(int key, bool shift);
+    // The free camera of the layout editor over the viewed car (or the
+    // first start place) and the editor's screen as the owner's child;
+    // false when refused (no view, a dedicated host, no graphics, or the
+    // 3D view is not up).
+    static bool OpenLayoutEditor();
+    // Race requests 1 join, 2 pits, 3 spectate, 4 restart, 5 qualify, 6 end
+    // (in a replay: leave); nonzero when sent.
+    int RaceRequest(int action);
+    // Carries out what the keys asked of the frame.
+    void ServeKeyRequests();
+    void SyncKeys();
+    void TakeKeys(const GameViewKeys& before);
+
+    // ---- replay restart (race/spreplay.cpp)
+    // Restarts the replay that plays, or plays back the single-player
+    // session just driven.
+    static void RestartReplay();
+    // Plays back the session just driven as a replay of the view's own
+    // (training lessons).
+    void ReplayLastSession();
 
     // ---- race actions (race/gameactions.cpp)
     // Plays one race action {17, action, value, reason} that connection
@@ -312,6 +349,10 @@ void DoubleTimeScale();
 // Ends the recording of the session; a session of 30 s or more is saved
 // under an automatic name when the auto-save option asks for it (2).
 void EndRecording(GameView* view);
+// Names the finished single-player recording (data\spr\temp_spr.spr)
+// automatically: the last local driver, the track and the car. True when
+// saved; the name goes to savedName when given.
+bool SaveSprAutomatically(char* savedName, int size);
 // A session counts as short below 3000 steps (30 s) of race or of steps
 // since the last start: never auto-saved.
 bool IsShortSession(uint32_t raceStep, int32_t stepsSinceStart);

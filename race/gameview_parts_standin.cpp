@@ -88,3 +88,26 @@ void SetHudPanelChoice(int choice) { S().hudPanel = choice; }
 void RunChildScreen(void*) { ++S().childRuns; }
 
 void DexlinkRaceStep() { ++S().dexlinkSteps; }
+
+void ClearRemoteButtons(int source) {
+    if (source == 0 || source == 1) ++S().buttonClears[source];
+}
+
+void OpenGameViewScreen(void*, int screen, int value) {
+    ++S().screensOpened;
+    S().lastScreen = screen;
+    S().lastScreenValue = value;
+}
+
+void HudPanelKey(int key) {
+    ++S().panelKeys;
+    S().lastPanelKey = key;
+}
+
+bool RequestPitsFromHost(uint8_t playerId) {
+    ++S().pitRequests;
+    S().lastPitPlayer = playerId;
+    return true;
+}
+
+void SendLocalPlayerSettings() { ++S().settingsSent; }

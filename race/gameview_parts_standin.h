@@ -36,6 +36,16 @@ struct GameViewPartsStandInState {
     int32_t childRuns;
     // Remote control steps.
     int32_t dexlinkSteps;
+    // The owner screen's children asked for, and the last one.
+    int32_t screensOpened;
+    int32_t lastScreen, lastScreenValue;
+    // Keys handed to the HUD's panels.
+    int32_t panelKeys, lastPanelKey;
+    // The multiplayer session's race requests and settings sent.
+    int32_t pitRequests, settingsSent;
+    uint8_t lastPitPlayer;
+    // Remote control buttons cleared, by source.
+    int32_t buttonClears[2];
 };
 
 extern GameViewPartsStandInState GameViewPartsStandIn;

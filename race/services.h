@@ -217,3 +217,47 @@ void RunChildScreen(void* screen);
 // simulation step (the remote control module).
 bool DexlinkIsOpen();
 void DexlinkRaceStep();
+// The buttons that remote control programs put over the view: source 0
+// those of local programs, 1 those set through the host (remote control).
+void ClearRemoteButtons(int source);
+
+// ---- The owner screen's children (the front screens) ---------------------------
+// The screens a key of the game view opens as a child of the owner screen:
+// the escape menu (value: its variant 0 live, 1 replay, 2 replay viewer, 3
+// multiplayer replay), the options, the layout editor, the save dialog of
+// a replay (value 1 single-player, 2 multiplayer) and the name dialog of
+// the next lap data file.
+enum GameViewScreen : int {
+    GAME_SCREEN_ESCAPE_MENU = 1,
+    GAME_SCREEN_OPTIONS = 2,
+    GAME_SCREEN_LAYOUT_EDITOR = 3,
+    GAME_SCREEN_SAVE_REPLAY = 4,
+    GAME_SCREEN_LAP_DATA_NAME = 5,
+};
+void OpenGameViewScreen(void* owner, int screen, int value);
+// The pit instructions or live settings panel takes a key (the HUD).
+void HudPanelKey(int key);
+// The multiplayer session's share of the race requests: joining the race
+// of a session one watches (shell/services.h), a guest's request to the
+// host for the pit lane, and the local player's settings sent to the host.
+void RequestJoinRace();
+bool RequestPitsFromHost(uint8_t playerId);
+void SendLocalPlayerSettings();
+
+// ---- Training lessons --------------------------------------------------------
+// The lesson's state (3: the session just driven plays back), its race
+// set-up at a session restart, and its failure hook when a car leaves the
+// route the lesson gives.
+void SetLessonState(int32_t state);
+void LessonRaceSetUp();
+void LessonRouteFailure(int reason);
+
+// ---- The shell -------------------------------------------------------------
+// The interface mode stack (2 the 3D view is drawn; 1 holds it back).
+void PushInterfaceMode(uint32_t mode);
+void PopInterfaceMode();
+uint32_t TopInterfaceMode();
+// The local player's profile: the controller's gear shift mode (0 auto, 1
+// sequential, 2 shifter) and the keyboard's automatic gear shift.
+void GetProfileGearShift(int32_t* shifterMode, bool* automatic);
+void SetProfileGearShift(int32_t shifterMode, bool automatic);

@@ -2,6 +2,7 @@
 #include "race/services.h"
 #include "shell/mainloop.h"
 #include "shell/process.h"
+#include "shell/profile.h"
 
 uint32_t ProgramTimeNow() { return ProgramTimeMs; }
 float GetSimSpeedFactor() { return SimSpeedFactor; }
@@ -9,3 +10,18 @@ void SetSimSpeedFactor(float factor) { SimSpeedFactor = factor; }
 
 // The host is closing its session: the race steps stop.
 bool IsHostClosing() { return HostClosing != 0; }
+
+// The interface mode stack of the screens.
+void PushInterfaceMode(uint32_t mode) { PushScreenMode(mode); }
+void PopInterfaceMode() { PopScreenMode(); }
+uint32_t TopInterfaceMode() { return TopScreenMode(); }
+
+void GetProfileGearShift(int32_t* shifterMode, bool* automatic) {
+    *shifterMode = Player.gearShiftMode;
+    *automatic = Player.autoGearShift != 0;
+}
+
+void SetProfileGearShift(int32_t shifterMode, bool automatic) {
+    Player.gearShiftMode = static_cast<uint8_t>(shifterMode < 0 ? 0 : shifterMode > 2 ? 2 : shifterMode);
+    Player.autoGearShift = automatic ? 1 : 0;
+}

@@ -19,6 +19,7 @@
 #include "race/services.h"
 #include "race/session.h"
 #include "shell/mainloop.h"
+#include "shell/messages.h"
 #include "shell/process.h"
 #include "shell/services.h"
 
@@ -524,3 +525,71 @@ TEST_F(GameViewTest, ControlTimeStopsUnderAScreenThatIsNoOverlayAndTheKeysUnderA
 }
 
 }  // namespace
+
+TEST_F(GameViewTest, TheOwnersKeysReachTheRaceThroughTheNextFrames) {
+    // No key of this test drives the car.
+    const ControllerProfile saved = Controls;
+    for (ButtonPair& b : Controls.buttons) b.key = -1;
+    struct Restore {
+        const ControllerProfile& saved;
+        ~Restore() { Controls = saved; }
+    } restore{saved};
+    AddPlayer("me", 1, 0);
+    AddPlayer("ai", 2, 1, PLAYER_LOCAL_AI);
+    GameView* v = Create();
+    ASSERT_NE(v, nullptr);
+    Frame(10);
+    // F3 in single player is race action 6: the flow plays it and the game
+    // speed doubles; F2 halves it again.
+    v->OnKey(GV_KEY_F3, false);
+    EXPECT_EQ(SimSpeedFactor, 1.0f) << "nothing before the flow plays it";
+    Frame(10);
+    EXPECT_EQ(SimSpeedFactor, 2.0f);
+    v->OnKey(GV_KEY_F2, false);
+    Frame(10);
+    EXPECT_EQ(SimSpeedFactor, 1.0f);
+    // Tab views the next car, V the next view mode (through the camera).
+    ASSERT_EQ(v->viewedCar, race->players[0].car);
+    v->OnKey(GV_KEY_TAB, false);
+    EXPECT_EQ(v->viewedCar, race->players[1].car);
+    const int mode = ViewMode;
+    v->OnKey('V', false);
+    EXPECT_EQ(ViewMode, (mode + 1) % 5);
+    // P pauses a single-player race.
+    v->OnKey('P', false);
+    EXPECT_EQ(GamePaused, 1);
+    v->OnKey('P', false);
+    EXPECT_EQ(GamePaused, 0);
+    // Esc opens the escape menu over the owner in the frame that follows.
+    v->OnKey(GV_KEY_ESC, false);
+    EXPECT_EQ(GameViewPartsStandIn.screensOpened, 0);
+    Frame(10);
+    EXPECT_EQ(GameViewPartsStandIn.lastScreen, GAME_SCREEN_ESCAPE_MENU);
+    EXPECT_EQ(GameViewPartsStandIn.lastScreenValue, 0) << "the live variant";
+    // Shift+X votes to end the race: the race ends after the countdown.
+    ProgramTimeMs += 2000;  // past the guard of the last race request
+    v->OnKey('X', true);
+    for (int i = 0; i < 120 && CurrentGameView; ++i) Frame(10);
+    EXPECT_EQ(CurrentGameView, nullptr) << "the vote of the only connection ended the race";
+}
+
+TEST_F(GameViewTest, ShiftPSendsTheOwnCarToItsPitAndShiftSTakesItOut) {
+    race->laps = 3;
+    AddPlayer("me", 1, 0);
+    GameView* v = Create();
+    ASSERT_NE(v, nullptr);
+    Frame(10);
+    ClearShownMessages();
+    v->OnKey('P', true);
+    Frame(10);
+    bool told = false;
+    for (int i = 0; i < ShownMessageCount(); ++i)
+        told = told || std::strstr(ShownMessage(i), "me^8 returned to the pit lane") != nullptr;
+    EXPECT_TRUE(told) << "race action 10 with the notice byte, played by the flow";
+    EXPECT_NE(v->ownCar, nullptr);
+    ProgramTimeMs += 2000;
+    v->OnKey('S', true);
+    Frame(10);
+    EXPECT_EQ(race->playerCount, 0) << "the player joined the spectators";
+    EXPECT_EQ(v->ownCar, nullptr);
+}
