@@ -51,6 +51,8 @@ constexpr uint32_t kModelLoadStartDelayMs = 4000;
 constexpr uint32_t kMsPerSecond = 1000;
 // Hundredths (steps) per second of the start lights.
 constexpr int32_t kStepsPerSecond = 100;
+// The interface mode that holds the 3D view back.
+constexpr uint32_t kInterfaceModeHold = 1;
 // A hot lap that a player joins starts its race on the next step.
 constexpr int32_t kHotLapStartCountdown = 1;
 
@@ -140,6 +142,20 @@ bool PlaceCarOnGrid(int slotIndex, int gridIndex, bool pitStart) {
     return true;
 }
 
+void GameView::HoldStartView() {
+    if (!startHold && TopInterfaceMode() != kInterfaceModeHold) {
+        PushInterfaceMode(kInterfaceModeHold);
+        startHoldPushed = 1;
+    }
+    startHold = 1;
+}
+
+void GameView::EndStartHold() {
+    if (startHoldPushed) PopInterfaceMode();
+    startHoldPushed = 0;
+    startHold = 0;
+}
+
 void GameView::StartRace(bool replay, int start, int firstStep) {
     if (!CurrentRace) return;
     controlTime = 0;
@@ -178,7 +194,10 @@ void GameView::StartRace(bool replay, int start, int firstStep) {
         if (priority > best) {
             best = priority;
             viewedCar = slot.car;
-            if (priority == 4 && !replayPlayback) ownCar = slot.car;
+            if (priority == 4 && !replayPlayback) {
+                ownCar = slot.car;
+                ownCarGridStep = slot.car->stepCounter;
+            }
         }
     }
     if (CurrentRace) {
@@ -191,6 +210,9 @@ void GameView::StartRace(bool replay, int start, int firstStep) {
     if (ownCar) ApplyViewMode(DefaultViewMode());
     shiftTimers[0] = shiftTimers[1] = 0;
     std::memset(edges, 1, sizeof edges);  // a control held at the start does not act
+    // The 3D view is held back, and the controls with it, until the start
+    // is under way (the frame ends the hold).
+    HoldStartView();
     stepsSinceStart = 0;
     startStep = firstStep;
     // Remote cars' models wait until the start is over.
@@ -238,6 +260,7 @@ int GameView::AddJoinedPlayerCar(PlayerSlot* slot) {
     if (!view->replayPlayback) {
         if (slot->desc.kind == PLAYER_LOCAL) {
             view->ownCar = view->viewedCar = car;
+            view->ownCarGridStep = car->stepCounter;
             ApplyDefaultViewMode();
         } else if (slot->desc.kind == PLAYER_LOCAL_AI && slot->ai) {
             slot->ai->car = car;
@@ -301,6 +324,7 @@ void GameView::TakeOwnCar(PlayerSlot* slot) {
     if (!view || !slot || !slot->car) return;
     Car* car = slot->car;
     view->ownCar = view->viewedCar = car;
+    view->ownCarGridStep = car->stepCounter;
     // From now on the car is simulated here, on the setup of its slot.
     car->remote = 0;
     GameViewFlags.viewedCar = car;

@@ -4,6 +4,7 @@
 #include "race/aidriver.h"
 
 #include <cfenv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -69,6 +70,24 @@ constexpr float kDegreesToHalfTurn = 1.0f / 180.0f;
 constexpr int kRaceStateQualifying = 2;
 // The replay viewer's own HUD panels are numbered above this.
 constexpr int kLastLivePanel = 2;
+// The steering force: its ramp at the start (ms, and its inverse), the
+// start bump's size, the over-lock that gives the full force back (degrees,
+// a quarter of a 90 degree wheel), the force per newton metre of steering
+// torque and strength percent, and the filter's share per m/s (with its
+// floor, reached below 1 m/s).
+constexpr float kForceRampMs = 2000.0f, kPerForceRampMs = 0.0005f;
+constexpr float kStartBumpScale = 4.0f;
+constexpr float kOverLockFullDegrees = 22.5f;
+constexpr float kForcePerTorque = 0.0002f;
+constexpr float kForceFilterPerSpeed = 0.2f, kForceFilterMin = 0.2f;
+
+float ClampUnit(float v) { return v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v); }
+
+// The interface mode of the 3D view.
+constexpr uint32_t kInterfaceMode3D = 2;
+// Steps after a start before the start hold ends (the 3D view shows and
+// the controls are live): alone, and with others who must be placed too.
+constexpr int32_t kStartHoldSteps = 50, kStartHoldStepsMultiplayer = 200;
 
 void PublishFlags(GameView* view) {
     GameViewFlags.exists = view != nullptr;
@@ -91,6 +110,8 @@ GameView* GameView::Create(void* owner, int kind, int start) {
     AverageFrameRate = 0.0f;
     CurrentGameView = view;
     ViewMode = kTrackViewMode;
+    // The 3D view's interface mode, under a mode that holds it back.
+    InsertInterfaceMode(kInterfaceMode3D);
     view->replayViewer = kind == GAME_VIEW_REPLAY_VIEWER ? 1 : 0;
     // The view exists while its cars are made, so that the ground queries
     // answer when they are placed.
@@ -151,6 +172,9 @@ void GameView::Leave() {
     ownCar = viewedCar = nullptr;
     physics.count = 0;
     if (CurrentRace) CurrentRace->FreePlayerObjects();
+    // 10. The game's interface mode and the start hold's.
+    RemoveInterfaceMode();
+    EndStartHold();
     // 12. The world's run-time objects and the active physics list.
     if (CurrentWorld) CurrentWorld->RemoveRunTimeObjects();
     SetActivePhysicsList(nullptr);
@@ -225,6 +249,10 @@ void GameView::Frame() {
         delete this;
         return;
     }
+    // The start hold lets the 3D view show once the start is under way.
+    if (startHold && !IsDedicatedHost() && !SeekActive &&
+        stepsSinceStart >= (InMultiplayer() ? kStartHoldStepsMultiplayer : kStartHoldSteps))
+        EndStartHold();
     // What the keys asked since the last frame.
     ServeKeyRequests();
     if (CurrentGameView != this) return;
@@ -243,9 +271,11 @@ void GameView::Frame() {
         keys.editorOpen = false;
         controlTime = 0;
     }
-    if (!ownCar || GamePaused || replayPlayback || ScreenChildBlocksControl(owner)) {
+    const bool controlsLive = ownCar && !GamePaused && !replayPlayback && !ScreenChildBlocksControl(owner);
+    if (!controlsLive) {
         controlTime = 0;
         wheelOverLock = 0.0f;
+        if (SteeringForcePresent()) ForceFeedbackWatchdog();
     }
     // 3. Frame rate.
     std::memmove(FrameTimeHistory, FrameTimeHistory + 1,
@@ -291,6 +321,8 @@ void GameView::Frame() {
     // A packet of the flow may have ended the view already.
     if (CurrentGameView != this) return;
     UpdateReplaySeek();
+    // 16. The steering force of the own car.
+    if (controlsLive && !startHold && SteeringInputMode == 1 && SteeringForcePresent()) UpdateSteeringForce();
     // 17. Qualifying out of time kicks nobody any more.
     if (AutoKickActive && RaceStateWord() == kRaceStateQualifying && CurrentRace &&
         CurrentRace->TimeRemaining() < 0)
@@ -492,6 +524,39 @@ void GameView::StopCameraRamps() {
 
 bool GameView::IsCameraSetExternally() {
     return CurrentGameView && ViewMode >= 3 && CurrentGameView->cameraExternal;
+}
+
+void GameView::UpdateSteeringForce() {
+    Car* car = ownCar;
+    if (!car) return;
+    // The force builds up over the first 2 s on the grid, with a bump
+    // that tells the driver where the wheel stands.
+    const int32_t sincePlaced = (car->stepCounter - ownCarGridStep) * 10;
+    const float t = sincePlaced > 0 ? float(sincePlaced) : 0.0f;
+    float share = 1.0f, bump = 0.0f;
+    if (t < kForceRampMs) {
+        share = t * kPerForceRampMs;
+        float steer = 0.0f, pedals[4];
+        ReadControlAxes(&steer, pedals);
+        bump = (1.0f - share) * share * kStartBumpScale * steer;
+    }
+    // Control time that runs behind (after a screen over the race) ramps
+    // the force up again.
+    const float gain = float(controlTime) < t ? float(controlTime) * kPerForceRampMs : share;
+    if (wheelOverLock != 0.0f) bump += ClampUnit(wheelOverLock / kOverLockFullDegrees) * gain;
+    const float force = ClampUnit(Options.ffStrength * car->steeringTorqueMean * gain * kForcePerTorque);
+    float k = car->speed * kForceFilterPerSpeed;
+    k = k < kForceFilterMin ? kForceFilterMin : (k > 1.0f ? 1.0f : k);
+    filteredForce = (1.0f - k) * filteredForce + k * force;
+    const int32_t steps = Options.ffStepNum > 0 ? Options.ffStepNum : 1;
+    const int32_t level = int32_t(std::lrint((filteredForce + bump) * float(steps)));
+    if (level == forceLevel) return;
+    // Small changes are sent seldom, large ones at once.
+    ++forceCounter;
+    if (forceCounter < SteeringForceInterval(level - forceLevel)) return;
+    forceCounter = 0;
+    SetSteerForce(float(level) / float(steps));
+    forceLevel = level;
 }
 
 int SteeringForceInterval(int d) {

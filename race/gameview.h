@@ -76,7 +76,8 @@ struct GameView {
     float keyboardPedals[4];  // 0..1
     float wheelOverLock;      // degrees beyond the car's steering range
     uint8_t replayPlayback;
-    uint8_t startHold;
+    uint8_t startHold;        // no controls, and the 3D view held back, after a start
+    uint8_t startHoldPushed;  // the hold pushed its interface mode
     uint8_t oneShotA, oneShotB;
     uint8_t edges[4];        // held: Reset Car, Speed Limiter, Traction Control, Ignition
     int32_t shiftTimers[2];  // ms left: up, down
@@ -98,6 +99,13 @@ struct GameView {
     uint8_t restartingReplay;
     uint8_t seekViewPlayer;   // the player id viewed when a seek began (0 none)
     FreeCameraStart freeCamera;  // where the layout editor's camera started
+    // The steering force: filtered force, the level last sent (steps of "FF
+    // Step Num "), frames since a change waits, and the own car's step when
+    // it was placed on the grid.
+    float filteredForce;
+    int32_t forceLevel;
+    int32_t forceCounter;
+    int32_t ownCarGridStep;
 
     // ---- creation and leaving
     // Creates the one game view (CurrentGameView) over the owner screen;
@@ -107,6 +115,10 @@ struct GameView {
     // Puts every car on its grid place and starts the lights (replay: the
     // recorded controls drive the cars).
     void StartRace(bool replay, int start, int lag);
+    // Pushes interface mode 1 (the 3D view held back, the controls dead)
+    // unless it is on top or the hold is set, and sets the start hold.
+    void HoldStartView();
+    void EndStartHold();
     // Sets GameMode 1, the race state word 0 and clears alive.
     static void RequestLeave();
     void EndNow() { alive = 0; }
@@ -124,6 +136,9 @@ struct GameView {
     // The replay played reached its end: leave, or hold the last step.
     void ReplayEnded();
     void UpdateHeadLook(float time);
+    // The steering force of the own car for this frame (sent when its level
+    // changed, less often for small changes).
+    void UpdateSteeringForce();
     static void QueueCarRequest(int value);
     // One remote car's model or skin per call (the frame paces the calls
     // and makes them only while IsSafeToLoadModels).

@@ -119,6 +119,13 @@ void ReadControlAxes(float* steer, float pedals[4]);
 // the buttons that the control profile gives to the shift controls.
 void HoldScriptedController(float steer, const float pedalTravel[3], bool shiftUp, bool shiftDown);
 
+// The steering force of the controller (the devices): a controller with
+// the force is set up; the force -1..1; the watchdog that zeroes the forces
+// after 1000 ms without an update.
+bool SteeringForcePresent();
+void SetSteerForce(float value);
+void ForceFeedbackWatchdog();
+
 // The controller profile as the controls read it: the wheel's full turn
 // (degrees), the throttle and brake input (0 combined, 1 separate axes, 2
 // buttons) and the clutch and handbrake inputs (0 axis, 1 button).
@@ -254,8 +261,12 @@ void LessonRouteFailure(int reason);
 
 // ---- The shell -------------------------------------------------------------
 // The interface mode stack (2 the 3D view is drawn; 1 holds it back).
+// Insert puts a mode under a top mode 1 (else pushes it); Remove takes the
+// mode under a top mode 1 (else pops the top).
 void PushInterfaceMode(uint32_t mode);
 void PopInterfaceMode();
+void InsertInterfaceMode(uint32_t mode);
+void RemoveInterfaceMode();
 uint32_t TopInterfaceMode();
 // The local player's profile: the controller's gear shift mode (0 auto, 1
 // sequential, 2 shifter) and the keyboard's automatic gear shift.

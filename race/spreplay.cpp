@@ -44,6 +44,8 @@ bool RecordingAsked = false;
 // and the most a frame runs in the fast mode.
 constexpr uint32_t kSeekCarefulSteps = 128;
 constexpr uint32_t kSeekFastSteps = 4096;
+// A seek further ahead than this holds the 3D view back.
+constexpr uint32_t kSeekHoldSteps = 100;
 // The physics version of live play (and of the newest replay format).
 constexpr int32_t kLivePhysicsVersion = SPR_FORMAT;
 
@@ -221,6 +223,8 @@ int ReplaySeek(uint32_t target, bool pause) {
         }
         return SEEK_REACHED;
     }
+    // A long way ahead the 3D view is held back while the steps run.
+    if (target - race->stepCounter > kSeekHoldSteps) view->HoldStartView();
     ClearPause();
     return SEEK_REACHED;
 }

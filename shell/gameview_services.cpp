@@ -14,6 +14,8 @@ bool IsHostClosing() { return HostClosing != 0; }
 // The interface mode stack of the screens.
 void PushInterfaceMode(uint32_t mode) { PushScreenMode(mode); }
 void PopInterfaceMode() { PopScreenMode(); }
+void InsertInterfaceMode(uint32_t mode) { InsertScreenMode(mode); }
+void RemoveInterfaceMode() { RemoveScreenMode(); }
 uint32_t TopInterfaceMode() { return TopScreenMode(); }
 
 void GetProfileGearShift(int32_t* shifterMode, bool* automatic) {

@@ -179,6 +179,7 @@ TEST_F(GameViewTest, ControllerSteeringSpreadsOverTheFrameAndPedalsHaveADeadZone
     ASSERT_NE(v, nullptr);
     Car* car = v->ownCar;
     ASSERT_NE(car, nullptr);
+    v->EndStartHold();
     car->inputs[INPUT_STEER] = 32768;
     ControllerList.steer = 1.0f;  // full right: 65535
     const int seen[4] = {32768 + (65535 - 32768) / 4, 0, 0, 65535};
@@ -224,6 +225,7 @@ TEST_F(GameViewTest, KeyboardSteeringKeyPedalsAndEdgeControls) {
     Options.kbSteerRate = Options.kbReturnRate = 1.0f;
     Options.thrBrkRate = 5.0f;
     for (int f = 0; f <= 18; ++f) Press(f, false);
+    v->EndStartHold();
     Frame(0);  // the frame lets the keys drive the car
     EXPECT_EQ(v->keysAllowed, 1);
     Press(0, true);  // Steer Left
@@ -250,6 +252,7 @@ TEST_F(GameViewTest, KeyboardSteeringKeyPedalsAndEdgeControls) {
 
     // An ignition held since the start does nothing; a new press acts once.
     v->StartRace(false, 0, 0);
+    v->EndStartHold();
     car = v->ownCar;
     Press(18, true);
     v->ReadPlayerControls(1);
@@ -592,4 +595,89 @@ TEST_F(GameViewTest, ShiftPSendsTheOwnCarToItsPitAndShiftSTakesItOut) {
     Frame(10);
     EXPECT_EQ(race->playerCount, 0) << "the player joined the spectators";
     EXPECT_EQ(v->ownCar, nullptr);
+}
+
+TEST_F(GameViewTest, TheStartHoldKeepsTheControlsDeadForFiftyStepsAndHoldsThe3DViewBack) {
+    AddPlayer("me", 1, 0);
+    ControllerList.steer = 1.0f;
+    const uint32_t below = TopInterfaceMode();
+    GameView* v = Create();
+    ASSERT_NE(v, nullptr);
+    Car* car = v->ownCar;
+    ASSERT_NE(car, nullptr);
+    EXPECT_EQ(v->startHold, 1);
+    EXPECT_EQ(TopInterfaceMode(), 1u) << "the 3D view is held back";
+    for (int i = 0; i < 49; ++i) Frame(10);
+    EXPECT_EQ(v->stepsSinceStart, 49);
+    EXPECT_EQ(car->inputs[INPUT_STEER], 32768) << "no controls during the hold";
+    Frame(10);  // the frame of step 50 still starts in the hold
+    EXPECT_EQ(v->stepsSinceStart, 50);
+    EXPECT_EQ(car->inputs[INPUT_STEER], 32768);
+    Frame(10);
+    EXPECT_EQ(v->startHold, 0);
+    EXPECT_EQ(TopInterfaceMode(), 2u) << "the 3D view's mode";
+    EXPECT_EQ(car->inputs[INPUT_STEER], 65535) << "the controls are live";
+    GameView::RequestLeave();
+    v->Frame();
+    EXPECT_EQ(TopInterfaceMode(), below) << "leaving takes both modes off";
+}
+
+TEST_F(GameViewTest, TheSteeringForceFollowsTheCarsSteeringTorqueAndRampsInOnTheGrid) {
+    const uint8_t savedFeedback = Controls.forceFeedback;
+    const ForceFeedbackStateRec savedState = ForceFeedbackState;
+    Controls.forceFeedback = 1;
+    ForceFeedbackState.steerController = 0;
+    struct Restore {
+        uint8_t feedback;
+        ForceFeedbackStateRec state;
+        ~Restore() {
+            Controls.forceFeedback = feedback;
+            ForceFeedbackState = state;
+        }
+    } restore{savedFeedback, savedState};
+    const OptionValues savedOptions = Options;
+    Options.ffStrength = 50.0f;
+    Options.ffStepNum = 256;
+    AddPlayer("me", 1, 0);
+    GameView* v = Create();
+    ASSERT_NE(v, nullptr);
+    Car* car = v->ownCar;
+    ASSERT_NE(car, nullptr);
+    ControllerList.steer = 0.0f;
+    car->speed = 10.0f;  // the filter takes the new force whole
+    // 3 s after the grid and control time 2 s: the full force, no bump.
+    v->ownCarGridStep = car->stepCounter - 300;
+    v->controlTime = 2000;
+    car->steeringTorqueMean = 50.0f;
+    v->UpdateSteeringForce();
+    EXPECT_FLOAT_EQ(ForceFeedbackState.force, 0.5f) << "50 % x 50 N m x 0.0002";
+    EXPECT_EQ(v->forceLevel, 128);
+    // A change of 2 levels goes out on the 16th frame only.
+    car->steeringTorqueMean = 50.0f + 2.0f * 100.0f / 256.0f;
+    for (int i = 0; i < 15; ++i) v->UpdateSteeringForce();
+    EXPECT_EQ(v->forceLevel, 128);
+    v->UpdateSteeringForce();
+    EXPECT_EQ(v->forceLevel, 130);
+    // 1 s after the grid: half the force and the start bump of the wheel
+    // turned right, (1 - 0.5) x 0.5 x 4 x 1.
+    v->ownCarGridStep = car->stepCounter - 100;
+    v->controlTime = 2000;
+    ControllerList.steer = 1.0f;
+    car->steeringTorqueMean = 50.0f;
+    v->UpdateSteeringForce();
+    EXPECT_EQ(v->forceLevel, int(std::lrint((0.25f + 1.0f) * 256.0f)));
+    // The frame sends it only once the start hold is over.
+    ControllerList.steer = 0.0f;
+    v->forceLevel = 0;
+    v->forceCounter = 0;
+    ForceFeedbackState.force = 0.0f;
+    ASSERT_EQ(v->startHold, 1);
+    Frame(10);
+    EXPECT_EQ(ForceFeedbackState.force, 0.0f) << "no force during the hold";
+    v->EndStartHold();
+    car->speed = 10.0f;
+    car->steeringTorqueMean = 50.0f;
+    Frame(10);
+    EXPECT_NE(v->forceLevel, 0);
+    Options = savedOptions;
 }
