@@ -180,7 +180,17 @@ void GameView::StartRace(bool replay, int start, int firstStep) {
     else
         SimSpeedFactor = 1.0f;
     ownCar = viewedCar = nullptr;
-    physics.count = 0;
+    // The world's run-time objects start afresh: figures made again, knocked
+    // objects back at their places with new bodies in a new dynamic grid,
+    // and only the cars in the active physics list.
+    if (CurrentWorld) {
+        CurrentWorld->RemoveRunTimeObjects();
+        CurrentWorld->CreateRunTimeObjects();
+        CurrentWorld->ResetRunTimeState();
+    }
+    physics.Clear();
+    if (CurrentWorld) CurrentWorld->BuildDynamicGrid();
+    physics.ResetToCars();
     int best = 0;
     const bool pitStart = !CurrentRace->IsRace();
     for (int i = 0; i < CurrentRace->playerCount; ++i) {
@@ -215,6 +225,18 @@ void GameView::StartRace(bool replay, int start, int firstStep) {
     HoldStartView();
     stepsSinceStart = 0;
     startStep = firstStep;
+    // Layout objects added while no meshes were built get theirs now, or
+    // once the world has loaded.
+    if (CurrentWorld) {
+        CurrentWorld->layoutMeshesPending = 0;
+        if (CurrentWorld->CountLayoutModels(nullptr) > 0) {
+            if (CurrentWorld->IsLoading())
+                CurrentWorld->layoutMeshesPending = 1;
+            else
+                CurrentWorld->BuildAllMeshes();
+        }
+        CurrentWorld->UpdateLayoutLightMask();
+    }
     // Remote cars' models wait until the start is over.
     nextModelLoadTime = ProgramTimeMs + kModelLoadStartDelayMs;
     if (start == 0) nextModelLoadTime += kMsPerSecond * CurrentRace->startSeconds;

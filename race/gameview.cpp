@@ -10,6 +10,7 @@
 #include <new>
 
 #include "base/colour.h"
+#include "base/language.h"
 #include "base/options.h"
 #include "base/services.h"
 #include "car/car.h"
@@ -26,6 +27,7 @@
 #include "world/pathlocator.h"
 #include "world/services.h"
 #include "world/world.h"
+#include "world/worldload.h"
 
 GameViewFlagsState GameViewFlags = {};
 GameView* CurrentGameView = nullptr;
@@ -83,6 +85,8 @@ constexpr float kForceFilterPerSpeed = 0.2f, kForceFilterMin = 0.2f;
 
 float ClampUnit(float v) { return v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v); }
 
+// The mesh-build request value that builds in this frame.
+constexpr uint8_t kMeshBuildNow = 2;
 // The interface mode of the 3D view.
 constexpr uint32_t kInterfaceMode3D = 2;
 // Steps after a start before the start hold ends (the 3D view shows and
@@ -312,6 +316,18 @@ void GameView::Frame() {
             lookDirection = LOOK_RIGHT;
         else
             lookDirection = LOOK_AHEAD;
+    }
+
+    // 11. World meshes of layout objects added at run time: the frame after
+    // the request shows "Generating", the next one builds them.
+    if (CurrentWorld && CurrentWorld->layoutMeshesPending && !CurrentWorld->IsLoading()) {
+        if (CurrentWorld->layoutMeshesPending == kMeshBuildNow) {
+            CurrentWorld->BuildAllMeshes();
+            CurrentWorld->layoutMeshesPending = 0;
+        } else {
+            SetLoadStatus(Tx(TX_3g_prggener));
+            CurrentWorld->layoutMeshesPending = kMeshBuildNow;
+        }
     }
 
     if (multiplayer)
