@@ -559,6 +559,7 @@ public:
     uint8_t finished, raceComplete, stopped, held, warmUp, pitState, penalty, falseStartPenalty;
     uint8_t lapLine, pitLimiter, falseStartHandled, holdState, remoteBrakeHold, stoppedIdle;
     uint8_t hotLapEvents, wheelsFlagged, recentlyReset, wrongWayCount;
+    uint8_t pathLearning;  // the driven line darkens the path's rubber points ("Update Path ")
     int32_t stopStep, activeStep, lapTimeDisplay, inputActivity, requestWord, timingWord;
     int32_t splitTimes[4];
     int32_t lapTimeDifference;

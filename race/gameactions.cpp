@@ -73,7 +73,8 @@ void MarkVoters(SessionActionState& s) {
 void ReturnToPitLane(GameView* view, int slotIndex) {
     PlayerSlot& slot = CurrentRace->players[slotIndex];
     if (!slot.car) return;
-    if (!PlaceCarOnGrid(slotIndex, slotIndex, true)) return;
+    slot.car->FlushTravelReport();
+    if (!PlaceCarOnGrid(slotIndex, slot.desc.gridPosition, true)) return;
     CarPrepareForStart(slot.car);
     if (view) {
         view->physics.Remove(CarBody(slot.car));

@@ -6,6 +6,7 @@
 #include "base/options.h"
 #include "base/services.h"
 #include "car/car.h"
+#include "base/colour.h"
 #include "car/carcatalogue.h"
 #include "race/aidriver.h"
 #include "race/car_access.h"
@@ -15,6 +16,7 @@
 #include "race/session.h"
 #include "race/spreplay.h"
 #include "world/collision.h"
+#include "world/layout.h"
 #include "world/pathlocator.h"
 #include "world/services.h"
 #include "world/world.h"
@@ -51,6 +53,13 @@ constexpr uint32_t kModelLoadStartDelayMs = 4000;
 constexpr uint32_t kMsPerSecond = 1000;
 // Hundredths (steps) per second of the start lights.
 constexpr int32_t kStepsPerSecond = 100;
+// "Update Path " 2: every car's line darkens the path, 1 only the local
+// driver's.
+constexpr int32_t kUpdatePathEveryCar = 2;
+// A slot's saved placement is used when its flags byte is at least this.
+constexpr uint8_t kStoredPlacementFlag = 128;
+// Race action 9: a player leaves the race, reason 5 "did not start".
+constexpr uint8_t kRaceActionPacket = 17, kRaceActionLeave = 9, kReasonDidNotStart = 5;
 // The interface mode that holds the 3D view back.
 constexpr uint32_t kInterfaceModeHold = 1;
 // A hot lap that a player joins starts its race on the next step.
@@ -96,7 +105,18 @@ bool CreatePlayerCar(PlayerSlot* slot) {
     // A car driven here by a person runs its car's script (not when a
     // replay drives it).
     if (slot->desc.kind == PLAYER_LOCAL && !car->remote && GameMode != GAME_REPLAY) RunCarScript(car);
+    GameView::ApplyCarOptions(slot);
     return true;
+}
+
+void GameView::ApplyCarOptions(PlayerSlot* slot) {
+    if (!slot || !slot->car) return;
+    Car* car = slot->car;
+    const bool replay = GameMode == GAME_REPLAY || GameViewFlags.mprPlayback;
+    car->pathLearning = Options.updatePath != 0 && !replay && CurrentWorld && CurrentWorld->lapPath &&
+                                (Options.updatePath == kUpdatePathEveryCar || slot->desc.kind == PLAYER_LOCAL)
+                            ? 1
+                            : 0;
 }
 
 int StartLightSeconds(int players) {
@@ -104,22 +124,46 @@ int StartLightSeconds(int players) {
     return (IsLiveMultiplayerHost() || InMultiplayer()) ? players / 2 + 12 : players / 2 + 8;
 }
 
-bool PlaceCarOnGrid(int slotIndex, int gridIndex, bool pitStart) {
-    if (!CurrentRace || slotIndex < 0 || slotIndex >= CurrentRace->playerCount) return false;
-    PlayerSlot& slot = CurrentRace->players[slotIndex];
+bool PlaceCarOnGrid(int slotIndex, int gridIndex, bool pitStart, bool keepLocator) {
+    RaceSession* race = CurrentRace;
+    if (!race || slotIndex < 0 || slotIndex >= race->playerCount) return false;
+    PlayerSlot& slot = race->players[slotIndex];
     Car* car = slot.car;
     if (!car) return false;
-    car->stepCounter = car->earliestRecordStep = static_cast<int32_t>(CurrentRace->stepCounter);
-    CarLocator(car)->Reset();
-    CarClearLocatedFlag(car);
+    car->stepCounter = car->earliestRecordStep = static_cast<int32_t>(race->stepCounter);
+    if (!keepLocator) {
+        CarLocator(car)->Reset();
+        CarClearLocatedFlag(car);
+    }
+    // The slot's own placement, else its pit or its grid place.
     StartPosition p{};
-    if (CurrentWorld) {
+    LayoutRecord stored;
+    static_assert(sizeof stored == sizeof slot.savedPlacement);
+    std::memcpy(&stored, slot.savedPlacement, sizeof stored);
+    if (stored.flags >= kStoredPlacementFlag) {
+        FixVec at{};
+        float height = 0.0f, heading = 0.0f, pitch = 0.0f, roll = 0.0f;
+        stored.ToPlacement(&at, &height, &heading, &pitch, &roll);
+        p = StartPosition{1, 1, 0, 0, at.x, at.y, at.z, heading};
+    } else if (CurrentWorld) {
         if (pitStart)
-            CurrentWorld->GetPitPosition(&p, gridIndex, car, 0);
+            CurrentWorld->GetPitPosition(&p, gridIndex, keepLocator ? nullptr : car, 0);
         else
             CurrentWorld->GetStartPosition(&p, gridIndex, 0, 0);
     }
-    if (!p.valid) return false;
+    // Without a world (a bare session) the car stays where it stands.
+    const bool placed = p.valid || !CurrentWorld;
+    if (!p.valid && !CurrentWorld) p = StartPosition{1, 0, 0, 0, car->referencePosition.x,
+                                                     car->referencePosition.y, car->referencePosition.z, 0.0f};
+    if (!placed) {
+        // The side that decides takes a car without a place out of the race.
+        if (gridIndex != 0 && (IsLiveMultiplayerHost() || !InMultiplayer())) {
+            const uint8_t leave[4] = {kRaceActionPacket, kRaceActionLeave, slot.desc.playerId,
+                                      kReasonDidNotStart};
+            SendGameMessage(leave, sizeof leave);
+        }
+        return false;
+    }
     car->ResetRaceState();
     // The driving aids from the player's flags, the same in a live race and
     // in its replay; a computer driver pulls away on the automatic clutch.
@@ -129,14 +173,25 @@ bool PlaceCarOnGrid(int slotIndex, int gridIndex, bool pitStart) {
     // height when there is none).
     RayHit ground{};
     if (CurrentWorld && GroundHitBelow(p.x, p.y, &ground)) p.z = ground.hitPoint.z;
-    CarPlaceOnTrack(car, FixVec{p.x, p.y, p.z}, p.heading);
+    if (CurrentWorld) CarPlaceOnTrack(car, FixVec{p.x, p.y, p.z}, p.heading);
     // The grid place is where the jump-start check measures from.
     slot.race.startX = p.x;
     slot.race.startY = p.y;
-    const FixVec at{p.x, p.y, p.z};
-    CarLocator(car)->Locate(at, false);
+    if (!keepLocator) {
+        const FixVec at{p.x, p.y, p.z};
+        PathLocator* loc = CarLocator(car);
+        if (loc->Locate(at, false) == 0 && loc->path && loc->node >= 0) {
+            CarSetLocatedFlag(car);
+            loc->path->mainNodes[loc->node].LateralSlot(at, &slot.race.lateral, &slot.race.laneSlot);
+        } else if (CurrentWorld && CurrentWorld->currentPath) {
+            char text[96];
+            std::snprintf(text, sizeof text, "Could not find position in path (%.24s^8)", slot.desc.name);
+            Msg(text, InterfacePalette[PAL_ERROR]);
+        }
+    }
     const int percent = slot.desc.racePlan[RACE_PLAN_START_FUEL];
     if (percent > 0 && percent <= 100) CarSetFuel(car, CarRefuelTarget(car, percent));
+    car->UpdateMassWithFuel();
     // The engine runs at idle on the grid.
     if (car->fuel > 0.0f) CarEngine::StartAtIdle(&car->engine);
     return true;
@@ -192,13 +247,22 @@ void GameView::StartRace(bool replay, int start, int firstStep) {
     if (CurrentWorld) CurrentWorld->BuildDynamicGrid();
     physics.ResetToCars();
     int best = 0;
-    const bool pitStart = !CurrentRace->IsRace();
+    // Practice and qualifying start in the pits unless the race puts them
+    // on the grid.
+    const bool pitStart = !CurrentRace->IsRace() && !CurrentRace->practiceOnGrid;
     for (int i = 0; i < CurrentRace->playerCount; ++i) {
         PlayerSlot& slot = CurrentRace->players[i];
-        if (start == 0) slot.desc.gridPosition = static_cast<uint8_t>(i);
+        if (start == 0) {
+            slot.desc.gridPosition = static_cast<uint8_t>(i);
+            slot.desc.gridFlag = 0;
+        }
         if (!slot.car) continue;
-        const int grid = slot.desc.gridPosition;
-        if (!PlaceCarOnGrid(i, grid, pitStart) && !pitStart) PlaceCarOnGrid(i, grid, true);
+        // A car without a place does not start: it leaves with "did not
+        // start", and moves nothing until then.
+        if (!PlaceCarOnGrid(i, slot.desc.gridPosition, pitStart, start != 0)) {
+            physics.Remove(CarBody(slot.car));
+            continue;
+        }
         physics.Add(CarBody(slot.car));
         const int priority = ViewPriority(slot.desc.kind);
         if (priority > best) {
@@ -274,10 +338,7 @@ int GameView::AddJoinedPlayerCar(PlayerSlot* slot) {
     const bool racing = race->IsRace() &&
                         (!CurrentWorld || CurrentWorld->startPhase != kStartPhaseIdle || layoutRun);
     if (!racing) slot->desc.gridFlag = 1;
-    if (!PlaceCarOnGrid(index, grid, !racing) && racing) {
-        PlaceCarOnGrid(index, grid, true);
-        slot->desc.gridFlag = 1;
-    }
+    if (!PlaceCarOnGrid(index, grid, !racing, false)) return 0;
     view->physics.Add(CarBody(car));
     if (!view->replayPlayback) {
         if (slot->desc.kind == PLAYER_LOCAL) {

@@ -241,6 +241,11 @@ void ResetPathsAndAI() {
     for (int i = 0; i < CurrentRace->playerCount; ++i)
         if (Car* car = CurrentRace->players[i].car) CarLocator(car)->Reset();
     ResetAIDrivers(0);
+    // The line the cars drove is kept for the next session.
+    if (CurrentWorld && CurrentWorld->pathDataChanged) {
+        if (CurrentWorld->lapPath) CurrentWorld->SavePathSideData();
+        CurrentWorld->pathDataChanged = 0;
+    }
 }
 
 void GameView::Frame() {

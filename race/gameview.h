@@ -156,6 +156,9 @@ struct GameView {
     static int AddJoinedPlayerCar(PlayerSlot* slot);
     // The local player takes over the slot's car, or leaves the own car.
     static void TakeOwnCar(PlayerSlot* slot);
+    // The car's path learning from the "Update Path " option: off in a
+    // replay and without path side data; 2 every car, 1 the local driver.
+    static void ApplyCarOptions(PlayerSlot* slot);
     static void ReleaseOwnCar();
 
     // ---- controls (race/gamecontrols.cpp)
@@ -311,9 +314,12 @@ KeySteerLimits StabilisedKeySteerLimits(const Car* car, float lock);
 // Builds the slot's car from its car choice (the catalogue car data); false
 // when it cannot be built.
 bool CreatePlayerCar(PlayerSlot* slot);
-// Puts the slot's car on grid place index (0 the first), or on a pit place
-// for a pit start; false when the track has no such place.
-bool PlaceCarOnGrid(int slotIndex, int gridIndex, bool pitStart);
+// Puts the slot's car on its saved placement, else on grid place
+// gridIndex (0 the first) or that pit place for a pit start; keepLocator
+// leaves the car's place on the path as it is. False when there is no such
+// place: the host (or a single player) then takes the car out of the race
+// with "did not start" (race action 9, reason 5), unless it is place 0.
+bool PlaceCarOnGrid(int slotIndex, int gridIndex, bool pitStart, bool keepLocator = false);
 // Detaches and frees the slot's car; the view lets go of it first.
 void DeletePlayerCar(PlayerSlot* slot);
 // The start-light delay in seconds for a player count.

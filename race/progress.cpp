@@ -7,6 +7,7 @@
 
 #include "base/colour.h"
 #include "base/services.h"
+#include "car/car.h"
 #include "race/aidriver.h"
 #include "race/car_access.h"
 #include "race/gameview.h"
@@ -170,6 +171,17 @@ void RaceFollowPath(int slotIndex) {
     }
     if (moved) ReportCheckpoints(slotIndex, loc);
     if (!CurrentRace || slotIndex >= CurrentRace->playerCount || !slot.car) return;
+    // A learning car darkens the line it drives at the node it reached.
+    if (moved && slot.car->pathLearning && !slot.race.finished) {
+        PathNode& reached = path->mainNodes[loc->node];
+        if (Along(path->mainNodes[loc->NextNode()], p) < 0.0f) {
+            float lateral = 0.0f;
+            int32_t lane = 0;
+            reached.LateralSlot(p, &lateral, &lane);
+            reached.LearnDrivenLine(lateral);
+            CurrentWorld->pathDataChanged = 1;
+        }
+    }
     // Between the nodes: the lap distance and the side check.
     const PathNode& n = path->mainNodes[loc->node];
     const PathNode& m = path->mainNodes[loc->NextNode()];

@@ -266,7 +266,8 @@ struct RaceSession {
     uint8_t laps;  // laps code
     uint8_t wind;  // 0 none, 1 low, 2 strong
     uint8_t hotLapMode;
-    uint8_t pad0[2];
+    uint8_t practiceOnGrid;  // practice and qualifying start on the grid, not in the pits
+    uint8_t pad0;
     int32_t playerCount;
     int32_t viewHoldTime;  // ms
     int32_t viewedPlayer;  // slot index, -1 none

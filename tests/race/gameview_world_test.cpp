@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 #include "base/services.h"
+#include "shell/messages.h"
 #include "net/flow.h"
 #include "race/view_race_fixture.h"
 #include "world/layout.h"
@@ -107,6 +110,53 @@ TEST_F(ViewWorld, ARaceStartBuildsTheMeshesOfLayoutObjectsThatWaitForThem) {
     EXPECT_EQ(w->CountLayoutModels(nullptr), 0);
     EXPECT_GT(w->meshCount, meshes);
     EXPECT_EQ(w->layoutMeshesPending, 0);
+}
+
+TEST_F(ViewWorld, TheDefaultTrackHasAPlaceForTheLargestFieldAndACarWithoutOneDoesNotStart) {
+    race.reset(new RaceSession);
+    race->Reset();
+    CurrentRace = race.get();
+    ResetLocalSession();
+    race->laps = 1;
+    char names[RACE_PLAYER_SLOTS + 1][8];
+    for (int i = 0; i <= RACE_PLAYER_SLOTS; ++i) {
+        PlayerDesc d{};
+        std::snprintf(names[i], sizeof names[i], "ai%d", i);
+        std::strncpy(d.name, names[i], sizeof d.name - 1);
+        d.playerId = uint8_t(i + 1);
+        d.kind = PLAYER_LOCAL_AI;
+        PlayerSlot* s = race->AddPlayer(d);
+        if (i == RACE_PLAYER_SLOTS) {
+            EXPECT_EQ(s, nullptr) << "a 41st car is refused";
+            break;
+        }
+        ASSERT_NE(s, nullptr);
+        std::strncpy(s->carInfo.carName, CarName(0), sizeof s->carInfo.carName - 1);
+    }
+    GameMode = GAME_LIVE;
+    GameView* view = GameView::Create(nullptr, GAME_VIEW_NORMAL, 0);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->physics.count, RACE_PLAYER_SLOTS) << "every car has its grid place";
+    for (int i = 0; i < RACE_PLAYER_SLOTS; ++i) {
+        const FixVec a = race->players[i].car->referencePosition;
+        for (int j = 0; j < i; ++j) {
+            const FixVec b = race->players[j].car->referencePosition;
+            EXPECT_GT(std::hypot(double(a.x - b.x) / M, double(a.y - b.y) / M), 4.0) << i << " and " << j;
+        }
+    }
+    EXPECT_EQ(BundleMessageCount(), 0) << "nobody leaves";
+    // A car given a place the track does not have does not start.
+    race->players[7].desc.gridPosition = 45;
+    ClearShownMessages();
+    view->StartRace(false, 1, 0);
+    EXPECT_EQ(view->physics.count, RACE_PLAYER_SLOTS - 1) << "the car without a place is not placed";
+    Frame();
+    EXPECT_EQ(race->playerCount, RACE_PLAYER_SLOTS - 1);
+    EXPECT_EQ(race->PlayerById(8, nullptr), nullptr);
+    bool told = false;
+    for (int i = 0; i < ShownMessageCount(); ++i)
+        told = told || std::strcmp(ShownMessage(i), "ai7^8 did not start") == 0;
+    EXPECT_TRUE(told);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/options.h"
 #include "race/progress.h"
 #include "race/services.h"
 #include "track_fixture.h"
@@ -196,4 +197,43 @@ TEST_F(TrackRaceTest, TheRaceOrderIsTakenAnewOnlyEvery128Steps) {
     hold(1.5, 1.0);
     EXPECT_EQ(race->order[0], 0);
     EXPECT_EQ(race->order[1], 1);
+}
+
+TEST_F(TrackRaceTest, ALearningCarDarkensTheLineItDrivesAndTheOptionSaysWhichCarsLearn) {
+    AddWithCar("me", 1, PLAYER_LOCAL);
+    AddWithCar("ai", 2, PLAYER_LOCAL_AI);
+    struct Case {
+        int32_t option;
+        bool replay;
+        uint8_t local, ai;
+    } cases[] = {{0, false, 0, 0}, {1, false, 1, 0}, {2, false, 1, 1}, {2, true, 0, 0}};
+    const int32_t saved = Options.updatePath;
+    ASSERT_NE(tw.world->lapPath, nullptr);
+    for (const Case& c : cases) {
+        Options.updatePath = c.option;
+        GameMode = c.replay ? GAME_REPLAY : GAME_LIVE;
+        GameView::ApplyCarOptions(&race->players[0]);
+        GameView::ApplyCarOptions(&race->players[1]);
+        EXPECT_EQ(race->players[0].car->pathLearning, c.local) << c.option << c.replay;
+        EXPECT_EQ(race->players[1].car->pathLearning, c.ai) << c.option << c.replay;
+    }
+    Options.updatePath = saved;
+    GameMode = GAME_LIVE;
+    // The learning car drives 2 m right of the centre over nodes 1 .. 4.
+    race->players[0].car->pathLearning = 1;
+    race->players[1].car->pathLearning = 0;
+    race->PrepareForStart(false);
+    tw.world->pathDataChanged = 0;
+    for (double a = 0.2; a < 1.9; a += 0.01) {
+        Place(race->players[0].car, a, 10.0f, 2.0f);
+        Place(race->players[1].car, a + 2.5, 10.0f, -2.0f);
+        Step();
+    }
+    EXPECT_EQ(tw.world->pathDataChanged, 1);
+    const PathNode& driven = tw.Path(1)->mainNodes[3];
+    EXPECT_GT(driven.rubber[2].weight, 0.0f) << "the point right of the centre took the line";
+    EXPECT_EQ(driven.rubber[0].weight, 0.0f);
+    EXPECT_GT(driven.rubber[2].lateral, 1.0f) << "and moved towards it";
+    const PathNode& other = tw.Path(1)->mainNodes[10];
+    for (const RubberPoint& r : other.rubber) EXPECT_EQ(r.weight, 0.0f) << "the car that does not learn";
 }
