@@ -270,6 +270,8 @@ public:
     void OnPathMarker(int checkpoint);
     int CrossCheckpoint(int checkpoint);
     void StartLapTimer();
+    // Fewer than three wheels touch ground that is no road.
+    bool LineCrossingValid() const;
     int DetectStopped();
     void SendFalseStartNotice(int slot);
     void SendFalseStartPenalty(int slot);

@@ -3,6 +3,7 @@
 
 #include "car/car.h"
 #include "car/services.h"
+#include "car/wheel.h"
 
 namespace {
 
@@ -13,6 +14,8 @@ constexpr float kMoveSpeed = 1.0f;  // m/s from which a stopped car moves
 constexpr int32_t kLapTimeDisplayMs = 6000;
 constexpr uint8_t kStoppedCode = 240, kMovingCode = 241;
 constexpr int kErrorSound = 4;
+// A crossing counts as off the track with this many wheels off the road.
+constexpr int kOffTrackWheels = 3;
 
 void Put32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
@@ -67,7 +70,17 @@ int Car::CrossCheckpoint(int k) {
             lapStart = stepCounter;
             if (!raceComplete) raceTimeAtLap = stepCounter - raceStart;
             ++lapsCompleted;
-            if (RaceIsRaceNotPractice() && LayoutHasRoute && lapsCompleted >= RaceLapsToRun()) MarkFinished();
+            // The finish: by the layout's lap count on a layout route, else
+            // by the race's distance or once the race is over for everyone.
+            if (RaceIsRaceNotPractice()) {
+                if (LayoutHasRoute) {
+                    if (lapsCompleted >= RaceLapsToRun()) MarkFinished();
+                } else if (!raceComplete && (RaceDistanceCovered(lapsCompleted, raceTimeAtLap) || RaceIsOver())) {
+                    MarkFinished();
+                }
+            }
+            // Qualifying ends for a car at its first line after the time ran out.
+            if (RaceQualifyingTimeUp()) MarkQualifyingOver();
             uint8_t packet[12] = {0x27, id, 0, 0};
             Put32(packet + 4, static_cast<uint32_t>(t));
             Put32(packet + 8, static_cast<uint32_t>(raceTimeAtLap));
@@ -82,6 +95,7 @@ int Car::CrossCheckpoint(int k) {
                 raceTime = stepCounter - raceStart;
                 lapStart = raceStart = stepCounter;
             }
+            if (RaceQualifyingTimeUp()) MarkQualifyingOver();
         }
         return 0;
     }
@@ -94,9 +108,22 @@ int Car::CrossCheckpoint(int k) {
     Put32(packet + 4, static_cast<uint32_t>(t));
     QueueGamePacket(packet, 8);
     lapLine = 0;
+    // The next hot lap starts valid only when the car does not cross the
+    // line off the track.
+    if (nextSplit == C) RaceSetNextLapValid(LineCrossingValid());
     splitTimes[Clamp03(static_cast<int>(nextSplit) - 2)] = t;
     ++nextSplit;
     return 1;
+}
+
+bool Car::LineCrossingValid() const {
+    int off = 0;
+    for (int i = 0; i < wheelCount; ++i) {
+        const CarWheel& w = wheels[i];
+        const int s = w.surfaceIndex;
+        if (w.inContact && s >= 0 && s < SURFACE_TYPE_COUNT && !SurfaceTable[s].road) ++off;
+    }
+    return off < kOffTrackWheels;
 }
 
 int Car::DetectStopped() {

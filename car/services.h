@@ -350,6 +350,16 @@ bool WorldHasSpeedLimitZone();
 // The race is a race (not practice or qualifying); its length in laps.
 bool RaceIsRaceNotPractice();
 int RaceLapsToRun();
+// The race's distance is covered with laps completed and the race time
+// (hundredths) at the last of them: the laps of a lap race, the hours of a
+// race by time.
+bool RaceDistanceCovered(int laps, int32_t raceTimeAtLap);
+// The race is over for everyone: the winner has finished.
+bool RaceIsOver();
+// Qualifying runs and its time is up.
+bool RaceQualifyingTimeUp();
+// Whether the next hot lap starts valid.
+void RaceSetNextLapValid(bool valid);
 // The running training lesson's state, 0 when none runs.
 int32_t LessonRunningState();
 
