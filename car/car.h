@@ -256,6 +256,9 @@ public:
     // changes gear that way.
     bool ShiftInProgress(bool up) const;
     int InputActivity() const;
+    // 1 on the 100th step in a row at rest with the engine off and nothing
+    // of the active list touching the car (the count then starts again).
+    int CountStillSteps();
     void UpdateStarter();
     // A wheel's skid mark of this step (ends its strip when there is none).
     void LaySkidMark(CarWheel* wheel, float weight);
@@ -273,6 +276,7 @@ public:
     // Fewer than three wheels touch ground that is no road.
     bool LineCrossingValid() const;
     int DetectStopped();
+    void StepLampTimers();
     void SendFalseStartNotice(int slot);
     void SendFalseStartPenalty(int slot);
 
@@ -545,6 +549,9 @@ public:
     uint8_t autoShiftHold;  // steps before the automatic gears choose again
     uint8_t spareStep[1];
     int32_t stillSteps;
+    // Blink timers (ms): the indicators' 1000 ms cycle and the pit limiter
+    // lamp's 300 ms cycle while a limit is in force.
+    int32_t lampTimers[2];
     float recordAge;
     int32_t standaloneClock[2];  // elapsed and simulated ms
     int32_t smokeCounters[CAR_MAX_WHEELS];

@@ -14,6 +14,8 @@ constexpr float kMoveSpeed = 1.0f;  // m/s from which a stopped car moves
 constexpr int32_t kLapTimeDisplayMs = 6000;
 constexpr uint8_t kStoppedCode = 240, kMovingCode = 241;
 constexpr int kErrorSound = 4;
+// The lamps' blink cycles (ms) and the step.
+constexpr int32_t kIndicatorCycleMs = 1000, kLimiterCycleMs = 300, kStepMs = 10;
 // A crossing counts as off the track with this many wheels off the road.
 constexpr int kOffTrackWheels = 3;
 
@@ -180,4 +182,9 @@ void Car::SendFalseStartPenalty(int slot) {
     const uint8_t packet[4] = {'B', RaceSlotPlayerId(slot), code, 3};
     QueueGamePacket(packet, 4);
     falseStartHandled = 1;
+}
+
+void Car::StepLampTimers() {
+    if (indicator) lampTimers[0] = (lampTimers[0] + kStepMs) % kIndicatorCycleMs;
+    if (pitLimiter) lampTimers[1] = (lampTimers[1] + kStepMs) % kLimiterCycleMs;
 }

@@ -18,6 +18,7 @@
 #include "car/worldstep.h"
 #include "platform/files.h"
 #include "race/car_access.h"
+#include "race/carduties.h"
 #include "race/mpreplay.h"
 #include "race/racecontrol.h"
 #include "race/replayfile.h"
@@ -355,6 +356,12 @@ void GameView::Frame() {
         return;
     }
     PublishFlags(this);
+    // The others hear in which view mode the own car is shown.
+    if (ownCar && !replayPlayback && CurrentRace) {
+        int slot = -1;
+        CurrentRace->PlayerByCar(ownCar, &slot);
+        NoteOwnCarViewMode(slot, viewedCar == ownCar ? uint8_t(ViewMode) : uint8_t(255));
+    }
     // The replay viewer's panels are not offered to a live race again.
     if (replayViewer && !GameViewFlags.mprPlayback && HudPanelChoice() > kLastLivePanel) SetHudPanelChoice(0);
     UpdateGameCamera(viewedCar);

@@ -111,3 +111,10 @@ bool RequestPitsFromHost(uint8_t playerId) {
 }
 
 void SendLocalPlayerSettings() { ++S().settingsSent; }
+
+void ReportLayoutObjectEvent(uint8_t playerId, int event, int object) {
+    ++S().layoutEvents;
+    S().lastLayoutEvent[0] = playerId;
+    S().lastLayoutEvent[1] = event;
+    S().lastLayoutEvent[2] = object;
+}

@@ -44,8 +44,11 @@ struct GameViewPartsStandInState {
     // The multiplayer session's race requests and settings sent.
     int32_t pitRequests, settingsSent;
     uint8_t lastPitPlayer;
-    // Remote control buttons cleared, by source.
+    // Remote control buttons cleared, by source; layout object events told
+    // to remote control (player id, event, object of the last one).
     int32_t buttonClears[2];
+    int32_t layoutEvents;
+    int32_t lastLayoutEvent[3];
 };
 
 extern GameViewPartsStandInState GameViewPartsStandIn;

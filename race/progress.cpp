@@ -10,6 +10,7 @@
 #include "car/car.h"
 #include "race/aidriver.h"
 #include "race/car_access.h"
+#include "race/carduties.h"
 #include "race/gameview.h"
 #include "race/progress.h"
 #include "race/services.h"
@@ -56,19 +57,24 @@ void ReportCheckpoints(int slotIndex, const PathLocator* loc) {
     const int count = w->GetCheckpointCount();
     for (int k = 1; k <= count && k <= 4; ++k) {
         if (CheckpointNode(loc->path, k) != loc->node) continue;
-        // The race's record of the slot, then the car's own timing.
-        Car* car = CurrentRace->players[slotIndex].car;
-        const int expected = car ? CarNextSplit(car) : 0;
-        const int lapsBefore = car ? CarLapsCompleted(car) : 0;
-        RaceOnPathMarker(slotIndex, k);
-        if (car && CurrentRace && CurrentRace->players[slotIndex].car == car) CarOnPathMarker(car, k);
-        // Then the computer driver's decisions at the line and the splits.
-        if (car && CurrentRace && CurrentRace->players[slotIndex].car == car)
-            AIDriverOnCheckpoint(slotIndex, k, expected, lapsBefore);
+        RaceReportCheckpoint(slotIndex, k);
     }
 }
 
 }  // namespace
+
+void RaceReportCheckpoint(int slotIndex, int k) {
+    if (!CurrentRace || slotIndex < 0 || slotIndex >= CurrentRace->playerCount) return;
+    // The race's record of the slot, then the car's own timing.
+    Car* car = CurrentRace->players[slotIndex].car;
+    const int expected = car ? CarNextSplit(car) : 0;
+    const int lapsBefore = car ? CarLapsCompleted(car) : 0;
+    RaceOnPathMarker(slotIndex, k);
+    if (car && CurrentRace && CurrentRace->players[slotIndex].car == car) CarOnPathMarker(car, k);
+    // Then the computer driver's decisions at the line and the splits.
+    if (car && CurrentRace && CurrentRace->players[slotIndex].car == car)
+        AIDriverOnCheckpoint(slotIndex, k, expected, lapsBefore);
+}
 
 void RaceSearchPathAgain(int slotIndex) {
     PlayerSlot& slot = CurrentRace->players[slotIndex];
@@ -122,6 +128,13 @@ void RaceFollowPath(int slotIndex) {
     PlayerSlot& slot = CurrentRace->players[slotIndex];
     if (!slot.car) return;
     CarRaceState& st = slot.race;
+    // The layout's own checkpoints and its special areas, for a car driven
+    // here.
+    if (CarIsLocal(slot.car)) {
+        if (LayoutCheckpointCount() > 0) RaceCheckLayoutCheckpoint(slotIndex);
+        RaceCheckLayoutAreas(slotIndex);
+        if (!slot.car) return;
+    }
     PathLocator* loc = CarLocator(slot.car);
     const FixVec p = CarPosition(slot.car);
     const float margin = SideMargin();

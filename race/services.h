@@ -224,6 +224,10 @@ void RunChildScreen(void* screen);
 // simulation step (the remote control module).
 bool DexlinkIsOpen();
 void DexlinkRaceStep();
+// A car's event at a special layout object, told to remote control
+// programs: 0 a circle entered, 1 left, 2 a checkpoint gate crossed
+// forwards, 3 backwards; object is the special record's index.
+void ReportLayoutObjectEvent(uint8_t playerId, int event, int object);
 // The buttons that remote control programs put over the view: source 0
 // those of local programs, 1 those set through the host (remote control).
 void ClearRemoteButtons(int source);

@@ -190,6 +190,22 @@ struct CarRaceState {
     uint8_t yellowFlag;
     uint8_t stopReported;    // the pit stop time went out
     int32_t startX, startY;  // 16.16 start place, for the jump-start check
+    // Layout checks
+    uint8_t layoutArmed;   // behind the next layout checkpoint: its crossing may count
+    uint8_t routeCheckers; // route checkers passed in order since the line
+    int16_t currentArea;   // special layout record the reference point is in, -1 none
+    FixVec lastReference;  // the reference point of the last step
+    uint8_t referenceKnown;
+    // Falling out of the world and resets
+    uint8_t fallState;  // 0 in the world, 1 fallen out, 2 sent to the pits for it
+    uint8_t pad3[2];
+    uint32_t lastResetTime;  // car clock of the last reset request
+    // Packets that wait for a burst of changes to end (steps left, 0 none)
+    uint16_t settingsCountdown;  // 'E' live brake balance and anti-roll
+    uint16_t planCountdown;      // '8' race plan
+    uint16_t viewCountdown;      // 'Q' the view mode the own car is shown in
+    uint8_t viewModeShown;       // 255 not viewed
+    uint8_t planSent[4];         // the race plan word last sent
 };
 
 // ---- Player slot -------------------------------------------------------------------

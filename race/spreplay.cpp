@@ -78,6 +78,14 @@ void HaltPlayback(const char* message) {
 
 bool SprRecording() { return Recorder.recording; }
 
+void QueueAndRecordGamePacket(const uint8_t* bytes, int length, int delaySteps) {
+    SendGameMessage(bytes, length);
+    const RaceSession* race = CurrentRace;
+    if (!Recorder.recording || !race || length < 1 || length > 255) return;
+    const uint32_t delay = delaySteps > 0 ? uint32_t(delaySteps) : 0u;
+    Recorder.WriteGamePacket(race->stepCounter > delay ? race->stepCounter - delay : 0u, bytes, length);
+}
+
 void RequestSprRecording() {
     Recorder.Abandon();
     RecordingAsked = true;

@@ -260,3 +260,49 @@ TEST(CarLaps, TheLastSplitSetsTheNextHotLapValidByTheWheelsOffTheRoad) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CarLaps, ACarAtRestCountsItsStillStepsUnlessSomethingTouchesIt) {
+    std::unique_ptr<Car> car(carfx::LoadCar("BNB")), other(carfx::LoadCar("BNB"));
+    ASSERT_TRUE(car && other);
+    PhysicsObjectList list{};
+    SetActivePhysicsList(&list);
+    list.Add(car.get());
+    for (Car* c : {car.get(), other.get()}) {
+        c->engine.running = 0;
+        c->engine.engineSpeed = 0.0f;
+        c->speed = 0.0f;
+        c->angularVelocity = Vec3f{0.0f, 0.0f, 0.0f};
+        c->predictedPosition = c->referencePosition = FixVec{0, 0, 0};
+    }
+    int fired = 0;
+    for (int i = 0; i < 100; ++i) fired += car->CountStillSteps();
+    EXPECT_EQ(fired, 1) << "on the 100th still step";
+    EXPECT_EQ(car->stillSteps, 0) << "and the count starts again";
+    // A car standing in it keeps it awake; a running engine too.
+    list.Add(other.get());
+    for (int i = 0; i < 150; ++i) EXPECT_EQ(car->CountStillSteps(), 0);
+    list.Remove(other.get());
+    car->engine.running = 1;
+    for (int i = 0; i < 150; ++i) EXPECT_EQ(car->CountStillSteps(), 0);
+    ClearActivePhysicsList();
+}
+
+TEST(CarLaps, LampTimersRunWhileTheirLampsAreOnAndWrapAtTheirCycles) {
+    std::unique_ptr<Car> car(carfx::LoadCar("BNB"));
+    ASSERT_TRUE(car);
+    car->lampTimers[0] = car->lampTimers[1] = 0;
+    car->indicator = 0;
+    car->pitLimiter = 0;
+    for (int i = 0; i < 10; ++i) car->StepLampTimers();
+    EXPECT_EQ(car->lampTimers[0], 0);
+    EXPECT_EQ(car->lampTimers[1], 0);
+    car->indicator = 3;
+    car->pitLimiter = 60;
+    for (int i = 0; i < 105; ++i) car->StepLampTimers();
+    EXPECT_EQ(car->lampTimers[0], 50) << "1050 ms wraps at 1000";
+    EXPECT_EQ(car->lampTimers[1], 150) << "1050 ms wraps at 300 three times";
+}
+
+}  // namespace

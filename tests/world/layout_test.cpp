@@ -225,7 +225,7 @@ TEST_F(LayoutTest, RouteAnalysis) {
     Add(Rec(0, 0, LAYOUT_ZONES_OFF, LAYOUT_KEEPS_HEIGHT));
     AnalyseLayoutRoute();
     ASSERT_EQ(LayoutRoute.lineCount, 2);
-    EXPECT_EQ(LayoutCheckpointCount(), 1);
+    EXPECT_EQ(LayoutCheckpointCount(), 2) << "the line and one timing point";
     const LayoutTimingLine& finish = LayoutRoute.lines[0];
     EXPECT_EQ(finish.x, 65536);
     EXPECT_EQ(finish.forward[0], -65536);
