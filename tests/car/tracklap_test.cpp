@@ -13,6 +13,7 @@
 #include "car/car_fixture.h"
 #include "car/impacts.h"
 #include "car/worldstep.h"
+#include "scene/effects.h"
 #include "net/flow.h"
 #include "race/car_access.h"
 #include "race/progress.h"
@@ -353,6 +354,58 @@ TEST(TrackLap, AHardWallStrikeDentsTheCarAndAGentleTouchDoesNot) {
     EXPECT_EQ(gentleDents, 0);
     EXPECT_GT(hardDents, 0);
     EXPECT_GT(hard, 20);  // some 0.1 m or more of a 2.6 m wheelbase
+}
+
+}  // namespace
+
+namespace {
+
+// A 1 x 1 x 0.8 m box of 50 kg resting at (x, y, z) (16.16).
+void MakeBox(PhysicsObject* box, const FixVec& at) {
+    box->ClearArrays();
+    box->Init(1, 1, nullptr);
+    box->stiffness = 60000.0f;
+    box->friction = 0.8f;
+    box->damping = 300.0f;
+    Vec3f corners[8];
+    for (int i = 0; i < 8; ++i)
+        corners[i] = Vec3f{(i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.4f : -0.4f};
+    static const int32_t faces[12][3] = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4},
+                                         {2, 6, 3}, {3, 6, 7}, {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
+    box->CreatePoints(corners, 8);
+    box->CreateFaces(faces, 12);
+    box->UpdateBounds();
+    box->ComputeMassProperties(50.0f);
+    Mat3f identity{};
+    identity.m[0][0] = identity.m[1][1] = identity.m[2][2] = 1.0f;
+    box->orientation = box->predictedOrientation = identity;
+    box->referencePosition = box->predictedPosition = at;
+    box->ResetMotion();
+}
+
+TEST(TrackLap, TheDrawnWorldStepGathersTheShadowListsOfCarsAndOfNothingElse) {
+    TrackScene s;
+    ASSERT_TRUE(s.track.opened);
+    ASSERT_TRUE(s.car);
+    s.PlaceOnGrid(0);
+    StartPosition other;
+    s.world()->GetStartPosition(&other, 1, 0, 0);
+    RayHit ground;
+    ASSERT_TRUE(GroundHitBelow(other.x, other.y, &ground));
+    PhysicsObject box;
+    MakeBox(&box, FixVec{other.x, other.y, ground.hitPoint.z + 26214});  // 0.4 m up
+    s.list.Add(&box);
+    ReleaseCarShadowList(s.car.get());
+    ReleaseCarShadowList(&box);
+    WorldPhysicsStep(&s.list, 0);  // a step of a frame that still runs others: not drawn
+    EXPECT_EQ(GetCarShadowList(s.car.get()), nullptr) << "nothing gathered for an undrawn step";
+    WorldPhysicsStep(&s.list, 2);  // the frame's only step, drawn after it
+    const CarShadowList* list = GetCarShadowList(s.car.get());
+    ASSERT_NE(list, nullptr);
+    EXPECT_GT(list->count, 0) << "the road under the car";
+    EXPECT_EQ(GetCarShadowList(&box), nullptr) << "a box casts no gathered shadow";
+    s.list.Remove(&box);
+    ReleaseCarShadowList(s.car.get());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/options.h"
+#include "race/aidriver.h"
 #include "race/progress.h"
 #include "race/services.h"
 #include "track_fixture.h"
@@ -236,4 +237,18 @@ TEST_F(TrackRaceTest, ALearningCarDarkensTheLineItDrivesAndTheOptionSaysWhichCar
     EXPECT_GT(driven.rubber[2].lateral, 1.0f) << "and moved towards it";
     const PathNode& other = tw.Path(1)->mainNodes[10];
     for (const RubberPoint& r : other.rubber) EXPECT_EQ(r.weight, 0.0f) << "the car that does not learn";
+}
+
+TEST_F(TrackRaceTest, TheComputerDriverHearsOfALapOnlyWhenTheLineCompletedOne) {
+    race->laps = 3;
+    PlayerSlot* slot = AddWithCar("ai", 4, PLAYER_LOCAL_AI);
+    slot->ai = new AIDriver(2);
+    slot->ai->car = slot->car;
+    slot->ai->state = AI_DRIVING;
+    slot->car->finished = 1;  // a finished car drives its in-lap after a lap
+    slot->car->lapsCompleted = 2;
+    AIDriverOnCheckpoint(0, 1, 1, 2);  // the line, no lap completed
+    EXPECT_EQ(slot->ai->state, uint32_t(AI_DRIVING));
+    AIDriverOnCheckpoint(0, 1, 1, 1);  // the line completed lap 2
+    EXPECT_EQ(slot->ai->state, uint32_t(AI_IN_LAP));
 }
