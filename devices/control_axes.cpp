@@ -43,3 +43,5 @@ void HoldScriptedController(float steer, const float pedalTravel[3], bool shiftU
 // A steering force exists once it was set up for the steer axis' controller
 // and the profile has force feedback on.
 bool SteeringForcePresent() { return Controls.forceFeedback && ForceFeedbackState.steerController >= 0; }
+
+void ClearMouseButtonStates() { ClearMouseButtons(); }

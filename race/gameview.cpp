@@ -27,6 +27,7 @@
 #include "race/spreplay.h"
 #include "world/pathlocator.h"
 #include "world/services.h"
+#include "world/windmesh.h"
 #include "world/world.h"
 #include "world/worldload.h"
 
@@ -86,6 +87,10 @@ constexpr float kForceFilterPerSpeed = 0.2f, kForceFilterMin = 0.2f;
 
 float ClampUnit(float v) { return v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v); }
 
+// The race request of ending the race.
+constexpr int kEndRaceRequest = 6;
+// "No Trees " 2: no trees are drawn, none move.
+constexpr int32_t kTreesOff = 2;
 // The mesh-build request value that builds in this frame.
 constexpr uint8_t kMeshBuildNow = 2;
 // The interface mode of the 3D view.
@@ -252,8 +257,25 @@ void ResetPathsAndAI() {
 void GameView::Frame() {
     // 1. Leave checks. A host that closes its session takes the view with it
     // once no screen is open over it.
-    if (IsHostClosing() && !ScreenHasChild(owner)) RequestLeave();
-    if (!viewedCar) viewedCar = ownCar;
+    if ((IsHostClosing() || FileWasHandedOver()) && !ScreenHasChild(owner)) RequestLeave();
+    // The program is closing: a replay viewer leaves, a guest leaves its
+    // host, a single player ends the race (a replay it plays: leaves).
+    if (CloseAllScreensState() == 1) {
+        SetCloseAllScreensState(2);
+        if (replayViewer)
+            RequestLeave();
+        else if (InMultiplayer() && !IsLiveMultiplayerHost())
+            LeaveMultiplayerGame();
+        else
+            RaceRequest(kEndRaceRequest);
+    }
+    // Without a viewed car the first car in race order is viewed.
+    if (!viewedCar) {
+        SyncKeys();
+        CycleViewedCar(&keys, false);
+        if (keys.viewedSlot >= 0 && CurrentRace) viewedCar = CurrentRace->players[keys.viewedSlot].car;
+        GameViewFlags.viewedCar = viewedCar;
+    }
     if (!alive) {
         Leave();
         delete this;
@@ -305,11 +327,20 @@ void GameView::Frame() {
         UpdateNetTime();
         if (!GameViewFlags.mprPlayback) NetFrameUpdate();
     }
-    // 9, 10. The keys drive the car while no screen is open over the view;
+    // 6. A paused multiplayer replay: the step clock waits with it, the head
+    // still turns.
+    if (GamePaused && GameViewFlags.mprPlayback) {
+        StepClockBaseMs += uint32_t(ScaledFrameTimeMs);
+        UpdateHeadLook(0.01f);
+    }
+    // 9, 10. The keys drive the car while no screen is open over the view
+    // and Shift is not held (the mouse buttons start afresh when they do);
     // the look keys choose where the driver looks.
-    keysAllowed = ScreenHasChild(owner) ? 0 : 1;
+    const int32_t allowed = ScreenHasChild(owner) || ShiftKeyHeld() ? 0 : 1;
+    if (allowed && !keysAllowed) ClearMouseButtonStates();
+    keysAllowed = allowed;
     if (!IsDedicatedHost() && viewedCar && ViewMode >= 3) {
-        const bool keys = keysAllowed != 0;
+        const bool keys = !TextDialogOpen() && !ShiftKeyHeld();
         const bool left = IsControlPressed(kLeftViewControl, keys),
                    right = IsControlPressed(kRightViewControl, keys);
         if (IsControlPressed(kRearViewControl, keys) && !(SessionFlagsWord() & SESSION_FORCE_COCKPIT))
@@ -356,6 +387,14 @@ void GameView::Frame() {
         return;
     }
     PublishFlags(this);
+    // 19. The wind moves the trees.
+    if (!IsDedicatedHost() && !GamePaused && Options.noTrees != kTreesOff) WindMesh::Step(ScaledFrameTimeMs);
+    // 22. The name of the next lap data file, asked for while no screen is
+    // open over the view.
+    if (lapDataNameRequest && !ScreenHasChild(owner)) {
+        lapDataNameRequest = 0;
+        OpenGameViewScreen(owner, GAME_SCREEN_LAP_DATA_NAME, 0);
+    }
     // The others hear in which view mode the own car is shown.
     if (ownCar && !replayPlayback && CurrentRace) {
         int slot = -1;
@@ -492,7 +531,14 @@ void GameView::QueueCarRequest(int value) {
     v->queuedCarRequest = value;
 }
 
-void TogglePause() { GamePaused = 1 - GamePaused; }
+void GameView::RequestLapDataName() {
+    if (CurrentGameView) CurrentGameView->lapDataNameRequest = 1;
+}
+
+void TogglePause() {
+    GamePaused = 1 - GamePaused;
+    ClearMouseButtonStates();
+}
 
 void ClearPause() {
     if (GamePaused) TogglePause();

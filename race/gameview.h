@@ -97,7 +97,8 @@ struct GameView {
     uint8_t layoutEditorOpen;      // the layout editor runs as the owner's child
     uint8_t restartReplayRequest;  // the next frame restarts the replay
     uint8_t restartingReplay;
-    uint8_t seekViewPlayer;   // the player id viewed when a seek began (0 none)
+    uint8_t seekViewPlayer;      // the player id viewed when a seek began (0 none)
+    uint8_t lapDataNameRequest;  // the next frame asks for the next lap data file's name
     FreeCameraStart freeCamera;  // where the layout editor's camera started
     // The steering force: filtered force, the level last sent (steps of "FF
     // Step Num "), frames since a change waits, and the own car's step when
@@ -140,6 +141,8 @@ struct GameView {
     // changed, less often for small changes).
     void UpdateSteeringForce();
     static void QueueCarRequest(int value);
+    // The next frame asks the driver for the name of the next lap data file.
+    static void RequestLapDataName();
     // One remote car's model or skin per call (the frame paces the calls
     // and makes them only while IsSafeToLoadModels).
     void LoadOnePendingCarModel();
@@ -358,6 +361,10 @@ int SessionActionText(char* out, int size, int action, int countdown);
 // sound of a car taken out. Result the slot (its index through slotIndex),
 // or none.
 PlayerSlot* RemovePlayerCarForAction(uint8_t playerId, int connection, bool sound, int* slotIndex);
+// When qualifying ends in a race (action 2) on a host that reports to the
+// master server: every qualifying result not yet reported goes to it
+// (time, position, field size) and is marked reported.
+void ReportQualifyingResults(int action);
 // "practice session", "qualifying" or "race".
 const char* SessionKindName();
 // Ends a single-player recording; in a single-player game view that

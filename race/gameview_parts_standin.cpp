@@ -118,3 +118,20 @@ void ReportLayoutObjectEvent(uint8_t playerId, int event, int object) {
     S().lastLayoutEvent[1] = event;
     S().lastLayoutEvent[2] = object;
 }
+
+bool TextDialogOpen() { return S().textDialogOpen; }
+
+void DexlinkSessionAction(int action) {
+    ++S().dexlinkActions;
+    S().lastDexlinkAction = action;
+}
+
+bool IsReportingToMaster() { return S().reportingToMaster; }
+bool CanQualify() { return S().canQualify; }
+void SendMasterPacket(const uint8_t* bytes, int length, int type) {
+    if (S().masterPackets >= GAME_VIEW_PARTS_PACKETS || length < 0 || length > 8) return;
+    GameViewPartsStandInState::MasterPacket& p = S().master[S().masterPackets++];
+    p.type = type;
+    p.length = length;
+    for (int i = 0; i < length; ++i) p.bytes[i] = bytes[i];
+}

@@ -9,6 +9,7 @@
 class Car;
 
 constexpr int GAME_VIEW_PARTS_CARS = 8;
+constexpr int GAME_VIEW_PARTS_PACKETS = 16;
 
 struct GameViewPartsStandInState {
     // Skins and models of remote cars.
@@ -49,6 +50,17 @@ struct GameViewPartsStandInState {
     int32_t buttonClears[2];
     int32_t layoutEvents;
     int32_t lastLayoutEvent[3];
+    // A text dialog is open (the dialogs).
+    bool textDialogOpen;
+    // Session actions told to remote control, and the last one.
+    int32_t dexlinkActions, lastDexlinkAction;
+    // The master server: reporting, qualifying possible, packets sent.
+    bool reportingToMaster, canQualify;
+    struct MasterPacket {
+        int32_t type, length;
+        uint8_t bytes[8];
+    } master[GAME_VIEW_PARTS_PACKETS];
+    int32_t masterPackets;
 };
 
 extern GameViewPartsStandInState GameViewPartsStandIn;

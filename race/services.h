@@ -228,6 +228,13 @@ void DexlinkRaceStep();
 // programs: 0 a circle entered, 1 left, 2 a checkpoint gate crossed
 // forwards, 3 backwards; object is the special record's index.
 void ReportLayoutObjectEvent(uint8_t playerId, int event, int object);
+// Remote control hears of a session action taken by vote or by the host.
+void DexlinkSessionAction(int action);
+// The master server (the multiplayer code): this host reports its races
+// to it; a packet of a type to it; qualifying is possible in the session.
+bool IsReportingToMaster();
+void SendMasterPacket(const uint8_t* bytes, int length, int type);
+bool CanQualify();
 // The buttons that remote control programs put over the view: source 0
 // those of local programs, 1 those set through the host (remote control).
 void ClearRemoteButtons(int source);
@@ -264,6 +271,19 @@ void LessonRaceSetUp();
 void LessonRouteFailure(int reason);
 
 // ---- The shell -------------------------------------------------------------
+// A file was handed over to this instance by another one.
+bool FileWasHandedOver();
+// The close-all state of the screens: 0 none, 1 asked, 2 the game view
+// has taken it in.
+int32_t CloseAllScreensState();
+void SetCloseAllScreensState(int32_t state);
+// A guest leaves its host (shell/services.h).
+void LeaveMultiplayerGame();
+// The Shift key is held; a text dialog or a typed line is open; the mouse
+// buttons forget what they held.
+bool ShiftKeyHeld();
+bool TextDialogOpen();
+void ClearMouseButtonStates();
 // The interface mode stack (2 the 3D view is drawn; 1 holds it back).
 // Insert puts a mode under a top mode 1 (else pushes it); Remove takes the
 // mode under a top mode 1 (else pops the top).

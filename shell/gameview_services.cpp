@@ -1,5 +1,6 @@
 // The program clocks as the game view's keys see them.
 #include "race/services.h"
+#include "shell/handover.h"
 #include "shell/mainloop.h"
 #include "shell/process.h"
 #include "shell/profile.h"
@@ -27,3 +28,7 @@ void SetProfileGearShift(int32_t shifterMode, bool automatic) {
     Player.gearShiftMode = static_cast<uint8_t>(shifterMode < 0 ? 0 : shifterMode > 2 ? 2 : shifterMode);
     Player.autoGearShift = automatic ? 1 : 0;
 }
+
+bool FileWasHandedOver() { return HandedOverFileType != 0; }
+int32_t CloseAllScreensState() { return CloseAllScreens; }
+void SetCloseAllScreensState(int32_t state) { CloseAllScreens = state; }

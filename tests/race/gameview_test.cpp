@@ -22,6 +22,7 @@
 #include "shell/messages.h"
 #include "shell/process.h"
 #include "shell/services.h"
+#include "shell/window.h"
 
 namespace {
 
@@ -680,4 +681,88 @@ TEST_F(GameViewTest, TheSteeringForceFollowsTheCarsSteeringTorqueAndRampsInOnThe
     Frame(10);
     EXPECT_NE(v->forceLevel, 0);
     Options = savedOptions;
+}
+
+TEST_F(GameViewTest, ClosingTheProgramEndsASinglePlayerRaceByItsVoteAndAReplayViewerAtOnce) {
+    AddPlayer("me", 1, 0);
+    GameView* v = Create();
+    ASSERT_NE(v, nullptr);
+    Frame(10);
+    SetCloseAllScreensState(1);
+    Frame(10);
+    EXPECT_EQ(CloseAllScreensState(), 2) << "the view took the request in";
+    EXPECT_NE(CurrentGameView, nullptr) << "the race ends through its vote";
+    for (int i = 0; i < 120 && CurrentGameView; ++i) Frame(10);
+    EXPECT_EQ(CurrentGameView, nullptr);
+    SetCloseAllScreensState(0);
+}
+
+TEST_F(GameViewTest, WithoutAViewedCarTheFirstInRaceOrderIsViewedAndShiftKeepsTheKeysOff) {
+    AddPlayer("ai1", 2, 1, PLAYER_LOCAL_AI);
+    AddPlayer("ai2", 3, 2, PLAYER_LOCAL_AI);
+    GameView* v = Create();
+    ASSERT_NE(v, nullptr);
+    race->order[0] = 1;
+    race->order[1] = 0;
+    race->orderCount = 2;
+    v->viewedCar = nullptr;
+    Frame(10);
+    EXPECT_EQ(v->viewedCar, race->players[1].car) << "the leader";
+    EXPECT_EQ(v->keysAllowed, 1);
+    ShiftDown = 1;
+    Frame(10);
+    EXPECT_EQ(v->keysAllowed, 0) << "Shift held: the keys are the view's";
+    ShiftDown = 0;
+    Frame(10);
+    EXPECT_EQ(v->keysAllowed, 1);
+}
+
+TEST_F(GameViewTest, TheLapDataNameIsAskedForOnceNoScreenIsOpenOverTheView) {
+    AddPlayer("me", 1, 0);
+    ScreenProcess owner{}, child{};
+    carfx::InDataRoot root;
+    GameMode = GAME_LIVE;
+    GameView* v = GameView::Create(&owner, GAME_VIEW_NORMAL, 1);
+    ASSERT_NE(v, nullptr);
+    owner.child = &child;
+    GameView::RequestLapDataName();
+    Frame(10);
+    EXPECT_EQ(GameViewPartsStandIn.screensOpened, 0) << "a screen is open over the view";
+    owner.child = nullptr;
+    Frame(10);
+    EXPECT_EQ(GameViewPartsStandIn.lastScreen, GAME_SCREEN_LAP_DATA_NAME);
+    Frame(10);
+    EXPECT_EQ(GameViewPartsStandIn.screensOpened, 1) << "asked once";
+    GameView::RequestLeave();
+    v->Frame();
+}
+
+TEST_F(GameViewTest, QualifyingResultsGoToTheMasterServerOnceWhenTheRaceIsTaken) {
+    race->laps = 5;
+    race->resultCount = 2;
+    race->results[0].totalTime = 9000;
+    race->results[1].totalTime = 9100;
+    race->results[1].flags = 2;  // reported before
+    AddPlayer("me", 1, 0);
+    AddPlayer("you", 2, 1);
+    AddPlayer("her", 3, 2);
+    RaceNetStandIn.raceState = 2;
+    GameViewPartsStandIn.reportingToMaster = true;
+    GameViewPartsStandIn.canQualify = true;
+    ReportQualifyingResults(SESSION_ACTION_QUALIFY);
+    EXPECT_EQ(GameViewPartsStandIn.masterPackets, 0) << "only when the race is taken";
+    ReportQualifyingResults(SESSION_ACTION_RACE);
+    ASSERT_EQ(GameViewPartsStandIn.masterPackets, 1);
+    const auto& p = GameViewPartsStandIn.master[0];
+    EXPECT_EQ(p.type, 6);
+    ASSERT_EQ(p.length, 8);
+    uint32_t time;
+    std::memcpy(&time, p.bytes, 4);
+    EXPECT_EQ(time, 9000u);
+    EXPECT_EQ(p.bytes[4], 1) << "first";
+    EXPECT_EQ(p.bytes[5], 3) << "a field of three players";
+    EXPECT_EQ(race->results[0].flags & 2, 2);
+    ReportQualifyingResults(SESSION_ACTION_RACE);
+    EXPECT_EQ(GameViewPartsStandIn.masterPackets, 1) << "each result once";
+    RaceNetStandIn.raceState = 0;
 }
