@@ -1,5 +1,6 @@
 // The players' cars of the game view: their creation from the car choice,
 // their grid and pit places, and the race start.
+#include <cfenv>
 #include <cstdio>
 #include <cstring>
 
@@ -16,6 +17,7 @@
 #include "race/session.h"
 #include "race/spreplay.h"
 #include "world/collision.h"
+#include "world/environment.h"
 #include "world/layout.h"
 #include "world/pathlocator.h"
 #include "world/services.h"
@@ -56,6 +58,10 @@ constexpr int32_t kStepsPerSecond = 100;
 // "Update Path " 2: every car's line darkens the path, 1 only the local
 // driver's.
 constexpr int32_t kUpdatePathEveryCar = 2;
+// The viewed-car priority of the player a seek keeps viewed.
+constexpr int kSeekViewPriority = 5;
+// Game packet 40: the start lights' random number and the race's wind.
+constexpr uint8_t kStartLightsPacket = 40;
 // A slot's saved placement is used when its flags byte is at least this.
 constexpr uint8_t kStoredPlacementFlag = 128;
 // Race action 9: a player leaves the race, reason 5 "did not start".
@@ -213,22 +219,51 @@ void GameView::EndStartHold() {
 
 void GameView::StartRace(bool replay, int start, int firstStep) {
     if (!CurrentRace) return;
+    StopSoundStream();
     controlTime = 0;
     wheelOverLock = 0.0f;
     AutoKickActive = IsLiveMultiplayerHost() && Options.autoKick && CurrentWorld && CurrentWorld->routePath &&
                      CurrentRace->laps && !LayoutRunActive();
     ClearAutomaticJoin();
+    std::feclearexcept(FE_ALL_EXCEPT);
+    std::fesetround(FE_TONEAREST);
+    ClearSmoke();
+    if (TopInterfaceMode() == kInterfaceModeHold) {
+        char text[64];
+        std::snprintf(text, sizeof text, "The %s is starting", SessionKindName());
+        MsgWarnBeep(text);
+    }
     CurrentRace->PrepareForStart(start != 0);
     SessionAction.pending = 0;
     // The race steps of a multiplayer session count from here on every side.
     if (InMultiplayer() && start == 0) SetNetTimeOfStepZero(ProcessedSteps());
     oneShotA = oneShotB = 0;
     CurrentRace->stepCounter = static_cast<uint32_t>(firstStep);
+    // The layout's route and what it says of itself.
+    if (CurrentWorld) {
+        AnalyseLayoutRoute();
+        ShowLayoutRouteMessage();
+    }
     GameMode = replay ? GAME_REPLAY : GAME_LIVE;
+    if (!replay && CurrentWorld) {
+        CurrentRace->configuration = uint32_t(CurrentWorld->configuration);
+        CurrentRace->configurationFlags = CurrentWorld->variant;
+        CurrentRace->lighting = uint32_t(CurrentWorld->environment);
+    }
     if (!replay && start == 0)
         CurrentRace->startSeconds = static_cast<uint8_t>(StartLightSeconds(CurrentRace->playerCount));
     SeedRaceRandom(CurrentRace, replay);
     if (CurrentWorld) CurrentWorld->ResetStartAndWind(CurrentRace, start != 0);
+    // The host's start: the random number of the lights and the wind of the
+    // race go to every side.
+    if (IsLiveMultiplayerHost() && !replay) {
+        const uint16_t random = NextSharedRandom();
+        float wind[2] = {0.0f, 0.0f};
+        if (CurrentRace->wind) RandomWind(CurrentRace->wind, &wind[0], &wind[1]);
+        uint8_t packet[12] = {kStartLightsPacket, 0, uint8_t(random & 0xFF), uint8_t(random >> 8)};
+        std::memcpy(packet + 4, wind, sizeof wind);
+        SendGameMessage(packet, sizeof packet);
+    }
     replayPlayback = (replay || GameViewFlags.mprPlayback) ? 1 : 0;
     if (replayPlayback)
         SetHudPanelChoice(0);
@@ -264,7 +299,10 @@ void GameView::StartRace(bool replay, int start, int firstStep) {
             continue;
         }
         physics.Add(CarBody(slot.car));
-        const int priority = ViewPriority(slot.desc.kind);
+        // During a seek the player viewed when it began stays viewed.
+        const int priority = SeekActive && seekViewPlayer && slot.desc.playerId == seekViewPlayer
+                                 ? kSeekViewPriority
+                                 : ViewPriority(slot.desc.kind);
         if (priority > best) {
             best = priority;
             viewedCar = slot.car;
@@ -273,6 +311,7 @@ void GameView::StartRace(bool replay, int start, int firstStep) {
                 ownCarGridStep = slot.car->stepCounter;
             }
         }
+        SetConnControlLabel(i);
     }
     if (CurrentRace) {
         for (int i = 0; i < CurrentRace->playerCount; ++i)
@@ -307,8 +346,12 @@ void GameView::StartRace(bool replay, int start, int firstStep) {
     modelLoadState = MODEL_LOAD_IDLE;
     GameViewFlags.raceRunning = true;
     GameViewFlags.noWinnerYet = true;
-    // Every live race start of a single-player session is recorded.
-    if (!replayPlayback && !IsLiveMultiplayerHost() && OwnConnectionId() == 0) RequestSprRecording();
+    // Every live race start of a single-player session is recorded while
+    // the option asks for it.
+    if (!replayPlayback && !IsLiveMultiplayerHost() && OwnConnectionId() == 0 && Options.sprAutoSave != 0)
+        RequestSprRecording();
+    // A new live start has no best hot lap yet.
+    if (!replayPlayback) CurrentRace->ClearBestHotLap();
     // And every one of a multiplayer session, the host's and a guest's.
     MprRaceStarted(start);
     GameViewFlags.viewedCar = viewedCar;

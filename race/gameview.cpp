@@ -472,6 +472,7 @@ int GameView::SimStep(int mode, int remaining) {
         if (CurrentRace) ++CurrentRace->stepCounter;
         return 1;
     }
+    UpdateSmoke();
     WorldPhysicsStep(&physics, mode);
     ReplayAfterPhysicsStep();
     UpdateHeadLook(0.01f);

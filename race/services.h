@@ -262,6 +262,12 @@ void RequestJoinRace();
 bool RequestPitsFromHost(uint8_t playerId);
 void SendLocalPlayerSettings();
 
+// ---- The scene ---------------------------------------------------------------
+// The smoke puffs: one 10 ms step of all of them; all gone (the scene's
+// effects).
+void UpdateSmoke();
+void ClearSmoke();
+
 // ---- Training lessons --------------------------------------------------------
 // The lesson's state (3: the session just driven plays back), its race
 // set-up at a session restart, and its failure hook when a car leaves the

@@ -224,6 +224,10 @@ int ReplaySeek(uint32_t target, bool pause) {
     SeekActive = 1;
     SeekPause = pause;
     SeekTargetStep = target;
+    // The player viewed now stays viewed when the replay restarts.
+    int viewed = -1;
+    if (view->viewedCar) race->PlayerByCar(view->viewedCar, &viewed);
+    view->seekViewPlayer = viewed >= 0 && viewed < race->playerCount ? race->players[viewed].desc.playerId : 0;
     if (target < race->stepCounter) {
         if (!(mpr ? RestartMprReplay() : RestartSprReplay())) {
             FinishReplaySeek(SEEK_HALTED);

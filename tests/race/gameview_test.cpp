@@ -18,11 +18,13 @@
 #include "race/net_standin.h"
 #include "race/services.h"
 #include "race/session.h"
+#include "race/spreplay.h"
 #include "shell/mainloop.h"
 #include "shell/messages.h"
 #include "shell/process.h"
 #include "shell/services.h"
 #include "shell/window.h"
+#include "scene/effects.h"
 
 namespace {
 
@@ -765,4 +767,46 @@ TEST_F(GameViewTest, QualifyingResultsGoToTheMasterServerOnceWhenTheRaceIsTaken)
     ReportQualifyingResults(SESSION_ACTION_RACE);
     EXPECT_EQ(GameViewPartsStandIn.masterPackets, 1) << "each result once";
     RaceNetStandIn.raceState = 0;
+}
+
+TEST_F(GameViewTest, TheHostsStartSendsTheLightsRandomNumberAndTheWindAndTheStartClearsTheSmoke) {
+    race->laps = 3;
+    race->wind = 2;
+    AddPlayer("me", 1, 0);
+    const int32_t autoSave = Options.sprAutoSave;
+    Options.sprAutoSave = 0;
+    GameView* v = Create();
+    ASSERT_NE(v, nullptr);
+    Frame(10);
+    EXPECT_FALSE(SprRecording()) << "\"SPR Auto Save \" 0 records nothing";
+    Options.sprAutoSave = autoSave;
+    const FixVec at{0, 0, 0};
+    const int32_t velocity[3] = {0, 0, 0};
+    const Colour grey{100, 100, 100, 200};
+    AddSmokePuff(&at, velocity, 65536, 0, &grey, 50);
+    ASSERT_EQ(SmokePuffCount(), 1);
+    Frame(10);
+    int32_t age = 0;
+    for (int i = 0; i < SMOKE_PUFFS; ++i)
+        if (GetSmokePuff(i)->live) age = GetSmokePuff(i)->age;
+    EXPECT_EQ(age, 1) << "the step aged the puff";
+    ClearOutgoingBundle();
+    RaceNetStandIn.liveHost = true;
+    const uint16_t before = SharedRandom;
+    v->StartRace(false, 0, 0);
+    EXPECT_EQ(SmokePuffCount(), 0) << "a start clears the smoke";
+    bool found = false;
+    for (int i = 0; i < BundleMessageCount(); ++i) {
+        int length = 0;
+        const uint8_t* m = BundleMessage(i, &length);
+        if (length != 12 || m[0] != 40) continue;
+        found = true;
+        const uint16_t random = uint16_t(m[2] | (m[3] << 8));
+        EXPECT_EQ(random, uint16_t(before * 5 + 1)) << "the next shared random number";
+        float wind[2];
+        std::memcpy(wind, m + 4, 8);
+        EXPECT_GT(wind[0], 0.0f) << "a race with wind draws its strength";
+    }
+    EXPECT_TRUE(found);
+    RaceNetStandIn.liveHost = false;
 }

@@ -302,4 +302,19 @@ TEST_F(ReplayPlayback, KeyOneInALiveRacePlaysTheSessionJustDrivenBack) {
     EXPECT_EQ(SprPlayback.mismatches, 0);
 }
 
+TEST_F(ReplaySeeking, ASeekBackKeepsThePlayerThatWasViewed) {
+    Record();
+    ASSERT_FALSE(HasFatalFailure());
+    GameView* view = StartView(true, kRecorded);
+    ASSERT_NE(view, nullptr) << (openError ? openError : "no view");
+    RunTo(600);
+    view->viewedCar = race->players[1].car;  // the rival
+    EXPECT_EQ(Seek(200, false), SEEK_REACHED);
+    EXPECT_EQ(view->seekViewPlayer, race->players[1].desc.playerId);
+    EXPECT_EQ(view->viewedCar, race->players[1].car) << "the rival's new car is viewed";
+    FinishSeek();
+    EXPECT_EQ(race->stepCounter, 200u);
+    EXPECT_EQ(view->viewedCar, race->players[1].car);
+}
+
 }  // namespace
