@@ -64,6 +64,17 @@ void Put32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
 }
 
+// Game packet 97: a car's event at a special layout object, 24 bytes:
+// the player id, the event, the car's state summary and the object's
+// layout record.
+constexpr uint8_t kRouteEventPacket = 97;
+void ReportLayoutObjectEvent(const PlayerSlot& slot, int event, int object) {
+    uint8_t packet[24] = {kRouteEventPacket, slot.desc.playerId, uint8_t(event), 0};
+    slot.car->WriteStateSummary(packet + 4);
+    std::memcpy(packet + 12, &SpecialLayout.records[object], sizeof(LayoutRecord));
+    SendGameMessage(packet, sizeof packet);
+}
+
 // The half width (m) of a special record: its flags bits 2..6.
 float RecordRadius(const LayoutRecord& r) { return float((r.flags >> 2) & 31); }
 
@@ -152,7 +163,7 @@ void RaceCheckLayoutAreas(int slotIndex) {
             const float before = float(last.x - at.t.x) / kFix * fx + float(last.y - at.t.y) / kFix * fy;
             const float now = dx * fx + dy * fy;
             if ((before < 0.0f) != (now < 0.0f))
-                ReportLayoutObjectEvent(slot->desc.playerId, now >= 0.0f ? kGateForward : kGateBackward, i);
+                ReportLayoutObjectEvent(*slot, now >= 0.0f ? kGateForward : kGateBackward, i);
         } else {
             area = i;
         }
@@ -161,11 +172,11 @@ void RaceCheckLayoutAreas(int slotIndex) {
     const int leaving = st.currentArea;
     st.currentArea = int16_t(area);
     if (leaving >= 0 && leaving < SpecialLayout.count && SpecialLayout.records[leaving].index == LAYOUT_CIRCLE)
-        ReportLayoutObjectEvent(slot->desc.playerId, kAreaLeft, leaving);
+        ReportLayoutObjectEvent(*slot, kAreaLeft, leaving);
     if (area < 0) return;
     const LayoutRecord& r = SpecialLayout.records[area];
     if (r.index == LAYOUT_CIRCLE) {
-        ReportLayoutObjectEvent(slot->desc.playerId, kAreaEntered, area);
+        ReportLayoutObjectEvent(*slot, kAreaEntered, area);
     } else if (r.index == LAYOUT_RESTRICTED) {
         Msg("Restricted area", InterfacePalette[PAL_ERROR]);
         RaceRouteViolation(slotIndex, kRestrictedArea);
@@ -214,7 +225,12 @@ void RaceRequestReset(int slotIndex, bool announce) {
     }
     const int result = car->ResolvePathPosition(&record, slotIndex);
     if (result == 0) {
-        QueueAndRecordGamePacket(packet, sizeof packet, 0);
+        // The driver's request is written into the replay; a reset the
+        // race asks for itself comes again when the replay plays.
+        if (announce)
+            QueueAndRecordGamePacket(packet, sizeof packet, 0);
+        else
+            SendGameMessage(packet, sizeof packet);
     } else if (announce && result >= 1 && result <= 3) {
         ShowCarStateMessage(result);
     }

@@ -26,7 +26,8 @@ void RaceCheckFallOut(int slotIndex);
 // At most once per 2 s of the car's clock, for a car that may be reset and
 // whose place on the path is known: the reset request 'P' onto its node. A
 // guest asks the host; here it is resolved against the other cars and queued
-// (and recorded). announce: the driver is told when it cannot be done.
+// (recorded when the driver asked). announce: the driver asked, and is
+// told when it cannot be done.
 void RaceRequestReset(int slotIndex, bool announce);
 // The delayed packets whose countdown runs out this step: 'E' the live
 // settings, '8' the race plan, 'Q' the view mode of the own car.

@@ -128,6 +128,7 @@ GameView* GameView::Create(void* owner, int kind, int start) {
     PublishFlags(view);
     view->CreateCars(start);
     PublishFlags(view);
+    TelemetryViewOpened();
     return view;
 }
 
@@ -195,6 +196,9 @@ void GameView::Leave() {
     savedBackground = nullptr;
     // 15. The session action and its votes end with the view.
     ResetSessionAction();
+    // 16. The remote control programs are told; the telemetry outputs close.
+    DexlinkReportGameLeft();
+    TelemetryViewClosed();
 }
 
 bool IsShortSession(uint32_t raceStep, int32_t stepsSinceStart) {
@@ -403,6 +407,7 @@ void GameView::Frame() {
     }
     // The replay viewer's panels are not offered to a live race again.
     if (replayViewer && !GameViewFlags.mprPlayback && HudPanelChoice() > kLastLivePanel) SetHudPanelChoice(0);
+    TelemetryAfterSteps(viewedCar, ownCar);
     UpdateGameCamera(viewedCar);
     DrawGameDisplay(viewedCar, ownCar);
 }

@@ -236,7 +236,7 @@ void GameView::ServeKeyRequests() {
             break;
         }
         case GV_REQUEST_DEFAULT_VIEW: ApplyDefaultViewMode(); break;
-        case GV_REQUEST_CLEAR_BUTTONS: ClearRemoteButtons(value); break;
+        case GV_REQUEST_CLEAR_BUTTONS: DexlinkClearButtons(value == 0); break;
         case GV_REQUEST_CANCEL_SESSION_ACTION: SendRaceAction(RA_CANCEL_VOTE, 1); break;
         case GV_REQUEST_SEND_SETTINGS: SendLocalPlayerSettings(); break;
         default: break;

@@ -87,12 +87,6 @@ void SetHudPanelChoice(int choice) { S().hudPanel = choice; }
 
 void RunChildScreen(void*) { ++S().childRuns; }
 
-void DexlinkRaceStep() { ++S().dexlinkSteps; }
-
-void ClearRemoteButtons(int source) {
-    if (source == 0 || source == 1) ++S().buttonClears[source];
-}
-
 void OpenGameViewScreen(void*, int screen, int value) {
     ++S().screensOpened;
     S().lastScreen = screen;
@@ -112,19 +106,7 @@ bool RequestPitsFromHost(uint8_t playerId) {
 
 void SendLocalPlayerSettings() { ++S().settingsSent; }
 
-void ReportLayoutObjectEvent(uint8_t playerId, int event, int object) {
-    ++S().layoutEvents;
-    S().lastLayoutEvent[0] = playerId;
-    S().lastLayoutEvent[1] = event;
-    S().lastLayoutEvent[2] = object;
-}
-
 bool TextDialogOpen() { return S().textDialogOpen; }
-
-void DexlinkSessionAction(int action) {
-    ++S().dexlinkActions;
-    S().lastDexlinkAction = action;
-}
 
 bool IsReportingToMaster() { return S().reportingToMaster; }
 bool CanQualify() { return S().canQualify; }

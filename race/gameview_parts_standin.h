@@ -35,8 +35,6 @@ struct GameViewPartsStandInState {
     int32_t hudPanel;
     // Runs of the owner's child screen.
     int32_t childRuns;
-    // Remote control steps.
-    int32_t dexlinkSteps;
     // The owner screen's children asked for, and the last one.
     int32_t screensOpened;
     int32_t lastScreen, lastScreenValue;
@@ -45,15 +43,8 @@ struct GameViewPartsStandInState {
     // The multiplayer session's race requests and settings sent.
     int32_t pitRequests, settingsSent;
     uint8_t lastPitPlayer;
-    // Remote control buttons cleared, by source; layout object events told
-    // to remote control (player id, event, object of the last one).
-    int32_t buttonClears[2];
-    int32_t layoutEvents;
-    int32_t lastLayoutEvent[3];
     // A text dialog is open (the dialogs).
     bool textDialogOpen;
-    // Session actions told to remote control, and the last one.
-    int32_t dexlinkActions, lastDexlinkAction;
     // The master server: reporting, qualifying possible, packets sent.
     bool reportingToMaster, canQualify;
     struct MasterPacket {

@@ -224,10 +224,24 @@ void RunChildScreen(void* screen);
 // simulation step (the remote control module).
 bool DexlinkIsOpen();
 void DexlinkRaceStep();
-// A car's event at a special layout object, told to remote control
-// programs: 0 a circle entered, 1 left, 2 a checkpoint gate crossed
-// forwards, 3 backwards; object is the special record's index.
-void ReportLayoutObjectEvent(uint8_t playerId, int event, int object);
+// Its reports of the race (each does nothing while the link is closed): the
+// race started (its players in single player, the start and the order);
+// the game view ended; a player left the race; a finish was recorded
+// (before the results change, with its total time in hundredths and the
+// result flags); a result was added or changed (its index), or one that
+// did not improve the slot's (its times, hundredths).
+void DexlinkReportRaceStart();
+void DexlinkReportGameLeft();
+void DexlinkReportPlayerLeft(uint8_t playerId);
+void DexlinkReportFinish(int slotIndex, uint32_t totalTime, uint16_t laps, uint8_t resultFlags);
+void DexlinkReportResult(int resultIndex);
+void DexlinkReportResultNotImproved(int slotIndex, uint32_t bestLap, uint32_t totalTime);
+// The Motrace and Dialcast outputs (the remote control module): a game
+// view opened (not the intro demo), the frame's steps are done (the viewed
+// and the own car), the view ended.
+void TelemetryViewOpened();
+void TelemetryAfterSteps(Car* viewedCar, Car* ownCar);
+void TelemetryViewClosed();
 // Remote control hears of a session action taken by vote or by the host.
 void DexlinkSessionAction(int action);
 // The master server (the multiplayer code): this host reports its races
@@ -235,9 +249,9 @@ void DexlinkSessionAction(int action);
 bool IsReportingToMaster();
 void SendMasterPacket(const uint8_t* bytes, int length, int type);
 bool CanQualify();
-// The buttons that remote control programs put over the view: source 0
-// those of local programs, 1 those set through the host (remote control).
-void ClearRemoteButtons(int source);
+// The buttons that remote control programs put over the view: those of
+// local programs, or those set through the host (shell/services.h).
+void DexlinkClearButtons(bool local);
 
 // ---- The owner screen's children (the front screens) ---------------------------
 // The screens a key of the game view opens as a child of the owner screen:

@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "race/carduties.h"
-#include "race/gameview_parts_standin.h"
 #include "race/net_standin.h"
 #include "track_fixture.h"
 #include "world/layout.h"
@@ -120,21 +119,33 @@ TEST_F(CarDuties, RouteCheckersInOrderPassRestrictedAreasAndCheckersOutOfOrderAr
 }
 
 TEST_F(CarDuties, ACircleReportsItsEntryAndLeavingAndAGateItsCrossing) {
-    ResetGameViewPartsStandIn();
+    // Game packet 97 {97, id, event, 0, state summary, the object's record}.
+    auto events = [this]() {
+        std::vector<std::vector<uint8_t>> out;
+        for (const auto& m : Sent())
+            if (!m.empty() && m[0] == 97) out.push_back(m);
+        return out;
+    };
     AddSpecial(LAYOUT_CIRCLE, 1.0, 5, 3);
     DriveFromTo(0.6, 1.4);
-    EXPECT_EQ(GameViewPartsStandIn.layoutEvents, 2) << "entered and left";
-    EXPECT_EQ(GameViewPartsStandIn.lastLayoutEvent[0], 7);
-    EXPECT_EQ(GameViewPartsStandIn.lastLayoutEvent[1], 1) << "the last one: left";
+    auto e = events();
+    ASSERT_EQ(e.size(), 2u) << "entered and left";
+    EXPECT_EQ(e[0].size(), 24u);
+    EXPECT_EQ(e[0][1], 7);
+    EXPECT_EQ(e[0][2], 0) << "entered";
+    EXPECT_EQ(e[1][2], 1) << "left";
+    EXPECT_EQ(e[0][12 + 6], LAYOUT_CIRCLE) << "the circle's record";
+    EXPECT_EQ(e[0][12 + 7], 3) << "its index";
     // A gate across the road at angle 2 rad: its y axis is the way of travel.
     ClearSpecialLayout();
-    ResetGameViewPartsStandIn();
+    ClearSent();
     AddSpecial(LAYOUT_CHECKPOINT_LINE, 2.0, 5, 0);
     const int32_t c = int32_t(std::lrint(std::cos(2.0) * M)), sn = int32_t(std::lrint(std::sin(2.0) * M));
     FixMat::Set(&SpecialLayout.placements[0].m, c, -sn, 0, sn, c, 0, 0, 0, M);
     DriveFromTo(1.8, 2.2);
-    EXPECT_EQ(GameViewPartsStandIn.layoutEvents, 1);
-    EXPECT_EQ(GameViewPartsStandIn.lastLayoutEvent[1], 2) << "crossed forwards";
+    e = events();
+    ASSERT_EQ(e.size(), 1u);
+    EXPECT_EQ(e[0][2], 2) << "crossed forwards";
 }
 
 TEST_F(CarDuties, ACarThatFellOutOfTheWorldIsResetOrSentToThePits) {
