@@ -13,6 +13,7 @@
 #include "race/car_access.h"
 #include "race/gameview.h"
 #include "race/mpreplay.h"
+#include "race/progress.h"
 #include "race/services.h"
 #include "race/session.h"
 #include "race/spreplay.h"
@@ -239,11 +240,13 @@ void GameView::StartRace(bool replay, int start, int firstStep) {
     if (InMultiplayer() && start == 0) SetNetTimeOfStepZero(ProcessedSteps());
     oneShotA = oneShotB = 0;
     CurrentRace->stepCounter = static_cast<uint32_t>(firstStep);
-    // The layout's route and what it says of itself.
+    // The layout's route and what it says of itself; the wrong way is
+    // checked on a route that the layout does not start itself.
     if (CurrentWorld) {
         AnalyseLayoutRoute();
         ShowLayoutRouteMessage();
     }
+    WrongWayCheck = CurrentWorld && CurrentWorld->routePath && !LayoutHasRoute;
     GameMode = replay ? GAME_REPLAY : GAME_LIVE;
     if (!replay && CurrentWorld) {
         CurrentRace->configuration = uint32_t(CurrentWorld->configuration);

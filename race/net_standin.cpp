@@ -25,6 +25,7 @@ void ResetRaceNetStandIn() {
     RaceNetStandIn.perConnectionLimit = 1;
     RaceNetStandIn.raceState = 1;
     RaceNetStandIn.startPositions = -1;
+    RaceNetStandIn.wrongWayAction = 1;
 }
 
 uint8_t OwnConnectionId() { return RaceNetStandIn.ownConnectionId; }
@@ -35,6 +36,7 @@ int PerConnectionCarLimit() { return RaceNetStandIn.perConnectionLimit; }
 int RaceStateWord() { return RaceNetStandIn.raceState; }
 uint32_t SessionFlagsWord() { return RaceNetStandIn.sessionFlags; }
 uint32_t NetworkModeWord() { return RaceNetStandIn.networkMode; }
+int WrongWayAction() { return RaceNetStandIn.wrongWayAction; }
 void ClearConnJoined(uint8_t connectionId) { RaceNetStandIn.joinedCleared[connectionId] = 1; }
 void ClearAllConnReady() { ++RaceNetStandIn.readyClears; }
 void SetConnControlLabel(int) {}

@@ -14,6 +14,7 @@ struct RaceNetStandInState {
     int32_t raceState;
     uint32_t sessionFlags;
     uint32_t networkMode;
+    int32_t wrongWayAction = 1;  // the host's action against the wrong way
     uint32_t processedSteps;
     bool actionPending;
     bool layoutFinishLine;

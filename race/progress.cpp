@@ -18,6 +18,8 @@
 #include "world/pathlocator.h"
 #include "world/world.h"
 
+bool WrongWayCheck = false;
+
 namespace {
 
 constexpr float kFix = 65536.0f;
@@ -32,6 +34,10 @@ constexpr int WRONG_WAY_STEPS = 5;
 constexpr int SEARCH_AGAIN_BASE = 300;
 constexpr float SEARCH_AGAIN_MOVE = 1.0f;
 constexpr float QUARTER_TURN = 1.5707963f;
+// Beyond the band of a bend by the car's half width and this (m) the car
+// has cut it; a bend turns its nodes' directions by more than this.
+constexpr float OUT_OF_BOUNDS_MARGIN = 3.0f;
+constexpr float BEND_CROSS = 0.001f;
 
 // Along-path offset (m) of a 16.16 point from a node.
 float Along(const PathNode& node, const FixVec& p) {
@@ -162,7 +168,12 @@ void RaceFollowPath(int slotIndex) {
     bool moved = false;
     if (forwardSpeed <= 0.0f) {
         if (a < 0.0f) {
-            if (!GameViewFlags.raceRunning && CurrentRace->hotLapTiming) {
+            if (GameViewFlags.raceRunning) {
+                // In a race the car's own count warns and acts, unless the
+                // session allows the wrong way.
+                if (WrongWayCheck && CarIsLocal(slot.car) && !(SessionFlagsWord() & SESSION_CRUISE))
+                    slot.car->CheckWrongWay(WrongWayAction(), slot.desc.kind == PLAYER_LOCAL_AI);
+            } else if (CurrentRace->hotLapTiming) {
                 if (++st.wrongWayCount == WRONG_WAY_STEPS) CurrentRace->InvalidateHotLap(HOT_LAP_WRONG_WAY);
             }
             if (i > 0) {
@@ -180,6 +191,19 @@ void RaceFollowPath(int slotIndex) {
         } else {
             loc->node = j;
             moved = true;
+        }
+        // Cutting a bend beyond the path's band is out of bounds, once until
+        // the car is back inside.
+        if (CurrentWorld->routePath && CarIsLocal(slot.car)) {
+            float lateral = 0.0f;
+            int32_t lane = 0;
+            ni.LateralSlot(p, &lateral, &lane);
+            const float turn = ni.direction.x * nj.direction.y - ni.direction.y * nj.direction.x;
+            const float reach = CarHalfWidth(slot.car) + OUT_OF_BOUNDS_MARGIN;
+            if (std::fabs(turn) > BEND_CROSS && (lateral < ni.leftLimit - reach || lateral > ni.rightLimit + reach))
+                slot.car->SendEventOnce(HOT_LAP_OUT_OF_BOUNDS);
+            else
+                slot.car->hotLapEvents = uint8_t(slot.car->hotLapEvents & ~(1u << HOT_LAP_OUT_OF_BOUNDS));
         }
     }
     if (moved) ReportCheckpoints(slotIndex, loc);

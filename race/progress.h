@@ -18,3 +18,7 @@ void RaceOnPathMarker(int slotIndex, int checkpoint);
 // A checkpoint reached, on the path or a layout's own: the race's record,
 // the car's own timing and the computer driver's decisions, in that order.
 void RaceReportCheckpoint(int slotIndex, int checkpoint);
+
+// The race checks the cars' wrong way (set at the race start when the track
+// has a route and the layout no start of its own).
+extern bool WrongWayCheck;

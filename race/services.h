@@ -23,6 +23,8 @@ int RaceStateWord();
 uint32_t SessionFlagsWord();
 constexpr uint32_t SESSION_PIT_STOP_REQUIRED = 64;
 constexpr uint32_t SESSION_CRUISE = 0x200;
+// The host's action against a car that drives the wrong way (1 by default).
+int WrongWayAction();
 // The network mode word (bit 0: jump starts are not sent to the pits).
 uint32_t NetworkModeWord();
 // The connection table: a connection's "joined" byte, every "ready" byte.

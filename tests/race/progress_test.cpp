@@ -252,3 +252,64 @@ TEST_F(TrackRaceTest, TheComputerDriverHearsOfALapOnlyWhenTheLineCompletedOne) {
     AIDriverOnCheckpoint(0, 1, 1, 1);  // the line completed lap 2
     EXPECT_EQ(slot->ai->state, uint32_t(AI_IN_LAP));
 }
+
+TEST_F(TrackRaceTest, InARaceACarDrivenTheWrongWayCountsItUnlessTheSessionAllowsIt) {
+    race->laps = 3;
+    AddWithCar("me", 1);
+    Car* car = race->players[0].car;
+    Place(car, 1.0, 0.0f);
+    race->PrepareForStart(false);
+    Step();
+    GameViewFlags.raceRunning = true;
+    WrongWayCheck = true;
+    struct Case {
+        uint32_t sessionFlags;
+        int counted;
+    } cases[] = {{0, 6}, {SESSION_CRUISE, 0}};
+    for (const Case& c : cases) {
+        RaceNetStandIn.sessionFlags = c.sessionFlags;
+        car->wrongWayCount = 0;
+        double a = 1.0;
+        for (int s = 0; s < 6; ++s) {  // backwards, a node behind every step
+            a -= 0.4;
+            Place(car, a, -20.0f);
+            Step();
+        }
+        EXPECT_EQ(car->wrongWayCount, c.counted) << c.sessionFlags << ": one a step in neutral";
+    }
+    RaceNetStandIn.sessionFlags = 0;
+    WrongWayCheck = false;
+    GameViewFlags.raceRunning = false;
+}
+
+TEST_F(TrackRaceTest, CuttingABendBeyondThePathsBandIsOutOfBoundsOnceUntilTheCarIsBack) {
+    race->hotLapMode = 1;
+    AddWithCar("solo", 1);
+    Car* car = race->players[0].car;
+    Place(car, -0.1, 20.0f);
+    race->PrepareForStart(false);
+    double a = -0.1;
+    auto drive = [&](int steps, float lateral) {
+        for (int s = 0; s < steps; ++s) {
+            a += 20.0 * 0.01 / racefix::kRadius;
+            Place(car, a, 20.0f, lateral);
+            Step();
+        }
+    };
+    drive(60, 0.0f);  // over the line: a valid lap
+    ASSERT_EQ(race->currentLapState, HOT_LAP_VALID);
+    // The band is 4 m each side; the car's half width 0.9 m and 3 m more:
+    // 7.8 m inside the circle is still within, 8.5 m is beyond.
+    drive(60, -7.8f);
+    EXPECT_EQ(race->currentLapState, HOT_LAP_VALID);
+    drive(60, -8.5f);
+    EXPECT_EQ(race->currentLapState, HOT_LAP_INVALID);
+    int events = 0;
+    for (const auto& m : Sent()) events += m.size() == 16 && m[0] == 0x5C && m[2] == HOT_LAP_OUT_OF_BOUNDS;
+    EXPECT_EQ(events, 1) << "once while the car stays out";
+    drive(120, 0.0f);
+    drive(120, -8.5f);
+    events = 0;
+    for (const auto& m : Sent()) events += m.size() == 16 && m[0] == 0x5C && m[2] == HOT_LAP_OUT_OF_BOUNDS;
+    EXPECT_EQ(events, 2) << "back inside, then out again";
+}
