@@ -127,6 +127,8 @@ void RaceCheckPathEnd(int slotIndex, int nodeIndex) {
     const float heading = std::atan2(-node.direction.x, node.direction.y) + turn;
     CarPlaceOnTrack(slot.car, p, heading);
     slot.race.lateral = o;
+    // Put back, the car goes on with its engine at idle.
+    if (slot.car->fuel > 0.0f) CarEngine::StartAtIdle(&slot.car->engine);
 }
 
 void RaceFollowPath(int slotIndex) {

@@ -148,6 +148,7 @@ TEST_F(TrackRaceTest, ACarOffTheEndOfAnOpenPathIsPutBackOnIt) {
     EXPECT_EQ(car->referencePosition.y, 40 * 65536) << "put back at the last node";
     EXPECT_NEAR(float(car->referencePosition.x) / 65536.0f, 3.0f, 1e-3f) << "keeping its lateral place";
     EXPECT_FLOAT_EQ(car->velocity.y, 0.0f);
+    EXPECT_TRUE(car->engine.running) << "its engine at idle";
 }
 
 TEST_F(TrackRaceTest, APenaltyBecomesServableAtTheLine) {
