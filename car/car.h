@@ -38,6 +38,9 @@ constexpr int CAR_LIGHT_GROUPS = 8;
 constexpr int CAR_INPUTS = 18;
 constexpr int CAR_AERO_ELEMENTS = 4;
 constexpr int CAR_GEARS = 9;  // reverse, neutral, up to seven forward
+// Lap data output of a car (race/lapdata_live.h): off, armed for its next
+// lap, writing this lap.
+enum LapDataState : uint8_t { LAP_DATA_OFF = 0, LAP_DATA_ARMED = 1, LAP_DATA_WRITING = 2 };
 
 // Control input indices.
 constexpr int INPUT_STEER = 0;
@@ -561,7 +564,7 @@ public:
 
     // ---- race control
     uint32_t beforeStart;
-    uint32_t lapDataState;
+    uint32_t lapDataState;  // LapDataState
     uint32_t nextSplit;
     int32_t lastLapTime, lapStart, raceStart, raceTimeAtLap, raceTime;
     uint16_t lapsCompleted;

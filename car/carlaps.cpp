@@ -37,7 +37,15 @@ void Car::OnPathMarker(int k) {
         if (k == 1 && nextSplit == C + 1) ++lapsCompleted;
         return;
     }
+    const uint32_t before = nextSplit;
     if (CrossCheckpoint(k) && !(!finished && LayoutHasRoute && LessonRunningState() != 0)) StartLapTimer();
+    // The line that opens a lap ends the lap data of the last one or starts
+    // the armed output.
+    if (k != 1 || nextSplit != 2 || (before != 1 && before != C + 1)) return;
+    if (lapDataState == LAP_DATA_WRITING)
+        StopLapData(this);
+    else if (lapDataState == LAP_DATA_ARMED)
+        lapDataState = StartLapData(this) ? LAP_DATA_WRITING : LAP_DATA_OFF;
 }
 
 int Car::CrossCheckpoint(int k) {
@@ -77,7 +85,8 @@ int Car::CrossCheckpoint(int k) {
             if (RaceIsRaceNotPractice()) {
                 if (LayoutHasRoute) {
                     if (lapsCompleted >= RaceLapsToRun()) MarkFinished();
-                } else if (!raceComplete && (RaceDistanceCovered(lapsCompleted, raceTimeAtLap) || RaceIsOver())) {
+                } else if (!raceComplete &&
+                           (RaceDistanceCovered(lapsCompleted, raceTimeAtLap) || RaceIsOver())) {
                     MarkFinished();
                 }
             }

@@ -360,6 +360,13 @@ bool RaceIsOver();
 bool RaceQualifyingTimeUp();
 // Whether the next hot lap starts valid.
 void RaceSetNextLapValid(bool valid);
+// Lap data output (race/lapdata_live.cpp) at the line that opens a lap: an
+// armed car starts its file (1, the car is then writing; 0 when it could
+// not start); a writing car ends it. Stopping a car that is not writing
+// only turns its state off.
+class Car;
+int StartLapData(Car* car);
+void StopLapData(Car* car);
 // The running training lesson's state, 0 when none runs.
 int32_t LessonRunningState();
 

@@ -4,11 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/colour.h"
 #include "base/options.h"
 #include "base/services.h"
 #include "car/car.h"
-#include "base/colour.h"
 #include "car/carcatalogue.h"
+#include "car/services.h"
 #include "race/aidriver.h"
 #include "race/car_access.h"
 #include "race/gameview.h"
@@ -160,8 +161,9 @@ bool PlaceCarOnGrid(int slotIndex, int gridIndex, bool pitStart, bool keepLocato
     }
     // Without a world (a bare session) the car stays where it stands.
     const bool placed = p.valid || !CurrentWorld;
-    if (!p.valid && !CurrentWorld) p = StartPosition{1, 0, 0, 0, car->referencePosition.x,
-                                                     car->referencePosition.y, car->referencePosition.z, 0.0f};
+    if (!p.valid && !CurrentWorld)
+        p = StartPosition{
+            1, 0, 0, 0, car->referencePosition.x, car->referencePosition.y, car->referencePosition.z, 0.0f};
     if (!placed) {
         // The side that decides takes a car without a place out of the race.
         if (gridIndex != 0 && (IsLiveMultiplayerHost() || !InMultiplayer())) {
@@ -171,6 +173,8 @@ bool PlaceCarOnGrid(int slotIndex, int gridIndex, bool pitStart, bool keepLocato
         }
         return false;
     }
+    // A car placed anew ends its lap data output.
+    StopLapData(car);
     car->ResetRaceState();
     // The driving aids from the player's flags, the same in a live race and
     // in its replay; a computer driver pulls away on the automatic clutch.

@@ -12,6 +12,7 @@
 #include "race/car_access.h"
 #include "race/carduties.h"
 #include "race/gameview.h"
+#include "race/lapdata_live.h"
 #include "race/progress.h"
 #include "race/services.h"
 #include "race/session.h"
@@ -131,7 +132,9 @@ void RaceCheckPathEnd(int slotIndex, int nodeIndex) {
     if (slot.car->fuel > 0.0f) CarEngine::StartAtIdle(&slot.car->engine);
 }
 
-void RaceFollowPath(int slotIndex) {
+namespace {
+
+void FollowPath(int slotIndex) {
     if (!CurrentWorld || !CurrentRace) return;
     PlayerSlot& slot = CurrentRace->players[slotIndex];
     if (!slot.car) return;
@@ -202,7 +205,8 @@ void RaceFollowPath(int slotIndex) {
             ni.LateralSlot(p, &lateral, &lane);
             const float turn = ni.direction.x * nj.direction.y - ni.direction.y * nj.direction.x;
             const float reach = CarHalfWidth(slot.car) + OUT_OF_BOUNDS_MARGIN;
-            if (std::fabs(turn) > BEND_CROSS && (lateral < ni.leftLimit - reach || lateral > ni.rightLimit + reach))
+            if (std::fabs(turn) > BEND_CROSS &&
+                (lateral < ni.leftLimit - reach || lateral > ni.rightLimit + reach))
                 slot.car->SendEventOnce(HOT_LAP_OUT_OF_BOUNDS);
             else
                 slot.car->hotLapEvents = uint8_t(slot.car->hotLapEvents & ~(1u << HOT_LAP_OUT_OF_BOUNDS));
@@ -236,6 +240,16 @@ void RaceFollowPath(int slotIndex) {
     if (st.lateral >= n.leftLimit - margin && st.lateral <= n.rightLimit + margin) return;
     st.offPathSide = 1;
     if (!(CarIsLocal(slot.car) && CurrentWorld->currentPath)) RaceSearchPathAgain(slotIndex);
+}
+
+}  // namespace
+
+void RaceFollowPath(int slotIndex) {
+    FollowPath(slotIndex);
+    // A car writing lap data writes this step's record.
+    if (!CurrentRace || slotIndex >= CurrentRace->playerCount) return;
+    Car* car = CurrentRace->players[slotIndex].car;
+    if (car && car->lapDataState == LAP_DATA_WRITING) WriteLapDataStep(car);
 }
 
 void RaceOnPathMarker(int slotIndex, int checkpoint) {

@@ -227,7 +227,8 @@ int ReplaySeek(uint32_t target, bool pause) {
     // The player viewed now stays viewed when the replay restarts.
     int viewed = -1;
     if (view->viewedCar) race->PlayerByCar(view->viewedCar, &viewed);
-    view->seekViewPlayer = viewed >= 0 && viewed < race->playerCount ? race->players[viewed].desc.playerId : 0;
+    view->seekViewPlayer = viewed >= 0 && viewed < race->playerCount ? race->players[viewed].desc.playerId
+                                                                     : 0;
     if (target < race->stepCounter) {
         if (!(mpr ? RestartMprReplay() : RestartSprReplay())) {
             FinishReplaySeek(SEEK_HALTED);
@@ -400,7 +401,9 @@ bool StopNameAndPlayBack(GameView* view, bool keepAsTemporary) {
     if (!StopSprRecording()) return false;
     char saved[REPLAY_NAME_MAX + 1];
     if (!SaveSprAutomatically(saved, sizeof saved)) return false;
-    if (keepAsTemporary) std::snprintf(view->tempReplayName, sizeof view->tempReplayName, "%s", saved);
+    // A name too long to keep whole is not deleted at leaving.
+    if (keepAsTemporary && std::strlen(saved) < sizeof view->tempReplayName)
+        std::memcpy(view->tempReplayName, saved, std::strlen(saved) + 1);
     return PlayBackDrivenSession(view, saved);
 }
 
