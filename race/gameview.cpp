@@ -25,6 +25,8 @@
 #include "race/services.h"
 #include "race/session.h"
 #include "race/spreplay.h"
+#include "race/viewfiles.h"
+#include "race/views.h"
 #include "world/pathlocator.h"
 #include "world/services.h"
 #include "world/windmesh.h"
@@ -122,6 +124,8 @@ GameView* GameView::Create(void* owner, int kind, int start) {
     ViewMode = kTrackViewMode;
     // The 3D view's interface mode, under a mode that holds it back.
     InsertInterfaceMode(kInterfaceMode3D);
+    ResetViewCamera();
+    LoadTvCameras();
     view->replayViewer = kind == GAME_VIEW_REPLAY_VIEWER ? 1 : 0;
     // The view exists while its cars are made, so that the ground queries
     // answer when they are placed.
@@ -194,8 +198,10 @@ void GameView::Leave() {
     // 14. The owner screen takes its background back.
     GiveScreenBackground(owner, savedBackground);
     savedBackground = nullptr;
-    // 15. The session action and its votes end with the view.
+    // 15. The session action and its votes end with the view; the stored
+    // views of the track are saved when they changed.
     ResetSessionAction();
+    SaveTvCameras();
     // 16. The remote control programs are told; the telemetry outputs close.
     DexlinkReportGameLeft();
     TelemetryViewClosed();
@@ -274,12 +280,7 @@ void GameView::Frame() {
             RaceRequest(kEndRaceRequest);
     }
     // Without a viewed car the first car in race order is viewed.
-    if (!viewedCar) {
-        SyncKeys();
-        CycleViewedCar(&keys, false);
-        if (keys.viewedSlot >= 0 && CurrentRace) viewedCar = CurrentRace->players[keys.viewedSlot].car;
-        GameViewFlags.viewedCar = viewedCar;
-    }
+    if (!viewedCar) CycleGameViewCar(false);
     if (!alive) {
         Leave();
         delete this;

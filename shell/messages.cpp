@@ -60,14 +60,7 @@ void ClearShownMessages() {
     g_next = 0;
 }
 
-// Dialogs are not up yet: a message for a screen is shown as a message line.
-void ShowMessage(ScreenProcess* screen, const char* text) { Record(text); }
-
-void ShowMessage2(ScreenProcess* screen, const char* text, const char* second) {
-    char line[kTextBytes];
-    std::snprintf(line, sizeof line, "%s %s", text ? text : "", second ? second : "");
-    Record(line);
-}
+void NoteShownMessage(const char* text, const Colour& colour) { Record(text, colour, false); }
 
 void Msg(const char* text, const Colour& colour) {
     char line[kMessageBytes];
