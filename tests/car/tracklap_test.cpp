@@ -12,11 +12,12 @@
 
 #include "car/car_fixture.h"
 #include "car/impacts.h"
+#include "car/physics_fixture.h"
 #include "car/worldstep.h"
-#include "scene/effects.h"
 #include "net/flow.h"
 #include "race/car_access.h"
 #include "race/progress.h"
+#include "scene/effects.h"
 #include "world/collision.h"
 #include "world/material.h"
 #include "world/pathlocator.h"
@@ -356,33 +357,6 @@ TEST(TrackLap, AHardWallStrikeDentsTheCarAndAGentleTouchDoesNot) {
     EXPECT_GT(hard, 20);  // some 0.1 m or more of a 2.6 m wheelbase
 }
 
-}  // namespace
-
-namespace {
-
-// A 1 x 1 x 0.8 m box of 50 kg resting at (x, y, z) (16.16).
-void MakeBox(PhysicsObject* box, const FixVec& at) {
-    box->ClearArrays();
-    box->Init(1, 1, nullptr);
-    box->stiffness = 60000.0f;
-    box->friction = 0.8f;
-    box->damping = 300.0f;
-    Vec3f corners[8];
-    for (int i = 0; i < 8; ++i)
-        corners[i] = Vec3f{(i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.4f : -0.4f};
-    static const int32_t faces[12][3] = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4},
-                                         {2, 6, 3}, {3, 6, 7}, {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
-    box->CreatePoints(corners, 8);
-    box->CreateFaces(faces, 12);
-    box->UpdateBounds();
-    box->ComputeMassProperties(50.0f);
-    Mat3f identity{};
-    identity.m[0][0] = identity.m[1][1] = identity.m[2][2] = 1.0f;
-    box->orientation = box->predictedOrientation = identity;
-    box->referencePosition = box->predictedPosition = at;
-    box->ResetMotion();
-}
-
 TEST(TrackLap, TheDrawnWorldStepGathersTheShadowListsOfCarsAndOfNothingElse) {
     TrackScene s;
     ASSERT_TRUE(s.track.opened);
@@ -393,7 +367,10 @@ TEST(TrackLap, TheDrawnWorldStepGathersTheShadowListsOfCarsAndOfNothingElse) {
     RayHit ground;
     ASSERT_TRUE(GroundHitBelow(other.x, other.y, &ground));
     PhysicsObject box;
-    MakeBox(&box, FixVec{other.x, other.y, ground.hitPoint.z + 26214});  // 0.4 m up
+    fixture::BoxShape shape;  // 1 x 1 x 0.8 m, 0.4 m up
+    shape.hz = 0.4f;
+    shape.density = 50.0f;
+    ASSERT_TRUE(fixture::BuildBox(&box, shape, FixVec{other.x, other.y, ground.hitPoint.z + 26214}));
     s.list.Add(&box);
     ReleaseCarShadowList(s.car.get());
     ReleaseCarShadowList(&box);

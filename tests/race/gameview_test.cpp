@@ -13,7 +13,6 @@
 #include "devices/controls.h"
 #include "net/flow.h"
 #include "net/session_standin.h"
-#include "remote/dexlink.h"
 #include "race/gameview.h"
 #include "race/gameview_parts_standin.h"
 #include "race/net_standin.h"
@@ -21,12 +20,13 @@
 #include "race/session.h"
 #include "race/spreplay.h"
 #include "race/viewfiles.h"
+#include "remote/dexlink.h"
+#include "scene/effects.h"
 #include "shell/mainloop.h"
 #include "shell/messages.h"
 #include "shell/process.h"
 #include "shell/services.h"
 #include "shell/window.h"
-#include "scene/effects.h"
 
 namespace {
 
@@ -71,10 +71,11 @@ protected:
         ASSERT_NE(s, nullptr);
         std::strncpy(s->carInfo.carName, CarName(model), sizeof s->carInfo.carName - 1);
     }
-    GameView* Create() {
+    // A live view over owner (none: no owner screen).
+    GameView* Create(ScreenProcess* owner = nullptr) {
         carfx::InDataRoot root;  // the car data
         GameMode = GAME_LIVE;
-        return GameView::Create(nullptr, GAME_VIEW_NORMAL, 1);
+        return GameView::Create(owner, GAME_VIEW_NORMAL, 1);
     }
     // One frame of ms real milliseconds, scaled as the main loop scales it.
     void Frame(uint32_t ms = 20) {
@@ -510,9 +511,7 @@ TEST_F(GameViewTest, AQueuedRequestReachesTheOwnCarInTheNextStepOnly) {
 TEST_F(GameViewTest, ControlTimeStopsUnderAScreenThatIsNoOverlayAndTheKeysUnderAny) {
     AddPlayer("me", 1, 0);
     ScreenProcess owner{}, child{};
-    carfx::InDataRoot root;
-    GameMode = GAME_LIVE;
-    GameView* v = GameView::Create(&owner, GAME_VIEW_NORMAL, 1);
+    GameView* v = Create(&owner);
     ASSERT_NE(v, nullptr);
     Frame(20);
     Frame(20);
@@ -729,9 +728,7 @@ TEST_F(GameViewTest, WithoutAViewedCarTheFirstInRaceOrderIsViewedAndShiftKeepsTh
 TEST_F(GameViewTest, TheLapDataNameIsAskedForOnceNoScreenIsOpenOverTheView) {
     AddPlayer("me", 1, 0);
     ScreenProcess owner{}, child{};
-    carfx::InDataRoot root;
-    GameMode = GAME_LIVE;
-    GameView* v = GameView::Create(&owner, GAME_VIEW_NORMAL, 1);
+    GameView* v = Create(&owner);
     ASSERT_NE(v, nullptr);
     owner.child = &child;
     GameView::RequestLapDataName();
