@@ -588,6 +588,7 @@ TEST_F(GameViewTest, TheOwnersKeysReachTheRaceThroughTheNextFrames) {
 TEST_F(GameViewTest, ShiftPSendsTheOwnCarToItsPitAndShiftSTakesItOut) {
     race->laps = 3;
     AddPlayer("me", 1, 0);
+    AddPlayer("AI 1", 2, 1, PLAYER_LOCAL_AI);  // the race goes on without the player
     GameView* v = Create();
     ASSERT_NE(v, nullptr);
     Frame(10);
@@ -602,7 +603,8 @@ TEST_F(GameViewTest, ShiftPSendsTheOwnCarToItsPitAndShiftSTakesItOut) {
     ProgramTimeMs += 2000;
     v->OnKey('S', true);
     Frame(10);
-    EXPECT_EQ(race->playerCount, 0) << "the player joined the spectators";
+    EXPECT_EQ(race->playerCount, 1) << "the player joined the spectators";
+    ASSERT_EQ(CurrentGameView, v);
     EXPECT_EQ(v->ownCar, nullptr);
 }
 
