@@ -21,7 +21,6 @@
 #include "race/aidriver.h"
 #include "race/car_access.h"
 #include "race/gameview.h"
-#include "race/net_standin.h"
 #include "race/services.h"
 #include "race/session.h"
 #include "race/spreplay.h"
@@ -92,19 +91,20 @@ void RunAction(GameView* view, int action) {
     ClearPause();
     switch (action) {
         case SESSION_ACTION_END:
+            if (IsLiveMultiplayerHost()) SendGridOrder();
             view->physics.ResetToCars();
-            RaceNetStandIn.raceState = kRaceStateNone;
+            SetRaceStateWord(kRaceStateNone);
             GameMode = GAME_LEAVING;
             view->alive = 0;
             ResetSessionAction();
             break;
         case SESSION_ACTION_RACE:
-            RaceNetStandIn.raceState = kRaceStateRace;
+            SetRaceStateWord(kRaceStateRace);
             view->StartRace(false, 0, 0);
             if (LessonRunningState() != 0) LessonRaceSetUp();
             break;
         case SESSION_ACTION_QUALIFY:
-            RaceNetStandIn.raceState = kRaceStateQualify;
+            SetRaceStateWord(kRaceStateQualify);
             view->StartRace(false, 0, 0);
             break;
         default: break;
@@ -122,7 +122,7 @@ void ResetSessionAction() {
     SessionAction.countdown = 0;
     SessionAction.hostChoice = 0;
     std::memset(SessionAction.votes, 0, sizeof SessionAction.votes);
-    RaceNetStandIn.actionPending = false;
+    SetSessionActionFlag(false);
 }
 
 int CountVotes(const SessionActionState& s) {
@@ -169,7 +169,7 @@ void PlaySessionAction(GameView* view) {
         if (DexlinkIsOpen()) DexlinkSessionAction(action);
         s.hostChoice = 0;
         std::memset(s.votes, 0, sizeof s.votes);
-        RaceNetStandIn.actionPending = true;
+        SetSessionActionFlag(true);
         if (IsLiveMultiplayerHost()) ReportQualifyingResults(action);
         return;
     }

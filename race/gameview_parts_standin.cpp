@@ -70,7 +70,6 @@ void SendLocalPlayerSettings() { ++S().settingsSent; }
 bool TextDialogOpen() { return S().textDialogOpen; }
 
 bool IsReportingToMaster() { return S().reportingToMaster; }
-bool CanQualify() { return S().canQualify; }
 void SendMasterPacket(const uint8_t* bytes, int length, int type) {
     if (S().masterPackets >= GAME_VIEW_PARTS_PACKETS || length < 0 || length > 8) return;
     GameViewPartsStandInState::MasterPacket& p = S().master[S().masterPackets++];

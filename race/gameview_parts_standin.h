@@ -36,8 +36,8 @@ struct GameViewPartsStandInState {
     uint8_t lastPitPlayer;
     // A text dialog is open (the dialogs).
     bool textDialogOpen;
-    // The master server: reporting, qualifying possible, packets sent.
-    bool reportingToMaster, canQualify;
+    // The master server: reporting, packets sent.
+    bool reportingToMaster;
     struct MasterPacket {
         int32_t type, length;
         uint8_t bytes[8];

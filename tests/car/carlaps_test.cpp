@@ -6,7 +6,7 @@
 #include "car/car_fixture.h"
 #include "car/wheel.h"
 #include "net/flow.h"
-#include "race/net_standin.h"
+#include "net/session.h"
 #include "race/session.h"
 #include "world/world.h"
 
@@ -221,7 +221,7 @@ TEST(CarLaps, TheLineFinishesARaceByItsDistanceOrOnceTheWinnerIsInAndEndsQualify
         s.race->startSeconds = 0;
         s.race->resultCount = k.results;
         s.race->qualifyingMinutes = k.qualifyingMinutes;
-        RaceNetStandIn.raceState = k.raceState;
+        Session.raceState = k.raceState;
         c.lapsCompleted = k.lapsBefore;
         c.nextSplit = 2;  // the line due
         c.stepCounter = 10000;
@@ -229,7 +229,7 @@ TEST(CarLaps, TheLineFinishesARaceByItsDistanceOrOnceTheWinnerIsInAndEndsQualify
         c.CrossCheckpoint(1);
         EXPECT_EQ(c.finished != 0, k.finished) << k.what;
         EXPECT_STREQ(c.statusTag, k.tag) << k.what;
-        RaceNetStandIn.raceState = 0;
+        Session.raceState = 0;
     }
 }
 

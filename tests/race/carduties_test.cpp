@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "race/carduties.h"
-#include "race/net_standin.h"
+#include "net/session.h"
 #include "track_fixture.h"
 #include "world/layout.h"
 #include "world/pathlocator.h"
@@ -30,7 +30,7 @@ protected:
     ~CarDuties() override {
         LayoutRoute = LayoutRouteData{};
         ClearSpecialLayout();
-        RaceNetStandIn.sessionFlags = 0;
+        Session.sessionFlags = 0;
     }
     // A layout line at angle a round the circle, facing the way of travel.
     static LayoutTimingLine LineAt(double a) {
@@ -149,7 +149,7 @@ TEST_F(CarDuties, ACircleReportsItsEntryAndLeavingAndAGateItsCrossing) {
 }
 
 TEST_F(CarDuties, ACarThatFellOutOfTheWorldIsResetOrSentToThePits) {
-    RaceNetStandIn.sessionFlags = 128;  // resets allowed
+    Session.sessionFlags = 128;  // resets allowed
     Place(car, 1.0, 0.0f);
     Step();
     car->referencePosition.z = -25 * M;
@@ -169,7 +169,7 @@ TEST_F(CarDuties, ACarThatFellOutOfTheWorldIsResetOrSentToThePits) {
     EXPECT_FALSE(SentOf('P'));
     // A host that forbids resets sends the car to the pits, once.
     Multiplayer();
-    RaceNetStandIn.sessionFlags = 0;
+    Session.sessionFlags = 0;
     race->players[0].race.fallState = 0;
     RaceCheckFallOut(0);
     RaceCheckFallOut(0);

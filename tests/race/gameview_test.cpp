@@ -12,10 +12,9 @@
 #include "car/carcatalogue.h"
 #include "devices/controls.h"
 #include "net/flow.h"
-#include "net/session_standin.h"
+#include "net/session.h"
 #include "race/gameview.h"
 #include "race/gameview_parts_standin.h"
-#include "race/net_standin.h"
 #include "race/services.h"
 #include "race/session.h"
 #include "race/spreplay.h"
@@ -27,6 +26,8 @@
 #include "shell/process.h"
 #include "shell/services.h"
 #include "shell/window.h"
+#include "support/session_helpers.h"
+#include "world/world.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ protected:
         GamePaused = 0;
         SimSpeedFactor = 1.0f;
         SteeringInputMode = 0;
-        ResetRaceNetStandIn();
+        ResetLocalSession();
         ResetGameViewPartsStandIn();
         DexlinkClose();
     }
@@ -357,9 +358,9 @@ TEST_F(GameViewTest, StartLightSecondsByPlayerCountAndSession) {
     race->laps = 3;
     EXPECT_EQ(StartLightSeconds(7), 11);
     EXPECT_EQ(StartLightSeconds(1), 8);
-    RaceNetStandIn.liveHost = true;
+    sessionfix::LiveHost(true);
     EXPECT_EQ(StartLightSeconds(7), 15);
-    RaceNetStandIn.liveHost = false;
+    sessionfix::LiveHost(false);
     race->laps = 0;
     EXPECT_EQ(StartLightSeconds(7), 3) << "practice";
 }
@@ -459,10 +460,10 @@ TEST_F(GameViewTest, TheLookKeysTurnTheHeadAndTheRearViewSnapsItStraightAndBack)
     EXPECT_GT(std::fabs(v->headAngle), 0.2f);
 
     // A session that forces the cockpit view has no rear view.
-    RaceNetStandIn.sessionFlags = SESSION_FORCE_COCKPIT;
+    Session.sessionFlags = SESSION_FORCE_COCKPIT;
     hold(false, false, true, 1);
     EXPECT_EQ(v->lookDirection, LOOK_AHEAD);
-    RaceNetStandIn.sessionFlags = 0;
+    Session.sessionFlags = 0;
 
     // "Instant Look " snaps the side looks; the steer look follows the
     // steering, smoothed.
@@ -754,9 +755,13 @@ TEST_F(GameViewTest, QualifyingResultsGoToTheMasterServerOnceWhenTheRaceIsTaken)
     AddPlayer("me", 1, 0);
     AddPlayer("you", 2, 1);
     AddPlayer("her", 3, 2);
-    RaceNetStandIn.raceState = 2;
+    Session.raceState = 2;
     GameViewPartsStandIn.reportingToMaster = true;
-    GameViewPartsStandIn.canQualify = true;
+    // Qualifying is possible: it has minutes, and the race a track to run on.
+    Session.qualifyingMinutes = 10;
+    World track;
+    World* const world = CurrentWorld;
+    CurrentWorld = &track;
     ReportQualifyingResults(SESSION_ACTION_QUALIFY);
     EXPECT_EQ(GameViewPartsStandIn.masterPackets, 0) << "only when the race is taken";
     ReportQualifyingResults(SESSION_ACTION_RACE);
@@ -772,7 +777,9 @@ TEST_F(GameViewTest, QualifyingResultsGoToTheMasterServerOnceWhenTheRaceIsTaken)
     EXPECT_EQ(race->results[0].flags & 2, 2);
     ReportQualifyingResults(SESSION_ACTION_RACE);
     EXPECT_EQ(GameViewPartsStandIn.masterPackets, 1) << "each result once";
-    RaceNetStandIn.raceState = 0;
+    Session.raceState = 0;
+    Session.qualifyingMinutes = 0;
+    CurrentWorld = world;
 }
 
 TEST_F(GameViewTest, TheHostsStartSendsTheLightsRandomNumberAndTheWindAndTheStartClearsTheSmoke) {
@@ -797,7 +804,7 @@ TEST_F(GameViewTest, TheHostsStartSendsTheLightsRandomNumberAndTheWindAndTheStar
         if (GetSmokePuff(i)->live) age = GetSmokePuff(i)->age;
     EXPECT_EQ(age, 1) << "the step aged the puff";
     ClearOutgoingBundle();
-    RaceNetStandIn.liveHost = true;
+    sessionfix::LiveHost(true);
     const uint16_t before = SharedRandom;
     v->StartRace(false, 0, 0);
     EXPECT_EQ(SmokePuffCount(), 0) << "a start clears the smoke";
@@ -814,5 +821,5 @@ TEST_F(GameViewTest, TheHostsStartSendsTheLightsRandomNumberAndTheWindAndTheStar
         EXPECT_GT(wind[0], 0.0f) << "a race with wind draws its strength";
     }
     EXPECT_TRUE(found);
-    RaceNetStandIn.liveHost = false;
+    sessionfix::LiveHost(false);
 }

@@ -268,7 +268,7 @@ TEST_F(TrackRaceTest, InARaceACarDrivenTheWrongWayCountsItUnlessTheSessionAllows
         int counted;
     } cases[] = {{0, 6}, {SESSION_CRUISE, 0}};
     for (const Case& c : cases) {
-        RaceNetStandIn.sessionFlags = c.sessionFlags;
+        Session.sessionFlags = c.sessionFlags;
         car->wrongWayCount = 0;
         double a = 1.0;
         for (int s = 0; s < 6; ++s) {  // backwards, a node behind every step
@@ -278,7 +278,7 @@ TEST_F(TrackRaceTest, InARaceACarDrivenTheWrongWayCountsItUnlessTheSessionAllows
         }
         EXPECT_EQ(car->wrongWayCount, c.counted) << c.sessionFlags << ": one a step in neutral";
     }
-    RaceNetStandIn.sessionFlags = 0;
+    Session.sessionFlags = 0;
     WrongWayCheck = false;
     GameViewFlags.raceRunning = false;
 }
