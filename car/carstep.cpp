@@ -34,6 +34,8 @@ constexpr int kInvalidKeySound = 3;  // the interface sound of a refused switch
 constexpr int kStillStepsToSleep = 100;
 constexpr float kStillSpeed = 0.05f;
 constexpr float kStillTurnRate = 0.05f;
+// An engine slower than this (rad/s) has stopped turning.
+constexpr float kStillEngineSpeed = 1.0f;
 // The anti-lock pass and the brake-lock aid.
 constexpr float kAbsMinSpeed = 5.0f;
 constexpr float kBrakeLimiterTime = 0.2f;
@@ -523,10 +525,7 @@ void Car::Step(float dt, float gravity) {
 }
 
 void Car::StepCoast() {
-    referencePosition.x = WrapAdd(referencePosition.x, RoundToInt32(0.01f * 65536.0f * velocity.x));
-    referencePosition.y = WrapAdd(referencePosition.y, RoundToInt32(0.01f * 65536.0f * velocity.y));
-    referencePosition.z = WrapAdd(referencePosition.z, RoundToInt32(0.01f * 65536.0f * velocity.z));
-    predictedPosition = referencePosition;
+    referencePosition = predictedPosition;
     DetectStopped();
 }
 
@@ -541,9 +540,19 @@ CarStepRest Car::StepBegin(float dt) {
             collidable = 0;
         }
         // Without records a car takes no part in contacts: it coasts on
-        // while its records are due and then stays.
-        if (!collidable) return recordState == 0 ? CAR_STEP_COAST : CAR_STEP_DONE;
+        // while its records are due and then stays. Its new place is the
+        // predicted one from here on (the cars after it in the list see it
+        // there as they start their steps) and its reference position in
+        // StepCoast.
+        if (!collidable) {
+            if (recordState != 0) return CAR_STEP_DONE;
+            predictedPosition.x = WrapAdd(referencePosition.x, RoundToInt32(0.01f * 65536.0f * velocity.x));
+            predictedPosition.y = WrapAdd(referencePosition.y, RoundToInt32(0.01f * 65536.0f * velocity.y));
+            predictedPosition.z = WrapAdd(referencePosition.z, RoundToInt32(0.01f * 65536.0f * velocity.z));
+            return CAR_STEP_COAST;
+        }
     }
+    if (!SteppingRemoteCar) StepLampTimers();
     DetectStopped();
     // The gear change starts before the clutch target of the step, so that
     // its clutch hold counts from this step on.
@@ -580,20 +589,13 @@ CarStepRest Car::StepBegin(float dt) {
     }
 
     // 7. Sleep after long enough at rest.
-    if (!displayOnly && !remote) {
-        const bool still = speed < kStillSpeed &&
-                           LengthSquared(angularVelocity) < kStillTurnRate * kStillTurnRate &&
-                           engine.engineSpeed == 0.0f && inputs[INPUT_THROTTLE] == 0 && !engine.running;
-        stillSteps = still ? stillSteps + 1 : 0;
-        if (stillSteps >= kStillStepsToSleep) {
-            stillSteps = 0;
-            velocity = angularMomentum = angularVelocity = Vec3f{0.0f, 0.0f, 0.0f};
-            speed = 0.0f;
-            stopped = 1;
-            awake = 0;
-            inputActivity = InputActivity();
-            return CAR_STEP_DONE;
-        }
+    if (!displayOnly && !remote && CountStillSteps()) {
+        velocity = angularMomentum = angularVelocity = Vec3f{0.0f, 0.0f, 0.0f};
+        speed = 0.0f;
+        stopped = 1;
+        awake = 0;
+        inputActivity = InputActivity();
+        return CAR_STEP_DONE;
     }
     if (holdState) return CAR_STEP_DONE;
     stepClutchTarget = clutchTarget;
@@ -957,4 +959,23 @@ void Car::StepEnd() {
     std::memcpy(sound.firingOrder, engine.firingOrder, sizeof sound.firingOrder);
     gForce = MulTransposed(orientation, Add(Scale(filteredForce, invMass / 9.81f), Vec3f{0.0f, 0.0f, 1.0f}));
     UpdateReferencePoint();
+}
+
+int Car::CountStillSteps() {
+    // At rest with the engine off, and nothing else of the world step
+    // touching the car (a car that leans on another must not sleep).
+    bool still = !engine.running && speed < kStillSpeed && engine.engineSpeed < kStillEngineSpeed &&
+                 LengthSquared(angularVelocity) < kStillTurnRate * kStillTurnRate && inputs[INPUT_THROTTLE] == 0 &&
+                 ActivePhysicsList != nullptr;
+    for (int i = 0; still && i < ActivePhysicsList->count; ++i) {
+        PhysicsObject* other = ActivePhysicsList->entries[i];
+        if (other && other != this && MayTouch(other)) still = false;
+    }
+    if (!still) {
+        stillSteps = 0;
+        return 0;
+    }
+    if (++stillSteps < kStillStepsToSleep) return 0;
+    stillSteps = 0;
+    return 1;
 }
