@@ -29,6 +29,7 @@
 #include "base/version.h"
 #include "car/tyre_curve.h"
 #include "car/vehicleclass.h"
+#include "car/worldstep.h"
 #include "devices/controls.h"
 #include "devices/headtrack.h"
 #include "devices/sound.h"
@@ -333,6 +334,12 @@ int StartUp(const char* argument) {
     InitGripTable();
     InitWorldDrawTree();
     WindMesh::Reset();
+    SetPhysicsThreads(Options.physicsThreads);
+    {
+        char line[64];
+        std::snprintf(line, sizeof line, "physics threads %d", PhysicsThreads());
+        Log(line);
+    }
 
     if (GraphicsEnabled) {
         Step("helmet");
