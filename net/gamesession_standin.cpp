@@ -29,7 +29,6 @@ void ResetGameSession() {
 }
 
 void StartRaceWhenAllReady() { ++GameCalls.startRaceWhenAllReady; }
-void GarageOnHostReply() { ++GameCalls.garageHostReplies; }
 void SetupOpenGarage() { ++GameCalls.garageOpened; }
 void ReportToMaster(int type, int) {
     ++GameCalls.masterReports;

@@ -88,7 +88,6 @@ void ResetGameSession();
 // What the game packets asked of the modules above and beside them.
 struct GameCallRecord {
     int32_t startRaceWhenAllReady;
-    int32_t garageHostReplies;
     int32_t garageOpened;
     int32_t masterReports;
     int32_t lastMasterReport;
