@@ -107,7 +107,12 @@ Car::Car() {
     wheelObject = nullptr;
     ClearRange(&inputs, &model);
     model = nullptr;
+    drawing = nullptr;
     std::memset(&sound, 0, sizeof sound);
+    session = CarSessionValues{};
+    session.wantedBy = session.offeredTo = 255;
+    send = CarSendState{};
+    send.budget = CAR_SEND_BUDGET_FULL;
 
     inputs[INPUT_STEER] = STEER_CENTRE;
     lastInput = 255;
@@ -247,6 +252,7 @@ void Car::PreStep(float dt) {
 }
 
 void Car::PostStep() {
+    if (!remote) AccumulateSendChanges();
     if (holdState) return;
     stepDistance = RoundToInt32(std::sqrt(LengthSquared(originOffset)) * 65536.0f);
     odometer += stepDistance;

@@ -27,7 +27,7 @@ void RemoveSkinDownloads(bool helmets) {
     g_queue.swap(kept);
 }
 
-bool RequestSkinDownload(const char* carCode, const char* skinName, const char*, int highResolution) {
+bool QueueSkinDownload(const char* carCode, const char* skinName, const char*, int highResolution) {
     if (!carCode || !skinName) return false;
     SkinDownloadInfo r{};
     SafeCopy(r.carCode, carCode, sizeof r.carCode);

@@ -21,6 +21,7 @@
 #include "race/session.h"
 #include "scene/render.h"
 #include "screens/options_tabs.h"
+#include "screens/services.h"
 #include "shell/buttons.h"
 #include "shell/dialogs.h"
 #include "shell/filechooser.h"
@@ -563,17 +564,27 @@ void Leave(GarageScreen* g) {
     Terminate(&g->head);
 }
 
+bool JoinBlocked(char* text, int size) { return FormatJoinBlockedCountdown(text, size, Tx(TX_3a_capitlok)); }
+
+// The local player asks the host for its car in the race: the answer (or
+// 5 s without one) ends the wait.
 void SendJoin(GarageScreen* g) {
     PlayerSlot* local = LocalPlayer();
     if (local && local->car) {
         Leave(g);
         return;
     }
-    if (g->joinState != 0) return;
+    char countdown[32];
+    if (JoinBlocked(countdown, sizeof countdown)) return;
+    if (IsStartBlocked()) {
+        ShowMessage(&g->head, Tx(TX_3a_autojblk));
+        return;
+    }
+    if (g->joinState != 0 || !local) return;
     SaveBoth(g);
     g->joinState = 1;
     g->joinDeadline = ProgramTimeMs + kJoinWaitMs;
-    RequestJoinRace();
+    SendJoinRequest(local->desc.playerId);
 }
 
 void OnJoin(ScreenProcess* p, int, intptr_t) {
@@ -588,8 +599,7 @@ void OnJoin(ScreenProcess* p, int, intptr_t) {
         Terminate(p);
         return;
     }
-    RequestJoinRace();
-    Terminate(p);
+    if (JoinRace()) Terminate(p);
 }
 
 void OnSpectate(ScreenProcess* p, int, intptr_t) {
@@ -780,8 +790,13 @@ void DrawRaceButtons(GarageScreen* g) {
         AddButton(nullptr, -0.95f, -0.85f, -0.75f, -0.78f, 0, Tx(TX_3a_capitlok), 0, 0, BUTTON_KIND_LARGE, &C.textUnavailable,
                   nullptr);
     } else if (g->car) {
-        AddButton(p, -0.95f, -0.85f, -0.75f, -0.78f, 0, Tx(local ? TX_3a_capitlok : TX_3q_join_btn), 0, 0,
-                  BUTTON_KIND_LARGE, &C.buttonGreen, OnJoin);
+        char* countdown = g->prompt;
+        if (JoinBlocked(countdown, sizeof g->prompt))
+            AddValueButton(nullptr, -0.95f, -0.85f, -0.75f, -0.78f, 0, countdown, 0, 0, BUTTON_KIND_LARGE,
+                           &C.textUnavailable, nullptr);
+        else
+            AddButton(p, -0.95f, -0.85f, -0.75f, -0.78f, 0, Tx(local ? TX_3a_capitlok : TX_3q_join_btn), 0, 0,
+                      BUTTON_KIND_LARGE, &C.buttonGreen, OnJoin);
         AddButton(p, -0.95f, -0.78f, -0.75f, -0.71f, 0, Tx(TX_3g_spec_btn), 0, 0, BUTTON_KIND_LARGE, &C.bigText,
                   OnSpectate);
     } else {
@@ -998,7 +1013,7 @@ void GarageOnHostReply() {
     if (OpenGarage && OpenGarage->joinState == 1) OpenGarage->joinState = 2;
 }
 
-void GarageOnJoinRefused() {
+void GarageEndJoinWait() {
     if (OpenGarage && OpenGarage->joinState == 1) OpenGarage->joinState = 0;
 }
 
@@ -1021,7 +1036,7 @@ int SelectGarageColours(int index, const char* name) {
 void GarageOnCarChosen(const char* carName) {
     if (!OpenGarage || !carName) return;
     SaveBoth(OpenGarage);
-    SetSelectedCarName(carName);
+    SetSelectedCar(carName);
 }
 
 void ResetGarageGraphics(bool releasing) {

@@ -36,7 +36,7 @@ extern ScreenProcess* (*GarageCarSelection)(ScreenProcess* parent);
 // The multiplayer code's answers to a join request: the host put the local
 // car into the race (the garage ends at its next frame), or refused.
 void GarageOnHostReply();
-void GarageOnJoinRefused();
+void GarageEndJoinWait();
 // Re-reads both file lists.
 void RefreshGarageSetupList();
 // Selects a built-in set (index >= 0) or a personal file (-1 and its name),

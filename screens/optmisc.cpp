@@ -93,7 +93,7 @@ void RequestPlayerSkins(bool helmets, int option) {
             continue;
         char path[96];
         std::snprintf(path, sizeof path, folder, code, skin);
-        if (!FileExists(path)) RequestSkinDownload(code, skin, path, option == 2);
+        if (!FileExists(path)) QueueSkinDownload(code, skin, path, option == 2);
     }
 }
 

@@ -13,7 +13,7 @@
 #include "base/text.h"
 #include "car/car.h"
 #include "devices/vr.h"
-#include "race/customview_standin.h"
+#include "race/viewfiles.h"
 #include "race/gameview.h"
 #include "scene/render.h"
 #include "screens/options.h"
@@ -44,9 +44,10 @@ struct ViewOptions {
     char prompt[64];
 };
 
-CustomView& V() { return PlayerCustomView; }
+CustomView& V() { return TheCustomView; }
+bool HasCar() { return CustomView::HasCar(&TheCustomView); }
 
-int ViewMode() { return EditorOpenOverView() ? kModeEditor : CurrentViewMode(); }
+int CurrentMode() { return EditorOpenOverView() ? kModeEditor : ViewMode; }
 
 Car* ViewedCar() { return CurrentGameView ? CurrentGameView->viewedCar : nullptr; }
 
@@ -56,7 +57,6 @@ bool HeadsetView() { return View3DMode() == 1 && View3DDisplayType() == 0; }
 bool HasCentreMirror(const Car* car) { return car && !car->noRoof; }
 
 void Changed(ScreenProcess* = nullptr, int = 0, intptr_t = 0) {
-    V().changed = true;
     FlagCustomViewChanged();
 }
 
@@ -76,8 +76,8 @@ struct MirrorRef {
 };
 
 MirrorRef MirrorAngles(int selection) {
-    if (selection < 0 || selection > 2 || !V().HasCar()) return {nullptr, nullptr, 1};
-    const int set = ViewMode() == 4 ? 1 : 0;
+    if (selection < 0 || selection > 2 || !HasCar()) return {nullptr, nullptr, 1};
+    const int set = CurrentMode() == 4 ? 1 : 0;
     int stored = selection == 0 ? 1 : selection == 1 ? 0 : 2;
     int sign = 1;
     const Car* car = ViewedCar();
@@ -151,21 +151,21 @@ void OnResetButton(ScreenProcess*, int, intptr_t which) {
         case 1:
         case 2:
             if (!car) return;
-            v.customOffset[0] = which == 2 ? car->eyePosition.x : 0.0f;
-            v.customOffset[1] = v.customOffset[2] = 0.0f;
-            v.customPitch = v.customRotation = 0.0f;
+            v.custom.lateral = which == 2 ? car->eyePosition.x : 0.0f;
+            v.custom.forward = v.custom.vertical = 0.0f;
+            v.custom.pitch = v.custom.rotation = 0.0f;
             break;
-        case 3: v.accelShifts = 1; break;
-        case 4: v.inCarOffset[0] = v.inCarOffset[1] = v.inCarOffset[2] = 0.0f; break;
-        case 5: v.inCarMirrorOffset[0] = v.inCarMirrorOffset[1] = 0.0f; break;
-        case 6: v.customMirrorOffset[0] = v.customMirrorOffset[1] = 0.0f; break;
+        case 3: v.accelerationShift = 1; break;
+        case 4: v.driver.lateral = v.driver.forward = v.driver.vertical = 0.0f; break;
+        case 5: v.driver.mirrorLateral = v.driver.mirrorVertical = 0.0f; break;
+        case 6: v.custom.mirrorLateral = v.custom.mirrorVertical = 0.0f; break;
         default: return;
     }
     Changed();
 }
 
 void ApplyDefaultView() {
-    SetGameViewModeService(Options.driverPosView == 1 ? 4 : 3);
+    ViewMode = Options.driverPosView == 1 ? 4 : 3;
     RequestViewLayout();
 }
 
@@ -202,7 +202,7 @@ void On2D(ScreenProcess* tab, int, intptr_t value) {
     SetView3DMode(1);
 }
 
-int* LookSetting() { return ViewMode() == 4 ? &V().lookFunction : &Options.lookFunction; }
+int* LookSetting() { return CurrentMode() == 4 ? &V().lookFunction : &Options.lookFunction; }
 
 void SetLookFunction(int value) {
     *LookSetting() = value;
@@ -264,7 +264,7 @@ void LookRows(ScreenProcess* tab, float* y) {
 }
 
 void AccelerationRows(ScreenProcess* tab, float* y, int mode) {
-    const bool header = mode == 4 && !EditorOpenOverView() && !V().accelShifts;
+    const bool header = mode == 4 && !EditorOpenOverView() && !V().accelerationShift;
     auto row = [&](LangId label, float* value, float high) {
         if (header) {
             RowText(L().labelLeft, *y, L().labelRight, Tx(label), &InterfaceColours.textUnselected);
@@ -282,11 +282,11 @@ void AccelerationRows(ScreenProcess* tab, float* y, int mode) {
     row(TX_3a_shiftvrt, &Options.vspg, 0.1f);
 }
 
-void MirrorOffsetRows(ScreenProcess* tab, float* y, float* offsets, int action) {
+void MirrorOffsetRows(ScreenProcess* tab, float* y, ViewOffsets* offsets, int action) {
     if (HasCentreMirror(ViewedCar())) {
-        SliderRow(tab, Tx(TX_3g_mirror_x), *y, &offsets[0], 0.0f, 0.4f, Changed);
-        ActionButton(tab, *y, TX_3g_c_defaul, action, offsets[0] == 0.0f && offsets[1] == 0.0f);
-        SliderRow(tab, Tx(TX_3g_mirror_z), *y + TAB_ROW, &offsets[1], -0.04f, 0.1f, Changed);
+        SliderRow(tab, Tx(TX_3g_mirror_x), *y, &offsets->mirrorLateral, 0.0f, 0.4f, Changed);
+        ActionButton(tab, *y, TX_3g_c_defaul, action, offsets->mirrorLateral == 0.0f && offsets->mirrorVertical == 0.0f);
+        SliderRow(tab, Tx(TX_3g_mirror_z), *y + TAB_ROW, &offsets->mirrorVertical, -0.04f, 0.1f, Changed);
     }
     *y += 2 * TAB_ROW;
 }
@@ -345,17 +345,17 @@ void FollowRows(ViewOptions* t, float* y) {
 void InCarRows(ViewOptions* t, float* y) {
     ScreenProcess* tab = &t->head;
     CustomView& v = V();
-    if (v.HasCar()) {
+    if (HasCar()) {
         if (!HeadsetView()) {
-            SliderRowAlt(tab, Tx(TX_3a_pitchviw), *y, &v.inCarPitch, -45.0f * kDeg, 45.0f * kDeg, Changed);
-            SliderRowAlt(tab, Tx(TX_3b_rotatviw), *y + TAB_ROW, &v.inCarRotation, -45.0f * kDeg, 45.0f * kDeg, Changed);
+            SliderRowAlt(tab, Tx(TX_3a_pitchviw), *y, &v.driver.pitch, -45.0f * kDeg, 45.0f * kDeg, Changed);
+            SliderRowAlt(tab, Tx(TX_3b_rotatviw), *y + TAB_ROW, &v.driver.rotation, -45.0f * kDeg, 45.0f * kDeg, Changed);
             *y += 2 * TAB_ROW;
         }
-        SliderRow(tab, Tx(TX_3b_cvwxoffs), *y, &v.inCarOffset[0], -0.05f, 0.05f, Changed);
+        SliderRow(tab, Tx(TX_3b_cvwxoffs), *y, &v.driver.lateral, -0.05f, 0.05f, Changed);
         ActionButton(tab, *y, TX_3g_c_defaul, 4,
-                     v.inCarOffset[0] == 0.0f && v.inCarOffset[1] == 0.0f && v.inCarOffset[2] == 0.0f);
-        SliderRow(tab, Tx(TX_3b_cvwyoffs), *y + TAB_ROW, &v.inCarOffset[1], 0.0f, 0.2f, Changed);
-        SliderRow(tab, Tx(TX_3b_cvwzoffs), *y + 2 * TAB_ROW, &v.inCarOffset[2], -0.05f, 0.05f, Changed);
+                     v.driver.lateral == 0.0f && v.driver.forward == 0.0f && v.driver.vertical == 0.0f);
+        SliderRow(tab, Tx(TX_3b_cvwyoffs), *y + TAB_ROW, &v.driver.forward, 0.0f, 0.2f, Changed);
+        SliderRow(tab, Tx(TX_3b_cvwzoffs), *y + 2 * TAB_ROW, &v.driver.vertical, -0.05f, 0.05f, Changed);
         *y += 3 * TAB_ROW + (kGap + 1.0f) * TAB_ROW;
     }
     // "Move view with animation": "no" stores 1, "yes" 0; in 3D only "no".
@@ -365,13 +365,13 @@ void InCarRows(ViewOptions* t, float* y) {
     else
         ValueRow(tab, Tx(TX_3a_moveanim), *y, &Options.disableAnimView, 2, animation.table(), nullptr, 0, 1);
     *y += TAB_ROW + (kGap + 1.0f) * TAB_ROW;
-    if (v.HasCar()) {
-        MirrorOffsetRows(tab, y, v.inCarMirrorOffset, 5);
+    if (HasCar()) {
+        MirrorOffsetRows(tab, y, &v.driver, 5);
     } else {
         *y += 2 * TAB_ROW;
     }
     DrawDriverWheelRow(tab, y, &Options.internalShow, nullptr);
-    MirrorModeRow(t, y, &Options.mirrorInternal, v.HasCar());
+    MirrorModeRow(t, y, &Options.mirrorInternal, HasCar());
     ClocksRow(tab, y, &Options.clocksInternal);
 }
 
@@ -379,22 +379,22 @@ void CustomRows(ViewOptions* t, float* y) {
     ScreenProcess* tab = &t->head;
     CustomView& v = V();
     const bool car = ViewedCar() != nullptr;
-    SliderRowAlt(tab, Tx(TX_3a_pitchviw), *y, &v.customPitch, -45.0f * kDeg, 45.0f * kDeg, Changed);
-    SliderRowAlt(tab, Tx(TX_3b_rotatviw), *y + TAB_ROW, &v.customRotation, -180.0f * kDeg, 180.0f * kDeg, Changed);
+    SliderRowAlt(tab, Tx(TX_3a_pitchviw), *y, &v.custom.pitch, -45.0f * kDeg, 45.0f * kDeg, Changed);
+    SliderRowAlt(tab, Tx(TX_3b_rotatviw), *y + TAB_ROW, &v.custom.rotation, -180.0f * kDeg, 180.0f * kDeg, Changed);
     *y += 2 * TAB_ROW;
-    SliderRow(tab, Tx(TX_3b_cvwxoffs), *y, &v.customOffset[0], -2.0f, 2.0f, Changed);
-    const bool still = v.customOffset[1] == 0.0f && v.customOffset[2] == 0.0f;
-    if (car) ActionButton(tab, *y, TX_3g_c_centre, 1, still && v.customOffset[0] == 0.0f);
-    SliderRow(tab, Tx(TX_3b_cvwyoffs), *y + TAB_ROW, &v.customOffset[1], -3.0f, 3.0f, Changed);
-    if (car) ActionButton(tab, *y + TAB_ROW, TX_3g_c_eyepos, 2, still && v.customOffset[0] == ViewedCar()->eyePosition.x);
-    SliderRow(tab, Tx(TX_3b_cvwzoffs), *y + 2 * TAB_ROW, &v.customOffset[2], -0.6f, 0.6f, Changed);
+    SliderRow(tab, Tx(TX_3b_cvwxoffs), *y, &v.custom.lateral, -2.0f, 2.0f, Changed);
+    const bool still = v.custom.forward == 0.0f && v.custom.vertical == 0.0f;
+    if (car) ActionButton(tab, *y, TX_3g_c_centre, 1, still && v.custom.lateral == 0.0f);
+    SliderRow(tab, Tx(TX_3b_cvwyoffs), *y + TAB_ROW, &v.custom.forward, -3.0f, 3.0f, Changed);
+    if (car) ActionButton(tab, *y + TAB_ROW, TX_3g_c_eyepos, 2, still && v.custom.lateral == ViewedCar()->eyePosition.x);
+    SliderRow(tab, Tx(TX_3b_cvwzoffs), *y + 2 * TAB_ROW, &v.custom.vertical, -0.6f, 0.6f, Changed);
     *y += 3 * TAB_ROW + (kGap + 1.0f) * TAB_ROW;
     static const TxCaptions draw{TX_3a_oht_none, TX_3b_cvswheel, TX_3g_cvsdbody};
     ValueRow(tab, Tx(TX_3o_draw_cln), *y, &v.drawMode, 3, draw.table(), Changed, 0, 0);
     *y += TAB_ROW + (kGap + 1.0f) * TAB_ROW;
     if (v.drawMode == 2) {
-        MirrorOffsetRows(tab, y, v.customMirrorOffset, 6);
-        DrawDriverWheelRow(tab, y, &v.drawDriverWheel, Changed);
+        MirrorOffsetRows(tab, y, &v.custom, 6);
+        DrawDriverWheelRow(tab, y, &v.driverAndWheel, Changed);
     } else {
         *y += 3 * TAB_ROW;
     }
@@ -451,14 +451,13 @@ ScreenProcess* Frame(ScreenProcess* process) {
     ViewOptions* t = reinterpret_cast<ViewOptions*>(process);
     if (!process->alive) {
         MirrorAdjustSelection = MIRROR_ADJUST_NONE;
-        ViewRefreshRequested = true;
         delete t;
         return nullptr;
     }
     if (!OptionsTabBegin(process, Tx(TX_3a_tit_view))) return process;
     InterfaceColoursRecord& C = InterfaceColours;
     // 1. The mode; a mirror under adjustment shows the panel alone.
-    const int mode = ViewMode();
+    const int mode = CurrentMode();
     if ((mode == 3 || mode == 4) && MirrorAdjustSelection != MIRROR_ADJUST_NONE) {
         MirrorPanel(t);
         return process;
@@ -480,7 +479,7 @@ ScreenProcess* Frame(ScreenProcess* process) {
                                          TX_3a_vw_incar, TX_3b_vw_custm, TX_3h_cvsuserv};
     const int shown = mode >= 0 && mode <= 5 ? mode : 0;
     std::snprintf(t->header, sizeof t->header, Tx(TX_3b_set_vw_x), Tx(kModeNames[shown]));
-    if ((mode == 3 || mode == 4) && V().HasCar()) {
+    if ((mode == 3 || mode == 4) && HasCar()) {
         const size_t n = std::strlen(t->header);
         std::snprintf(t->header + n, sizeof t->header - n, " (%s)", V().carCode);
     }
@@ -509,7 +508,7 @@ ScreenProcess* Frame(ScreenProcess* process) {
         }
         case 3:
         case 4: {
-            if (mode == 4 && !V().HasCar()) {
+            if (mode == 4 && !HasCar()) {
                 AddValueButton(nullptr, L().labelLeft, y, L().valueRight, y + TAB_ROW, 0, t->noCarText, 0, 0,
                                BUTTON_KIND_ROW_LABEL, &C.titleGrey, nullptr);
                 break;
@@ -525,7 +524,7 @@ ScreenProcess* Frame(ScreenProcess* process) {
                 AddButton(nullptr, L().labelLeft, y, L().valueRight, y + TAB_ROW, 0, Tx(TX_3h_accelopt), 0, 0,
                           BUTTON_KIND_ROW_LABEL, &C.titleGrey, nullptr);
                 if (mode == 4 && !EditorOpenOverView())
-                    ValueRow(process, Tx(TX_3h_accelopt), y, &V().accelShifts, 2, PlainNoYes.table(), Changed, 0, 0);
+                    ValueRow(process, Tx(TX_3h_accelopt), y, &V().accelerationShift, 2, PlainNoYes.table(), Changed, 0, 0);
                 y += TAB_ROW;
                 AccelerationRows(process, &y, mode);
             }
@@ -539,7 +538,7 @@ ScreenProcess* Frame(ScreenProcess* process) {
 }  // namespace
 
 int LookFunctionSetting() {
-    return CurrentViewMode() == 4 && !EditorOpenOverView() ? V().lookFunction : Options.lookFunction;
+    return ViewMode == 4 && !EditorOpenOverView() ? V().lookFunction : Options.lookFunction;
 }
 
 ScreenProcess* CreateViewOptions(ScreenProcess* parent) {
@@ -549,7 +548,7 @@ ScreenProcess* CreateViewOptions(ScreenProcess* parent) {
     if (!CurrentGameView) {
         ApplyDefaultView();
         const char* code = GetCarCode(Options.selectedCar);
-        V().BindCar(code ? code : "");
+        CustomView::BindToCar(&TheCustomView, code ? code : "");
     }
     std::snprintf(t->noCarText, sizeof t->noCarText, "[%s]", Tx(TX_3a_nocarsel));
     MirrorAdjustSelection = MIRROR_ADJUST_NONE;

@@ -13,9 +13,6 @@ CommandServicesStandInState CommandServicesStandIn;
 
 void ResetCommandServicesStandIn() {
     CommandServicesStandIn = CommandServicesStandInState{};
-    CommandServicesStandIn.allowedCars = 0xFFFFFFFFu;
-    CommandServicesStandIn.sirenAllowed = true;
-    CommandServicesStandIn.gameMode = 1;
     CommandServicesStandIn.viewMode = 0;
     CommandServicesStandIn.hudMode = 1;
 }
@@ -32,10 +29,6 @@ intptr_t HostCommand(const char* line, int* forward, int) {
     if (forward) *forward = S().hostForward;
     return S().hostAnswer;
 }
-bool IsLiveMultiplayerGuest() { return S().guest && !S().mprPlaying; }
-bool IsMultiplayerHost() { return S().host; }
-int CurrentGameMode() { return S().gameMode; }
-bool MultiplayerReplayPlaying() { return S().mprPlaying; }
 void SendChatToAllConnections(const uint8_t* p, int n) { S().sentToAll.emplace_back(p, p + n); }
 bool SendChatToHost(const uint8_t* p, int n) {
     if (!S().connected) return false;
@@ -43,16 +36,10 @@ bool SendChatToHost(const uint8_t* p, int n) {
     return true;
 }
 void RecordChatInReplays(const uint8_t* p, int n) { S().recorded.emplace_back(p, p + n); }
-uint32_t AllowedCarMask() { return S().allowedCars; }
-bool SirenAllowedByHost() { return S().sirenAllowed; }
-void SendLocalPlayerSettings(int) { ++S().settingsSent; }
 void SendPlayerToSpecOrPits(const char* name) {
     ++S().specCalls;
     S().specName = name ? name : "";
 }
-void LeaveMultiplayerGame() { ++S().leaveCalls; }
-void RequestJoinRace() { ++S().joinRequests; }
-void RequestAddAI() { ++S().addAIRequests; }
 bool GameFlowBusy() { return S().flowBusy; }
 
 int LessonMode() { return S().lessonMode; }
@@ -89,17 +76,8 @@ bool EditorSelectedObject(int i, int16_t* x, int16_t* y, uint8_t* height, uint8_
 
 bool OwnCarIsFormula() { return S().formula; }
 void SetOwnCarSiren(int state) { S().siren = state; }
-bool SaveCustomView() {
-    ++S().savedViews;
-    return true;
-}
-bool LoadCustomView() {
-    ++S().loadedViews;
-    return true;
-}
 void SetGameViewModeService(int mode) { S().viewMode = mode; }
 int CurrentViewMode() { return S().viewMode; }
-void FlagCustomViewChanged() { ++S().customViewChanged; }
 void FlagCarOptionsChanged() { ++S().carOptionsChanged; }
 void SetVrConvergence(int eye, float radians) {
     if (eye == 0 || eye == 1) S().convergence[eye] = radians;

@@ -41,7 +41,9 @@
 #include "platform/process.h"
 #include "platform/signals.h"
 #include "platform/system.h"
+#include "race/camera.h"
 #include "race/hotlap.h"
+#include "race/viewfiles.h"
 #include "shell/backends.h"
 #include "shell/buttons.h"
 #include "shell/display.h"
@@ -218,6 +220,7 @@ int StartUp(const char* argument) {
     if (ReplayArgumentType == FILE_TYPE_NONE && argument[0]) ParseCommandLine(argument);
     if (StartMode == START_ERROR) return Fail(CommandLineErrorText);
     if (!OptionsFileWasRead()) ReadOptionsFile();
+    InitProgramCamera();
 
     if (!GraphicsEnabled) Options.startWindowed = 1;
 
@@ -257,6 +260,7 @@ int StartUp(const char* argument) {
             return FailBox("Could not create a data folder", "Is VKR correctly installed on a hard drive?");
 
     if (Options.plyName[0]) LoadPlayer(true);
+    LoadUserViews(Player.driverPosition == 1);
 
     if (GraphicsEnabled) ChooseDisplayMode();
     if (DedicatedMode < 3) {
@@ -377,6 +381,8 @@ void ShutDown() {
     Step("save controls");
     if (GraphicsEnabled && Options.plyName[0]) SaveControls(Options.plyName);
     Step("save views");
+    SaveCustomView();
+    if (!SaveUserViews()) Log("The user view settings could not be saved");
     Step("save config");
     if (!WriteOptionsFile()) Log("The options file could not be saved");
     SaveInterfaceColours();

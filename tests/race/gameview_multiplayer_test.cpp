@@ -6,6 +6,8 @@
 // car taken over and released, all through the real game view.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -17,21 +19,24 @@
 #include "car/carcatalogue.h"
 #include "net/connections.h"
 #include "net/flow.h"
-#include "net/gamesession_standin.h"
-#include "net/session_standin.h"
+#include "net/outside_standin.h"
+#include "net/session.h"
 #include "net/sessionstatus.h"
 #include "platform/clock.h"
+#include "race/camera.h"
 #include "remote/dexlink.h"
-#include "race/camera_standin.h"
 #include "race/car_access.h"
 #include "race/gameview.h"
 #include "race/gameview_parts_standin.h"
-#include "race/net_standin.h"
+#include "scene/cardraw.h"
+#include "support/datalinks.h"
+#include "support/testutil.h"
 #include "race/racecontrol.h"
 #include "race/services.h"
 #include "race/session.h"
 #include "shell/mainloop.h"
 #include "shell/services.h"
+#include "support/session_helpers.h"
 #include "world/track_fixture.h"
 #include "world/world.h"
 
@@ -58,18 +63,12 @@ protected:
         race->Reset();
         race->laps = 3;
         CurrentRace = race.get();
-        ResetRaceNetStandIn();
-        RaceNetStandIn.liveHost = true;
-        ResetSessionStandIn();
-        ResetGameSession();
-        GameSession.gameMode = GAME_LIVE;
+        ResetLocalSession();
+        sessionfix::LiveHost(true);
+        GameMode = GAME_LIVE;
         PacketFlow::Reset();
         ClearOutgoingBundle();
         NetTime = 0;
-        LocalIsServer = 1;
-        MultiplayerStatus status{};
-        status.hosting = true;
-        SetMultiplayerStatus(status);
         // The session started at test clock 0: the network time counts from
         // there.
         plat::SetTestClock(true, 0);
@@ -100,10 +99,7 @@ protected:
         HostClosing = 0;
         ViewMode = 2;
         plat::SetTestClock(false);
-        SetMultiplayerStatus(MultiplayerStatus{});
-        ResetSessionStandIn();
-        ResetGameSession();
-        ResetRaceNetStandIn();
+        ResetLocalSession();
         PacketFlow::Free();
         NetTime = 0;
         ResetGameViewPartsStandIn();
@@ -166,7 +162,7 @@ TEST_F(MultiplayerViewTest, TheRaceStepsFollowTheNetworkTimeAndADedicatedHostNev
     for (const Case c : {Case{0, true}, Case{2, false}}) {
         SCOPED_TRACE(c.dedicatedMode);
         DedicatedMode = c.dedicatedMode;
-        GameSession.playDelay = 30;
+        Session.playDelay = 30;
         ASSERT_NE(Start({{"one", PLAYER_REMOTE, 1}, {"two", PLAYER_REMOTE, 2}}), nullptr);
         EXPECT_EQ(view->ownCar, nullptr);
         EXPECT_EQ(view->viewedCar, race->players[0].car) << "the first remote car is viewed";
@@ -193,8 +189,6 @@ TEST_F(MultiplayerViewTest, TheRaceStepsFollowTheNetworkTimeAndADedicatedHostNev
         EXPECT_EQ(two.car->gear, 4) << "the remote car took its received state";
         for (int i = 0; i < 2; ++i)
             EXPECT_EQ(uint32_t(race->players[i].car->stepCounter), race->stepCounter) << "car " << i;
-        EXPECT_GT(RaceNetStandIn.carStateSends, 0);
-        EXPECT_EQ(Session.frameUpdates, frames);
 
         // A host closing its session runs no further race step: the view
         // leaves in that frame.
@@ -209,11 +203,9 @@ TEST_F(MultiplayerViewTest, TheRaceStepsFollowTheNetworkTimeAndADedicatedHostNev
         race->Reset();
         race->laps = 3;
         track.world->ResetStartLights(nullptr);
-        ResetRaceNetStandIn();
-        RaceNetStandIn.liveHost = true;
+        Session.stepZeroNetTime = 0;
         PacketFlow::Reset();
         Session.processedSteps = 0;
-        Session.frameUpdates = 0;
         plat::SetTestClock(true, 0);
         ProgramTimeMs = StepClockBaseMs = 0;
     }
@@ -221,12 +213,7 @@ TEST_F(MultiplayerViewTest, TheRaceStepsFollowTheNetworkTimeAndADedicatedHostNev
 
 TEST_F(MultiplayerViewTest, AGuestPlaysOnlyTheStepsItReceivedAndRacesFromTheirStepZero) {
     // A guest's flow holds the steps its host sent; none are made here.
-    LocalIsServer = 0;
-    MultiplayerStatus status{};
-    status.joined = true;
-    SetMultiplayerStatus(status);
-    RaceNetStandIn.liveHost = false;
-    RaceNetStandIn.ownConnectionId = 1;
+    sessionfix::Guest(1);
     for (int i = 0; i < 40; ++i) PacketFlow::PushOwn(nullptr, 0);
     Session.processedSteps = 0;
     ASSERT_NE(Start({{"host", PLAYER_REMOTE, 0}, {"me", PLAYER_LOCAL, 1}}), nullptr);
@@ -237,6 +224,7 @@ TEST_F(MultiplayerViewTest, AGuestPlaysOnlyTheStepsItReceivedAndRacesFromTheirSt
     EXPECT_EQ(ProcessedSteps(), 40u) << "no step beyond the received ones";
     EXPECT_EQ(race->stepCounter, 100u);
     EXPECT_EQ(SimStepCount - before, 100);
+    EXPECT_EQ(race->players[1].car->send.sentOnce, 1) << "the own car's state went out at race step 100";
 }
 
 // ---- Player cars ------------------------------------------------------------------
@@ -353,38 +341,45 @@ TEST_F(MultiplayerViewTest, RemoteModelsAndSkinsWaitForTheStartThenLoadOneAtATim
     ASSERT_EQ(race->startSeconds, 3 / 2 + 12);
     EXPECT_EQ(view->nextModelLoadTime, 4000u + 13 * 1000u) << "the start and its lights first";
     GameViewPartsStandInState& parts = GameViewPartsStandIn;
-    parts.modelReload[0] = me;  // driven here: never reloaded under it
-    parts.modelReload[1] = two;
-    parts.modelReload[2] = one;
-    parts.skinPending[0] = one;
+    testutil::LinkGeneratedData(testutil::DataRoot());  // the models load again from here
+    // The second car's chosen skin is not there: it waits for its download.
+    static ColourConfig missing{};
+    std::snprintf(missing.name, sizeof missing.name, "nosuch");
+    ColourConfig* kept = one->colours;
+    one->colours = &missing;
+    ASSERT_EQ(one->LoadModel(), 1);
+    ASSERT_TRUE(CarNeedsSkin(one));
+    EXPECT_FALSE(CarNeedsSkin(two));
+    DeferCarModel(me);  // driven here: never reloaded under it
+    DeferCarModel(two);
+    DeferCarModel(one);
     // The own car stands on the grid throughout: every moment is safe.
     auto until = [&](uint32_t ms) {
         while (CurrentGameView && ProgramTimeMs < ms) Frames(1);
     };
     until(17000);
-    EXPECT_EQ(parts.modelsReloaded + parts.skinsApplied, 0);
+    EXPECT_TRUE(CarNeedsModelReload(one) && CarNeedsModelReload(two) && CarNeedsSkin(one));
     until(17020);
-    EXPECT_EQ(parts.modelsReloaded, 1);
-    EXPECT_EQ(parts.lastLoaded, one) << "the first remote car in slot order";
+    EXPECT_FALSE(CarNeedsModelReload(one)) << "the first remote car in slot order";
+    EXPECT_TRUE(CarNeedsModelReload(two));
     EXPECT_EQ(view->modelLoadState, MODEL_LOAD_CAR_LOADED);
     until(17040);  // the frame after a load only sets the pause
     EXPECT_EQ(view->modelLoadState, MODEL_LOAD_IDLE);
     EXPECT_EQ(view->nextModelLoadTime, 17240u);
     until(17240);
-    EXPECT_EQ(parts.modelsReloaded, 1);
+    EXPECT_TRUE(CarNeedsModelReload(two));
     until(17260);
-    EXPECT_EQ(parts.modelsReloaded, 2);
-    EXPECT_EQ(parts.lastLoaded, two);
-    EXPECT_EQ(parts.skinsApplied, 0) << "models before skins";
+    EXPECT_FALSE(CarNeedsModelReload(two));
+    EXPECT_TRUE(CarNeedsSkin(one)) << "models before skins; the reloaded model still waits for its skin";
     until(17500);
-    EXPECT_EQ(parts.skinsApplied, 1);
-    EXPECT_EQ(parts.lastLoaded, one);
+    EXPECT_FALSE(CarNeedsSkin(one));
+    EXPECT_TRUE(CarUsesDefaultSkin(one)) << "the skin did not come: the default one stays";
     // Nothing waits: the next look is 500 ms away.
     until(17740);
     EXPECT_EQ(view->modelLoadState, MODEL_LOAD_IDLE);
     EXPECT_EQ(view->nextModelLoadTime, 18240u);
     EXPECT_TRUE(CarNeedsModelReload(me));
-    EXPECT_EQ(parts.modelsReloaded, 2);
+    one->colours = kept;
 
     // A finished skin download: asked for by name, taken in the next frame.
     parts.skinDownloadFinished = true;
@@ -441,7 +436,7 @@ TEST_F(MultiplayerViewTest, ModelsLoadOnlyWhileEveryLocalDriverIsStoppedInThePit
     EXPECT_TRUE(IsSafeToLoadModels());
     SessionAction.pending = 0;
     // An unsafe moment only moves the next look on.
-    GameViewPartsStandIn.modelReload[0] = remote.car;
+    DeferCarModel(remote.car);
     view->nextModelLoadTime = ProgramTimeMs;
     view->modelLoadState = MODEL_LOAD_SKIN_TAKEN;
     set(you, driving);
@@ -449,11 +444,11 @@ TEST_F(MultiplayerViewTest, ModelsLoadOnlyWhileEveryLocalDriverIsStoppedInThePit
     ProgramTimeMs += kFrameMs;
     plat::AdvanceTestClock(kFrameMs);
     view->Frame();
-    EXPECT_EQ(GameViewPartsStandIn.modelsReloaded, 0);
+    EXPECT_TRUE(CarNeedsModelReload(remote.car));
     EXPECT_EQ(view->modelLoadState, MODEL_LOAD_IDLE);
     EXPECT_EQ(view->nextModelLoadTime, ProgramTimeMs + 500);
     // Outside multiplayer every moment is safe.
-    SetMultiplayerStatus(MultiplayerStatus{});
+    Session.multiplayer = false;
     EXPECT_TRUE(IsSafeToLoadModels());
 }
 
@@ -490,11 +485,12 @@ TEST_F(MultiplayerViewTest, TheNearCarListKeepsTheFourNearestNewestFirstAmongEqu
 
     // From the camera, among the cars drawn in the last frame (the camera is
     // no car: one at its place is nearest).
-    const CameraStandInState camera = CameraStandIn;
-    CameraStandIn.position = c[1]->referencePosition;
-    GameViewPartsStandIn.hiddenCar = c[4];
+    const FixVec camera = TheCamera.position;
+    TheCamera.position = c[1]->referencePosition;
+    CurrentCamera = &TheCamera;
+    for (int i = 0; i < 6; ++i) CarDrawingOf(c[i], true)->visibleLastFrame = i != 4;
     FindCarsNearCamera();
-    CameraStandIn = camera;
+    TheCamera.position = camera;
     ASSERT_EQ(NearCars.count, 4);
     const Car* seen[4] = {c[1], c[2], c[0], c[5]};  // 0, 400, 900, 1000; c[3] 1300 stays out
     for (int i = 0; i < 4; ++i) EXPECT_EQ(NearCars.cars[i].car, seen[i]) << i;
@@ -593,7 +589,7 @@ TEST_F(MultiplayerViewTest, TakingACarRunsItsScriptAndItsDriversViewReleasingCle
     EXPECT_EQ(one.car->setup, &one.carInfo.setup) << "the car drives on its slot's setup";
 
     // A mode the session does not allow on the own car is the cockpit view.
-    RaceNetStandIn.sessionFlags = SESSION_FORCE_COCKPIT;
+    Session.sessionFlags = SESSION_FORCE_COCKPIT;
     EXPECT_EQ(DefaultViewMode(), 3);
     GameView::SetViewMode(4);
     EXPECT_EQ(ViewMode, 3);
@@ -649,7 +645,7 @@ TEST_F(MultiplayerViewTest, TheWrongWayCheckRunsOnTheHostsRacesAndEndsWithQualif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(&c - cases);
-        RaceNetStandIn.liveHost = c.host;
+        sessionfix::LiveHost(c.host);
         Options.autoKick = c.option;
         race->laps = c.laps;
         GameViewPartsStandIn.layoutRun = c.layoutRun;
@@ -657,12 +653,12 @@ TEST_F(MultiplayerViewTest, TheWrongWayCheckRunsOnTheHostsRacesAndEndsWithQualif
         EXPECT_EQ(AutoKickActive, c.active);
     }
     GameViewPartsStandIn.layoutRun = false;
-    RaceNetStandIn.liveHost = true;
+    sessionfix::LiveHost(true);
     Options.autoKick = autoKick;
 
     // Qualifying of no minutes: the check ends once the lights' time is up.
     race->laps = 3;
-    RaceNetStandIn.raceState = 2;
+    Session.raceState = 2;
     race->qualifyingMinutes = 0;
     view->StartRace(false, 0, 0);
     ASSERT_EQ(AutoKickActive, 1);
@@ -671,7 +667,7 @@ TEST_F(MultiplayerViewTest, TheWrongWayCheckRunsOnTheHostsRacesAndEndsWithQualif
     EXPECT_EQ(AutoKickActive, 1);
     Frames(20);
     EXPECT_EQ(AutoKickActive, 0);
-    RaceNetStandIn.raceState = 1;
+    Session.raceState = 1;
 }
 
 TEST_F(MultiplayerViewTest, ARemoteJoinerWhileTheLocalDriverIsBusyGetsItsModelLater) {
