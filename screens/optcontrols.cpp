@@ -482,12 +482,12 @@ void DrawAxesPage(ControlsOptions* t) {
             const uint8_t scale = x ? Controls.mouseXScale : Controls.mouseYScale;
             AddButton(entryOwner, 0.2f, y, 0.55f, y + TAB_ROW, axis, Tx(x ? TX_3d_aamousex : TX_3d_aamousey), 0, 0,
                       BUTTON_KIND_ROW, entry, waiting ? OnAssignAxis : nullptr);
-            AddButton(tab, 0.55f, y, 0.6f, y + TAB_ROW, x ? 0 : 2, "\x8B", 0, 0, BUTTON_KIND_ROW, &C.textUnselected,
+            AddButton(tab, 0.55f, y, 0.6f, y + TAB_ROW, x ? 0 : 2, "\x8B", 0, 0, BUTTON_KIND_PLAIN, &C.textUnselected,
                       OnMouseScale);
             std::snprintf(t->axisTexts[row][0], sizeof t->axisTexts[0][0], "\xD7 %.1f", scale / 10.0);
             AddValueButton(nullptr, 0.6f, y, 0.75f, y + TAB_ROW, 0, t->axisTexts[row][0], 0, 0, BUTTON_KIND_ROW_LABEL,
                            &C.textUnselected, nullptr);
-            AddButton(tab, 0.75f, y, 0.8f, y + TAB_ROW, x ? 1 : 3, "\x9B", 0, 0, BUTTON_KIND_ROW, &C.textUnselected,
+            AddButton(tab, 0.75f, y, 0.8f, y + TAB_ROW, x ? 1 : 3, "\x9B", 0, 0, BUTTON_KIND_PLAIN, &C.textUnselected,
                       OnMouseScale);
             continue;
         }

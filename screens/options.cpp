@@ -9,6 +9,7 @@
 #include "devices/controls.h"
 #include "devices/vr.h"
 #include "race/gameview.h"
+#include "race/viewfiles.h"
 #include "scene/render.h"
 #include "screens/options_tabs.h"
 #include "screens/optview.h"
@@ -161,6 +162,7 @@ const Colour* InterfaceModeColour() {
 void SaveOptionFiles() {
     if (!WriteOptionsFile()) Log("The options file could not be saved");
     SaveInterfaceColours();
+    SaveCustomView();
     if (Options.plyName[0]) {
         if (!SavePlayer()) Log("The player file could not be saved");
         SaveControls(Options.plyName);

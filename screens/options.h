@@ -56,6 +56,6 @@ const Colour* TabButtonColour(int tab);
 const Colour* InterfaceModeColour();
 
 // Writes what the tabs change that lives in files: the options file, the
-// interface colours, the driver's profile and controller profile. Run when
-// the options screen closes.
+// interface colours, the car's custom view when it changed, the driver's
+// profile and controller profile. Run when the options screen closes.
 void SaveOptionFiles();

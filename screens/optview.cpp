@@ -427,7 +427,7 @@ void MirrorPanel(ViewOptions* t) {
     y += 1.5f * TAB_ROW;
     const float c = x0 + 0.15f, s = 0.05f;
     auto arrow = [&](float l, float top, const char* glyph, int action, bool lit) {
-        AddButton(tab, l, top, l + s, top + s, action, glyph, 0, 0, BUTTON_KIND_ROW,
+        AddButton(tab, l, top, l + s, top + s, action, glyph, 0, 0, BUTTON_KIND_PLAIN,
                   lit ? &C.textSelected : &C.textUnselected, OnMirrorArrow);
     };
     arrow(c - s / 2, y, "\xB9", 1, my < 0);
