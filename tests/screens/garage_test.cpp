@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -127,6 +128,37 @@ TEST_F(GarageTest, ADamagedSetupOrColourFileIsRefusedAndTheCurrentOneStays) {
     ASSERT_TRUE(Click("torn")) << testutil::AllButtons();
     EXPECT_EQ(Options.coloursIndex, coloursBefore);
     EXPECT_GT(ShownMessageCount(), 0);
+}
+
+TEST_F(GarageTest, NewColoursAreMadeFromASkinChosenInTheFileChooser) {
+    std::filesystem::create_directories("data/skins");
+    Options.localSkinsDds = 0;
+    Open(kRoadCar);
+    ASSERT_TRUE(testutil::WriteText("data/skins/" + code_ + "_flame.jpg", "x"));
+    ASSERT_TRUE(Click("New colours"));
+    ASSERT_NE(FindButton("Select Skin"), nullptr) << testutil::AllButtons();
+    ASSERT_TRUE(Click(code_ + "_flame"));
+    ui.Frame();
+    EXPECT_TRUE(FileExists(ColourFile("flame").c_str()));
+    EXPECT_EQ(Options.coloursIndex, -1);
+    EXPECT_STREQ(Options.coloursName, "flame");
+    EXPECT_EQ(GaragePage, 1) << "the Colours page";
+    ColourConfig* c = GarageEditedColours();
+    EXPECT_STREQ(c->name, "flame");
+    EXPECT_EQ(c->first[0].r, 160);
+    EXPECT_EQ(GarageCar()->colours, c);
+    // The skin button of the Colours page changes the skin of the set in use.
+    ASSERT_TRUE(testutil::WriteText("data/skins/" + code_ + "_ice.jpg", "x"));
+    ASSERT_TRUE(Click("flame"));
+    ASSERT_TRUE(Click(code_ + "_ice"));
+    ui.Frame();
+    EXPECT_STREQ(c->name, "ice");
+    testutil::PressKey(VK_ESCAPE);
+    ui.Frame(2);
+    EXPECT_EQ(Shown("Saved colours"), 1);
+    ColourConfig read{};
+    ASSERT_EQ(read.Load(("data\\colours\\" + code_ + "_flame.col").c_str()), 1);
+    EXPECT_STREQ(read.name, "ice");
 }
 
 TEST_F(GarageTest, ValueRowsStopAtBothEndsOfTheirRanges) {
