@@ -47,15 +47,8 @@ int SystemFontSlot() {
     return -1;
 }
 
-char* FaceOf(int slot) {
-    char* faces[DOUBLE_BYTE_SLOTS] = {Options.fnJ, Options.fnH, Options.fnS, Options.fnK};
-    return faces[slot];
-}
-
-int32_t* WeightOf(int slot) {
-    int32_t* weights[DOUBLE_BYTE_SLOTS] = {&Options.fwJ, &Options.fwH, &Options.fwS, &Options.fwK};
-    return weights[slot];
-}
+char* FaceOf(int slot) { return DoubleByteFaceOption(slot); }
+int32_t* WeightOf(int slot) { return DoubleByteWeightOption(slot); }
 
 void FillLanguages(GameOptions* t) {
     t->languages.Fill("data\\language\\*.txt", FILE_LIST_LANGUAGES, 32, "help", false, nullptr, true);

@@ -291,30 +291,31 @@ void MirrorOffsetRows(ScreenProcess* tab, float* y, ViewOffsets* offsets, int ac
     *y += 2 * TAB_ROW;
 }
 
+// "Mirror adjustment :" right of the value column at y, and under it the
+// mirrors to choose from (the centre one only where the car has it).
+void MirrorButtons(ScreenProcess* tab, float y) {
+    InterfaceColoursRecord& C = InterfaceColours;
+    const float x0 = L().valueRight + 0.05f;
+    AddButton(nullptr, x0, y, x0 + 0.3f, y + TAB_ROW, 0, Tx(TX_3h_mirradju), 0, 0, BUTTON_KIND_ROW_LABEL, &C.titleGrey,
+              nullptr);
+    const struct {
+        LangId text;
+        int value;
+    } buttons[3] = {{TX_3a_smalleft, 1}, {TX_3h_smalcent, 0}, {TX_3a_smalrght, 2}};
+    float x = x0;
+    for (const auto& b : buttons) {
+        if (b.value == 0 && !HasCentreMirror(ViewedCar())) continue;
+        AddButton(tab, x, y + TAB_ROW, x + 0.1f, y + 2 * TAB_ROW, b.value, Tx(b.text), 0, 0, BUTTON_KIND_ROW,
+                  MirrorAdjustSelection == b.value ? &C.textSelected : &C.textUnselected, OnMirrorButton);
+        x += 0.1f;
+    }
+}
+
 void MirrorModeRow(ViewOptions* t, float* y, int* mode, bool panel) {
     static const TxCaptions mirror{TX_3a_smalloff, TX_3a_smalreal, TX_3a_smalvrtl};
     ValueRow(&t->head, Tx(TX_3a_mirrmode), *y, mode, 3, mirror.table(), MirrorOrClocks, 0, 0);
     t->mirrorRowY = *y;
-    if (panel && *mode == 1) {
-        // The mirror adjustment row beside the mirror mode.
-        InterfaceColoursRecord& C = InterfaceColours;
-        const float x0 = L().valueRight + 0.05f;
-        AddButton(nullptr, x0, *y, x0 + 0.3f, *y + TAB_ROW, 0, Tx(TX_3h_mirradju), 0, 0, BUTTON_KIND_ROW_LABEL,
-                  &C.titleGrey, nullptr);
-        const float y1 = *y + TAB_ROW;
-        const bool centre = HasCentreMirror(ViewedCar());
-        const struct {
-            LangId text;
-            int value;
-        } buttons[3] = {{TX_3a_smalleft, 1}, {TX_3h_smalcent, 0}, {TX_3a_smalrght, 2}};
-        float x = x0;
-        for (const auto& b : buttons) {
-            if (b.value == 0 && !centre) continue;
-            AddButton(&t->head, x, y1, x + 0.1f, y1 + TAB_ROW, b.value, Tx(b.text), 0, 0, BUTTON_KIND_ROW,
-                      MirrorAdjustSelection == b.value ? &C.textSelected : &C.textUnselected, OnMirrorButton);
-            x += 0.1f;
-        }
-    }
+    if (panel && *mode == 1) MirrorButtons(&t->head, *y);  // the mirror adjustment row beside it
     *y += TAB_ROW;
 }
 
@@ -407,20 +408,8 @@ void MirrorPanel(ViewOptions* t) {
     InterfaceColoursRecord& C = InterfaceColours;
     const float x0 = L().valueRight + 0.05f;
     float y = t->mirrorRowY;
-    AddButton(nullptr, x0, y, x0 + 0.3f, y + TAB_ROW, 0, Tx(TX_3h_mirradju), 0, 0, BUTTON_KIND_ROW_LABEL, &C.titleGrey,
-              nullptr);
+    MirrorButtons(tab, y);
     y += TAB_ROW;
-    const struct {
-        LangId text;
-        int value;
-    } buttons[3] = {{TX_3a_smalleft, 1}, {TX_3h_smalcent, 0}, {TX_3a_smalrght, 2}};
-    float x = x0;
-    for (const auto& b : buttons) {
-        if (b.value == 0 && !HasCentreMirror(ViewedCar())) continue;
-        AddButton(tab, x, y, x + 0.1f, y + TAB_ROW, b.value, Tx(b.text), 0, 0, BUTTON_KIND_ROW,
-                  MirrorAdjustSelection == b.value ? &C.textSelected : &C.textUnselected, OnMirrorButton);
-        x += 0.1f;
-    }
     const MirrorRef m = MirrorAngles(MirrorAdjustSelection);
     if (!m.x) return;
     const int mx = ReadMirror(m, true), my = ReadMirror(m, false);

@@ -21,6 +21,7 @@
 #include "shell/services.h"
 #include "shell/window.h"
 #include "garage_fixture.h"
+#include "localrace_helper.h"
 
 using testutil::FindButton;
 
@@ -62,19 +63,9 @@ TEST_F(GarageTest, ASetupMadeAndEditedIsWrittenOnceOnLeavingAndDrivesTheRaceCar)
     EXPECT_EQ(Shown("Saved setup"), 1);
 
     // A race takes the setup the garage left selected.
-    SetDefaultDriverNames();
-    ASSERT_TRUE(LocalRaceOpen(&root.head));
-    for (int i = 0; i < 600 && !LocalRaceIdle(); ++i) ui.Frame();
-    ASSERT_TRUE(LocalRaceIdle());
-    PlayerDesc desc{};
-    InitLocalPlayerDesc(&desc);
-    SafeCopy(desc.name, "Tester", sizeof desc.name);
-    ASSERT_TRUE(LocalRaceAddPlayer(desc, Options.selectedCar));
-    ASSERT_TRUE(LocalRaceStart());
-    ui.Frame();
-    ASSERT_NE(CurrentGameView, nullptr);
-    ASSERT_NE(CurrentGameView->ownCar, nullptr);
-    EXPECT_EQ(CurrentGameView->ownCar->setup->parallelSteer, edited);
+    Car* raceCar = StartLocalRace(&root.head, ui);
+    ASSERT_NE(raceCar, nullptr);
+    EXPECT_EQ(raceCar->setup->parallelSteer, edited);
     LocalRaceClose();
     ui.Frame(2);
 }

@@ -31,6 +31,7 @@
 #include "shell/namefiles.h"
 #include "shell/profile.h"
 #include "shell/window.h"
+#include "localrace_helper.h"
 #include "options_fixture.h"
 #include "support/datalinks.h"
 #include "support/testutil.h"
@@ -127,18 +128,7 @@ TEST_F(DeviceTabs, AnAxisAssignedOnTheControlsTabSteersTheCar) {
     BuildAxisCurves();
     InitVehicleClasses();
     InitGripTable();
-    SetDefaultDriverNames();
-    ASSERT_TRUE(LocalRaceOpen(&root.head));
-    for (int i = 0; i < 600 && !LocalRaceIdle(); ++i) ui.Frame();
-    ASSERT_TRUE(LocalRaceIdle());
-    PlayerDesc desc{};
-    InitLocalPlayerDesc(&desc);
-    SafeCopy(desc.name, "Tester", sizeof desc.name);
-    ASSERT_TRUE(LocalRaceAddPlayer(desc, Options.selectedCar));
-    ASSERT_TRUE(LocalRaceStart());
-    ui.Frame();
-    ASSERT_NE(CurrentGameView, nullptr);
-    Car* car = CurrentGameView->ownCar;
+    Car* car = StartLocalRace(&root.head, ui);
     ASSERT_NE(car, nullptr);
     for (int axis : {-600, 600}) {
         wheel.SetAxis(0, axis);
