@@ -8,6 +8,7 @@
 #include "race/gameview.h"
 #include "screens/optview.h"
 #include "shell/dialogs.h"
+#include "shell/entryscreen.h"
 #include "shell/uicolours.h"
 #include "shell/window.h"
 #include "options_fixture.h"
@@ -133,6 +134,20 @@ TEST_F(OptionsFrame, ClosingWritesTheOptionsFileWithTheTabToReopenAt) {
     ui.Frame(2);
     EXPECT_EQ(root.head.child, nullptr);
     EXPECT_EQ(OptionsOpenTab, 0);
+}
+
+TEST_F(OptionsFrame, TheEntryScreenOpensTheOptionsOnO) {
+    ScreenProcess* entry = CreateEntryScreen();
+    RootProcess = entry;
+    ui.Frame();
+    testutil::PressKey('O');
+    ui.Frame(2);
+    EXPECT_NE(OptionsScreenOpen(), nullptr);
+    EXPECT_EQ(entry->child, OptionsScreenOpen());
+    ASSERT_TRUE(Click("OK"));
+    ui.Frame();
+    EXPECT_EQ(OptionsScreenOpen(), nullptr);
+    RootProcess = &root.head;
 }
 
 }  // namespace
