@@ -15,6 +15,7 @@
 #include "car/car.h"
 #include "car/carcatalogue.h"
 #include "devices/sound.h"
+#include "engine/device.h"
 #include "platform/files.h"
 #include "race/aiknowledge.h"
 #include "race/gameview.h"
@@ -807,7 +808,11 @@ void DrawRaceButtons(GarageScreen* g) {
 
 // ---- The frame ------------------------------------------------------------------------
 
+void ReleaseGraphicsHook() { ResetGarageGraphics(true); }
+void RestoreGraphicsHook() { ResetGarageGraphics(false); }
+
 void Free(GarageScreen* g) {
+    RemoveResetHooks(ReleaseGraphicsHook, RestoreGraphicsHook);
     if (OpenGarage == g) OpenGarage = nullptr;
     ReleaseTextureHandle(&g->target);
     GarageShown = false;
@@ -975,6 +980,7 @@ ScreenProcess* CreateGarage(ScreenProcess* parent, int wizard) {
     GarageScreen* g = new (std::nothrow) GarageScreen{};
     if (!g) return nullptr;
     OpenGarage = g;
+    AddResetHooks(ReleaseGraphicsHook, RestoreGraphicsHook);
     PushInputMode(3);
     const float origin[3] = {0.0f, 0.0f, 0.0f};
     ResetSoundListener(origin);
@@ -1041,8 +1047,7 @@ void GarageOnCarChosen(const char* carName) {
 
 void ResetGarageGraphics(bool releasing) {
     if (!OpenGarage) return;
-    if (OpenGarage->car) RebuildModel(OpenGarage);
-    (void)releasing;
+    if (!releasing && OpenGarage->car) RebuildModel(OpenGarage);
     ReleaseTextureHandle(&OpenGarage->target);
 }
 

@@ -16,6 +16,7 @@
 #include "car/carcatalogue.h"
 #include "devices/controls.h"
 #include "devices/vr.h"
+#include "engine/device.h"
 #include "race/session.h"
 #include "scene/human.h"
 #include "scene/render.h"
@@ -111,6 +112,18 @@ int CarCategory() {
 }
 
 bool WheelMode() { return ControlMode() == 1; }
+
+// The device reset: the preview target is made again by the next frame; on
+// restore the pose and the helmet are taken again.
+void ReleaseGraphicsHook() {
+    if (g_tab) ReleaseTextureHandle(&g_tab->preview);
+}
+void RestoreGraphicsHook() {
+    if (!g_tab) return;
+    ReleaseTextureHandle(&g_tab->preview);
+    BuildPose(g_tab);
+    LoadHelmet(g_tab);
+}
 
 // ---- The driver profiles ------------------------------------------------------------
 
@@ -315,6 +328,7 @@ ScreenProcess* Frame(ScreenProcess* process) {
     // 2. The end.
     if (!process->alive) {
         SendLocalPlayerSettings(t->driverChanged);
+        RemoveResetHooks(ReleaseGraphicsHook, RestoreGraphicsHook);
         if (g_tab == t) g_tab = nullptr;
         ReleaseTextureHandle(&t->preview);
         ReleaseTextureHandle(&t->helmet);
@@ -438,6 +452,7 @@ ScreenProcess* CreateDriverOptions(ScreenProcess* parent, int firstRun) {
     DriverOptions* t = new (std::nothrow) DriverOptions{};
     if (!t) return nullptr;
     g_tab = t;
+    AddResetHooks(ReleaseGraphicsHook, RestoreGraphicsHook);
     InitOptionsTab(&t->head, parent, Frame, OnKey);
     t->head.backgroundPicture = firstRun ? "garage" : nullptr;
     t->firstRun = firstRun;

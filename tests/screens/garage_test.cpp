@@ -12,6 +12,7 @@
 
 #include "base/colour.h"
 #include "base/datafile.h"
+#include "engine/device.h"
 #include "race/gameview.h"
 #include "race/session.h"
 #include "screens/garage.h"
@@ -247,6 +248,16 @@ TEST_F(GarageTest, TheTabsFollowWhatTheCarHas) {
         EXPECT_EQ(FindButton("Downforce") != nullptr, c.downforce) << c.car;
         EXPECT_EQ(FindButton("Passengers") != nullptr, c.passengers) << c.car;
         EXPECT_EQ(GaragePage, c.downforce ? 7 : 0) << "a stored page the car lacks becomes Info";
+        // Space drops the car at the origin to settle on its wheels again.
+        testutil::PressKey(' ');
+        ui.Frame(3);
+        ASSERT_NE(GarageCar(), nullptr);
+        EXPECT_EQ(GarageCar()->handbrake, 1.0f);
+        // A device reset makes the car's model and the preview again.
+        const bool hadModel = GarageCar()->model != nullptr;
+        ASSERT_EQ(ResetDevice(), 1);
+        ui.Frame();
+        EXPECT_EQ(GarageCar()->model != nullptr, hadModel);
         testutil::PressKey(VK_ESCAPE);
         ui.Frame(2);
     }
