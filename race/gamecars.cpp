@@ -153,6 +153,7 @@ void GameView::StartRace(bool replay, int start, int firstStep) {
     if (InMultiplayer() && start == 0) SetNetTimeOfStepZero(ProcessedSteps());
     oneShotA = oneShotB = 0;
     CurrentRace->stepCounter = static_cast<uint32_t>(firstStep);
+    HudReset();
     GameMode = replay ? GAME_REPLAY : GAME_LIVE;
     if (!replay && start == 0)
         CurrentRace->startSeconds = static_cast<uint8_t>(StartLightSeconds(CurrentRace->playerCount));

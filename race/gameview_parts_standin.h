@@ -1,6 +1,6 @@
 #pragma once
-// Stand-in, replaced by the on-screen display, scripts, screens, layout
-// editor, multiplayer join and remote control modules: the plain record
+// Stand-in, replaced by the scripts, screens, layout editor, multiplayer
+// join and remote control modules: the plain record
 // that the game view's services of those modules read and write until they
 // are built (race/gameview_parts_standin.cpp). Tests set what the modules
 // would answer and read what the game view asked of them.
@@ -20,8 +20,6 @@ struct GameViewPartsStandInState {
     // Scripts run, by car.
     int32_t scriptRuns;
     Car* lastScriptCar;
-    // The HUD panel choice.
-    int32_t hudPanel;
     // Runs of the owner's child screen.
     int32_t childRuns;
     // Remote control steps.

@@ -259,6 +259,16 @@ float ViewHeadTurn(const Car* car, int viewMode);
 // The on-screen display's panel choice (0 none; above 2 the replay panels).
 int HudPanelChoice();
 void SetHudPanelChoice(int choice);
+// The on-screen display (the scene's HUD): a session (re)starts; a notice
+// to the driver in its top line for 4000 ms (a system line of the message
+// list when the display was not drawn in this frame); a notice that waits
+// for the top line while another shows; the pit instructions or live
+// settings panel takes a key (Enter and the arrows).
+struct Colour;
+void HudReset();
+void HudShowMessage(const char* text, const Colour* colour);
+void HudShowQueuedNotice(const char* text);
+void HudPanelKey(int key);
 // Runs the screen's child screen once (the screens).
 void RunChildScreen(void* screen);
 // Remote control: the link is open (shell/services.h); its work of every
