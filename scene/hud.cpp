@@ -98,6 +98,8 @@ void Hud::Reset() {
     ReplayHalted = 0;
     h.highlightColour = 0xFFFFFF78u;
     h.blueFlagColour = 0xFF5050FFu;
+    HudResetPanels();
+    ReplayBarCancelDrag();
 }
 
 void Hud::SetLessonText(const char* text) { CopyCut(HudState.lessonText, text, sizeof HudState.lessonText); }

@@ -508,6 +508,10 @@ void HudSendPanelChanges() {
     }
 }
 
+void HudResetPanels() {
+    for (PanelEdit& e : g_edits) e = PanelEdit{};
+}
+
 const CarSetup* HudRequestedSetup(const Car* car) {
     const PanelEdit* e = EditOf(car);
     return e ? &e->liveSetup : nullptr;

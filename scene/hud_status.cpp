@@ -292,9 +292,10 @@ void ComposeStatusLine(Car* viewed, StatusLineText* out) {
         if (st.penaltyReason >= 1 && st.penaltyReason <= 6) SetDetail(out, Tx(kReasons[st.penaltyReason]), C);
         return;
     }
-    if (viewed->lapTimeDisplay > 0 && (Options.screenFlags & SCREEN_CHECKPOINT_TEXT)) {
-        const bool lap = viewed->nextSplit == 2 || st.lapState == 2;
-        FormatLapTime(text, Tx(lap ? TX_3a_smllaptm : TX_3a_smlspltm), 1, static_cast<int>(st.lastSplitTime), 0);
+    uint32_t last = 0;
+    bool lap = false;
+    if (viewed->lapTimeDisplay > 0 && (Options.screenFlags & SCREEN_CHECKPOINT_TEXT) && HudLastTime(slot, &last, &lap)) {
+        FormatLapTime(text, Tx(lap ? TX_3a_smllaptm : TX_3a_smlspltm), 1, static_cast<int>(last), 0);
         Set(out, text, C);
         return;
     }
