@@ -13,7 +13,7 @@
 #include "base/options.h"
 #include "base/text.h"
 #include "engine/device.h"
-#include "platform/gl_graphics.h"
+#include "support/glbackend.h"
 #include "race/airace_harness.h"
 #include "race/spreplay.h"
 #include "race/view_race_fixture.h"
@@ -201,21 +201,9 @@ TEST_F(HudReplayBar, ADragSeeksToTheStepUnderThePointer) {
 
 // ---- The timing panel in the OpenGL renderer's pixels -------------------------------------
 
-struct GlBackend {
-    GlBackend() {
-        char why[160];
-        if (plat::OffscreenGlAvailable(why, sizeof why)) gl = plat::CreateGlGraphics(true);
-        if (gl) plat::SetGraphicsBackend(plat::AsBackend(gl));
-    }
-    ~GlBackend() {
-        plat::SetGraphicsBackend(nullptr);
-        if (gl) plat::DestroyGlGraphics(gl);
-    }
-    plat::GlGraphics* gl = nullptr;
-};
 
 TEST(HudGl, TheTimingPanelsTextShowsInTheRenderedFrame) {
-    GlBackend backend;
+    testutil::GlBackend backend;
     if (!backend.gl) GTEST_SKIP() << "no offscreen OpenGL";
     auto ui = std::make_unique<testutil::HeadlessInterface>();
     ASSERT_TRUE(ui->Ready());
