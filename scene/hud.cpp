@@ -150,6 +150,7 @@ void HudShowQueuedNotice(const char* text) { Hud::ShowQueuedNotice(text); }
 int HudPanelChoice() { return HudState.panel; }
 void SetHudPanelChoice(int choice) { HudState.panel = choice; }
 void SetHudMode(int mode) { HudMode = mode; }
+int GetHudMode() { return HudMode; }
 
 void HudPanelKey(int key) {
     GameView* view = CurrentGameView;
@@ -504,7 +505,6 @@ void DrawGameDisplay(Car* viewed, Car* own) {
     if (!view) return;
     ScreenProcess* owner = static_cast<ScreenProcess*>(view->owner);
     ReplayBar.shown = 0;
-    HudSendPanelChanges();
     if (IsDedicatedHost() || !GraphicsEnabled) {
         if (GraphicsEnabled) Hud::DrawMinimal(viewed, owner);
         return;

@@ -218,9 +218,6 @@ TextureHandle* HudLampTexture(bool startLights);
 struct Texture;
 TextureHandle* HudTargetHandle(Texture* target);
 
-// The panels' race plan and live settings changes go out once no change
-// came for 100 race steps (the game view's frame calls it).
-void HudSendPanelChanges();
 // A new session: the panels forget what they held of the cars.
 void HudResetPanels();
 // The setup the pit instructions ask the next pit stop for; none for a

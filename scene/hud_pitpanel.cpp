@@ -16,6 +16,7 @@
 #include "car/car.h"
 #include "car/carsetup.h"
 #include "race/car_access.h"
+#include "race/carduties.h"
 #include "race/gameview.h"
 #include "race/services.h"
 #include "race/session.h"
@@ -34,26 +35,17 @@ constexpr float kLeft = 0.38f, kRight = 0.98f, kBoxLeft = 0.36f;
 constexpr float kSize = 0.02f, kLineHeight = 0.04f, kStep = 0.05f;
 constexpr uint32_t kSelected = 0xFFFFFFA0u, kInfo = 0xFFC8C8C8u, kError = 0xFFFA8C78u;
 constexpr int kItems = 16, kLiveItems = 3;
-// Changes wait this many race steps for the burst to end before they go out.
-constexpr uint32_t kAnnounceSteps = 100;
 // Pressure steps (kPa) of one key in bar and in psi.
 constexpr int kBarStep = 5, kPsiStep = 7;
 constexpr float kPsiPerKpa = 0.144988f;
 constexpr int kCamberZero = 45, kCamberMax = 90;
-// Game messages of the race plan and of the live settings.
-constexpr uint8_t kRacePlanMessage = 56, kLiveSettingsMessage = 69;
 
 enum : int { KEY_ENTER = 13, KEY_UP = 256, KEY_DOWN = 257, KEY_RIGHT = 258, KEY_LEFT = 259 };
 
-// What the panels changed of a slot's car, waiting to go out.
+// The setup the pit instructions ask for, per slot's car.
 struct PanelEdit {
     Car* car;
-    uint8_t plan[4];
-    bool planPending;
-    uint32_t planStep;
     CarSetup liveSetup;
-    bool settingsPending;
-    uint32_t settingsStep;
 };
 PanelEdit g_edits[RACE_PLAYER_SLOTS];
 
@@ -78,7 +70,6 @@ PanelEdit* EditOf(const Car* car) {
     if (e.car != car) {
         e = PanelEdit{};
         e.car = const_cast<Car*>(car);
-        std::memcpy(e.plan, slot->desc.racePlan, sizeof e.plan);
         e.liveSetup = slot->carInfo.setup;
     }
     return &e;
@@ -133,19 +124,6 @@ const char* TyreName(int type) {
     static const LangId kNames[8] = {TX_3g_tt_sl_r1, TX_3g_tt_sl_r2, TX_3g_tt_sl_r3, TX_3g_tt_sl_r4,
                                      TX_3a_tt_roads, TX_3a_tt_roadn, TX_3a_tt_hybri, TX_3a_tt_knobb};
     return type >= 0 && type < 8 ? Tx(kNames[type]) : "";
-}
-
-void SendRacePlan(const PlayerSlot& slot, const uint8_t plan[4]) {
-    const uint8_t msg[8] = {kRacePlanMessage, slot.desc.playerId, 0, 0, plan[0], plan[1], plan[2], plan[3]};
-    SendGameMessage(msg, sizeof msg);
-}
-
-void SendLiveSettings(const PlayerSlot& slot, const Car* car) {
-    uint8_t msg[16] = {kLiveSettingsMessage, slot.desc.playerId, 0, 0};
-    msg[4] = static_cast<uint8_t>(std::lround(car->liveBrakeBalance * 100.0f));
-    std::memcpy(msg + 8, &car->liveAntiRoll[1], 4);   // front
-    std::memcpy(msg + 12, &car->liveAntiRoll[0], 4);  // rear
-    SendGameMessage(msg, sizeof msg);
 }
 
 int AvailableCount(const Car* car, bool (*available)(const Car*, int), int items) {
@@ -215,6 +193,10 @@ void PitPanel::Draw(Car* car) {
     const float y0 = BoxTop(lines) + 0.02f;
     const CarSetup& force = slot->carInfo.setup;
     const CarSetup& live = e->liveSetup;
+    // The car's race plan is the slot's; a byte that still waits to go out
+    // to the other sides differs from what they hold.
+    const uint8_t* plan = slot->desc.racePlan;
+    auto same = [&](int k) { return slot->race.planCountdown == 0 || plan[k] == slot->race.planSent[k]; };
     if (SessionFlagsWord() & SESSION_PIT_STOP_REQUIRED) {
         const bool made = slot->race.pitStops > 0;
         std::snprintf(text, sizeof text, made ? "%s ^2%s" : "%s ^1%s", Tx(TX_3g_pitstopr),
@@ -246,24 +228,22 @@ void PitPanel::Draw(Car* car) {
     }
     // The left column: the race plan and the symmetry.
     const float left = 0.7f * (0.6f - 0.02f);
-    std::snprintf(text, sizeof text, Tx(TX_3g_fuel_pit), double(e->plan[RACE_PLAN_PIT_FUEL]));
-    DrawFitted(y0 + kStep, text,
-               ValueColour(0, e->plan[RACE_PLAN_PIT_FUEL] == slot->desc.racePlan[RACE_PLAN_PIT_FUEL]), left, false);
-    const int L = e->plan[RACE_PLAN_TYRE_LIMIT];
+    std::snprintf(text, sizeof text, Tx(TX_3g_fuel_pit), double(plan[RACE_PLAN_PIT_FUEL]));
+    DrawFitted(y0 + kStep, text, ValueColour(0, same(RACE_PLAN_PIT_FUEL)), left, false);
+    const int L = plan[RACE_PLAN_TYRE_LIMIT];
     if (L == 0)
         SafeCopy(text, Tx(TX_3g_tyre_all), sizeof text);
     else if (L == 100)
         SafeCopy(text, Tx(TX_3g_tyre_nev), sizeof text);
     else
         std::snprintf(text, sizeof text, Tx(TX_3g_tyre_lim), double(L));
-    DrawFitted(y0 + 2 * kStep, text, ValueColour(1, L == slot->desc.racePlan[RACE_PLAN_TYRE_LIMIT]), left, false);
+    DrawFitted(y0 + 2 * kStep, text, ValueColour(1, same(RACE_PLAN_TYRE_LIMIT)), left, false);
     if (SetupsDiffer(live, force)) {
         DrawFitted(y0 + 3 * kStep, Tx(TX_3h_setup_ch), ValueColour(2, true), left, false);
     } else {
-        const bool repair = (e->plan[RACE_PLAN_STRATEGY] & STRATEGY_REPAIR) != 0;
+        const bool repair = (plan[RACE_PLAN_STRATEGY] & STRATEGY_REPAIR) != 0;
         std::snprintf(text, sizeof text, Tx(TX_3h_rep_damg), Tx(repair ? TX_3a_smlysbrk : TX_3a_smlnobrk));
-        const bool same = repair == ((slot->desc.racePlan[RACE_PLAN_STRATEGY] & STRATEGY_REPAIR) != 0);
-        DrawFitted(y0 + 3 * kStep, text, ValueColour(2, same), left, false);
+        DrawFitted(y0 + 3 * kStep, text, ValueColour(2, same(RACE_PLAN_STRATEGY)), left, false);
     }
     std::snprintf(text, sizeof text, Tx(TX_3g_wheels_x), Tx(Symmetric(*e) ? TX_3g_symmetri : TX_3g_asymmetr));
     DrawFitted(y0 + 4 * kStep, text, ValueColour(3, true), left, false);
@@ -335,23 +315,22 @@ void PitPanel::OnKey(Car* car, int key) {
     for (int a = 0; a < 2; ++a) car->GetTyrePressureRange(a, &pressure[a][0], &pressure[a][1]);
     CarSetup& live = e->liveSetup;
     const int item = InfoPanelSelection;
-    auto touchPlan = [&] {
-        e->planPending = true;
-        e->planStep = CurrentRace ? CurrentRace->stepCounter : 0;
-    };
+    // The race plan goes out to every side once a burst of keys ends.
+    uint8_t plan[4];
+    std::memcpy(plan, slot->desc.racePlan, sizeof plan);
     switch (item) {
         case 0:
-            e->plan[RACE_PLAN_PIT_FUEL] = static_cast<uint8_t>(Clamp(e->plan[RACE_PLAN_PIT_FUEL] + d, 0, 100));
-            touchPlan();
+            plan[RACE_PLAN_PIT_FUEL] = static_cast<uint8_t>(Clamp(plan[RACE_PLAN_PIT_FUEL] + d, 0, 100));
+            ArmRacePlanPacket(index, plan);
             return;
         case 1:
-            e->plan[RACE_PLAN_TYRE_LIMIT] = static_cast<uint8_t>(Clamp(e->plan[RACE_PLAN_TYRE_LIMIT] + 5 * d, 0, 100));
-            touchPlan();
+            plan[RACE_PLAN_TYRE_LIMIT] = static_cast<uint8_t>(Clamp(plan[RACE_PLAN_TYRE_LIMIT] + 5 * d, 0, 100));
+            ArmRacePlanPacket(index, plan);
             return;
         case 2:
             if (SetupsDiffer(live, InForce(car))) return;
-            e->plan[RACE_PLAN_STRATEGY] ^= STRATEGY_REPAIR;
-            touchPlan();
+            plan[RACE_PLAN_STRATEGY] ^= STRATEGY_REPAIR;
+            ArmRacePlanPacket(index, plan);
             return;
         case 3:
             live.flags ^= SETUP_SYMMETRIC;
@@ -484,29 +463,10 @@ void LiveSettings::OnKey(Car* car, int key) {
         float& v = car->liveAntiRoll[InfoPanelSelection == 1 ? 1 : 0];
         v = Clamp(v + 1000.0f * d, 0.0f, antiRollMax);
     }
-    e->settingsPending = true;
-    e->settingsStep = CurrentRace ? CurrentRace->stepCounter : 0;
+    ArmLiveSettingsPacket(index);
 }
 
-// ---- The changes go out once a burst ends --------------------------------------------------
-
-void HudSendPanelChanges() {
-    RaceSession* race = CurrentRace;
-    if (!race) return;
-    for (int i = 0; i < race->playerCount && i < RACE_PLAYER_SLOTS; ++i) {
-        PanelEdit& e = g_edits[i];
-        PlayerSlot& slot = race->players[i];
-        if (!e.car || e.car != slot.car) continue;
-        if (e.planPending && race->stepCounter - e.planStep >= kAnnounceSteps) {
-            e.planPending = false;
-            SendRacePlan(slot, e.plan);
-        }
-        if (e.settingsPending && race->stepCounter - e.settingsStep >= kAnnounceSteps) {
-            e.settingsPending = false;
-            SendLiveSettings(slot, slot.car);
-        }
-    }
-}
+// ---- Per session ---------------------------------------------------------------------
 
 void HudResetPanels() {
     for (PanelEdit& e : g_edits) e = PanelEdit{};

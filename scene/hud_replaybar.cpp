@@ -83,6 +83,12 @@ int ReplayBarOnRelease(int leftDown, int rightDown) {
     return ReplaySeek(static_cast<uint32_t>(ReplayBar.target), GamePaused != 0);
 }
 
+int ReplayBarMouse(int pressedButtons) {
+    if (!ReplayBar.dragging) return 0;
+    ReplayBarOnRelease(pressedButtons & 1, pressedButtons & 2);
+    return 1;
+}
+
 int ReplayBarCancelDrag() {
     const int was = ReplayBar.dragging ? 1 : 0;
     ReplayBar.dragging = 0;

@@ -185,11 +185,16 @@ TEST_F(HudReplayBar, ADragSeeksToTheStepUnderThePointer) {
     EXPECT_EQ(ReplayBar.dragging, 0u);
     HudMode = 1;
 
-    // Let go beyond the right end: the replay's end; a bar squeezed to no
-    // width reads its start rather than divide by nothing.
+    // Through the game view's mouse: let go beyond the right end, the
+    // replay's end; a bar squeezed to no width reads its start rather than
+    // divide by nothing.
     ReplayBarOnPress(&owner, 1, 0);
     PointerX = 1.5f;
-    EXPECT_EQ(ReplayBarOnRelease(0, 0), SEEK_REACHED);
+    CurrentGameView->OnMouse(1);
+    EXPECT_EQ(ReplayBar.dragging, 1u) << "held: the drag goes on";
+    CurrentGameView->OnMouse(0);
+    EXPECT_EQ(ReplayBar.dragging, 0u);
+    EXPECT_TRUE(SeekActive);
     EXPECT_EQ(SeekTargetStep, uint32_t(start + length));
     ReplayBar.dragging = 1;
     HudRightEdge = ReplayBar.barLeft + ReplayBar.rightReserve;

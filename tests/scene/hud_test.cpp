@@ -14,6 +14,8 @@
 #include "race/gameview.h"
 #include "race/race_fixture.h"
 #include "net/session.h"
+#include "net/packetcheck.h"
+#include "race/carduties.h"
 #include "race/racecontrol.h"
 #include "race/spreplay.h"
 #include "scene/dashboard.h"
@@ -298,23 +300,33 @@ TEST_F(HudText, AMessageShowsItsTimeInTheTopLineOrGoesToTheMessageList) {
     EXPECT_EQ(HudState.message.remaining, 6000 - 10);
 }
 
-// The pit fuel edited on the panel goes out as the car's race plan a second
-// after the last key, and the next pit stop refuels by it.
+// The pit fuel edited on the panel goes out as the car's race plan once a
+// burst of keys has ended for 100 steps, and the next pit stop refuels by it.
 TEST_F(HudRace, APitInstructionEditedOnThePanelReachesThePitWork) {
     slot->desc.racePlan[RACE_PLAN_PIT_FUEL] = 0;
     slot->desc.racePlan[RACE_PLAN_TYRE_LIMIT] = 30;
     HudInfoPanel = 4;
+    auto steps = [&](int n) {
+        for (int i = 0; i < n; ++i) RaceSendDelayedPackets(0);
+        Play();
+    };
+    auto planMessages = [&] {
+        int n = 0;
+        for (const auto& m : Sent())
+            if (!m.empty() && m[0] == MP_PLAYER_OPTIONS) ++n;
+        return n;
+    };
     InfoPanelSelection = 0;
-    for (int i = 0; i < 3; ++i) PitPanel::OnKey(car, KEY_RIGHT);
+    for (int i = 0; i < 3; ++i) {
+        PitPanel::OnKey(car, KEY_RIGHT);
+        steps(50);
+    }
     InfoPanelSelection = 1;
     PitPanel::OnKey(car, KEY_RIGHT);
-    race->stepCounter += 99;
-    HudSendPanelChanges();
-    Play();
-    EXPECT_EQ(slot->desc.racePlan[RACE_PLAN_PIT_FUEL], 0) << "a burst of keys waits 100 steps";
-    race->stepCounter += 1;
-    HudSendPanelChanges();
-    Play();
+    steps(99);
+    EXPECT_EQ(planMessages(), 0) << "each key waits 100 steps afresh";
+    steps(1);
+    ASSERT_EQ(planMessages(), 1) << "one message for the burst";
     EXPECT_EQ(slot->desc.racePlan[RACE_PLAN_PIT_FUEL], 3);
     EXPECT_EQ(slot->desc.racePlan[RACE_PLAN_TYRE_LIMIT], 35);
     RaceStartPitWork(0);
@@ -325,9 +337,7 @@ TEST_F(HudRace, APitInstructionEditedOnThePanelReachesThePitWork) {
     for (int i = 0; i < 120; ++i) PitPanel::OnKey(car, KEY_RIGHT);
     InfoPanelSelection = 1;
     for (int i = 0; i < 30; ++i) PitPanel::OnKey(car, KEY_RIGHT);
-    race->stepCounter += 100;
-    HudSendPanelChanges();
-    Play();
+    steps(100);
     EXPECT_EQ(slot->desc.racePlan[RACE_PLAN_PIT_FUEL], 100);
     EXPECT_EQ(slot->desc.racePlan[RACE_PLAN_TYRE_LIMIT], 100);
 }
