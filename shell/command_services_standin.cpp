@@ -41,16 +41,6 @@ void SendPlayerToSpecOrPits(const char* name) {
 }
 bool GameFlowBusy() { return S().flowBusy; }
 
-bool GarageScreenOpen() { return S().garageOpen; }
-void GarageSelectSetup(int index, const char* name) {
-    S().garageSetupIndex = index;
-    S().garageName = name;
-}
-void GarageSelectColour(int index, const char* name) {
-    S().garageColourIndex = index;
-    S().garageName = name;
-}
-void RefreshFileLists() { ++S().refreshCalls; }
 int LessonMode() { return S().lessonMode; }
 
 bool EditorOpenOverView() { return S().editorOpen; }
