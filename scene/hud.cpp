@@ -45,7 +45,7 @@ int32_t HudInfoPanel = 0;
 int32_t ShowResults = 1;
 float HudRightEdge = 1.0f;
 bool StereoHud = false;
-int32_t OptionsScreenTab = -1;
+int32_t OptionsOpenTab = 0;
 bool HudTextOverlay = false;
 char HudSkinDownloadCar[8] = "";
 char HudSkinDownloadName[32] = "";
@@ -66,7 +66,7 @@ constexpr float kMessageListLowered = -0.92f;
 constexpr int kDigitRaise = 112;
 const Colour kNameColour = {160, 240, 80, 0};
 
-bool OptionsOpen() { return OptionsScreenTab >= 0; }
+bool OptionsOpen() { return OptionsOpenTab != 0; }
 bool SubScreenOpen(ScreenProcess* process) { return process && process->child; }
 bool LessonRuns() { return LessonRunningState() != 0; }
 bool ShiftCtrl() { return ShiftDown && CtrlDown; }
@@ -369,7 +369,7 @@ void DrawTopLine(Car* viewed, const FrameSettings& saved, int32_t showFps) {
 // The small map and the 2D clocks; result the clocks' (nonzero when drawn).
 int DrawMapAndClocks(Car* viewed, int cameraWord, bool resultsMode, int lightsSide, float leftTop, float rightTop,
                      float scale) {
-    if (!viewed || HudMode == 0 || !(!OptionsOpen() || OptionsScreenTab == 4 || OptionsScreenTab == 5)) return 0;
+    if (!viewed || HudMode == 0 || !(!OptionsOpen() || OptionsOpenTab == 4 || OptionsOpenTab == 5)) return 0;
     int side = Options.showMap;
     if (side == 2 && resultsMode) side = 0;
     if (side != 0 && side != lightsSide && HudState.panel == 0 && CurrentWorld) {
@@ -410,7 +410,7 @@ void Hud::Draw(Car* viewed, Car* own, int cameraWord, ScreenProcess* process, Re
     }
     const FrameSettings saved{HudMode, Options.showFps};
     h.viewedRow = -1;
-    if (OptionsScreenTab == 8 || OptionsScreenTab == 9 || (Options.showFps == 1 && logoFlag)) Options.showFps = 0;
+    if (OptionsOpenTab == 8 || OptionsOpenTab == 9 || (Options.showFps == 1 && logoFlag)) Options.showFps = 0;
     if (viewed) {
         if (!SubScreenOpen(process)) {
             if (h.panel == 1) {
@@ -437,7 +437,7 @@ void Hud::Draw(Car* viewed, Car* own, int cameraWord, ScreenProcess* process, Re
     const int clocks = DrawMapAndClocks(viewed, cameraWord, resultsMode, lightsSide, leftTop, rightTop, scale);
     const bool external = ViewMode < 3;
     const bool pedals = (Options.screenFlags & SCREEN_PEDALS) && !external;
-    if (!h.listsHidden && HudMode != 0 && (!OptionsOpen() || OptionsScreenTab == 5)) {
+    if (!h.listsHidden && HudMode != 0 && (!OptionsOpen() || OptionsOpenTab == 5)) {
         if (resultsMode) {
             Hud::DrawResultsTable(viewed, rightTop);
         } else if (viewed && HudInfoPanel == 0 && (Options.screenFlags & SCREEN_POSITION_LIST) && CurrentRace &&
@@ -447,7 +447,7 @@ void Hud::Draw(Car* viewed, Car* own, int cameraWord, ScreenProcess* process, Re
         }
     }
     if (viewed && !HudTextOverlay) {
-        if (OptionsScreenTab != 7) {
+        if (OptionsOpenTab != 7) {
             if (HudMode != 0 && pedals) {
                 const float throttle = viewed->engine.throttle, brake = viewed->brake;
                 DrawPedalBars(viewed->handbrake, viewed->engine.clutchPedal, brake, throttle, 1.0f, scale);

@@ -37,9 +37,9 @@ extern int32_t ShowResults;
 extern float HudRightEdge;
 // Frames drawn for a headset: the HUD keeps within x -0.75 .. 0.75.
 extern bool StereoHud;
-// The options screen over the view: its tab (1..9), -1 while it is closed.
-// Set by the options screen.
-extern int32_t OptionsScreenTab;
+// The options screen's open tab (1..9), 0 while it is closed; the options
+// screen sets it (screens/options.h).
+extern int32_t OptionsOpenTab;
 // A text overlay of the interface is up (no car panels under it).
 extern bool HudTextOverlay;
 // "car code" and "skin name" of a skin download in progress, or empty.

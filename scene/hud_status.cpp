@@ -72,7 +72,7 @@ void SetDetail(StatusLineText* out, const char* text, uint32_t colour) {
 // the line stays empty.
 int SystemStatus(StatusLineText* out, uint32_t colour) {
     const bool lesson = LessonRunningState() != 0;
-    if (OptionsScreenTab >= 0 || HudMode == 2 ||
+    if (OptionsOpenTab != 0 || HudMode == 2 ||
         (HudMode == 0 && (lesson || !(Options.options & OPTION_FLAGS_IN_REDUCED))))
         return 2;
     char text[128];

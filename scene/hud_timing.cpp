@@ -101,7 +101,7 @@ float Hud::DrawTimingPanel(Car* car, float s) {
     float y0 = (Options.showFps == 2 && s == 1.0f) ? 0.08f - s : 0.02f - s;
     if (!CurrentWorld || CurrentWorld->GetCheckpointCount() <= 0) return y0;
     const bool lesson = LessonRunningState() != 0;
-    if (!car || (HudState.panel != 0) || (HudMode != 1 && !lesson) || (OptionsScreenTab >= 0 && OptionsScreenTab != 5))
+    if (!car || (HudState.panel != 0) || (HudMode != 1 && !lesson) || (OptionsOpenTab != 0 && OptionsOpenTab != 5))
         return y0 + 0.15f;
     RaceSession* race = CurrentRace;
     PlayerSlot* slot = race ? race->PlayerByCar(car, nullptr) : nullptr;
@@ -247,7 +247,7 @@ void Hud::DrawPositionList(ScreenProcess* process, Car* viewed, int g, float xr)
     if (!race || race->orderCount == 0) return;
     float yb = StereoHud ? 0.75f : 1.0f;
     if (g) yb -= InterfaceAspectInv * (g == 2 ? 0.15f : 0.32f);
-    if (OptionsScreenTab == 5 && yb > 0.85f) yb = 0.85f;
+    if (OptionsOpenTab == 5 && yb > 0.85f) yb = 0.85f;
     const int count = race->orderCount;
     const float f = count > 24 ? 24.0f / count : 1.0f;
     const float h = 0.04f * f;

@@ -43,7 +43,7 @@ class HudRace : public racefix::RaceTest {
 protected:
     HudRace() {
         HudMode = 1;
-        OptionsScreenTab = -1;
+        OptionsOpenTab = 0;
         HudState = Hud{};
         Hud::Reset();
         InfoPanelSelection = 0;
