@@ -120,7 +120,7 @@ struct TextStash {
     void Restore() {
         TextBatch* b = &TextBatches[0];
         if (!b->quads) return;
-        std::memcpy(b->quads, quads.data(), quads.size() * sizeof(TextQuad));
+        if (!quads.empty()) std::memcpy(b->quads, quads.data(), quads.size() * sizeof(TextQuad));
         b->count = static_cast<int>(quads.size());
         b->pending = pending;
         b->solidCount = solidCount;
