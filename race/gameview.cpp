@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/assert.h"
 #include "base/colour.h"
 #include "base/options.h"
 #include "base/services.h"
@@ -75,14 +76,48 @@ void PublishFlags(GameView* view) {
     GameViewFlags.viewedCar = view ? view->viewedCar : nullptr;
 }
 
+// A replay viewer's race ends with its view: the race object with its
+// players, and the world's layout objects.
+void FreeRaceSession(RaceSession* race) {
+    if (race) {
+        race->FreePlayerObjects();
+        if (CurrentRace == race) CurrentRace = nullptr;
+        delete race;
+    }
+    if (CurrentWorld) CurrentWorld->RemoveLayoutObjects();
+}
+
 }  // namespace
 
 GameView* GameView::Create(void* owner, int kind, int start) {
+    // A replay viewer frees its race: only CreateReplayViewer, which is
+    // given the race, makes one.
+    VKR_ASSERT(kind != GAME_VIEW_REPLAY_VIEWER);
     if (CurrentGameView) return CurrentGameView;
+    return MakeView(owner, nullptr, start);
+}
+
+GameView* GameView::CreateReplayViewer(void* owner, std::unique_ptr<RaceSession> race, int start) {
+    if (!race || CurrentGameView) {
+        if (race && CurrentRace == race.get()) CurrentRace = nullptr;
+        return nullptr;
+    }
+    CurrentRace = race.get();
+    GameView* view = MakeView(owner, race.get(), start);
+    if (!view) {
+        CurrentRace = nullptr;
+        return nullptr;
+    }
+    (void)race.release();  // the view's now
+    return view;
+}
+
+GameView* GameView::MakeView(void* owner, RaceSession* ownedRace, int start) {
     GameView* view = new (std::nothrow) GameView;
     if (!view) return nullptr;
     std::memset(static_cast<void*>(view), 0, sizeof *view);
     view->owner = owner;
+    view->ownedRace = ownedRace;
     SetActivePhysicsList(&view->physics);
     view->savedBackground = TakeScreenBackground(owner);
     view->alive = 1;
@@ -90,7 +125,7 @@ GameView* GameView::Create(void* owner, int kind, int start) {
     AverageFrameRate = 0.0f;
     CurrentGameView = view;
     ViewMode = kTrackViewMode;
-    view->replayViewer = kind == GAME_VIEW_REPLAY_VIEWER ? 1 : 0;
+    view->replayViewer = ownedRace ? 1 : 0;
     // The view exists while its cars are made, so that the ground queries
     // answer when they are placed.
     PublishFlags(view);
@@ -138,7 +173,8 @@ void GameView::Leave() {
     ClearPause();
     // 6. A replay viewer owns its race.
     if (replayViewer) {
-        FreeRaceSession();
+        FreeRaceSession(ownedRace);
+        ownedRace = nullptr;
         GameMode = GAME_LEAVING;
     }
     // 7. The cars' places on the path and the computer drivers.
@@ -187,15 +223,6 @@ void EndRecording(GameView* view) {
         MsgF2("Could not rename SPR -", failed, InterfacePalette[PAL_ERROR]);
     else
         MsgF2("Saved SP replay -", saved, InterfacePalette[PAL_INFO]);
-}
-
-void FreeRaceSession() {
-    if (CurrentRace) {
-        CurrentRace->FreePlayerObjects();
-        delete CurrentRace;
-        CurrentRace = nullptr;
-    }
-    if (CurrentWorld) CurrentWorld->RemoveLayoutObjects();
 }
 
 void ResetPathsAndAI() {
