@@ -24,6 +24,7 @@
 #include "race/gameview.h"
 #include "race/net_standin.h"
 #include "race/session.h"
+#include "race/spreplay.h"
 #include "shell/mainloop.h"
 #include "traffic_cars.h"
 #include "world/path.h"
@@ -517,7 +518,7 @@ struct Entry {
 // frame.
 class TrafficRace {
 public:
-    TrafficRace(const std::vector<Entry>& entries, int laps, uint16_t seed = 1)
+    TrafficRace(const std::vector<Entry>& entries, int laps, uint32_t seed)
         : track("velkorring", "VE", 1) {
         carfx::Prepare();
         if (!track.opened) return;
@@ -527,9 +528,9 @@ public:
         CurrentRace = race.get();
         ResetLocalSession();
         ClearImpactTables();
-        // The start delays draw from the shared random number: the same
-        // draws in every run, whatever ran before.
-        SharedRandom = seed;
+        // The start delays and the drivers' reaction delays draw from the
+        // seed: the same draws in every run, whatever ran before.
+        SetRaceRandomSeed(seed);
         race->laps = uint8_t(laps);
         SetSessionTrackCode("VE1");
         for (size_t i = 0; i < entries.size(); ++i) {
@@ -621,7 +622,7 @@ TEST(AITraffic, FasterDriverOvertakesWithoutContact) {
     // The quick driver starts right behind the slow one in the same car, two
     // grid places back in the same column; each seed gives other reaction
     // times at the lights.
-    for (uint16_t seed : {1, 2}) {
+    for (uint32_t seed : {0x3B680001u, 0xDB560002u}) {
         TrafficRace r({{0, 0, 0}, {0, 4, 2}}, 3, seed);
         ASSERT_TRUE(r.ready);
         // Done once the quick car has led for 10 s, or after its second lap.
@@ -645,12 +646,13 @@ TEST(AITraffic, FourCarsThroughTheFirstCornersFromTheGrid) {
     struct Grid {
         const char* what;
         std::vector<Entry> cars;
+        uint32_t seed;
     } grids[] = {
-        {"in the order of pace", {{0, 4}, {0, 3}, {0, 2}, {0, 1}}},
-        {"quicker cars behind slower ones", {{0, 2}, {0, 3}, {0, 1}, {0, 4}}},
+        {"in the order of pace", {{0, 4}, {0, 3}, {0, 2}, {0, 1}}, 0x3B680001u},
+        {"quicker cars behind slower ones", {{0, 2}, {0, 3}, {0, 1}, {0, 4}}, 0x6B6C0001u},
     };
     for (const Grid& g : grids) {
-        TrafficRace r(g.cars, 3);
+        TrafficRace r(g.cars, 3, g.seed);
         ASSERT_TRUE(r.ready) << g.what;
         // 60 s: the lights, then off the grid, through turns 1 to 3 and onto
         // the back straight.
