@@ -57,6 +57,7 @@ struct RecordedRace {
     }
 };
 
+// A race made ready before (Reset) gives up its players and starts afresh.
 void FreshSession(RaceSession* race) {
     race->FreePlayerObjects();
     race->Reset();
@@ -103,6 +104,7 @@ void Record(RecordedRace& out) {
     out.sprPath = std::string(dir) + "/race.spr";
     out.race.reset(new RaceSession);
     RaceSession* race = out.race.get();
+    race->Reset();
     FreshSession(race);
     race->laps = 50;
     for (int i = 0; i < kCars; ++i) {
