@@ -181,7 +181,14 @@ public:
     void F(std::initializer_list<P> points) {
         std::vector<P> v(points);
         int first = Point(v[0]);
-        for (size_t i = 1; i + 1 < v.size(); ++i) Triangle(first, Point(v[i]), Point(v[i + 1]));
+        for (size_t i = 1; i + 1 < v.size(); ++i) {
+            // One after the other, the later corner first (as the file has
+            // always held them): Point adds new points, so the order of the
+            // calls is the order of the points, whatever the compiler.
+            const int c = Point(v[i + 1]);
+            const int b = Point(v[i]);
+            Triangle(first, b, c);
+        }
     }
     // A point that only widens the glyph's advance.
     void Width(float x) { Point(P{x, 0.0f}); }
