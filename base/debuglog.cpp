@@ -45,6 +45,8 @@ void ResetLog() {
     plat::RemoveFile(kDefaultLogName);
 }
 
+void StartLogBesideRunningInstance() { g_loggingOn = true; }
+
 void LogVersion() { LogF("VKR : %s", ProgramVersionText); }
 
 void Log(const char* text) {

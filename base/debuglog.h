@@ -35,6 +35,9 @@ bool LoggingOn();
 // Switches logging on and deletes "deb.log" (always that name, also when
 // another log file is named).
 void ResetLog();
+// Switches logging on and keeps "deb.log": a second start in the folder of
+// a running instance adds its lines after the running one's.
+void StartLogBesideRunningInstance();
 // Logs "VKR : " and the program's version text.
 void LogVersion();
 // Appends one line to the log file; nothing happens when it cannot be

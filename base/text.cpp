@@ -300,6 +300,16 @@ int ParseInt(const char* text) {
     return static_cast<int>(v);
 }
 
+bool IsPortText(const char* text, int lowest) {
+    if (!text || !text[0]) return false;
+    int value = 0, digits = 0;
+    for (const char* p = text; *p; ++p) {
+        if (*p < '0' || *p > '9' || ++digits > 5) return false;
+        value = value * 10 + (*p - '0');
+    }
+    return value >= lowest && value <= 65535;
+}
+
 float ParseFloat(const char* text) {
     if (!text) return 0.0f;
     char buf[16];
