@@ -394,6 +394,9 @@ void ShutDown() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Lines reach a pipe (setup.sh, a service log) in the order they were
+    // written, beside the errors on the unbuffered standard error.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     // The arguments form one command-line text, as options run on to the
     // next "/" whatever the shell split them into.
     std::string arguments;
