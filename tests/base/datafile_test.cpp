@@ -1,6 +1,8 @@
 #include "base/datafile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -301,6 +303,12 @@ TEST(DataFileWrite, ASecondWriterOfTheSameFileIsRefused) {
 
 TEST(DataFileWrite, FailedWritesAreReportedByClose) {
     if (!plat::PathExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    // The device is the whole machine's: another writer of it (a test
+    // beside this one, another program) may hold a lock on it, which does
+    // not refuse this one.
+    const int other = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    (void)flock(other, LOCK_EX | LOCK_NB);
     // A few bytes fail only when the buffer goes out at the close.
     DataFile f;
     ASSERT_TRUE(f.CreateWrite(nullptr, "/dev/full", "VKRTST", 1));
@@ -313,6 +321,7 @@ TEST(DataFileWrite, FailedWritesAreReportedByClose) {
     f.WriteBlock(big.data(), static_cast<uint32_t>(big.size()));
     EXPECT_TRUE(f.WriteFailed());
     EXPECT_FALSE(f.Close());
+    close(other);
 }
 
 TEST(DataFileWrite, WritersOnAStreamOpenForReadingFail) {
