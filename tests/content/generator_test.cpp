@@ -36,7 +36,7 @@ TEST(ContentGenerator, StartsFromWhatItWritesNowAndLeavesTheUsersFiles) {
     plat::Process p;
     const char* args[] = {"vkr_content", dir.c_str(), nullptr};
     ASSERT_TRUE(plat::StartProcess(&p, VKR_CONTENT_PROGRAM, args, nullptr));
-    ASSERT_EQ(plat::WaitProcess(&p, 50000), 0);
+    ASSERT_EQ(plat::WaitProcess(&p, 600000), 0);  // minutes under the sanitizers
     EXPECT_FALSE(fs::exists(dir + "/data/abc/retired.abc"));
     EXPECT_EQ(testutil::ReadText(dir + "/data/spr/mine.spr"), "the user's");
     const std::vector<std::string> stamp = Lines(testutil::ReadText(dir + "/data/content.stamp"));

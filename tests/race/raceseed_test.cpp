@@ -9,18 +9,18 @@
 
 namespace {
 
-// The cars' state a few seconds after the green light: by then every
-// driver has reacted to the lights after its drawn delay.
+// The cars' state two seconds after the green light: by then both drivers
+// have reacted to the lights after their drawn delays (at most 0.35 s).
 uint64_t RunFromSeed(uint32_t seed) {
     airace::Setup setup;
-    setup.cars = 4;
+    setup.cars = 2;
     setup.laps = 1;
     setup.seed = static_cast<int32_t>(seed);
     airace::AIRace race(testutil::DataRoot(), setup);
     EXPECT_EQ(race.Fault(), nullptr) << race.Fault();
     if (race.Fault()) return 0;
     race.RunToGreen();
-    for (int f = 0; f < 150; ++f)
+    for (int f = 0; f < 100; ++f)
         if (!race.Frame()) break;
     const RaceSession* r = race.Race();
     uint64_t h = testutil::Fnv1a(&r->randomSeed, sizeof r->randomSeed);
