@@ -22,6 +22,10 @@ case "${1:-run}" in
 esac
 
 PACKAGES=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libogg-dev libvorbis-dev libfontconfig-dev libfreetype-dev fonts-noto-cjk)
+# The window, controllers and sound (SDL2), drawing (OpenGL and EGL over
+# Mesa, its software renderer too), pictures (libpng, libjpeg-turbo) and the
+# X server the window tests start (Xvfb).
+PACKAGES+=(libsdl2-dev libgl-dev libegl-dev libopengl-dev libgl1-mesa-dri libegl-mesa0 libpng-dev libjpeg62-turbo-dev xvfb xauth)
 # The optional fuzz step needs clang (libFuzzer and its sanitizers).
 [ "${1:-}" = fuzz ] && PACKAGES+=(clang libclang-rt-dev)
 

@@ -623,10 +623,14 @@ bool WriteOptionsFile() {
     // temporary while it is written.
     FILE* f = sf.OpenOwnerOnly(g_fileName, "w");
     if (!f) return false;
+    // A value a remote control program set for the session is not the user's.
+    const int32_t speedup = Options.mpSpeedupOpt;
+    if (Options.mpSpeedupUserValue >= 0) Options.mpSpeedupOpt = Options.mpSpeedupUserValue;
     for (const OptionKey& k : OptionKeyTable) {
         std::fputs(k.key, f);
         WriteValue(f, k);
     }
+    Options.mpSpeedupOpt = speedup;
     return sf.Commit();
 }
 

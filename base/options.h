@@ -61,6 +61,9 @@ struct OptionValues {
     uint8_t tyreLimit = 30;
     uint8_t strategy = 1;
     int32_t mpSpeedupOpt = 1;
+    // The user's own "MP Speedup Opt " while a remote control program has
+    // changed it (-1: not changed); the options file keeps the user's.
+    int32_t mpSpeedupUserValue = -1;
     int32_t autoGetSkins = 1;
     int32_t helmetSkins = -1;  // -1: takes "Auto Get Skins " after reading
     int32_t instantLook = 0;

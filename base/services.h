@@ -187,9 +187,9 @@ struct MultiplayerStatus {
 void GetMultiplayerStatus(MultiplayerStatus* out);
 
 // Starts the remote-control link's server on a port given as text (remote
-// control).
+// control); 1 when it is open.
 namespace Dexlink {
-void Init(const char* portText);
+int Init(const char* portText);
 }
 
 // Car lists (car simulation): the mask of one token of a car list, a

@@ -30,7 +30,10 @@ void BuildAxisCurves() {
     const Params kCurves[TYRE_CURVE_COUNT] = {
         {1.8f / 1.5f, 2.0f * 1.8f / 1.5f, 1.15f, 0.95f, 1.5f, 0.2f},
         {4.0f / 1.5f, 2.0f * 4.0f / 1.5f, 0.85f, 1.0f, 1.5f, 0.15f},
-        {0.95f * 1.8f / 1.5f, 2.0f * 1.8f / 1.5f, 0.95f, 0.95f, 1.5f, 2.0f},
+        // Sideways on firm ground the slope at the peak is 0.2, as on the
+        // other curves: at 2.0 the falling cubic rose to 1.32 past the
+        // peak, 39 % above its own peak value, and road tyres held 1.3 g.
+        {0.95f * 1.8f / 1.5f, 2.0f * 1.8f / 1.5f, 0.95f, 0.95f, 1.5f, 0.2f},
         {4.0f / 1.5f, 2.0f * 4.0f / 1.5f, 0.9f, 1.1f, 1.5f, 0.2f},
     };
     for (int c = 0; c < TYRE_CURVE_COUNT; ++c) {

@@ -54,6 +54,7 @@ struct Template {
     float displacement;
     int32_t cylinders, layout;
     float torqueFactor, peakSpeedFactor, widthFactor, maxBoost, revLimitRpm;
+    float turboLag;  // scale of the turbo's inertia; 0: the vehicle class's
     Vec3f enginePosition;
     // Gears: forward ratios, the final drive and reverse.
     int forwardGears;
@@ -86,7 +87,9 @@ struct Template {
 
 // Figures of road-test tables for each kind of car.
 const Template kTemplates[4] = {
-    // Light front-drive saloon: 1.5 l four, 80 kW, 1100 kg.
+    // Light front-drive saloon: 1.5 l four, 72 kW, 1100 kg, its brakes biased
+    // to the front so that the fronts lock first, its tyres at the maker's
+    // full-load pressures and a front anti-roll bar only.
     {2,
      2,
      CARF_TANK_CAPACITY | CARF_FRONT_ANTI_ROLL | CARF_REAR_ANTI_ROLL | CARF_TRANSVERSE_ENGINE |
@@ -107,6 +110,7 @@ const Template kTemplates[4] = {
      1.4f,
      1.0f,
      6700.0f,
+     0.0f,
      {0.0f, 1.15f, 0.10f},
      5,
      {3.40f, 1.95f, 1.35f, 1.03f, 0.84f, 0, 0},
@@ -115,19 +119,19 @@ const Template kTemplates[4] = {
      {0.185f, 0.178f, 0.15f, 0.111f},
      {0.185f, 0.178f, 0.15f, 0.111f},
      TYRE_ROAD_NORMAL,
-     220,
-     210,
+     300,
+     260,
      38000.0f,
      30000.0f,
      2200.0f,
      1800.0f,
      3200.0f,
      2800.0f,
-     12000.0f,
-     6000.0f,
+     22000.0f,
+     0.0f,
      0.18f,
-     900.0f,
-     70,
+     1000.0f,
+     75,
      32,
      50,
      DIFF_OPEN,
@@ -174,6 +178,7 @@ const Template kTemplates[4] = {
      1.3f,
      1.0f,
      7400.0f,
+     0.0f,
      {0.0f, 0.95f, 0.05f},
      6,
      {3.50f, 2.20f, 1.55f, 1.20f, 1.00f, 0.83f, 0},
@@ -182,8 +187,8 @@ const Template kTemplates[4] = {
      {0.225f, 0.216f, 0.20f, 0.101f},
      {0.255f, 0.216f, 0.23f, 0.102f},
      TYRE_ROAD_SUPER,
-     230,
-     230,
+     270,
+     250,
      60000.0f,
      65000.0f,
      3000.0f,
@@ -220,7 +225,9 @@ const Template kTemplates[4] = {
      0.70f,
      0.10f,
      -1.10f},
-    // Turbocharged four-wheel drive: 2.0 l four at 1.2 bar, 220 kW, 1380 kg.
+    // Turbocharged four-wheel drive: 2.0 l four at 1.2 bar with a small,
+    // quick turbo, 245 kW, 1380 kg; short first and second gears for the
+    // launch, 100 km/h in second.
     {1,
      3,
      CARF_TANK_CAPACITY | CARF_FRONT_ANTI_ROLL | CARF_REAR_ANTI_ROLL | CARF_TRANSVERSE_ENGINE |
@@ -236,21 +243,22 @@ const Template kTemplates[4] = {
      2000.0f,
      4,
      ENGINE_INLINE,
-     0.66f,
-     0.50f,
+     0.73f,
+     0.52f,
      1.4f,
      1.2f,
-     7000.0f,
+     7200.0f,
+     0.05f,
      {0.0f, 1.25f, 0.10f},
      6,
-     {3.30f, 2.10f, 1.50f, 1.15f, 0.95f, 0.80f, 0},
-     3.90f,
+     {3.80f, 2.00f, 1.45f, 1.12f, 0.90f, 0.74f, 0},
+     4.10f,
      3.30f,
      {0.235f, 0.229f, 0.21f, 0.094f},
      {0.235f, 0.229f, 0.21f, 0.094f},
      TYRE_ROAD_SUPER,
-     240,
-     240,
+     320,
+     280,
      55000.0f,
      50000.0f,
      3000.0f,
@@ -287,8 +295,9 @@ const Template kTemplates[4] = {
      0.70f,
      0.40f,
      -1.45f},
-    // Single-seat formula car: 2.0 l four at 9800 rpm, 175 kW, 600 kg,
-    // wings and an undertray for a lift area of about 2.5 m^2.
+    // Single-seat formula car: 2.0 l V6 at 10500 rpm, 215 kW, 600 kg, wings
+    // and an undertray for a lift area of about 2.5 m^2; six close gears, the
+    // top one geared for the top speed.
     {4,
      1,
      CARF_TANK_CAPACITY | CARF_FRONT_ANTI_ROLL | CARF_REAR_ANTI_ROLL | CARF_PIT_LIMITER,
@@ -301,17 +310,18 @@ const Template kTemplates[4] = {
      1.45f,
      1.55f,
      2000.0f,
-     4,
-     ENGINE_INLINE,
-     0.82f,
-     0.78f,
+     6,
+     ENGINE_V,
+     0.80f,
+     0.62f,
      1.2f,
      1.0f,
-     9800.0f,
+     10500.0f,
+     0.0f,
      {0.0f, -0.75f, 0.05f},
      6,
-     {2.90f, 2.10f, 1.65f, 1.38f, 1.18f, 1.04f, 0},
-     3.30f,
+     {3.30f, 2.72f, 2.26f, 1.90f, 1.59f, 1.33f, 0},
+     3.60f,
      3.00f,
      {0.24f, 0.165f, 0.23f, 0.115f},
      {0.33f, 0.165f, 0.30f, 0.165f},
@@ -366,12 +376,12 @@ struct CarEntry {
 // Every catalogue car: the template it is built from and its own touch.
 const CarEntry kCars[] = {
     {"POR", SALOON, -1, 0.98f},  {"MEL", SALOON, -1, 1.02f},  {"QPI", SALOON, -1, 0.97f},
-    {"QPS", SALOON, -1, 1.05f},  {"BNB", SALOON, -1, 1.00f},  {"SAU", SPORTS, -1, 0.92f},
-    {"VST", TURBO, -1, 0.95f},   {"ODH", SPORTS, -1, 0.88f},  {"CTU", SALOON, -1, 1.01f},
-    {"VHT", TURBO, -1, 1.00f},   {"TGT", TURBO, -1, 1.03f},   {"MEC", SALOON, -1, 1.06f},
-    {"SAC", SPORTS, -1, 0.97f},  {"PRL", TURBO, -1, 1.05f},   {"BKG", SPORTS, -1, 1.05f},
+    {"QPS", SALOON, -1, 1.05f},  {"BNB", SALOON, -1, 1.00f},  {"SAU", SPORTS, -1, 0.93f},
+    {"VST", TURBO, -1, 0.97f},   {"ODH", SPORTS, -1, 0.91f},  {"CTU", SALOON, -1, 1.01f},
+    {"VHT", TURBO, -1, 1.00f},   {"TGT", TURBO, -1, 1.005f},  {"MEC", SALOON, -1, 1.04f},
+    {"SAC", SPORTS, -1, 0.97f},  {"PRL", TURBO, -1, 1.01f},   {"BKG", SPORTS, -1, 1.00f},
     {"HQL", FORMULA, -1, 0.95f}, {"HLN", FORMULA, -1, 0.98f}, {"HSP", FORMULA, -1, 1.00f},
-    {"TMO", SPORTS, -1, 1.06f},  {"QPR", SALOON, -1, 1.06f},
+    {"TMO", SPORTS, -1, 1.00f},  {"QPR", SALOON, -1, 1.04f},
 };
 static_assert(sizeof kCars / sizeof kCars[0] == CAR_MODEL_COUNT);
 
@@ -529,7 +539,7 @@ bool WriteOneCar(const CarEntry& entry, const Solved& solved) {
     d.drivenAxles = t.driven;
 
     CarEngine::Init(&d.engine);
-    d.engine.flags = t.maxBoost > 1.0f ? ENGINE_TURBO : 0;
+    d.engine.flags = entry.kind == TURBO ? ENGINE_TURBO : 0;
     d.engine.displacement = t.displacement;
     d.engine.cylinders = t.cylinders;
     d.engine.layout = t.layout;
@@ -538,6 +548,7 @@ bool WriteOneCar(const CarEntry& entry, const Solved& solved) {
     d.engine.widthFactor = t.widthFactor;
     d.engine.peakSpeedFactor = t.peakSpeedFactor;
     d.engine.maxSpeed = t.revLimitRpm * kRpm;
+    d.engine.turboLagFactor = t.turboLag;
 
     NamedCarSetup setups[2]{};
     std::snprintf(setups[0].name, SETUP_NAME_LEN, "Road");

@@ -14,6 +14,8 @@
 #include "base/datafile.h"
 #include "base/fixmath.h"
 #include "base/services.h"
+#include "car/car.h"
+#include "car/carcatalogue.h"
 #include "car/engine.h"
 #include "car/vehicleclass.h"
 #include "content/generators.h"
@@ -38,51 +40,36 @@ constexpr int kKeyStep = 10;
 constexpr int kSweeps = 400;
 constexpr int kStrides[] = {32, 16, 8, 4, 2, 1};
 
-struct CarRow {
-    const char* code;
-    bool race;
-    int classWord;
-    int setA;
-};
-
-constexpr CarRow kCars[] = {
-#define CAR_CLASS_WORD(word)
-#define CAR_DASHBOARD(code)
-#define ROAD false
-#define RACE true
-#define NONE false
-#define CAR_MODEL(name, code, position, category, flag, group, classWord, setA, outB) \
-    {code, group, classWord, setA},
-#include "content/car_catalogue.inc"
-#undef CAR_MODEL
-#undef NONE
-#undef RACE
-#undef ROAD
-#undef CAR_DASHBOARD
-#undef CAR_CLASS_WORD
-};
-
-// The car figures a knowledge file is made with, by the kind of car (the car
-// data itself is written by the car module; these are the guide's typical
-// figures for each kind).
-struct Template {
+// The car figures a knowledge file is made with, taken from the generated
+// car itself as the car module wrote it.
+struct CarFigures {
     float mass, topSpeed, halfWidth, wheelbase, downforce;  // kg, m/s, m, m, N per (m/s)²
     int32_t tyreType, driveLayout;
     float power;  // W
     float tank;   // litres
 };
 
-constexpr Template kSaloon = {1100.0f, 52.0f, 0.85f, 2.50f, 0.0f, 4, 2, 85000.0f, 45.0f};
-constexpr Template kSmallSaloon = {1050.0f, 48.0f, 0.83f, 2.45f, 0.0f, 4, 2, 72000.0f, 40.0f};
-constexpr Template kTurbo = {1380.0f, 66.0f, 0.90f, 2.55f, 0.09f, 1, 3, 220000.0f, 60.0f};
-constexpr Template kSports = {1320.0f, 70.0f, 0.92f, 2.55f, 0.03f, 1, 1, 200000.0f, 90.0f};
-constexpr Template kFormula = {600.0f, 78.0f, 0.85f, 2.70f, 1.5f, 2, 1, 175000.0f, 50.0f};
-
-const Template& TemplateOf(const CarRow& car) {
-    if (car.classWord == 3) return kFormula;
-    if (car.classWord == 2) return kTurbo;
-    if (car.race) return kSports;
-    return car.setA ? kSmallSaloon : kSaloon;
+bool ReadCarFigures(const char* code, CarFigures* t) {
+    Car* car = CreateCarFromFile(code);
+    if (!car) return false;
+    t->mass = car->emptyMass;
+    t->topSpeed = car->estimatedTopSpeed;
+    // The line keeps the whole car inside the road: its body and the
+    // wheels of a car whose wheels stand out of it.
+    t->halfWidth = car->halfWidth;
+    for (int i = 0; i < car->wheelCount; ++i) {
+        const CarWheel& w = car->wheels[i];
+        t->halfWidth = std::fmax(t->halfWidth,
+                                 std::fabs(w.nominalPosition.x) + 0.5f * car->axles[w.axleIndex].tyreWidth);
+    }
+    t->wheelbase = car->wheelbase;
+    t->downforce = car->aeroTotals[1] < 0.0f ? -car->aeroTotals[1] : 0.0f;
+    t->tyreType = car->setup ? car->setup->rear.tyreType : TYRE_ROAD_SUPER;
+    t->driveLayout = (car->drivenAxles & 3) == 3 ? 3 : (car->drivenAxles & 2) ? 2 : 1;
+    t->power = car->engine.maxPower;
+    t->tank = car->tankCapacity;
+    delete car;
+    return t->topSpeed > 10.0f && t->power > 0.0f;
 }
 
 struct Vec2d {
@@ -266,6 +253,7 @@ bool PlanLap(const TrackPath* path, const std::vector<KeyPoint>& keys, const Kno
 }  // namespace
 
 bool WriteKnowledgeContent() {
+    InitVehicleClasses();
     InitGripTable();
     BuildSinCosTables();
     if (!plat::MakeDirectory("data/knw")) {
@@ -295,8 +283,14 @@ bool WriteKnowledgeContent() {
                 ok = false;
                 break;
             }
-            for (const CarRow& row : kCars) {
-                const Template& t = TemplateOf(row);
+            for (int index = 0; index < CAR_MODEL_COUNT && ok; ++index) {
+                const char* code = CarCode(index);
+                CarFigures t;
+                if (!ReadCarFigures(code, &t)) {
+                    std::fprintf(stderr, "knowledge: the car %s cannot be read\n", code);
+                    ok = false;
+                    break;
+                }
                 KnowledgeCar car;
                 MakeKnowledgeCar(&car, t.mass, t.tyreType, t.topSpeed, t.halfWidth, t.wheelbase, t.downforce,
                                  t.driveLayout);
@@ -307,14 +301,14 @@ bool WriteKnowledgeContent() {
                 const std::vector<KeyPoint> keys = KeyPoints(path, offset);
                 Figures f;
                 if (!PlanLap(path, keys, car, &f.lapTime, &f.fuelPerLap)) {
-                    std::fprintf(stderr, "knowledge: the line of %s does not fit %s %d\n", row.code,
-                                 track.name, config);
+                    std::fprintf(stderr, "knowledge: the line of %s does not fit %s %d\n", code, track.name,
+                                 config);
                     ok = false;
                     break;
                 }
                 f.tank = t.tank;
                 char name[64];
-                std::snprintf(name, sizeof name, "data/knw/%s_%s%d.knw", row.code, track.code, config);
+                std::snprintf(name, sizeof name, "data/knw/%s_%s%d.knw", code, track.code, config);
                 if (!WriteKnowledgeFile(name, f, path->mainCount, keys)) {
                     std::fprintf(stderr, "knowledge: cannot write %s\n", name);
                     ok = false;

@@ -5,6 +5,7 @@
 #include "base/debuglog.h"
 #include "platform/clock.h"
 #include "platform/input_dev.h"
+#include "shell/window.h"
 
 ControllerProfile Controls = {};
 KeyboardSteering KbSteering = {1, {}, 0.5f, 0.5f, 2.0f, 0.5f, 0.0f, {{-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}}};
@@ -142,7 +143,10 @@ void SetDefaultControls() {
         int function;
         int key;
     };
-    static const Default kKeys[] = {{CF_ACCELERATE, 1},      {CF_BRAKE, 2},
+    // The arrows drive (the window holds them at their program codes 256
+    // up, right 258, down 257, left 259).
+    static const Default kKeys[] = {{CF_STEER_LEFT, 259},    {CF_STEER_RIGHT, 258},
+                                    {CF_ACCELERATE, 256},    {CF_BRAKE, 257},
                                     {CF_SHIFT_UP, 'A'},      {CF_SHIFT_DOWN, 'Z'},
                                     {CF_CLUTCH, 'C'},        {CF_HANDBRAKE, 'X'},
                                     {CF_LEFT_VIEW, '1'},     {CF_RIGHT_VIEW, '2'},
@@ -222,6 +226,9 @@ int ControlMode() { return ControllerList.controlMode; }
 int ClutchChoice() { return Controls.clutchInput; }
 
 void ReadControllerAxes() {
+    // The keys and mouse buttons held in the main window (their codes and
+    // the pseudo codes 1..5 of the mouse) are the controls' key states.
+    for (int k = 0; k < KEY_CODES && k < KEY_HELD_SIZE; ++k) KeyState[k] = KeyHeld[k] ? 0x80 : 0;
     ControllerListState& L = ControllerList;
     plat::InputBackend* in = plat::GetInputBackend();
     for (int c = 0; c < L.count; ++c) {

@@ -68,14 +68,41 @@ bool AddTriangle(B& batch, int a, int b, int c) {
 }
 
 template <typename B>
-void Flush(B& batch) {
+void Flush(B& batch, uint8_t layout) {
     if (!batch.open) return;
     batch.open = false;
     if (batch.triangleCount == 0 || !engine_detail::Backend()) return;
     BindTexture(0, batch.texture);
     UploadTransforms();
     ApplyStates();
-    CountDraw(plat::GFX_TRIANGLES, batch.vertexCount, batch.triangleCount);
+    plat::GfxDrawCall call{};
+    call.kind = plat::GFX_TRIANGLES;
+    call.layout = layout;
+    call.vertexCount = batch.vertexCount;
+    call.primitiveCount = batch.triangleCount;
+    call.vertices = batch.vertices;
+    call.indices = &batch.triangles[0][0];
+    SubmitDraw(call);
+}
+
+// The interface units of the current target as clip space of the viewport:
+// x right and y down across the interface area.
+void UploadInterfaceTransform() {
+    plat::GraphicsBackend* b = engine_detail::Backend();
+    const Viewport& vp = CurrentViewport();
+    if (!b || vp.width <= 0 || vp.height <= 0) return;
+    float x0, y0, x1, y1;
+    InterfaceToPixels(0.0f, 0.0f, &x0, &y0);
+    InterfaceToPixels(1.0f, 1.0f, &x1, &y1);
+    const float sx = 2.0f / static_cast<float>(vp.width), sy = 2.0f / static_cast<float>(vp.height);
+    float m[16] = {};
+    m[0] = (x1 - x0) * sx;
+    m[5] = -(y1 - y0) * sy;
+    m[10] = 1.0f;
+    m[12] = (x0 - static_cast<float>(vp.x)) * sx - 1.0f;
+    m[13] = 1.0f - (y0 - static_cast<float>(vp.y)) * sy;
+    m[15] = 1.0f;
+    b->SetTransform(m);
 }
 
 void DrawGroups() {
@@ -85,7 +112,14 @@ void DrawGroups() {
         if (g.triangleCount == 0) continue;
         BindTexture(0, g.texture);
         ApplyStates();
-        CountDraw(plat::GFX_TRIANGLES, g.vertexCount, g.triangleCount);
+        plat::GfxDrawCall call{};
+        call.kind = plat::GFX_TRIANGLES;
+        call.layout = plat::GFX_LAYOUT_INTERFACE;
+        call.vertexCount = g.vertexCount;
+        call.primitiveCount = g.triangleCount;
+        call.vertices = &InterfaceDrawList.vertices[g.firstVertex];
+        call.indices = &InterfaceDrawList.triangles[g.firstTriangle][0];
+        SubmitDraw(call);
     }
 }
 
@@ -118,7 +152,7 @@ bool AddWorldQuad(int a, int b, int c, int d) {
     return AddTriangle(g_world, c, d, a);
 }
 
-void FlushWorldBatch() { Flush(g_world); }
+void FlushWorldBatch() { Flush(g_world, plat::GFX_LAYOUT_WORLD); }
 bool WorldBatchOpen() { return g_world.open; }
 
 int BeginLitBatch(const TextureHandle* texture, int vertexRoom, int triangleRoom) {
@@ -136,7 +170,7 @@ int AddLitVertex(float x, float y, float z, float u, float v, float u2, float v2
 }
 
 bool AddLitTriangle(int a, int b, int c) { return AddTriangle(g_lit, a, b, c); }
-void FlushLitBatch() { Flush(g_lit); }
+void FlushLitBatch() { Flush(g_lit, plat::GFX_LAYOUT_LIT); }
 
 int BatchRefusals() { return g_refusals; }
 void ResetBatchRefusals() { g_refusals = 0; }
@@ -219,6 +253,7 @@ void EndInterfaceGroup() {
 
 void DrawInterfaceList() {
     EndInterfaceGroup();
+    UploadInterfaceTransform();
     DrawGroups();
 }
 

@@ -339,6 +339,10 @@ bool PresentFrame() {
     return ok;
 }
 
+bool ReadPresentedFrame(int* width, int* height, const uint32_t** pixels) {
+    return g_dev.backend && g_dev.backend->ReadFrame(width, height, pixels);
+}
+
 void IssueFrameQuery() {
     if (!g_dev.backend) return;
     IssueEventQuery(g_dev.frameQuery);
@@ -422,14 +426,14 @@ bool CheckDeviceMultiSampleType(int samples) {
 const FrameStats& CurrentFrameStats() { return g_frame; }
 const FrameStats& LastFrameStats() { return g_lastFrame; }
 
-void CountDraw(plat::GfxPrimitive kind, int vertexCount, int primitiveCount) {
-    if (!g_dev.backend || primitiveCount <= 0) return;
-    g_dev.backend->Draw(kind, vertexCount, primitiveCount);
+void SubmitDraw(const plat::GfxDrawCall& call) {
+    if (!g_dev.backend || call.primitiveCount <= 0) return;
+    g_dev.backend->Draw(call);
     ++g_frame.drawCalls;
-    if (kind == plat::GFX_POINTS)
-        g_frame.points += primitiveCount;
+    if (call.kind == plat::GFX_POINTS)
+        g_frame.points += call.primitiveCount;
     else
-        g_frame.triangles += primitiveCount;
+        g_frame.triangles += call.primitiveCount;
 }
 
 void MarkShaderCompiled() { ++g_dev.compiledShaders; }

@@ -145,6 +145,10 @@ int FrameQueryIndex();
 void EndFrameSync();
 // True when the device can be drawn to now.
 bool DeviceUsable();
+// The last presented frame (0xAARRGGBB, top row first) from the device;
+// false without a device or when the back-end keeps no picture (headless).
+// The pixels stay valid until the next present.
+bool ReadPresentedFrame(int* width, int* height, const uint32_t** pixels);
 
 // The frame-pacing event queries: four, made with the device and released
 // with it. On this machine a query completes as soon as it is issued.
@@ -183,7 +187,7 @@ struct FrameStats {
 const FrameStats& CurrentFrameStats();
 const FrameStats& LastFrameStats();
 // Counts one draw into the frame's figures and hands it to the device.
-void CountDraw(plat::GfxPrimitive kind, int vertexCount, int primitiveCount);
+void SubmitDraw(const plat::GfxDrawCall& call);
 
 // ---- Engine drawing values ----
 extern float LodDistanceScale;  // 1.0, 0.1 while mirror and map views draw

@@ -55,19 +55,41 @@ bool CanDraw(const Mesh* mesh) {
     return mesh && mesh->inUse && mesh->buffersMade && engine_detail::Backend();
 }
 
+// The index runs of one draw, kept between draws so that drawing does not
+// allocate once it has grown to the largest part.
+std::vector<plat::GfxIndexRange> g_runs;
+
 // Draws the visible triangles of one part, or of one element when element
-// is not -1.
+// is not -1: one draw of the runs of its elements, neighbours joined.
 void DrawPart(const MeshPart& p, const std::vector<uint8_t>& visible, int element) {
     if (!p.vertexBuffer || !p.indexBuffer) return;
     int triangles = 0;
+    g_runs.clear();
     for (const MeshElementRange& r : p.ranges) {
         bool take = element >= 0 ? r.element == element : visible[r.element] != 0;
-        if (take) triangles += r.triangleCount;
+        if (!take || r.triangleCount <= 0) continue;
+        triangles += r.triangleCount;
+        const uint32_t first = static_cast<uint32_t>(r.firstTriangle) * 3;
+        const uint32_t count = static_cast<uint32_t>(r.triangleCount) * 3;
+        if (!g_runs.empty() && g_runs.back().firstIndex + g_runs.back().indexCount == first)
+            g_runs.back().indexCount += count;
+        else
+            g_runs.push_back(plat::GfxIndexRange{first, count});
     }
     if (triangles == 0) return;
     BindTexture(0, p.texture);
     ApplyStates();
-    CountDraw(plat::GFX_TRIANGLES, static_cast<int>(p.vertices.size()), triangles);
+    plat::GfxDrawCall call{};
+    call.kind = plat::GFX_TRIANGLES;
+    call.layout = plat::GFX_LAYOUT_MESH;
+    call.colourSet = PrelitColourSet == 1 ? 1 : 0;
+    call.vertexCount = static_cast<int>(p.vertices.size());
+    call.primitiveCount = triangles;
+    call.vertexBuffer = p.vertexBuffer;
+    call.indexBuffer = p.indexBuffer;
+    call.ranges = g_runs.data();
+    call.rangeCount = static_cast<int>(g_runs.size());
+    SubmitDraw(call);
 }
 
 template <typename Pick>
@@ -220,8 +242,14 @@ void Mesh::DrawPointList(Mesh* mesh) {
         if (!p.vertexBuffer) continue;
         BindTexture(0, p.texture);
         ApplyStates();
-        int n = static_cast<int>(p.vertices.size());
-        CountDraw(plat::GFX_POINTS, n, n);
+        plat::GfxDrawCall call{};
+        call.kind = plat::GFX_POINTS;
+        call.layout = plat::GFX_LAYOUT_MESH;
+        call.colourSet = PrelitColourSet == 1 ? 1 : 0;
+        call.vertexCount = static_cast<int>(p.vertices.size());
+        call.primitiveCount = call.vertexCount;
+        call.vertexBuffer = p.vertexBuffer;
+        SubmitDraw(call);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "engine/transform.h"
 #include "platform/files.h"
 #include "platform/gfx_device.h"
+#include "platform/pictures.h"
 
 TextureFromMemorySettings TextureFromMemory = {nullptr, 0, 0};
 bool TexturePoolSystemMemory = false;
@@ -96,9 +97,12 @@ void MakeDeviceObject(Texture& t) {
         return;
     }
     if (!t.pixels.empty()) {
+        // Every level the pixels hold (a file may give fewer than the chain;
+        // the device makes the rest from the first).
         for (int level = 0; level < t.levels; ++level) {
             uint32_t offset = LevelOffset(t, level);
             uint32_t size = LevelOffset(t, level + 1) - offset;
+            if (offset + size > t.pixels.size()) break;
             b->UpdateObject(t.deviceObject, level, t.pixels.data() + offset, size);
         }
         ++t.uploads;
@@ -160,9 +164,35 @@ void ReadLittleEndian32(const uint8_t* p, int* out) {
 struct PictureInfo {
     int width, height, levels, faces;
     uint32_t format;
+    int kind;  // PictureKind
 };
 
 enum PictureResult { PICTURE_OK, PICTURE_MISSING, PICTURE_NOT_PICTURE, PICTURE_TOO_LARGE, PICTURE_FORMAT };
+
+enum PictureKind { KIND_DDS, KIND_PNG, KIND_JPEG };
+
+// The size in a JPEG file's frame header (the first start-of-frame marker
+// among the first bytes); false when none is found there.
+bool JpegFrameSize(const uint8_t* p, size_t n, int* width, int* height) {
+    size_t i = 2;
+    while (i + 9 < n) {
+        if (p[i] != 0xFF) return false;
+        const uint8_t marker = p[i + 1];
+        if (marker == 0xFF) {
+            ++i;
+            continue;
+        }
+        const size_t length = size_t(p[i + 2]) << 8 | p[i + 3];
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+            *height = int(p[i + 5]) << 8 | p[i + 6];
+            *width = int(p[i + 7]) << 8 | p[i + 8];
+            return true;
+        }
+        if (length < 2) return false;
+        i += 2 + length;
+    }
+    return false;
+}
 
 uint32_t FourCc(const char* c) {
     return uint32_t(uint8_t(c[0])) | uint32_t(uint8_t(c[1])) << 8 | uint32_t(uint8_t(c[2])) << 16 |
@@ -205,11 +235,16 @@ uint32_t DdsFormat(const uint8_t* pf) {
 PictureResult ReadPictureHeader(const char* path, PictureInfo* info) {
     FILE* f = plat::OpenFile(path, "rb");
     if (!f) return PICTURE_MISSING;
-    uint8_t head[128];
+    // Enough for a DDS header, a PNG's first chunk and a JPEG's frame header
+    // behind its usual segments.
+    uint8_t head[16384];
     size_t got = std::fread(head, 1, sizeof(head), f);
     std::fclose(f);
-    *info = PictureInfo{0, 0, 0, 1, plat::GFX_FORMAT_A8R8G8B8};
-    if (got >= 128 && std::memcmp(head, "DDS ", 4) == 0) {
+    *info = PictureInfo{0, 0, 0, 1, plat::GFX_FORMAT_A8R8G8B8, KIND_DDS};
+    if (got >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) {
+        info->kind = KIND_JPEG;
+        if (!JpegFrameSize(head, got, &info->width, &info->height)) return PICTURE_NOT_PICTURE;
+    } else if (got >= 128 && std::memcmp(head, "DDS ", 4) == 0) {
         int size, mips;
         ReadLittleEndian32(head + 4, &size);
         if (size != 124) return PICTURE_NOT_PICTURE;
@@ -227,6 +262,7 @@ PictureResult ReadPictureHeader(const char* path, PictureInfo* info) {
         if (info->format == plat::GFX_FORMAT_UNKNOWN) return PICTURE_FORMAT;
     } else if (got >= 24 && std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) == 0 &&
                std::memcmp(head + 12, "IHDR", 4) == 0) {
+        info->kind = KIND_PNG;
         ReadBigEndian32(head + 16, &info->width);
         ReadBigEndian32(head + 20, &info->height);
     } else {
@@ -243,6 +279,100 @@ constexpr struct {
     const char* ext;
 } kSearch[] = {{"data/dds", "dds"}, {"data/png", "png"}, {"data/bkg", "dds"},
                {"data/bkg", "png"}, {"data/pic", "dds"}, {"data/pic", "png"}};
+
+// Halves 32-bit pixels (a box of four each) until they are width x height.
+void HalveTo(std::vector<uint32_t>* pixels, int* w, int* h, int width, int height) {
+    while (*w > width || *h > height) {
+        const int nw = LevelSide(*w, 1), nh = LevelSide(*h, 1);
+        std::vector<uint32_t> out(size_t(nw) * size_t(nh));
+        for (int y = 0; y < nh; ++y)
+            for (int x = 0; x < nw; ++x) {
+                uint32_t sum[4] = {0, 0, 0, 0};
+                for (int k = 0; k < 4; ++k) {
+                    int sx = 2 * x + (k & 1), sy = 2 * y + (k >> 1);
+                    if (sx >= *w) sx = *w - 1;
+                    if (sy >= *h) sy = *h - 1;
+                    const uint32_t p = (*pixels)[size_t(sy) * size_t(*w) + size_t(sx)];
+                    for (int c = 0; c < 4; ++c) sum[c] += (p >> (8 * c)) & 0xFF;
+                }
+                uint32_t v = 0;
+                for (int c = 0; c < 4; ++c) v |= ((sum[c] + 2) / 4) << (8 * c);
+                out[size_t(y) * size_t(nw) + size_t(x)] = v;
+            }
+        pixels->swap(out);
+        *w = nw;
+        *h = nh;
+    }
+}
+
+bool ReadWholeFile(const char* path, std::vector<uint8_t>* bytes) {
+    FILE* f = plat::OpenFile(path, "rb");
+    if (!f) return false;
+    uint8_t chunk[65536];
+    size_t got;
+    bytes->clear();
+    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes->insert(bytes->end(), chunk, chunk + got);
+    std::fclose(f);
+    return true;
+}
+
+// The pixels of a file texture for the device: a PNG or JPEG picture
+// decoded (and halved to the texture's size), a DDS file's levels from the
+// one the texture starts at. A picture the library refuses, or a DDS file
+// shorter than its first level, is said once in the log and the texture is
+// drawn plain.
+void LoadFilePixels(Texture& t, const char* path, const PictureInfo& info) {
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(path, &bytes)) return;
+    if (info.kind != KIND_DDS) {
+        plat::Picture picture;
+        char error[plat::PICTURE_ERROR_BYTES] = "";
+        if (!plat::DecodePicture(bytes.data(), bytes.size(), &picture, error)) {
+            LogF("Texture could not be read : %s (%s)", path, error);
+            return;
+        }
+        int w = picture.width, h = picture.height;
+        HalveTo(&picture.pixels, &w, &h, t.width, t.height);
+        if (w != t.width || h != t.height) return;
+        t.format = plat::GFX_FORMAT_A8R8G8B8;
+        t.pixels.resize(size_t(w) * size_t(h) * 4);
+        std::memcpy(t.pixels.data(), picture.pixels.data(), t.pixels.size());
+        return;
+    }
+    if (t.faces != 1) return;  // cube maps are drawn plain
+    // The levels the file holds from the one of the texture's size on.
+    size_t offset = 128;
+    int level = 0, fw = info.width, fh = info.height;
+    while ((fw > t.width || fh > t.height) && level + 1 < info.levels) {
+        offset += LevelBytes(t.format, fw, fh);
+        fw = LevelSide(fw, 1);
+        fh = LevelSide(fh, 1);
+        ++level;
+    }
+    if (fw != t.width || fh != t.height) {
+        // Fewer levels than halvings: 32-bit pixels are halved here, other
+        // formats are drawn plain.
+        if (BytesPerPixel(t.format) != 4 || BlockBytes(t.format) || bytes.size() < offset + LevelBytes(t.format, fw, fh))
+            return;
+        std::vector<uint32_t> p(size_t(fw) * size_t(fh));
+        std::memcpy(p.data(), bytes.data() + offset, p.size() * 4);
+        HalveTo(&p, &fw, &fh, t.width, t.height);
+        t.pixels.resize(p.size() * 4);
+        std::memcpy(t.pixels.data(), p.data(), t.pixels.size());
+        return;
+    }
+    size_t take = 0;
+    for (int k = 0; k < t.levels && level + k < info.levels; ++k) {
+        const uint32_t n = TextureLevelBytes(&t, k);
+        if (offset + take + n > bytes.size()) break;
+        take += n;
+    }
+    if (take == 0) {
+        LogF("Texture could not be read : %s (shorter than its first level)", path);
+        return;
+    }
+    t.pixels.assign(bytes.begin() + long(offset), bytes.begin() + long(offset + take));
+}
 
 Texture* LoadFileTexture(const char* name) {
     PictureInfo info{};
@@ -261,7 +391,7 @@ Texture* LoadFileTexture(const char* name) {
     switch (result) {
         case PICTURE_OK: break;
         case PICTURE_MISSING: LogF("Texture not found : %s", name); return nullptr;
-        case PICTURE_NOT_PICTURE: LogF("Texture is not a DDS or PNG picture : %s", path); return nullptr;
+        case PICTURE_NOT_PICTURE: LogF("Texture is not a DDS, PNG or JPEG picture : %s", path); return nullptr;
         case PICTURE_TOO_LARGE:
             LogF("Texture larger than %d pixels a side : %s (%d x %d)", kMaxTextureSide, path, info.width,
                  info.height);
@@ -289,6 +419,7 @@ Texture* LoadFileTexture(const char* name) {
     if (!t) return nullptr;
     t->faces = static_cast<uint8_t>(info.faces);
     t->bytes *= t->faces;
+    LoadFilePixels(*t, path, info);
     MakeDeviceObject(*t);
     return t;
 }

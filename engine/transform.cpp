@@ -33,8 +33,9 @@ TransformState MakeStart() {
     MatrixIdentity(&s.skyView);
     MatrixIdentity(&s.projection);
     MatrixIdentity(&s.uploaded);
-    s.areaExtentX = 2.0f;
-    s.areaExtentY = 2.0f;
+    // Extents of 0: the interface spans the whole target.
+    s.areaExtentX = 0.0f;
+    s.areaExtentY = 0.0f;
     return s;
 }
 
@@ -153,8 +154,10 @@ void SetInterfaceArea(float centreX, float centreY, float extentX, float extentY
 void InterfaceToPixels(float x, float y, float* px, float* py) {
     int tw, th;
     TargetSize(&tw, &th);
-    *px = 0.5f * tw + g_tf.areaCentreX + x * 0.5f * g_tf.areaExtentX;
-    *py = 0.5f * th + g_tf.areaCentreY + y * 0.5f * g_tf.areaExtentY;
+    const float ex = g_tf.areaExtentX > 0.0f ? g_tf.areaExtentX : static_cast<float>(tw);
+    const float ey = g_tf.areaExtentY > 0.0f ? g_tf.areaExtentY : static_cast<float>(th);
+    *px = 0.5f * tw + g_tf.areaCentreX + x * 0.5f * ex;
+    *py = 0.5f * th + g_tf.areaCentreY + y * 0.5f * ey;
 }
 
 bool PushRenderTarget(Texture* target) {

@@ -53,7 +53,8 @@ const Viewport& CurrentViewport();
 // The interface area: interface units map to pixels of the current target
 // as pixel = centre + unit x scale, where the centre is the middle of the
 // target moved by the centre offsets and the scale is extent / 2 per unit
-// (an extent of the target's width spans units -1..1).
+// (an extent of the target's width spans units -1..1); an extent of 0, as
+// at start, is the target's own width or height.
 void SetInterfaceArea(float centreX, float centreY, float extentX, float extentY);
 void InterfaceToPixels(float x, float y, float* px, float* py);
 

@@ -510,8 +510,11 @@ void PlaceCarOnTrack(PlayerSlot* slot, const int32_t position[3], float heading,
     Tell(&slot->desc.playerId, 1);
 }
 
+int GamePacketSender = 0;
+
 int OnGamePacket(ConnInfo* sender, int index, const uint8_t* packet, int length) {
     if (!sender || !packet || length < 1 || index < 0 || index >= SESSION_CONNECTIONS) return 1;
+    GamePacketSender = index;
     if (CheckGamePacket(packet, index != 0, length)) return 1;
     if (Session.onGamePacket) return Session.onGamePacket(sender, index, packet, length);
     switch (packet[0]) {

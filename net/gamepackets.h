@@ -17,6 +17,9 @@ struct PlayerSlot;
 // sender: the sender's connection record; index: its connection index (0 the
 // host; a guest's own messages come back with its own index).
 int OnGamePacket(ConnInfo* sender, int index, const uint8_t* packet, int length);
+// The connection index of the game packet being played (the last one
+// played once the handler returned), for the reports of what it changed.
+extern int GamePacketSender;
 
 // ---- Shared helpers of the handler (net/gamepackets.cpp) ------------------------
 // Connection records in use (1..48), and the index of the one with a UCID

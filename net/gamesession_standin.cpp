@@ -35,10 +35,6 @@ void ReportToMaster(int type, int) {
     ++GameCalls.masterReports;
     GameCalls.lastMasterReport = type;
 }
-void DexlinkGamePacket(const uint8_t* packet, int length) {
-    ++GameCalls.dexlinkNotices;
-    GameCalls.lastDexlinkType = length > 0 ? packet[0] : 0;
-}
 void SendSyncReportToHost(const SyncReport&) { ++GameCalls.syncReportsSent; }
 void SyncSessionTrack() { ++GameCalls.trackLoads; }
 void OnConnectionAdded(const uint8_t*, int) { ++GameCalls.connectionsAdded; }

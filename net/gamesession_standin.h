@@ -92,8 +92,6 @@ struct GameCallRecord {
     int32_t garageOpened;
     int32_t masterReports;
     int32_t lastMasterReport;
-    int32_t dexlinkNotices;
-    uint8_t lastDexlinkType;
     int32_t notRecordingNotices;
     int32_t syncReportsSent;  // guest: MP_SYNC_REPORT control packets to the host
     int32_t syncMismatches;   // host: guests whose report differed
@@ -114,7 +112,8 @@ void GarageOnHostReply();
 void SetupOpenGarage();
 // The master server gets a report of a type for a connection.
 void ReportToMaster(int type, int connection);
-// Remote-control programs are told of a played game packet.
+// Remote-control programs are told of a played game packet (the remote
+// control module; the packet being played came from GamePacketSender).
 void DexlinkGamePacket(const uint8_t* packet, int length);
 // The single-player replay being recorded is closed with its notice.
 void ShowNotRecordingNotice();

@@ -18,6 +18,16 @@ GraphicsBackend* g_backend = nullptr;
 
 }  // namespace
 
+int GfxLayoutBytes(uint8_t layout) {
+    switch (layout) {
+        case GFX_LAYOUT_WORLD: return 24;
+        case GFX_LAYOUT_LIT: return 32;
+        case GFX_LAYOUT_MESH: return 48;
+        case GFX_LAYOUT_INTERFACE: return 20;
+        default: return 0;
+    }
+}
+
 HeadlessGraphics& DefaultHeadlessGraphics() {
     static HeadlessGraphics headless;
     return headless;

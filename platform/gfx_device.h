@@ -8,9 +8,10 @@
 // The default back-end is headless: one virtual adapter with a desktop mode
 // and a short list of display modes, device objects that are numbered
 // bookkeeping records, and draws that are only counted. Tests drive it
-// through HeadlessGraphics (failing presents, refusing device creation). A
-// windowed back-end implements the same interface and is installed with
-// SetGraphicsBackend before the engine starts.
+// through HeadlessGraphics (failing presents, refusing device creation).
+// The OpenGL back-end (platform/gl_graphics.h) implements the same
+// interface and is installed with SetGraphicsBackend before the engine
+// starts.
 #include <cstdint>
 
 namespace plat {
@@ -86,6 +87,41 @@ enum GfxPrimitive : uint8_t {
     GFX_POINTS = 1,
 };
 
+// The vertex layouts the engine draws (little-endian, packed as listed;
+// colours are 0xAARRGGBB words).
+enum GfxVertexLayout : uint8_t {
+    GFX_LAYOUT_NONE = 0,
+    GFX_LAYOUT_WORLD = 1,      // x y z, colour, u v: 24 bytes
+    GFX_LAYOUT_LIT = 2,        // x y z, colour, u v, u2 v2: 32 bytes
+    GFX_LAYOUT_MESH = 3,       // x y z, normal, lit colour, shadowed colour, u v, u2 v2: 48 bytes
+    GFX_LAYOUT_INTERFACE = 4,  // x y, u v, colour: 20 bytes (clip space by the transform)
+};
+int GfxLayoutBytes(uint8_t layout);
+
+// A run of the index buffer: firstIndex counts indices (three a triangle).
+struct GfxIndexRange {
+    uint32_t firstIndex;
+    uint32_t indexCount;
+};
+
+// One draw. The vertices come from memory (vertices, valid for the call)
+// or from a vertex buffer; indices likewise (16-bit). Without indices the
+// vertices are drawn in order. Ranges, when given, pick the runs of the
+// indices to draw; otherwise primitiveCount primitives from the first.
+struct GfxDrawCall {
+    GfxPrimitive kind;
+    uint8_t layout;     // GfxVertexLayout
+    uint8_t colourSet;  // mesh layout: 0 the lit colour, 1 the shadowed one
+    int vertexCount;
+    int primitiveCount;
+    const void* vertices;
+    uint32_t vertexBuffer;
+    const uint16_t* indices;
+    uint32_t indexBuffer;
+    const GfxIndexRange* ranges;
+    int rangeCount;
+};
+
 // Device state as the device test reports it.
 enum GfxDeviceState : int {
     GFX_DEVICE_OK = 0,
@@ -126,9 +162,12 @@ public:
     virtual void Clear(uint32_t colour, int flags) = 0;
     virtual void BeginScene() = 0;
     virtual void EndScene() = 0;
-    virtual void Draw(GfxPrimitive kind, int vertexCount, int primitiveCount) = 0;
+    virtual void Draw(const GfxDrawCall& call) = 0;
     // False when the device was lost.
     virtual bool Present() = 0;
+    // The last presented frame as 0xAARRGGBB pixels, top row first; false
+    // when the back-end keeps no picture of it (headless).
+    virtual bool ReadFrame(int* width, int* height, const uint32_t** pixels) { return false; }
 };
 
 // The back-end in use: the headless one unless another was installed.
@@ -162,7 +201,7 @@ public:
     void Clear(uint32_t colour, int flags) override {}
     void BeginScene() override {}
     void EndScene() override {}
-    void Draw(GfxPrimitive kind, int vertexCount, int primitiveCount) override { ++draws_; }
+    void Draw(const GfxDrawCall& call) override { ++draws_; }
     bool Present() override;
 
     // Test controls.

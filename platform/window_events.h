@@ -1,8 +1,9 @@
 #pragma once
-// The message queue of the program's main window. There is no desktop
-// here: the window is headless, and its messages come from this queue,
-// which tests (and the program itself) fill. The message numbers are those
-// the window procedure knows (WindowMessage).
+// The message queue of the program's main window. Headless, its messages
+// come from this queue alone, which tests (and the program itself) fill;
+// with a real window (platform/sdl_window.h) the desktop's events are
+// posted into it too. The message numbers are those the window procedure
+// knows (WindowMessage).
 #include <cstdint>
 
 namespace plat {
@@ -27,6 +28,7 @@ enum WindowMessage : int32_t {
     WM_MBUTTONUP_MSG,
     WM_MOUSEWHEEL_MSG,  // wParam the delta (positive up), lParam the position
     WM_MOUSELEAVE_MSG,
+    WM_SIZE_MSG,  // the client area changed: wParam 1 minimised, else lParam width | height << 16
 };
 
 struct WindowEvent {

@@ -204,6 +204,7 @@ void GameView::StartRace(bool replay, int start, int firstStep) {
     // And every one of a multiplayer session, the host's and a guest's.
     MprRaceStarted(start);
     GameViewFlags.viewedCar = viewedCar;
+    DexlinkReportRaceStart();
 }
 
 int GameView::AddJoinedPlayerCar(PlayerSlot* slot) {

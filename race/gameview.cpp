@@ -131,6 +131,7 @@ GameView* GameView::MakeView(void* owner, RaceSession* ownedRace, int start) {
     PublishFlags(view);
     view->CreateCars(start);
     PublishFlags(view);
+    TelemetryViewOpened();
     return view;
 }
 
@@ -196,6 +197,9 @@ void GameView::Leave() {
     savedBackground = nullptr;
     // 15. The session action and its votes end with the view.
     ResetSessionAction();
+    // 16. The remote control programs are told; the telemetry outputs close.
+    DexlinkReportGameLeft();
+    TelemetryViewClosed();
 }
 
 bool IsShortSession(uint32_t raceStep, int32_t stepsSinceStart) {
@@ -308,6 +312,7 @@ void GameView::Frame() {
     PublishFlags(this);
     // The replay viewer's panels are not offered to a live race again.
     if (replayViewer && !GameViewFlags.mprPlayback && HudPanelChoice() > kLastLivePanel) SetHudPanelChoice(0);
+    TelemetryAfterSteps(viewedCar, ownCar);
     UpdateGameCamera(viewedCar);
     DrawGameDisplay(viewedCar, ownCar);
 }

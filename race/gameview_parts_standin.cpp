@@ -87,4 +87,3 @@ void SetHudPanelChoice(int choice) { S().hudPanel = choice; }
 
 void RunChildScreen(void*) { ++S().childRuns; }
 
-void DexlinkRaceStep() { ++S().dexlinkSteps; }

@@ -35,7 +35,6 @@ struct GameViewPartsStandInState {
     // Runs of the owner's child screen.
     int32_t childRuns;
     // Remote control steps.
-    int32_t dexlinkSteps;
 };
 
 extern GameViewPartsStandInState GameViewPartsStandIn;

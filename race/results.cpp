@@ -249,11 +249,13 @@ void RaceSession::AddFinish(int slotIndex, uint32_t raceTime, uint16_t lapsDone)
             }
         }
     }
+    DexlinkReportFinish(slotIndex, total, lapsDone, flags);
     std::memmove(&results[at + 1], &results[at], sizeof(RaceResult) * size_t(resultCount - at));
     st.finished = 1;
     RaceResult::Fill(&results[at], &slot, total, st.bestLap, flags, lapsDone, st.pitStops, penaltySeconds);
     resultsCheckStep = ProcessedSteps() + RESULTS_CHECK_DELAY;
     ++resultCount;
+    DexlinkReportResult(at);
     if (resultCount == 1) {
         for (int i = 0; i < playerCount; ++i) {
             CarRaceState& other = players[i].race;
@@ -274,13 +276,14 @@ void RaceSession::AddResult(int slotIndex, uint32_t bestLap, uint32_t totalTime,
     };
     for (int r = 0; r < resultCount; ++r) {
         if (std::strncmp(results[r].name, slot.desc.name, 32) != 0) continue;
-        if (!better(results[r])) return;
+        if (!better(results[r])) return DexlinkReportResultNotImproved(slotIndex, bestLap, totalTime);
         std::memmove(&results[r], &results[r + 1], sizeof(RaceResult) * size_t(resultCount - r - 1));
         --resultCount;
         break;
     }
     if (resultCount >= RACE_MAX_RESULTS) {
-        if (!better(results[RACE_MAX_RESULTS - 1])) return;
+        if (!better(results[RACE_MAX_RESULTS - 1]))
+            return DexlinkReportResultNotImproved(slotIndex, bestLap, totalTime);
         --resultCount;
     }
     int at = resultCount;
@@ -294,6 +297,7 @@ void RaceSession::AddResult(int slotIndex, uint32_t bestLap, uint32_t totalTime,
     RaceResult::Fill(&results[at], &slot, totalTime, bestLap, 0, 0, 0, penaltySeconds);
     if (totalTime && at == resultCount) PlayUISound(2);
     ++resultCount;
+    DexlinkReportResult(at);
 }
 
 void RaceSession::ConfirmResults() {
@@ -337,6 +341,7 @@ void RaceSession::ConfirmResults() {
         const bool wasAnnounced = (res.flags & RESULT_ANNOUNCED) != 0;
         res.flags = static_cast<uint8_t>((res.flags & ~RESULT_ANNOUNCED) | RESULT_CONFIRMED);
         confirmed = true;
+        DexlinkReportResult(k);
         PlayerSlot* slot = PlayerByExactName(res.name);
         if (!res.Disqualified()) {
             if (slot) FinishNotice(static_cast<int>(slot - players), k + 1, !wasAnnounced);

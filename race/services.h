@@ -217,3 +217,21 @@ void RunChildScreen(void* screen);
 // simulation step (the remote control module).
 bool DexlinkIsOpen();
 void DexlinkRaceStep();
+// Its reports of the race (each does nothing while the link is closed): the
+// race started (its players in single player, the start and the order);
+// the game view ended; a player left the race; a finish was recorded
+// (before the results change, with its total time in hundredths and the
+// result flags); a result was added or changed (its index), or one that
+// did not improve the slot's (its times, hundredths).
+void DexlinkReportRaceStart();
+void DexlinkReportGameLeft();
+void DexlinkReportPlayerLeft(uint8_t playerId);
+void DexlinkReportFinish(int slotIndex, uint32_t totalTime, uint16_t laps, uint8_t resultFlags);
+void DexlinkReportResult(int resultIndex);
+void DexlinkReportResultNotImproved(int slotIndex, uint32_t bestLap, uint32_t totalTime);
+// The Motrace and Dialcast outputs (the remote control module): a game
+// view opened (not the intro demo), the frame's steps are done (the viewed
+// and the own car), the view ended.
+void TelemetryViewOpened();
+void TelemetryAfterSteps(Car* viewedCar, Car* ownCar);
+void TelemetryViewClosed();

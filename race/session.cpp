@@ -178,6 +178,7 @@ PlayerSlot* RaceSession::AddJoiningPlayer(const PlayerDesc& desc) {
 void RaceSession::RemovePlayer(int index) {
     if (index < 0 || index >= playerCount) return;
     if (AuthorityFlag()) NoteReleasedPlayerId(players[index].desc.playerId);
+    DexlinkReportPlayerLeft(players[index].desc.playerId);
     const uint8_t connection = players[index].desc.connectionId;
     players[index].FreeObjects();
     --playerCount;

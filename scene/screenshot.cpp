@@ -1,13 +1,16 @@
-// Screenshots as BMP files.
+// Screenshots as BMP, JPEG and PNG files.
 #include "scene/screenshot.h"
 
 #include <cstdio>
 #include <cstring>
 
+#include "base/options.h"
 #include "base/safefile.h"
+#include "engine/device.h"
 #include "platform/files.h"
+#include "platform/pictures.h"
 
-FrameGrabFunction ScreenshotFrameSource = nullptr;
+FrameGrabFunction ScreenshotFrameSource = ReadPresentedFrame;
 
 namespace {
 
@@ -40,7 +43,23 @@ bool PlainName(const char* name) {
 
 int g_nextNumber = 0;
 
+const char* const kShotExtensions[3] = {"bmp", "jpg", "png"};
+
 }  // namespace
+
+int ScreenshotFileType() {
+    const int type = Options.shotType;
+    return type >= SHOT_TYPE_BMP && type <= SHOT_TYPE_PNG ? type : SHOT_TYPE_JPG;
+}
+
+bool WriteShotFile(int type, const char* path, int width, int height, const uint32_t* pixels) {
+    char error[plat::PICTURE_ERROR_BYTES];
+    switch (type) {
+        case SHOT_TYPE_BMP: return WriteBmpFile(path, width, height, pixels);
+        case SHOT_TYPE_PNG: return plat::WritePngFile(path, width, height, pixels, error);
+        default: return plat::WriteJpegFile(path, width, height, pixels, SCREENSHOT_JPEG_QUALITY, error);
+    }
+}
 
 bool WriteBmpFile(const char* path, int width, int height, const uint32_t* pixels) {
     if (width <= 0 || height <= 0 || width > BMP_MAX_SIDE || height > BMP_MAX_SIDE || !pixels) return false;
@@ -97,21 +116,23 @@ int SaveScreenshot(int kind, const char* name, char* savedName) {
         return SCREENSHOT_FAILED;
     if (!plat::MakeDirectory("data") || !plat::MakeDirectory("data/shots")) return SCREENSHOT_FAILED;
 
+    const int type = ScreenshotFileType();
+    const char* ext = kShotExtensions[type];
     char file[SCREENSHOT_NAME_CHARS + 8];
     if (name && name[0]) {
-        std::snprintf(file, sizeof file, "%s.bmp", name);
+        std::snprintf(file, sizeof file, "%s.%s", name, ext);
     } else {
         char probe[plat::MAX_PATH_LEN];
         for (;;) {
             if (g_nextNumber >= MAX_AUTO_NUMBER) return SCREENSHOT_FAILED;
-            std::snprintf(file, sizeof file, "vkr_%08d.bmp", g_nextNumber++);
+            std::snprintf(file, sizeof file, "vkr_%08d.%s", g_nextNumber++, ext);
             std::snprintf(probe, sizeof probe, "data/shots/%s", file);
             if (!plat::PathExists(probe)) break;
         }
     }
     char path[plat::MAX_PATH_LEN];
     std::snprintf(path, sizeof path, "data/shots/%s", file);
-    if (!WriteBmpFile(path, width, height, pixels)) return SCREENSHOT_FAILED;
+    if (!WriteShotFile(type, path, width, height, pixels)) return SCREENSHOT_FAILED;
     if (savedName) std::snprintf(savedName, SCREENSHOT_NAME_CHARS + 8, "%s", file);
     return SCREENSHOT_SAVED;
 }

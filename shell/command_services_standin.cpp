@@ -1,6 +1,6 @@
 // Stands in for the command processor's services of the multiplayer code,
-// the front-end screens, the remote control link, the layout editor and the
-// car and view settings; each owning module replaces its part of this file.
+// the front-end screens, the layout editor and the car and view settings;
+// each owning module replaces its part of this file.
 #include "shell/command_services_standin.h"
 
 #include <cmath>
@@ -55,22 +55,6 @@ void RequestJoinRace() { ++S().joinRequests; }
 void RequestAddAI() { ++S().addAIRequests; }
 bool GameFlowBusy() { return S().flowBusy; }
 
-bool DexlinkIsPrefixChar(char c) { return S().prefixChar && c == S().prefixChar; }
-bool DexlinkIsOpen() { return S().dexlinkPort != 0; }
-void DexlinkOpen(int port) { S().dexlinkPort = port; }
-void DexlinkClose() { S().dexlinkPort = 0; }
-const char* DexlinkStatusText() { return S().dexlinkPort ? "Dexlink : open" : "Dexlink : closed"; }
-void DexlinkSendMessage(const char* text, int, int, int, int) { S().dexlinkMessages.emplace_back(text); }
-void DexlinkSendCommandText(const char* line, int) { S().dexlinkLines.emplace_back(line); }
-
-bool EntryScreenIsIdle() { return S().entryIdle; }
-void OpenSetupFromEntry() { ++S().setupFromEntry; }
-bool SetupScreenIsIdle() { return S().setupIdle; }
-void SetupReadyAction() { ++S().readyCalls; }
-void SetupCancelAction() { ++S().cancelCalls; }
-void SetupJoinAction() { ++S().setupJoin; }
-void SetupAddAIAction() { ++S().setupAddAI; }
-const char* SetupAICheck() { return S().aiCheck; }
 bool GarageScreenOpen() { return S().garageOpen; }
 void GarageSelectSetup(int index, const char* name) {
     S().garageSetupIndex = index;

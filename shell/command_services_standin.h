@@ -1,7 +1,7 @@
 #pragma once
 // Stands in for what the command processor needs of the multiplayer code,
-// the front-end screens, the remote control link, the layout editor and the
-// car and view settings until those modules are built: a plain record that
+// the front-end screens, the layout editor and the car and view
+// settings until those modules are built: a plain record that
 // tests set, and what the commands asked of them. Each owning module
 // replaces its part of this record and shell/command_services_standin.cpp.
 #include <cstdint>
@@ -21,17 +21,13 @@ struct CommandServicesStandInState {
     bool sirenAllowed;
     bool flowBusy;
     std::vector<std::vector<uint8_t>> sentToAll, sentToHost, recorded;
-    std::vector<std::string> hostLines, dexlinkLines, dexlinkMessages;
+    std::vector<std::string> hostLines;
     int settingsSent, leaveCalls, joinRequests, addAIRequests;
     std::string specName;
     int specCalls;
-    // Remote control link
-    char prefixChar;  // 0: no program connected
-    int dexlinkPort;  // 0 closed
     // Front-end screens
-    bool entryIdle, setupIdle, garageOpen;
-    int readyCalls, cancelCalls, setupFromEntry, setupJoin, setupAddAI, refreshCalls;
-    const char* aiCheck;
+    bool garageOpen;
+    int refreshCalls;
     int garageSetupIndex, garageColourIndex;
     std::string garageName;
     int lessonMode;

@@ -689,11 +689,15 @@ void RunWord(const char* word, const char* p, const char* line, uint32_t source)
         return LeaveMultiplayerGame();
     }
     if (Is(word, "dexlink")) {
-        int port = 0;
-        if (p[0] && ReadInt(p, &port) && port >= 1 && port <= 65535)
-            DexlinkOpen(port);
-        else
-            DexlinkClose();
+        // A port opens the server, any other number closes it; alone the
+        // word shows the server's state.
+        if (p[0]) {
+            int port = 0;
+            if (ReadInt(p, &port) && port >= 1 && port <= 65535)
+                DexlinkOpen(port);
+            else
+                DexlinkClose();
+        }
         Msg(DexlinkStatusText(), kInfoColour);
         return;
     }

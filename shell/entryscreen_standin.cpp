@@ -13,6 +13,8 @@
 #include "shell/entryscreen.h"
 #include "shell/handover.h"
 #include "shell/process.h"
+#include "shell/services.h"
+#include "shell/window.h"
 
 int EntryScreenHeadlessFrames = 0;
 
@@ -34,6 +36,10 @@ ScreenProcess* EntryFrame(ScreenProcess* process) {
         return nullptr;
     }
     const bool hasChild = process->child != nullptr;
+    // Under every screen: the remote control programs are served, and
+    // their buttons are drawn while nothing is open over this screen.
+    const bool buttons = !hasChild && DexlinkButtonSummary() != 0;
+    DexlinkFramePoll(buttons);
     ProcessPrologue(process);  // nothing is drawn yet, so NoDraw does not matter
     if (hasChild) {
         RunSub(process);
@@ -45,6 +51,7 @@ ScreenProcess* EntryFrame(ScreenProcess* process) {
         return process;  // freed next frame
     }
     EntryScreenActive = ActiveScreen == process;
+    if (DexlinkButtonSummary()) DexlinkPutButtons(process, true);
     if (screen->frames++ == 0) {
         Log("entry screen");
         g_seen = true;
@@ -62,8 +69,11 @@ ScreenProcess* EntryFrame(ScreenProcess* process) {
     return process;
 }
 
+// Escape ends the program; I clears the buttons of the host's programs,
+// Shift+I those of the programs beside this simulator.
 void EntryKey(ScreenProcess* process, int key) {
     if (key == 27) Terminate(process);
+    if (key == 'I' || key == 'i') DexlinkClearButtons(ShiftDown != 0);
 }
 
 }  // namespace

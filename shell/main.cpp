@@ -6,10 +6,12 @@
 // program with EXIT_START_UP_FAILED, a code no result of the hot-lap check
 // uses, so that a service manager or a script sees it.
 //
-// There is no display here: the window is headless and nothing is drawn.
-// Unless it is a dedicated host or VKR_HEADLESS_STAY is set, a headless run
-// ends by itself once the entry screen is up; any run ends on SIGTERM or
-// SIGINT through the orderly exit (screens closed, options saved, "EXIT").
+// With graphics on and a display that opens, the program runs in a real
+// window with OpenGL drawing, SDL controllers and sound; otherwise headless
+// (shell/backends.h says when). Unless it is a dedicated host, Dexlink is
+// open or VKR_HEADLESS_STAY is set, a headless run ends by itself once the
+// entry screen is up; any run ends on SIGTERM or SIGINT through the orderly exit
+// (screens closed, options saved, "EXIT").
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -37,16 +39,19 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/handover.h"
+#include "platform/sdl_window.h"
 #include "platform/process.h"
 #include "platform/signals.h"
 #include "platform/system.h"
 #include "race/hotlap.h"
+#include "shell/backends.h"
 #include "shell/entryscreen.h"
 #include "shell/glyphcache.h"
 #include "shell/mainloop.h"
 #include "shell/messagelist.h"
 #include "shell/namefiles.h"
 #include "shell/process.h"
+#include "shell/services.h"
 #include "shell/profile.h"
 #include "shell/textsystem.h"
 #include "shell/window.h"
@@ -112,6 +117,7 @@ void ReleaseStarted() {
         DestroyMainWindow();
         g_windowUp = false;
     }
+    ReleaseBackEnds();
     plat::HandOverStopListening();
 }
 
@@ -240,6 +246,9 @@ int StartUp(const char* argument) {
 
     if (!GraphicsEnabled) Options.startWindowed = 1;
 
+    // The window, drawing, controllers and sound: real or headless.
+    ChooseBackEnds();
+
     if (!DataFolderWriteTest(&StartFileMinutes))
         return FailBox("Could not write to data folder", "Is VKR correctly installed on a hard drive?");
 
@@ -295,7 +304,14 @@ int StartUp(const char* argument) {
     SetMessageTimeouts();
 
     if (GraphicsEnabled) {
-        if (VKRE::Init(nullptr, -1) != VKRE_OK) return Fail("Could not initialise graphics");
+        // The back buffer of a window is its client area; full screen takes
+        // the desktop's mode.
+        RequestedDisplay.windowed = Options.startWindowed != 0;
+        if (RealBackEndsInUse() && RequestedDisplay.width <= 0) {
+            RequestedDisplay.width = ClientWidth;
+            RequestedDisplay.height = ClientHeight;
+        }
+        if (VKRE::Init(plat::RealWindowHandle(), -1) != VKRE_OK) return Fail("Could not initialise graphics");
     }
 
     if (Options.language[0]) {
@@ -353,6 +369,7 @@ int StartUp(const char* argument) {
 
 void ShutDown() {
     Step("shutting down");
+    DexlinkClose();
     char name[64];
     std::snprintf(name, sizeof name, MprFilePattern, "temp_mpr");
     plat::RemoveFile(name);
@@ -388,6 +405,7 @@ void ShutDown() {
     plat::HandOverStopListening();
     if (g_windowUp) DestroyMainWindow();
     g_windowUp = false;
+    ReleaseBackEnds();
     Step("EXIT");
 }
 
@@ -468,10 +486,12 @@ int main(int argc, char** argv) {
         QuitFlag = 1;
     }
 
-    // With no display to show it, a run that is not a host and not asked to
-    // stay ends once the entry screen is up.
+    // With no display to show it, a run that is not a host, serves no
+    // Dexlink programs and is not asked to stay ends once the entry screen
+    // is up.
     const char* stay = std::getenv("VKR_HEADLESS_STAY");
-    if (DedicatedMode == 0 && !(stay && stay[0] && std::strcmp(stay, "0") != 0))
+    if (DedicatedMode == 0 && !RealBackEndsInUse() && !DexlinkIsOpen() &&
+        !(stay && stay[0] && std::strcmp(stay, "0") != 0))
         EntryScreenHeadlessFrames = kHeadlessEntryFrames;
 
     if (!QuitFlag) RunMainLoop();

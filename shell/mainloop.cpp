@@ -261,16 +261,25 @@ void MainLoopTurn() {
                  : 1;
     UpdateInterfaceMetrics();
     LodScale = GraphicsEnabled && MainLodReciprocal > 0.0f ? 1024.0f / 1920.0f * MainLodReciprocal : 1.0f;
+    ReadControllerAxes();
+    // The frame starts on a cleared back buffer; the screens draw over it.
+    const bool drawing = !NoDraw && DeviceUsable();
+    if (drawing) {
+        BeginScene();
+        ClearFrameTarget();
+    }
     if (RootProcess && RootProcess->frame) RootProcess = RootProcess->frame(RootProcess);
     ++FrameCount;
     if (!NoDraw && DeviceUsable()) {
         BeginScene();
+        DrawFrameInterface();
         EndScene();
         const uint32_t before = plat::TimeMs();
         if (PresentFrame()) ++PresentCount;
         const uint32_t took = plat::TimeMs() - before;
         FrameTiming.presentMs = static_cast<uint8_t>(took > 255 ? 255 : took);
     }
+    ClearFrameInterface();
     if (!RootProcess) RequestQuit();
     if (!QuitFlag) {
         PumpWindowMessages();
@@ -284,6 +293,7 @@ void MainLoopTurn() {
         RequestCloseAllScreens(0);
     }
     PollHandOverRequests();
+    DexlinkFlushTcp();
     if (PendingWindowState && MainWindowHandle) ApplyWindowState();
     if (ControllerRefreshHook) ControllerRefreshHook();
     CursorShowMs = CursorShowMs > static_cast<int32_t>(FrameTimeMs)

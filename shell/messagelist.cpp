@@ -92,6 +92,7 @@ void AddChatLine(const char* text, const Colour& colour, int source, const char*
         line->textStart = 0;
         line->codePage = 0;
         Finish(line, kYellow);
+        if (DexlinkIsOpen()) DexlinkSendMessage(line->text, source, 0, 1, 0);
         return;
     }
     char prefix[MESSAGE_TEXT_BYTES];
@@ -102,6 +103,10 @@ void AddChatLine(const char* text, const Colour& colour, int source, const char*
     line->textStart = static_cast<uint8_t>(prefixLength < MESSAGE_TEXT_BYTES ? prefixLength : 0);
     line->codePage = 0;
     Finish(line, colour);
+    // The remote control programs get every line; one that begins with a
+    // program's prefix character is marked for it.
+    if (DexlinkIsOpen())
+        DexlinkSendMessage(line->text, source, 0, DexlinkIsPrefixChar(text[0]) ? 2 : 1, line->textStart);
 }
 
 void AddMessage(const char* text, const Colour& colour, int source) {
@@ -118,6 +123,7 @@ void AddMessage(const char* text, const Colour& colour, int source) {
     line->codePage = static_cast<uint8_t>(source == SOURCE_SYSTEM && page > 0 ? page : 0);
     line->flags = source == SOURCE_HIDDEN ? MESSAGE_HIDDEN : 0;
     Finish(line, colour);
+    if (source != SOURCE_HIDDEN && DexlinkIsOpen()) DexlinkSendMessage(line->text, -1, 0, 0, 0);
 }
 
 void RemoveMessageLine(int index) {

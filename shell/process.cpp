@@ -93,7 +93,9 @@ void RequestCloseAllScreens(int reason) {
         CloseReason = reason;
         return;
     }
-    // No multiplayer host or remote-control link runs yet; sound stops.
+    // No multiplayer host runs yet; the remote-control link closes and
+    // sound stops.
+    DexlinkClose();
     StopSound();
 }
 

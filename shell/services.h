@@ -5,6 +5,8 @@
 // includes a higher header.
 #include <cstdint>
 
+struct ScreenProcess;
+
 // ---- Devices ----------------------------------------------------------------
 
 // The control mode: 0 keyboard and mouse, 1 wheel (from "Control Mode " and
@@ -18,6 +20,9 @@ void StopSound();
 void StopSoundStream();
 // Makes the main loop start the controllers again at the end of the frame.
 void RequestControllerRefresh();
+// Reads the controllers' axes and buttons and the window's held keys into
+// the controls' states, once a frame before the screens run.
+void ReadControllerAxes();
 
 // The VR flag: VR is switched on for this run (the first value of
 // "G3D_OPTIONS " asks for it; switching VR off for the run clears it).
@@ -45,6 +50,12 @@ bool DeviceUsable();
 bool BeginScene();
 void EndScene();
 bool PresentFrame();
+// Clears the frame's target (opaque black, depth) before the screens draw.
+void ClearFrameTarget();
+// Draws the frame's 2D interface list over the frame, without depth, and
+// empties it (ClearFrameInterface empties it also when nothing was drawn).
+void DrawFrameInterface();
+void ClearFrameInterface();
 
 // ---- Graphics engine: the text system's textures and draw lists -------------
 
@@ -128,16 +139,43 @@ void RequestAddAI();
 void ValidateSelectedCar();
 bool GameFlowBusy();
 
-// The remote control link.
+// The remote control link (Dexlink).
 bool DexlinkIsPrefixChar(char c);
 bool DexlinkIsOpen();
+// Opens the server on a port (1..65535), or closes it.
 void DexlinkOpen(int port);
 void DexlinkClose();
+// "Dexlink : port 29999 - 1 TCP", or "Dexlink : not initialised".
 const char* DexlinkStatusText();
-void DexlinkSendMessage(const char* text, int connectionId, int playerId, int userType, int textStart);
+// A message line to the programs: connection -1 for a system line (UCID and
+// player 0); playerId 0 takes the connection's first player; userType 1
+// chat, 2 chat that begins with a program's prefix, 3 the "/o" text.
+void DexlinkSendMessage(const char* text, int connection, int playerId, int userType, int textStart);
 void DexlinkSendCommandText(const char* line, int playerId);
+// Once per frame by the entry screen, under every screen: polls the
+// server (buttonsShown: a screen that shows external buttons is in front).
+void DexlinkFramePoll(bool buttonsShown);
+// Once per frame by the main loop: the queued TCP output.
+void DexlinkFlushTcp();
+// The external buttons: nonzero when a screen should draw them; drawn into
+// the frame's button list (all false: only the always-shown ones); the
+// user's request to clear them (local: the buttons of programs beside this
+// simulator, else the host's).
+uint32_t DexlinkButtonSummary();
+void DexlinkPutButtons(ScreenProcess* screen, bool all);
+void DexlinkClearButtons(bool local);
 
-// Front-end screens.
+// The track selected for the next session (front-end screens): its world
+// file name, its two track-code letters, configuration (1-based), variant
+// 0..3 and weather; false when none is.
+bool SelectedTrackWorld(char* name, int nameSize, char* code, int codeSize, int* configuration, int* variant,
+                        int* weather);
+// A fresh local packet flow and session for a single-player race, and the
+// session's track code (multiplayer).
+void ResetLocalSession();
+void SetSessionTrackCode(const char* code);
+
+// Front-end screens (shell/localrace.cpp until the setup screen is built).
 bool EntryScreenIsIdle();
 void OpenSetupFromEntry();
 bool SetupScreenIsIdle();

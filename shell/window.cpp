@@ -4,11 +4,14 @@
 #include <cstring>
 
 #include "platform/display.h"
+#include "platform/sdl_input.h"
+#include "platform/sdl_window.h"
 
 #include "base/language.h"
 #include "base/options.h"
 #include "base/services.h"
 #include "base/text.h"
+#include "shell/backends.h"
 #include "shell/commands.h"
 #include "shell/mainloop.h"
 #include "shell/messagelist.h"
@@ -95,6 +98,21 @@ int CreateMainWindow(int hostStatusWindow) {
     if (Options.startWindowed && (Options.borderlessWindow == 4 || Options.borderlessWindow == 5))
         PendingWindowState = Options.borderlessWindow;
     PlaceMainWindow();
+    if (RealBackEndsInUse()) {
+        // The desktop's window: the client size placed above in a window,
+        // the desktop's size in full screen.
+        plat::GfxAdapterInfo monitor;
+        const int adapter = Options.adapterSelect;
+        if (!Options.startWindowed && plat::DisplayAdapterInfo(adapter, &monitor)) {
+            ClientWidth = monitor.desktop.width;
+            ClientHeight = monitor.desktop.height;
+        }
+        if (!plat::CreateRealWindow("Velkor", ClientWidth, ClientHeight, Options.startWindowed != 0, adapter)) {
+            MainWindowHandle = 0;
+            return 0;
+        }
+        plat::RealWindowClientSize(&ClientWidth, &ClientHeight);
+    }
     return 1;
 }
 
@@ -102,6 +120,7 @@ void PlaceMainWindow() {
     const int borderless = PendingWindowState == 4 || PendingWindowState == 5 ? PendingWindowState : 0;
     Options.borderlessWindow = borderless;
     WindowMinimised = 0;
+    if (plat::RealWindowUp()) plat::SetRealWindowBorderless(borderless != 0);
     if (borderless) {
         // One monitor here: the monitor and the virtual screen are the same.
         const plat::ScreenRect screen = plat::VirtualScreenRect();
@@ -121,10 +140,12 @@ void PlaceMainWindow() {
 void ApplyWindowState() {
     switch (PendingWindowState) {
         case 1:
+            plat::MinimiseRealWindow();
             WindowMinimised = 1;
             PendingWindowState = 0;
             break;
         case 2: {
+            plat::MaximiseRealWindow();
             const plat::ScreenRect screen = plat::VirtualScreenRect();
             ClientWidth = screen.width;
             ClientHeight = screen.height;
@@ -140,20 +161,28 @@ void ApplyWindowState() {
 }
 
 void DestroyMainWindow() {
+    plat::DestroyRealWindow();
     MainWindowHandle = 0;
     ClientWidth = ClientHeight = 0;
 }
 
 void PumpWindowMessages() {
+    // The desktop's events join the queue first; a controller plugged in or
+    // out has the controllers listed again at the end of the frame.
+    plat::PumpRealWindowEvents();
+    if (plat::TakeControllersChanged()) RequestControllerRefresh();
     plat::WindowEvent event;
     while (plat::PeekWindowEvent(&event)) {
         if (event.message == plat::WM_QUIT_MSG) {
             RequestQuit();
             continue;
         }
-        // Characters are made only for screens that take them.
+        // Characters are made only for screens that take them. A real window
+        // gives the characters typed itself, by the keyboard's layout, except
+        // the digits of an Alt code.
+        const bool windowTypes = plat::RealWindowMakesCharacters() && !AltDown;
         if ((event.message == plat::WM_KEYDOWN_MSG || event.message == plat::WM_SYSKEYDOWN_MSG) &&
-            ActiveScreen && !ActiveScreen->rawKeys) {
+            ActiveScreen && !ActiveScreen->rawKeys && !windowTypes) {
             const int character = CharacterOfKey(static_cast<int>(event.wParam));
             MainWndProc(event.message, event.wParam, event.lParam);
             if (character) plat::PushFrontWindowEvent({plat::WM_CHAR_MSG, character, 0});
@@ -207,6 +236,15 @@ int MainWndProc(int32_t message, int64_t wParam, int64_t lParam) {
         case plat::WM_MBUTTONUP_MSG:
         case plat::WM_MOUSEWHEEL_MSG: UpdateMouseTracking(); return OnMouse(message, wParam, lParam);
         case plat::WM_MOUSELEAVE_MSG: MouseInClient = 0; return 0;
+        case plat::WM_SIZE_MSG:
+            if (wParam == 1) {
+                WindowMinimised = 1;
+            } else {
+                WindowMinimised = 0;
+                ClientWidth = static_cast<int32_t>(lParam & 0xFFFF);
+                ClientHeight = static_cast<int32_t>((lParam >> 16) & 0xFFFF);
+            }
+            return 0;
         default: return 0;
     }
 }

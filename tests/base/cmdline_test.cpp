@@ -17,7 +17,7 @@
 #include "platform/handover.h"
 #include "platform/process.h"
 #include "platform/system.h"
-#include "remote/dexlinkstart.h"
+#include "remote/dexlink.h"
 #include "screens/trackselect.h"
 #include "shell/handover.h"
 #include "shell/messages.h"
@@ -117,8 +117,12 @@ TEST(CommandLine, GoodLinesSetTheirValues) {
     EXPECT_STREQ(Options.gameName, "0123456789012345678901234567890");
     EXPECT_STREQ(LastShownMessage(), "Host name truncated to 31 chars");
 
-    EXPECT_EQ(Parse("/dexlink=29999"), "");
-    EXPECT_STREQ(DexlinkStartedPort(), "29999");
+    // The remote control server opens on the port it is given.
+    const std::string port = std::to_string(testutil::FreePort());
+    EXPECT_EQ(Parse(("/dexlink=" + port).c_str()), "");
+    EXPECT_TRUE(Dexlink::State.open);
+    EXPECT_EQ(std::string(Dexlink::State.port), port);
+    Dexlink::Close();
 
     EXPECT_EQ(Parse("/hlvc=hot lap"), "");
     EXPECT_EQ(StartMode, START_CHECK_REPLAY);
@@ -311,7 +315,10 @@ TEST(Link, DecodesIntoOptionsAndRefusesConnectionsAndFiles) {
     EXPECT_FALSE(fs::exists(dir + "/data"));
 
     // Without a link the same options are taken.
-    EXPECT_EQ(Parse("/dexlink=3000"), "");
+    const std::string port = std::to_string(testutil::FreePort());
+    EXPECT_EQ(Parse(("/dexlink=" + port).c_str()), "");
+    EXPECT_TRUE(Dexlink::State.open);
+    Dexlink::Close();
 
     ClearShownMessages();
     EXPECT_EQ(Link("VKR://join=100%", &text), ARGUMENT_REFUSED);

@@ -24,8 +24,8 @@ struct Range {
 const Range& RangeOf(const Car& c) {
     static const Range saloon{1050, 1150, 0.60f, 0.63f, 65, 90, 125, 155, 2.45f, 2.55f};
     static const Range sports{1250, 1400, 0.48f, 0.52f, 170, 235, 300, 410, 2.45f, 2.60f};
-    static const Range turbo{1300, 1450, 0.55f, 0.58f, 195, 240, 350, 420, 2.50f, 2.60f};
-    static const Range formula{550, 650, 0.40f, 0.45f, 160, 195, 190, 240, 2.60f, 2.80f};
+    static const Range turbo{1300, 1450, 0.55f, 0.58f, 215, 260, 380, 460, 2.50f, 2.60f};
+    static const Range formula{550, 650, 0.40f, 0.45f, 185, 230, 210, 260, 2.60f, 2.80f};
     if (c.vehicleClass == 4) return formula;
     if (c.drivenAxles == 3) return turbo;
     if (c.drivenAxles == 2) return saloon;

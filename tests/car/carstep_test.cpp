@@ -5,10 +5,12 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "base/options.h"
 #include "car/car_fixture.h"
 #include "car/impacts.h"
+#include "car/road_test.h"
 #include "car/worldstep.h"
 #include "net/flow.h"
 #include "scene/effects.h"
@@ -100,41 +102,91 @@ TEST(Driving, ASaloonAcceleratesThroughItsGearsBrakesAndSleeps) {
     EXPECT_EQ(scene.list.count, 0);
 }
 
-// 0 to 100 km/h at full throttle with the shifts the car asks for (s).
-float ZeroToHundred(Car* car, int* topGear) {
-    Scene scene;
-    scene.list.Add(car);
-    Driver driver{car};
-    scene.Step(100);
-    driver.Start();
-    for (int steps = 1; steps <= 3000; ++steps) {
-        driver.Accelerate();
-        scene.Step();
-        if (car->gear > *topGear) *topGear = car->gear;
-        if (car->speed >= 100.0f / 3.6f) return steps * 0.01f;
+// Each kind of car drives like road tests of its kind, power and weight,
+// driven with the automatic clutch and gears: the times to 100 and to 200
+// km/h, its top speed reached in its top gear, a launch near the engine
+// speed the automatic clutch lets it reach before it is home, and steady
+// lateral g on a 40 m circle.
+struct KindBands {
+    const char* code;
+    float to100[2];
+    float to200[2];    // {0, 0}: the car is not timed to 200 km/h
+    float top[2];      // km/h
+    float lateral[2];  // g
+};
+
+const KindBands kKinds[] = {
+    {"BNB", {10.0f, 12.5f}, {0.0f, 0.0f}, {170.0f, 205.0f}, {0.75f, 0.85f}},  // front-drive saloon
+    {"SAU", {5.0f, 6.0f}, {17.0f, 22.0f}, {240.0f, 285.0f}, {0.90f, 1.00f}},  // rear-drive sports car
+    {"VHT", {4.5f, 5.5f}, {17.0f, 21.0f}, {240.0f, 285.0f}, {0.88f, 0.95f}},  // turbo four-wheel drive
+    {"HLN", {3.0f, 3.8f}, {9.0f, 12.0f}, {240.0f, 270.0f}, {1.30f, 2.20f}},   // formula car
+};
+
+void PrintTo(const KindBands& k, std::ostream* os) { *os << k.code; }
+
+class EveryKind : public ::testing::TestWithParam<KindBands> {};
+
+TEST_P(EveryKind, DrivesLikeItsKind) {
+    const KindBands& k = GetParam();
+    auto car = roadtest::Load(k.code);
+    ASSERT_TRUE(car);
+    const roadtest::Acceleration a = roadtest::Accelerate(car.get());
+    EXPECT_GE(a.to100, k.to100[0]);
+    EXPECT_LE(a.to100, k.to100[1]);
+    if (k.to200[1] > 0.0f) {
+        EXPECT_GE(a.to200, k.to200[0]);
+        EXPECT_LE(a.to200, k.to200[1]);
     }
-    return 99.0f;
+    EXPECT_GE(a.topSpeed, k.top[0]);
+    EXPECT_LE(a.topSpeed, k.top[1]);
+    EXPECT_EQ(a.topGear, int(car->gearCount) - 2);
+    // The clutch bites near the speed at which the automatic clutch lets
+    // go, and is home within 1.6 s.
+    EXPECT_GE(a.launch.rpm, 0.7f * roadtest::ClutchAidRpm(*car));
+    EXPECT_LE(a.launch.seconds, 1.6f);
+    EXPECT_NEAR(car->orientation.m[2][2], 1.0f, 0.02f);
+
+    car = roadtest::Load(k.code);
+    const float lateral = roadtest::CircleLateralG(car.get());
+    EXPECT_GE(lateral, k.lateral[0]);
+    EXPECT_LE(lateral, k.lateral[1]);
 }
 
-TEST(Driving, EveryKindOfCarAcceleratesLikeItsKind) {
-    struct Case {
-        const char* code;
-        float low, high;  // s from 0 to 100 km/h
-        int gear;         // the highest gear index reached by then at least
-    };
-    // The formula car's first gear reaches beyond 100 km/h.
-    const Case cases[] = {
-        {"BNB", 9.0f, 12.5f, 4}, {"SAU", 4.5f, 7.5f, 3}, {"VHT", 4.0f, 7.0f, 3}, {"HLN", 2.5f, 5.5f, 2}};
-    for (const Case& c : cases) {
-        auto car = Load(c.code);
+INSTANTIATE_TEST_SUITE_P(Driving, EveryKind, ::testing::ValuesIn(kKinds),
+                         [](const ::testing::TestParamInfo<KindBands>& info) {
+                             return std::string(info.param.code);
+                         });
+
+// Grip follows the tyres and the cars: the saloon on normal road tyres
+// holds least, the four-wheel-drive car on super road tyres less than the
+// lighter sports car on the same tyres, the formula car on slicks with its
+// wings most.
+TEST(Driving, GripFollowsTheTyresAndTheCars) {
+    float held[4];
+    for (int i = 0; i < 4; ++i) {
+        auto car = roadtest::Load(kKinds[i].code);
         ASSERT_TRUE(car);
-        int top = 0;
-        const float t = ZeroToHundred(car.get(), &top);
-        EXPECT_GE(t, c.low) << c.code;
-        EXPECT_LE(t, c.high) << c.code;
-        EXPECT_GE(top, c.gear) << c.code;
-        EXPECT_NEAR(car->orientation.m[2][2], 1.0f, 0.02f) << c.code;
+        held[i] = roadtest::CircleLateralG(car.get());
     }
+    EXPECT_LT(held[0], held[2]);  // saloon, four-wheel drive
+    EXPECT_LT(held[2], held[1]);  // four-wheel drive, sports car
+    EXPECT_LT(held[1], held[3]);  // sports car, formula car
+}
+
+// A locked tyre slides on with less grip than at its peak: the saloon
+// without anti-lock brakes stops from 100 km/h with its wheels locked in a
+// tenth to a quarter more distance than a driver braking at the threshold.
+TEST(Driving, ALockedStopIsLongerThanOneAtTheThreshold) {
+    auto car = roadtest::Load("BNB");
+    ASSERT_TRUE(car);
+    ASSERT_EQ(car->absFitted, 0);
+    const roadtest::Stop locked = roadtest::StopFromHundred(car.get());
+    EXPECT_GT(locked.frontLocked, 0.5f);
+    car = roadtest::Load("BNB");
+    const roadtest::Stop threshold = roadtest::StopFromHundred(car.get(), 1.0f, true);
+    EXPECT_LT(threshold.frontLocked + threshold.rearLocked, 0.1f);
+    EXPECT_GE(locked.metres, 1.10f * threshold.metres);
+    EXPECT_LE(locked.metres, 1.25f * threshold.metres);
 }
 
 TEST(Driving, ReverseGoesBackwards) {

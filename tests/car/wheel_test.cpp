@@ -24,7 +24,7 @@ TEST(TyreCurves, BuildsTheFourTyreCurves) {
     const Golden kGolden[] = {
         {TYRE_CURVE_LONG_FIRM, 0.0375f, 1.8f, 0.047063f, 0.7325f, 1.15f, 1.08f, 0.95f},
         {TYRE_CURVE_LONG_LOOSE, 0.0833333f, 4.0f, 0.046051f, 0.5625f, 0.85f, 0.975f, 1.0f},
-        {TYRE_CURVE_LAT_FIRM, 0.0375f, 1.71f, 0.04678f, 0.390436f, 1.058844f, 1.24932f, 0.95f},
+        {TYRE_CURVE_LAT_FIRM, 0.0375f, 1.71f, 0.048927f, 0.659688f, 0.960884f, 0.979932f, 0.95f},
         {TYRE_CURVE_LAT_LOOSE, 0.0833333f, 4.0f, 0.046068f, 0.570833f, 0.9f, 1.066667f, 1.1f},
     };
     for (const Golden& g : kGolden) {
@@ -71,7 +71,7 @@ TEST(TyreCurves, GoldenValuesThroughTheWheelLookup) {
         {TYRE_CURVE_LONG_LOOSE, 8.0f / 3.0f, 0.85f},
         {TYRE_CURVE_LONG_LOOSE, 4.0f, 0.975f},
         {TYRE_CURVE_LONG_LOOSE, 16.0f / 3.0f, 1.0f},
-        {TYRE_CURVE_LAT_FIRM, 0.6f, 0.390436f},
+        {TYRE_CURVE_LAT_FIRM, 0.6f, 0.659688f},
         {TYRE_CURVE_LAT_FIRM, 2.4f, 0.95f},
         {TYRE_CURVE_LAT_LOOSE, 4.0f / 3.0f, 0.570833f},
         {TYRE_CURVE_LAT_LOOSE, 8.0f / 3.0f, 0.9f},
@@ -86,6 +86,11 @@ TEST(TyreCurves, GoldenValuesThroughTheWheelLookup) {
     }
     EXPECT_NEAR(TyreCurves[TYRE_CURVE_LONG_FIRM].peakSlip, 1.8f, 1e-6f);
     EXPECT_NEAR(TyreCurves[TYRE_CURVE_LAT_FIRM].peakSlip, 1.71f, 1e-6f);
+    // Past its peak the lateral firm curve rises by little (a tyre on
+    // asphalt grips sideways about as well as it does at its peak slip).
+    float highest = 0.0f;
+    for (float s : TyreCurves[TYRE_CURVE_LAT_FIRM].samples) highest = std::fmax(highest, s);
+    EXPECT_LT(highest, 1.05f * 0.95f);
 }
 
 TEST(TyreCurves, LookupRules) {

@@ -206,7 +206,7 @@ TEST_F(EngineTest, RefusedPicturesSayWhy) {
         {"halfcube.dds", DdsFile(64, 64, 1, {"DXT1", 0, 0, 0, 0, 0}, 0x200 | 0x1C00),
          "Texture format not supported : "},
         {"huge.png", PngHeader(20000, 64), "Texture larger than 16384 pixels a side : "},
-        {"text.png", {'n', 'o', 't'}, "Texture is not a DDS or PNG picture : "},
+        {"text.png", {'n', 'o', 't'}, "Texture is not a DDS, PNG or JPEG picture : "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

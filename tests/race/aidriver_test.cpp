@@ -9,6 +9,7 @@
 #include "car/car.h"
 #include "car/car_fixture.h"
 #include "car/carcatalogue.h"
+#include "car/road_test.h"
 #include "net/flow.h"
 #include "net/session_standin.h"
 #include "net/sessionstatus.h"
@@ -105,12 +106,14 @@ TEST(AIDriver, OneCarCompletesALapOnTheRoad) {
     bool finished = false;
     int offPath = 0;
     float top = 0.0f;
+    roadtest::LaunchWatch launch;  // the start, as the car's automatic clutch lets it go
     {
         carfx::InDataRoot root;  // the knowledge files are read from the data folder
         for (int frame = 0; frame < 30000 && CurrentGameView && !finished; ++frame) {
             FrameTimeMs = ScaledFrameTimeMs = 20;
             ProgramTimeMs += 20;
             view->Frame();
+            launch.Step(*car, 0.02f);
             if (race->players[0].ai) {
                 ASSERT_NE(race->players[0].ai->state, uint32_t(AI_STOPPED))
                     << "frame " << frame << " node " << race->players[0].ai->locator.node;
@@ -125,6 +128,10 @@ TEST(AIDriver, OneCarCompletesALapOnTheRoad) {
                           << race->players[0].ai->locator.node << " of "
                           << race->players[0].ai->mainLine.nodeCount << " speed " << car->speed;
     EXPECT_GT(top, 20.0f) << "it drives at racing speed";
+    // It leaves the grid on full throttle as a road tester does: the clutch
+    // bites near the speed at which the automatic clutch lets go.
+    EXPECT_GE(launch.Result().rpm, 0.7f * roadtest::ClutchAidRpm(*car));
+    EXPECT_LE(launch.Result().seconds, 1.6f);
     EXPECT_LT(offPath, 50) << "steps off the road";
     GameView::RequestLeave();
     view->Frame();

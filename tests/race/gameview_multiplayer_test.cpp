@@ -21,6 +21,7 @@
 #include "net/session_standin.h"
 #include "net/sessionstatus.h"
 #include "platform/clock.h"
+#include "remote/dexlink.h"
 #include "race/camera_standin.h"
 #include "race/car_access.h"
 #include "race/gameview.h"
@@ -621,15 +622,15 @@ TEST_F(MultiplayerViewTest, TakingACarRunsItsScriptAndItsDriversViewReleasingCle
 TEST_F(MultiplayerViewTest, AnOpenRemoteControlLinkWorksOnceEveryRaceStep) {
     ASSERT_NE(Start({{"me", PLAYER_LOCAL, 0}, {"one", PLAYER_REMOTE, 1}}), nullptr);
     Frames(5);
-    EXPECT_EQ(GameViewPartsStandIn.dexlinkSteps, 0);
-    DexlinkOpen(29999);
+    const uint32_t closed = Dexlink::State.raceSteps;  // nothing counts while closed
+    ASSERT_EQ(Dexlink::Init("0"), 1);                    // a port the system chooses
     const uint32_t before = race->stepCounter;
     Frames(10);
-    EXPECT_EQ(GameViewPartsStandIn.dexlinkSteps, int32_t(race->stepCounter - before));
-    EXPECT_EQ(GameViewPartsStandIn.dexlinkSteps, 20);
+    EXPECT_EQ(Dexlink::State.raceSteps - closed, race->stepCounter - before);
+    EXPECT_EQ(Dexlink::State.raceSteps - closed, 20u);
     DexlinkClose();
     Frames(5);
-    EXPECT_EQ(GameViewPartsStandIn.dexlinkSteps, 20);
+    EXPECT_EQ(Dexlink::State.raceSteps - closed, 20u);
 }
 
 TEST_F(MultiplayerViewTest, TheWrongWayCheckRunsOnTheHostsRacesAndEndsWithQualifyingTime) {

@@ -13,6 +13,7 @@
 #include "devices/controls.h"
 #include "net/flow.h"
 #include "net/session_standin.h"
+#include "remote/dexlink.h"
 #include "race/gameview.h"
 #include "race/gameview_parts_standin.h"
 #include "race/net_standin.h"
@@ -357,15 +358,16 @@ TEST_F(GameViewTest, StartLightSecondsByPlayerCountAndSession) {
 TEST_F(GameViewTest, RemoteControlWorksAfterEverySimulatedStepAndNotWhilePaused) {
     AddPlayer("me", 1, 0);
     ASSERT_NE(Create(), nullptr);
-    DexlinkOpen(29999);
+    ASSERT_EQ(Dexlink::Init("0"), 1);  // a port the system chooses
+    const uint32_t before = Dexlink::State.raceSteps;
     Frame(100);
-    EXPECT_EQ(GameViewPartsStandIn.dexlinkSteps, 10);
+    EXPECT_EQ(Dexlink::State.raceSteps - before, 10u);
     TogglePause();
     Frame(100);
-    EXPECT_EQ(GameViewPartsStandIn.dexlinkSteps, 10) << "the flow's steps alone do not count";
+    EXPECT_EQ(Dexlink::State.raceSteps - before, 10u) << "the flow's steps alone do not count";
     ClearPause();
     Frame(30);
-    EXPECT_EQ(GameViewPartsStandIn.dexlinkSteps, 13);
+    EXPECT_EQ(Dexlink::State.raceSteps - before, 13u);
 }
 
 TEST_F(GameViewTest, TheViewStartsOnTheTrackAndAReplayViewerDropsItsPanelsOnlyAboveTheLiveOnes) {

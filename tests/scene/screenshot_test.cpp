@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "base/options.h"
 #include "platform/files.h"
+#include "platform/pictures.h"
 #include "scene/screenshot.h"
 #include "support/testutil.h"
 
@@ -58,6 +61,7 @@ TEST(Screenshot, BmpHeaderRowsAndPadding) {
 }
 
 TEST(Screenshot, NumberedAndNamedFilesUnderTheShotsFolder) {
+    Options.shotType = SHOT_TYPE_BMP;
     char saved[SCREENSHOT_NAME_CHARS + 8];
     ScreenshotFrameSource = nullptr;
     EXPECT_EQ(TakeScreenshot(SCREENSHOT_FILE, nullptr, saved), SCREENSHOT_FAILED) << "no frame";
@@ -97,5 +101,50 @@ TEST(Screenshot, NumberedAndNamedFilesUnderTheShotsFolder) {
     EXPECT_EQ(reported, SCREENSHOT_FAILED);
     EXPECT_EQ(reportedName, "");
     ScreenshotReport = nullptr;
+    ScreenshotFrameSource = nullptr;
+}
+
+// The shot type picks the file kind; PNG keeps every pixel, JPEG is close,
+// and both read back through the picture readers the textures use.
+TEST(Screenshot, ShotTypeSavesPngAndJpegThatReadBack) {
+    // A 32 x 16 frame, left half red, right half blue, each a whole JPEG
+    // block wide so that its colours stay apart.
+    static uint32_t frame[32 * 16];
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 32; ++x) frame[y * 32 + x] = x < 16 ? 0xFFE02010u : 0xFF1030D0u;
+    ScreenshotFrameSource = [](int* w, int* h, const uint32_t** p) {
+        *w = 32;
+        *h = 16;
+        *p = frame;
+        return true;
+    };
+    struct Case {
+        int type;
+        const char* file;
+        int tolerance;
+    } cases[] = {{SHOT_TYPE_PNG, "data/shots/shot_png.png", 0}, {SHOT_TYPE_JPG, "data/shots/shot_jpg.jpg", 24}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Options.shotType = c.type;
+        char saved[SCREENSHOT_NAME_CHARS + 8];
+        const std::string name = std::string(c.file).substr(11, 8);
+        ASSERT_EQ(TakeScreenshot(SCREENSHOT_FILE, name.c_str(), saved), SCREENSHOT_SAVED);
+        EXPECT_EQ(std::string("data/shots/") + saved, c.file);
+        plat::Picture back;
+        char error[plat::PICTURE_ERROR_BYTES] = "";
+        ASSERT_TRUE(plat::ReadPictureFile(c.file, &back, error)) << error;
+        ASSERT_EQ(back.width, 32);
+        ASSERT_EQ(back.height, 16);
+        for (int i : {0, 3 * 32 + 2, 15 * 32 + 10, 28, 4 * 32 + 22, 15 * 32 + 31}) {
+            for (int shift : {0, 8, 16}) {
+                const int want = int((frame[i] >> shift) & 0xFF), got = int((back.pixels[i] >> shift) & 0xFF);
+                EXPECT_LE(std::abs(want - got), c.tolerance) << "pixel " << i << " channel " << shift;
+            }
+        }
+    }
+    // A type outside the three saves JPEG.
+    Options.shotType = 7;
+    EXPECT_EQ(ScreenshotFileType(), SHOT_TYPE_JPG);
+    Options = OptionValues{};
     ScreenshotFrameSource = nullptr;
 }

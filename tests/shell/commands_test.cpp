@@ -17,6 +17,7 @@
 #include "devices/controls.h"
 #include "platform/clipboard.h"
 #include "platform/files.h"
+#include "race/gameview.h"
 #include "race/gameview_keys.h"
 #include "race/net_standin.h"
 #include "race/race_fixture.h"
@@ -24,6 +25,7 @@
 #include "shell/command_services_standin.h"
 #include "shell/commands.h"
 #include "shell/handover.h"
+#include "shell/localrace.h"
 #include "shell/mainloop.h"
 #include "shell/messagelist.h"
 #include "shell/messages.h"
@@ -141,12 +143,9 @@ TEST_F(Commands, WordsChangeTheirSettingsOrAnswerWithTheirError) {
         {"/hidetext maybe", "Parameter is not valid", [&] { return S.hudMode == 0; }},
         {"/shifter sequential", "", [&] { return S.carOptionsChanged == 1; }},
         {"/siren fast", "Driver is not in race", nullptr},
-        {"/sp", "Command is for entry screen only", [&] { return S.setupFromEntry == 0; }},
-        {"/ready", "Command is for race setup screen", [&] { return S.readyCalls == 0; }},
+        {"/sp", "Command is for entry screen only", [] { return LocalRaceScreen() == nullptr; }},
+        {"/ready", "Command is for race setup screen", [] { return CurrentGameView == nullptr; }},
         {"/o hi", "Dexlink is not open", nullptr},
-        {"/dexlink 29999", "", [&] { return S.dexlinkPort == 29999; }},
-        {"/o hi", "", [&] { return S.dexlinkMessages == std::vector<std::string>{"hi"}; }},
-        {"/dexlink 70000", "", [&] { return S.dexlinkPort == 0; }},
         {"/cp", "Command is for free view mode", nullptr},
         {"/car XYZ", "Unknown car parameter", nullptr},
         {"/setup a_very_long_name", "Name is too long", nullptr},
@@ -197,11 +196,6 @@ TEST_F(Commands, ChatLinesBecomePacketsOfTheirLength) {
     EXPECT_EQ(S.sentToAll[2].size(), 100u);
     EXPECT_EQ(PacketText(S.sentToAll[2]), std::string(95, 'y'));
     EXPECT_EQ(S.recorded.size(), 3u);
-    // A line starting with a connected program's prefix is shown, not sent.
-    S.prefixChar = '!';
-    DoCommand(0, "!status", CMD_SOURCE_KEYBOARD);
-    EXPECT_EQ(S.sentToAll.size(), 3u);
-    EXPECT_EQ(S.recorded.size(), 3u);
 }
 
 TEST_F(Commands, UnknownWordsGoToTheHostInterpreterOrToTheHost) {
@@ -212,7 +206,6 @@ TEST_F(Commands, UnknownWordsGoToTheHostInterpreterOrToTheHost) {
     DoCommand(0, "/kick bob", CMD_SOURCE_DEXLINK);
     EXPECT_EQ(S.hostLines, std::vector<std::string>{"/kick bob"});
     EXPECT_STREQ(LastCommandErrorText, "Parameter is not valid");
-    EXPECT_EQ(S.dexlinkLines, std::vector<std::string>{"/kick bob"});
     // Not a host command: the line is chat.
     S.hostAnswer = 0;
     DoCommand(0, "/wave", CMD_SOURCE_KEYBOARD);
@@ -496,16 +489,15 @@ TEST_F(Commands, RaceWordsCheckTheDriverAndTheCar) {
     EXPECT_EQ(Run("/join"), "");
     EXPECT_EQ(S.joinRequests, 1);
     // AI drivers by name: one of the list, once.
-    S.setupIdle = true;
     // Nothing without a track world.
     EXPECT_EQ(Run("/ai ai 3"), "");
-    EXPECT_EQ(S.setupAddAI, 0);
+    EXPECT_EQ(S.addAIRequests, 0);
     std::unique_ptr<World> world(new World);
     CurrentWorld = world.get();
     EXPECT_EQ(Run("/ai Nobody"), "Unknown AI driver");
     EXPECT_EQ(Run("/ai ai 3"), "");
     EXPECT_STREQ(NextAIDriverName, "AI 3");
-    EXPECT_EQ(S.setupAddAI, 1);
+    EXPECT_EQ(S.addAIRequests, 1);  // a running race asks the session
     PlayerSlot* ai = race->AddPlayer(racefix::Desc("AI 3", 7, PLAYER_LOCAL_AI));
     ASSERT_NE(ai, nullptr);
     EXPECT_EQ(Run("/ai AI 3"), "Driver already in race");
@@ -520,7 +512,6 @@ TEST_F(Commands, RaceWordsCheckTheDriverAndTheCar) {
     S.allowedCars = 3u;
     EXPECT_EQ(Run(other.c_str()), "");
     EXPECT_STREQ(Options.selectedCar, CarName(1));
-    EXPECT_EQ(race->viewedPlayer, 40);
     // A named setup must exist for the selected car.
     EXPECT_EQ(Run("/setup fast"), "Setup was not found");
     plat::MakeDirectory("data/setups");

@@ -1,6 +1,9 @@
 #include "testutil.h"
 
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -49,6 +52,26 @@ bool WriteText(const std::string& path, const std::string& text) {
 std::string ReadText(const std::string& path) {
     auto b = ReadBytes(path);
     return std::string(b.begin(), b.end());
+}
+
+uint16_t FreePort() {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const int tcp = socket(AF_INET, SOCK_STREAM, 0);
+        const int udp = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t n = sizeof a;
+        uint16_t port = 0;
+        if (tcp >= 0 && udp >= 0 && bind(tcp, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+            getsockname(tcp, reinterpret_cast<sockaddr*>(&a), &n) == 0 &&
+            bind(udp, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
+            port = ntohs(a.sin_port);
+        if (tcp >= 0) close(tcp);
+        if (udp >= 0) close(udp);
+        if (port) return port;
+    }
+    return 0;
 }
 
 }  // namespace testutil

@@ -27,6 +27,11 @@ std::vector<uint8_t> ReadBytes(const std::string& path);
 bool WriteText(const std::string& path, const std::string& text);
 std::string ReadText(const std::string& path);
 
+// A port of 127.0.0.1 that no TCP or UDP socket holds now (the system's
+// choice); 0 when none could be had. Tests that start servers take one
+// each, so that tests running side by side never share a port.
+uint16_t FreePort();
+
 // The folder that holds the generated default data folder ("data/..."):
 // tests that need cars, tracks or glyphs read them from there.
 inline const char* DataRoot() { return VKR_DATA_ROOT; }

@@ -1,0 +1,107 @@
+// The multiplayer session as the Dexlink server reads it (see
+// remote/dexlink_session.h).
+#include "remote/dexlink_session.h"
+
+#include <cstring>
+
+#include "car/carcatalogue.h"
+#include "net/connections.h"
+#include "net/framing.h"
+#include "net/gamepackets.h"
+#include "net/gamesession_standin.h"
+#include "net/session_standin.h"
+#include "race/gameview.h"
+#include "race/services.h"
+#include "race/session.h"
+
+namespace Dexlink::session {
+
+bool InMultiplayer() { return Session.multiplayer && !Session.mprPlayback; }
+bool IsHost() { return IsLiveMultiplayerHost(); }
+bool IsAuthority() { return LocalIsServer != 0; }
+bool MprPlaying() { return Session.mprPlayback || GameViewFlags.mprPlayback; }
+bool ReplayPlaying() { return GameMode == GAME_REPLAY || MprPlaying(); }
+int ConnectionCount() { return SessionConnCount(); }
+int LocalIndex() { return GameSession.localIndex; }
+int IndexOfUcid(uint8_t ucid) { return ConnIndexOfUcid(ucid); }
+
+uint8_t UcidOf(int index) {
+    return index > 0 && index < SESSION_CONNECTIONS ? Session.connections[index].ucid : 0;
+}
+
+const char* UserName(int index) {
+    return index >= 0 && index < SESSION_CONNECTIONS ? Session.connections[index].name : "";
+}
+
+const char* PlayerName(int index) {
+    if (index < 0 || index >= SESSION_CONNECTIONS) return "";
+    return GameSession.conns[index].playerName[0] ? GameSession.conns[index].playerName : UserName(index);
+}
+
+bool IsAdmin(int index) { return index >= 0 && index < SESSION_CONNECTIONS && GameSession.conns[index].admin; }
+
+bool HasJoinRequest(int index) {
+    return index >= 0 && index < SESSION_CONNECTIONS && GameSession.conns[index].joinRequest;
+}
+
+const char* SelectedCarCode(int index) {
+    if (index < 0 || index >= SESSION_CONNECTIONS || !GameSession.conns[index].selectedCar[0]) return "";
+    const int car = FindCarByName(GameSession.conns[index].selectedCar);
+    const char* code = car >= 0 ? GetCarCode(CarName(car)) : nullptr;
+    return code ? code : "";
+}
+
+PlayerSlot* FirstPlayer(int index) {
+    return CurrentRace && index >= 0 ? CurrentRace->PlayerByConnection(uint8_t(index), nullptr) : nullptr;
+}
+
+uint8_t FirstPlayerId(int index) {
+    const PlayerSlot* s = FirstPlayer(index);
+    return s ? s->desc.playerId : 0;
+}
+
+void ControlTo(int index, const uint8_t* packet, int length) {
+    if (index == 0) {
+        OnControlPacket(packet, 0, length);
+        return;
+    }
+    const int position = FindConnRecordByNumber(index);
+    if (position >= 0) SendToConnection(position, packet, length);
+}
+
+void ControlToAll(const uint8_t* packet, int length) { SendToAllConnections(packet, length); }
+
+void SystemMessage(int index, int sound, const char* text) {
+    constexpr uint8_t kSystemMessage = 89;
+    uint8_t packet[136] = {kSystemMessage, 0, uint8_t(sound >= 1 && sound <= 4 ? sound : 0), 0};
+    int length = int(std::strlen(text));
+    if (length > 127) length = 127;
+    std::memcpy(packet + 4, text, size_t(length));
+    const int size = (length & ~3) + 8;
+    packet[1] = uint8_t(size);
+    if (index < 0) {
+        OnControlPacket(packet, 0, size);
+        ControlToAll(packet, size);
+    } else {
+        ControlTo(index, packet, size);
+    }
+}
+
+void DecideJoinRequest(int index, bool accept) {
+    if (index < 0 || index >= SESSION_CONNECTIONS) return;
+    // The join code keeps the request's player and places it when accepted;
+    // here the request stops waiting for a program.
+    GameSession.conns[index].joinRequest = 0;
+    (void)accept;
+}
+
+bool VotePending() {
+    if (GameSession.pendingAction) return true;
+    for (int c = 0; c < ConnectionCount(); ++c)
+        if (GameSession.conns[c].actionVoted) return true;
+    return false;
+}
+
+uint32_t AllowedCars() { return GameSession.carMask; }
+
+}  // namespace Dexlink::session

@@ -1,0 +1,330 @@
+// The real program, headless, with Dexlink on a free port of 127.0.0.1:
+// our own client starts a race of computer drivers through commands, holds
+// the clock and steps it, and reads the race's reports; other programs
+// ping it, break its rules and take the last slot, and the program goes on.
+// Every program is ended by its process id.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "dexlink_client.h"
+#include "shell/program_fixture.h"
+#include "support/testutil.h"
+
+namespace fs = std::filesystem;
+using dlc::Packet;
+
+namespace {
+
+// The program in a folder of its own that sees the generated data.
+class Program : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::absolute(temp.path()).string();
+        std::error_code ec;
+        fs::create_directories(dir + "/data/spr", ec);
+        fs::create_directories(dir + "/data/raf", ec);
+        for (const fs::directory_entry& e : fs::directory_iterator(fs::path(testutil::DataRoot()) / "data", ec))
+            if (e.path().filename() != "spr" && e.path().filename() != "raf")
+                fs::create_symlink(e.path(), fs::path(dir) / "data" / e.path().filename(), ec);
+        port = testutil::FreePort();
+        ASSERT_NE(port, 0);
+    }
+    void TearDown() override {
+        if (process.pid > 0) {
+            kill(process.pid, SIGTERM);
+            EXPECT_EQ(plat::WaitProcess(&process, 20000), 0) << "the orderly exit";
+            process.pid = -1;
+        }
+    }
+
+    // Without a display the program stays up while Dexlink is open.
+    void Start(std::vector<std::string> extra = {}) {
+        std::vector<std::string> args = {"/dexlink=" + std::to_string(port)};
+        args.insert(args.end(), extra.begin(), extra.end());
+        ASSERT_TRUE(programtest::Start(&process, VKR_PROGRAM, "VKR", args, dir));
+        ASSERT_TRUE(programtest::WaitForText(Log(), "entry screen", 30000));
+    }
+    std::string Log() const { return dir + "/deb.log"; }
+    bool Logged(const std::string& text, uint32_t timeoutMs = 10000) const {
+        return programtest::WaitForText(Log(), text, timeoutMs);
+    }
+    // A client of the program with its DLI taken (the version answer shows it).
+    void Connect(dlc::Client& c, dlc::Init init) {
+        ASSERT_TRUE(c.ConnectTcp(port));
+        init.reqI = 200;
+        ASSERT_TRUE(c.SendInit(init));
+        ASSERT_TRUE(c.WaitForType(dlc::DLP_VER, 10000));
+    }
+    bool Running() const { return kill(process.pid, 0) == 0; }
+
+    testutil::TempDir temp;
+    std::string dir;
+    uint16_t port = 0;
+    plat::Process process;
+};
+
+bool HasText(const Packet& p, const std::string& text) {
+    return p.Type() == dlc::DLP_MESSAGE && p.Text(8, 128).find(text) != std::string::npos;
+}
+
+// What the race told the client of one player.
+struct Driver {
+    std::string name;
+    std::vector<uint32_t> laps;  // ms
+    int splits = 0;
+    uint32_t finishTime = 0, finishBest = 0;
+    int finishes = 0;
+    uint16_t lastMciLap = 0;
+    int mciReports = 0;
+};
+
+TEST_F(Program, ARaceOfComputerDriversStartedAndSteppedByAProgramReportsWhatItsResultsSay) {
+    Start({"/track=VE1", "/laps=1"});
+    dlc::Client c;
+    dlc::Init init;
+    init.name = "timing";
+    init.flags = dlc::DLF_MCI;
+    init.intervalMs = 1000;  // a car report every 100 steps
+    Connect(c, init);
+    // The session, its track and two computer drivers, then the race.
+    ASSERT_TRUE(c.SendRaw(dlc::CommandPacket("/sp")));
+    ASSERT_TRUE(c.WaitFor([](const Packet& p) { return HasText(p, "Track loaded (VE1)"); }, 30000));
+    ASSERT_TRUE(c.SendRaw(dlc::CommandPacket("/ai")));
+    ASSERT_TRUE(c.SendRaw(dlc::CommandPacket("/ai")));
+    ASSERT_TRUE(c.SendRaw(dlc::CommandPacket("/ready")));
+    // The clock is the program's: it moves only when stepped from here.
+    ASSERT_TRUE(c.SendRaw(dlc::SmallPacket(dlc::SMALL_TIME_STOP, 1)));
+    Packet rst;
+    ASSERT_TRUE(c.WaitForType(dlc::DLP_RST, 20000, &rst));
+    EXPECT_EQ(rst.U8(4), 1) << "one lap";
+    EXPECT_EQ(rst.U8(6), 2) << "two players";
+    EXPECT_EQ(rst.Text(8, 6), "VE1");
+    std::map<uint8_t, Driver> drivers;
+    for (const Packet& p : c.log)
+        if (p.Type() == dlc::DLP_NPL) drivers[p.U8(3)].name = p.Text(8, 24);
+    ASSERT_EQ(drivers.size(), 2u) << "a new player report for each driver at the start";
+    for (const auto& [id, d] : drivers) EXPECT_EQ(d.name.rfind("AI ", 0), 0u) << d.name;
+
+    // Step two seconds at a time until both results are confirmed.
+    std::map<uint8_t, Packet> results;
+    uint8_t reqI = 1;
+    const uint32_t start = dlc::NowMs();
+    while (dlc::NowMs() - start < 50000) {
+        ASSERT_TRUE(c.SendRaw(dlc::SmallPacket(dlc::SMALL_TIME_STEP, 200)));
+        ASSERT_TRUE(c.SendRaw(dlc::TinyPacket(dlc::TINY_GTH, reqI)));
+        const uint8_t asked = reqI;
+        ASSERT_TRUE(c.WaitFor([asked](const Packet& p) { return p.Type() == dlc::DLP_SMALL && p.ReqI() == asked; },
+                              10000));
+        reqI = uint8_t(reqI % 250 + 1);
+        for (const Packet& p : c.inbox)
+            if (p.Type() == dlc::DLP_RES && p.ReqI() == 0 && (p.U8(74) & 2)) results[p.U8(3)] = p;
+        c.inbox.clear();
+        if (results.size() == 2) break;
+    }
+    ASSERT_EQ(results.size(), 2u) << "both results confirmed";
+
+    for (const Packet& p : c.log) {
+        if (!drivers.count(p.U8(3)) && p.Type() != dlc::DLP_MCI) continue;
+        switch (p.Type()) {
+            case dlc::DLP_LAP: drivers[p.U8(3)].laps.push_back(p.U32(4)); break;
+            case dlc::DLP_SPLIT: ++drivers[p.U8(3)].splits; break;
+            case dlc::DLP_FINISH:
+                drivers[p.U8(3)].finishTime = p.U32(4);
+                drivers[p.U8(3)].finishBest = p.U32(8);
+                ++drivers[p.U8(3)].finishes;
+                break;
+            case dlc::DLP_MCI:
+                for (int k = 0; k < p.U8(3); ++k) {
+                    const int at = 4 + 28 * k;
+                    Driver& d = drivers[p.U8(at + 4)];
+                    d.lastMciLap = p.U16(at + 2);
+                    ++d.mciReports;
+                }
+                break;
+            default: break;
+        }
+    }
+    // The race's own results, asked for at the end.
+    ASSERT_TRUE(c.SendRaw(dlc::TinyPacket(dlc::TINY_RES, 251)));
+    std::vector<Packet> own;
+    for (int i = 0; i < 2; ++i) {
+        Packet p;
+        ASSERT_TRUE(c.WaitFor([](const Packet& q) { return q.Type() == dlc::DLP_RES && q.ReqI() == 251; }, 10000, &p));
+        own.push_back(p);
+    }
+    EXPECT_EQ(own[0].U8(80), 0);
+    EXPECT_EQ(own[1].U8(80), 1);
+    EXPECT_LE(own[0].U32(64), own[1].U32(64)) << "the winner first";
+    ASSERT_EQ(rst.U8(7) & 0xC0, 0x40) << "the track's own checkpoints";
+    const int splitsPerLap = rst.U8(7) & 0x3F;  // checkpoints less the line
+    EXPECT_GT(splitsPerLap, 0);
+    for (const Packet& r : own) {
+        const uint8_t id = r.U8(3);
+        SCOPED_TRACE(int(id));
+        ASSERT_TRUE(drivers.count(id));
+        const Driver& d = drivers[id];
+        EXPECT_EQ(r.Text(28, 24), d.name);
+        EXPECT_EQ(r.U16(76), 1) << "one lap done";
+        ASSERT_EQ(d.laps.size(), 1u);
+        EXPECT_EQ(d.finishes, 1);
+        // A one-lap race: its lap is its time; the reports agree.
+        EXPECT_EQ(r.U32(64), d.laps[0]);
+        EXPECT_EQ(r.U32(64), d.finishTime);
+        EXPECT_EQ(r.U32(68), d.finishBest);
+        EXPECT_EQ(r.U32(68), d.laps[0]);
+        EXPECT_GT(d.laps[0], 60000u) << "a lap of the track takes minutes";
+        // The confirmed result as it was reported is the one the race keeps
+        // (byte 81 counts the results there were then).
+        for (int b = 3; b < 84; ++b) {
+            if (b == 81) continue;
+            EXPECT_EQ(results[id].U8(b), r.U8(b)) << "byte " << b;
+        }
+        EXPECT_EQ(d.splits, splitsPerLap);
+        EXPECT_GE(d.mciReports, 50) << "a car report every second of the race";
+        EXPECT_EQ(d.lastMciLap, 2) << "on its second lap after the line";
+    }
+}
+
+TEST_F(Program, PingsKeepAlivesAndBrokenPacketsLeaveTheProgramRunning) {
+    Start();
+    dlc::Client c;
+    dlc::Init old;
+    old.version = 5;
+    old.name = "old";
+    Connect(c, old);
+    ASSERT_TRUE(c.Ping(1, 10000));
+    ASSERT_TRUE(c.SendRaw(dlc::TinyPacket(dlc::TINY_NONE, 0)));
+    ASSERT_TRUE(c.Ping(2, 10000)) << "a keep-alive is taken without an answer";
+    // Served as version 6: message lines are whole records.
+    ASSERT_TRUE(c.SendRaw(dlc::CommandPacket("/echo short")));
+    Packet m;
+    ASSERT_TRUE(c.WaitFor([](const Packet& p) { return HasText(p, "short"); }, 10000, &m));
+    EXPECT_EQ(m.Size(), 136);
+    EXPECT_TRUE(Logged("Dexlink : version 5 requested - using 6"));
+    // A second DLI is refused and the connection stays.
+    ASSERT_TRUE(c.SendInit(old));
+    ASSERT_TRUE(c.Ping(3, 10000));
+    EXPECT_TRUE(Logged("Dexlink - TCP : already received DLI"));
+    // A size that is not a multiple of 4 is refused; a size byte of 0 breaks
+    // the stream and ends the connection.
+    ASSERT_TRUE(c.SendRaw({6, dlc::DLP_TINY, 4, dlc::TINY_PING, 0, 0}));
+    ASSERT_TRUE(c.Ping(5, 10000));
+    EXPECT_TRUE(Logged("Dexlink : received a packet with invalid size"));
+    ASSERT_TRUE(c.SendRaw({0, 0, 0, 0}));
+    EXPECT_TRUE(c.WaitForClose(10000));
+    EXPECT_TRUE(Logged("Dexlink read error : old"));
+    // A request before the DLI closes the connection.
+    dlc::Client early;
+    ASSERT_TRUE(early.ConnectTcp(port));
+    ASSERT_TRUE(early.SendRaw(dlc::TinyPacket(dlc::TINY_PING, 1)));
+    EXPECT_TRUE(early.WaitForClose(10000));
+    EXPECT_TRUE(Logged("Dexlink : packet received before DLI packet"));
+    // Over UDP: a size that lies and a 256-byte datagram.
+    dlc::Client u;
+    ASSERT_TRUE(u.OpenUdp(port));
+    dlc::Init ui;
+    ui.name = "udp";
+    ui.version = 9;
+    ui.reqI = 7;
+    ASSERT_TRUE(u.SendInit(ui));
+    ASSERT_TRUE(u.WaitForType(dlc::DLP_VER, 10000));
+    EXPECT_TRUE(Logged("Dexlink : version 9 requested - using 8"));
+    std::vector<uint8_t> lying = dlc::TinyPacket(dlc::TINY_PING, 8);
+    lying.resize(12, 0);
+    ASSERT_TRUE(u.SendRaw(lying));
+    std::vector<uint8_t> big(256, 0);
+    big[1] = dlc::DLP_TINY;
+    ASSERT_TRUE(u.SendRaw(big));
+    ASSERT_TRUE(u.Ping(9, 10000));
+    EXPECT_FALSE(u.WaitFor([](const Packet& p) { return p.Type() == dlc::DLP_TINY && p.ReqI() == 8; }, 0));
+    EXPECT_TRUE(Logged("Dexlink : first byte in packet does not match size"));
+    // Still running, still serving.
+    dlc::Client later;
+    dlc::Init li;
+    li.name = "later";
+    Connect(later, li);
+    EXPECT_TRUE(later.Ping(10, 10000));
+    EXPECT_TRUE(Running());
+}
+
+TEST_F(Program, TheNinthProgramIsTurnedAway) {
+    Start();
+    std::vector<dlc::Client> clients(9);
+    for (int i = 0; i < 8; ++i) {
+        dlc::Init init;
+        init.name = "p" + std::to_string(i);
+        Connect(clients[size_t(i)], init);
+    }
+    ASSERT_TRUE(clients[8].ConnectTcp(port));
+    EXPECT_TRUE(clients[8].WaitForClose(10000));
+    EXPECT_TRUE(Logged("Dexlink - TCP : no slots available"));
+    for (int i = 0; i < 8; ++i) EXPECT_TRUE(clients[size_t(i)].Ping(uint8_t(i + 1), 10000)) << i;
+}
+
+TEST_F(Program, MotraceAndDialcastDatagramsMatchTheViewedCar) {
+    Start({"/track=VE1", "/laps=1"});
+    dlc::UdpListener listener;
+    ASSERT_NE(listener.Port(), 0);
+    dlc::Client c;
+    dlc::Init init;
+    init.name = "rig";
+    init.udpPort = listener.Port();
+    Connect(c, init);
+    ASSERT_TRUE(c.SendRaw(dlc::CommandPacket("/sp")));
+    ASSERT_TRUE(c.WaitFor([](const Packet& p) { return HasText(p, "Track loaded"); }, 30000));
+    ASSERT_TRUE(c.SendRaw(dlc::CommandPacket("/ai")));
+    ASSERT_TRUE(c.SendRaw(dlc::CommandPacket("/ready")));
+    ASSERT_TRUE(c.SendRaw(dlc::SmallPacket(dlc::SMALL_TIME_STOP, 1)));
+    ASSERT_TRUE(c.WaitForType(dlc::DLP_RST, 20000));
+    ASSERT_TRUE(c.SendRaw(dlc::SmallPacket(dlc::SMALL_MOTRACE, 1)));
+    ASSERT_TRUE(c.SendRaw(dlc::SmallPacket(dlc::SMALL_DIALCAST, 1)));
+    // Past the lights and moving: the car's datagrams of one step, next to
+    // its car report of that step.
+    ASSERT_TRUE(c.SendRaw(dlc::SmallPacket(dlc::SMALL_TIME_STEP, 2000)));
+    ASSERT_TRUE(c.Ping(1, 20000));
+    std::vector<uint8_t> d;
+    while (listener.Receive(&d, 50)) {}
+    ASSERT_TRUE(c.SendRaw(dlc::SmallPacket(dlc::SMALL_TIME_STEP, 1)));
+    ASSERT_TRUE(c.SendRaw(dlc::TinyPacket(dlc::TINY_MCI, 2)));
+    Packet mci;
+    ASSERT_TRUE(c.WaitFor([](const Packet& p) { return p.Type() == dlc::DLP_MCI && p.ReqI() == 2; }, 10000, &mci));
+    // The report was made before the frame's step; the datagrams after it:
+    // take the next report to compare.
+    ASSERT_TRUE(c.SendRaw(dlc::TinyPacket(dlc::TINY_MCI, 3)));
+    ASSERT_TRUE(c.WaitFor([](const Packet& p) { return p.Type() == dlc::DLP_MCI && p.ReqI() == 3; }, 10000, &mci));
+    Packet motrace, dialcast;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(listener.Receive(&d, 10000));
+        Packet p;
+        p.bytes = d;
+        (d.size() == 64 ? motrace : dialcast) = p;
+    }
+    ASSERT_EQ(motrace.Size(), 64);
+    ASSERT_EQ(dialcast.Size(), 92);
+    EXPECT_EQ(motrace.U32(0), dialcast.U32(0)) << "the same step";
+    const int at = 4;  // the one car
+    EXPECT_EQ(motrace.I32(52), mci.I32(at + 8));
+    EXPECT_EQ(motrace.I32(56), mci.I32(at + 12));
+    EXPECT_EQ(motrace.I32(60), mci.I32(at + 16));
+    const float vx = motrace.F32(40), vy = motrace.F32(44), vz = motrace.F32(48);
+    const float speed = std::sqrt(vx * vx + vy * vy + vz * vz);
+    EXPECT_NEAR(speed * 327.68f, float(mci.U16(at + 20)), 1.0f);
+    EXPECT_GT(speed, 5.0f) << "racing";
+    // Dialcast: the speedometer's speed near the body's, a forward gear, the
+    // engine turning within its range.
+    EXPECT_NEAR(dialcast.F32(12), speed, 0.15f * speed + 0.5f);
+    EXPECT_GE(dialcast.U8(10), 2) << "a forward gear (0 reverse, 1 neutral)";
+    EXPECT_GT(dialcast.F32(16), 1000.0f);
+    EXPECT_LT(dialcast.F32(16), 12000.0f);
+    EXPECT_EQ(dialcast.U8(11), mci.U8(at + 4)) << "the car's player";
+}
+
+}  // namespace
