@@ -12,7 +12,6 @@
 // open or VKR_HEADLESS_STAY is set, a headless run ends by itself once the
 // entry screen is up; any run ends on SIGTERM or SIGINT through the orderly exit
 // (screens closed, options saved, "EXIT").
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -178,18 +177,6 @@ bool InDataFolder() {
     }
     std::printf(".\n");
     return false;
-}
-
-// One line of the hot-lap check's account, on the screen and in the log.
-void Report(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Report(const char* format, ...) {
-    char line[LOG_FORMAT_BYTES];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    std::printf("%s\n", line);
-    Log(line);
 }
 
 bool g_headTrackingStarted = false;
@@ -468,20 +455,20 @@ int main(int argc, char** argv) {
     if (StartMode == START_CHECK_REPLAY) {
         HotLapReport report{};
         const int code = VerifyHotLapReplay(HotLapCheckReplay, HLVC_LAP_DATA_NAME, &report);
-        Report("Hot-lap check of %s", HotLapCheckReplay);
+        LogAndPrintF("Hot-lap check of %s", HotLapCheckReplay);
         if (report.track[0]) {
-            Report("  track:  %s", report.track);
-            Report("  car:    %s", report.car);
+            LogAndPrintF("  track:  %s", report.track);
+            LogAndPrintF("  car:    %s", report.car);
         }
         if (report.storedLap)
-            Report("  stored lap: %u:%02u.%02u", report.storedLap / 6000, report.storedLap / 100 % 60,
+            LogAndPrintF("  stored lap: %u:%02u.%02u", report.storedLap / 6000, report.storedLap / 100 % 60,
                    report.storedLap % 100);
         if (report.drivenLap)
-            Report("  verified lap: %u:%02u.%02u", report.drivenLap / 6000, report.drivenLap / 100 % 60,
+            LogAndPrintF("  verified lap: %u:%02u.%02u", report.drivenLap / 6000, report.drivenLap / 100 % 60,
                    report.drivenLap % 100);
-        Report("  lap data: %s", report.lapDataFile[0] ? report.lapDataFile : "none written");
-        if (report.problem[0]) Report("  replay: %s", report.problem);
-        Report("  exit code %d: %s", code, HotLapExitText(code));
+        LogAndPrintF("  lap data: %s", report.lapDataFile[0] ? report.lapDataFile : "none written");
+        if (report.problem[0]) LogAndPrintF("  replay: %s", report.problem);
+        LogAndPrintF("  exit code %d: %s", code, HotLapExitText(code));
         plat::RequestExitCode(code);
         QuitFlag = 1;
     }
