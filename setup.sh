@@ -10,11 +10,12 @@
 # Set VKR_SANITIZE=1 to build into build-asan/ with AddressSanitizer and
 # UndefinedBehaviorSanitizer instead; its test run leaves out the tests
 # labelled "slow" (whole races), which the plain test run keeps. VKR_JOBS
-# sets the build and test jobs (one per core by default).
+# and VKR_TEST_JOBS set the build and the test jobs (one per core by
+# default).
 set -euo pipefail
 cd "$(dirname "$0")"
 
-usage() { sed -n '2,13s/^# \{0,1\}//p' "$0"; }
+usage() { sed -n '2,14s/^# \{0,1\}//p' "$0"; }
 case "${1:-run}" in
   run|test|build|fuzz) ;;
   -h|--help|help) usage; exit 0 ;;
@@ -50,8 +51,10 @@ if [ "${VKR_SANITIZE:-0}" = 1 ]; then
   # Tests labelled "slow" (whole races) take too long under the sanitizers.
   SKIP=(-LE slow)
 fi
-# Build and test jobs: one per core unless VKR_JOBS says how many.
+# Build jobs: one per core unless VKR_JOBS says how many; the tests run one
+# per core unless VKR_TEST_JOBS says how many.
 JOBS=${VKR_JOBS:-$(nproc)}
+TEST_JOBS=${VKR_TEST_JOBS:-$(nproc)}
 
 cmake -S . -B "$BUILD" "${EXTRA[@]}" >/dev/null
 # The first race needs only the program and its content; the tests and
@@ -69,7 +72,7 @@ case "${1:-run}" in
     ;;
   test)
     cd "$BUILD"
-    ctest --output-on-failure -j "$JOBS" --timeout 300 "${SKIP[@]}"
+    ctest --output-on-failure -j "$TEST_JOBS" --timeout 300 "${SKIP[@]}"
     ;;
   run)
     # The first race: the generated hot lap of the default track, played
