@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/services.h"
 #include "platform/files.h"
 #include "shell/messages.h"
 #include "support/testutil.h"
@@ -474,4 +475,13 @@ TEST(WholeFiles, FileTimesInMinutes) {
     uint32_t touched = GetFileTimeMinutes(dir.file("a_1.set").c_str());
     EXPECT_LE(touched, now);
     EXPECT_GE(touched + 1, now);
+}
+
+// A file named in a message is shown as the user types its path.
+TEST(DataFileMessages, APathInAMessageIsShownWithSlashes) {
+    ClearShownMessages();
+    ShowMessage2(nullptr, "File is corrupted :", "data\\wld\\velkorring.wld");
+    EXPECT_STREQ(LastShownMessage(), "File is corrupted : data/wld/velkorring.wld");
+    ShowMessage2(nullptr, "Could not open file :", nullptr);
+    EXPECT_STREQ(LastShownMessage(), "Could not open file : ");
 }
