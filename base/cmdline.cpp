@@ -310,7 +310,7 @@ bool ApplyIp(int option, char* value, const OptionRow&) {
 bool ApplyPort(int option, char* value, const OptionRow&) {
     if (Length(value) > 5) return Refuse(option, "Port is too long");
     // Kept for good in the options file: only a port that can be listened on.
-    if (!IsPortText(value, 1)) return Refuse(option, "Port out of bounds");
+    if (ParsePortText(value) < 1) return Refuse(option, "Port out of bounds");
     Store(Options.gamePort, value);
     return true;
 }
@@ -394,8 +394,9 @@ bool ApplyVr(int option, char* value, const OptionRow& row) {
 
 bool ApplyDexlink(int option, char* value, const OptionRow&) {
     // 0 asks for no server; anything but digits is no port.
-    if (!IsPortText(value, 0)) return Refuse(option, "Port out of bounds");
-    g_parse.dexlinkPort = ParseInt(value);
+    const int port = ParsePortText(value);
+    if (port < 0) return Refuse(option, "Port out of bounds");
+    g_parse.dexlinkPort = port;
     return true;
 }
 

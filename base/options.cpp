@@ -539,7 +539,7 @@ void PlaceWindow() {
 // so that a bad value read once is not written back for good.
 template <size_t N>
 void CheckPort(char (&port)[N], const char (&fallback)[N], const char* key) {
-    if (IsPortText(port, 1)) return;
+    if (ParsePortText(port) >= 1) return;
     LogF("%s: %s%.7s is no port, %s taken", g_fileName, key, port, fallback);
     SafeCopy(port, fallback, static_cast<int>(N));
 }

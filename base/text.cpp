@@ -300,14 +300,15 @@ int ParseInt(const char* text) {
     return static_cast<int>(v);
 }
 
-bool IsPortText(const char* text, int lowest) {
-    if (!text || !text[0]) return false;
-    int value = 0, digits = 0;
+int ParsePortText(const char* text) {
+    int n = 0;
+    if (!text || !text[0]) return -1;
     for (const char* p = text; *p; ++p) {
-        if (*p < '0' || *p > '9' || ++digits > 5) return false;
-        value = value * 10 + (*p - '0');
+        if (*p < '0' || *p > '9') return -1;
+        n = n * 10 + (*p - '0');
+        if (n > 65535) return -1;
     }
-    return value >= lowest && value <= 65535;
+    return n;
 }
 
 float ParseFloat(const char* text) {

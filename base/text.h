@@ -138,9 +138,9 @@ int CheckUserName(const char* name);
 // The decimal integer at the start of text (after white space), 0 when there
 // is none; values beyond the int range are held at its ends.
 int ParseInt(const char* text);
-// Whether text is a port number: 1 to 5 decimal digits and nothing else,
-// of a value from lowest (0 or 1) to 65535.
-bool IsPortText(const char* text, int lowest);
+// A port given as text: its number 0..65535 (decimal digits and nothing
+// else), or -1 for anything else.
+int ParsePortText(const char* text);
 // The number at the start of the first 15 characters of text, a ',' read as
 // '.'; 0 when there is none.
 float ParseFloat(const char* text);
