@@ -107,6 +107,7 @@ Car::Car() {
     wheelObject = nullptr;
     ClearRange(&inputs, &model);
     model = nullptr;
+    drawing = nullptr;
     std::memset(&sound, 0, sizeof sound);
 
     inputs[INPUT_STEER] = STEER_CENTRE;

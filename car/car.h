@@ -594,6 +594,7 @@ public:
 
     // ---- drawing side
     Object3D* model;
+    struct CarDrawing* drawing;  // the scene's parts of the model (skin, lights, mirrors), none without
     CarSoundState sound;
 };
 

@@ -42,10 +42,12 @@ int Car::LoadModel() {
     awake = 1;
     UpdateBounds();
     SaveShape();
+    CarModelPrepareParts(this);
     return 1;
 }
 
 void Car::UnloadModel() {
+    CarModelReleaseParts(this);
     if (model) CarObjectFree(model);
     model = nullptr;
 }

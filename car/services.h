@@ -5,6 +5,8 @@
 // code, the lesson code), so that car never includes a higher header.
 #include <cstdint>
 
+class Car;
+
 #include "base/types.h"
 
 class PhysicsObject;
@@ -344,6 +346,12 @@ void CarObjectFree(Object3D* object);
 // The car's contact points and hull from the model's lowest level of
 // detail; false (no points) when the model gives none.
 bool CarModelBuildHull(const Object3D* model, PhysicsObject* car);
+// What is drawn of a car with a model (the scene): its skin looked for (the
+// car then drawn with its default skin when the chosen one is missing), the
+// model's colours from the colour set, its light groups and its mirrors;
+// and their release when the model goes.
+void CarModelPrepareParts(Car* car);
+void CarModelReleaseParts(Car* car);
 
 // ---- Lap timing -------------------------------------------------------------
 // The current world's checkpoint count C (splits and the line are 2..C+1),

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 #include <initializer_list>
 
 #include "base/colour.h"
@@ -523,6 +524,174 @@ void BuildBody(BodyShape* b, const char* name, float hw, float front, float rear
     b->object.levels = &b->level;
 }
 
+// The drawn body of a car: a finer level of detail before the box of
+// BuildBody (which stays the last level, so the collision hull is the same):
+// the box again with its skin mapped by height (the stripe at the waist, the
+// sill below), the lamps as their named parts on the front and rear faces,
+// and three rear-view mirrors as mirror sub-objects, the centre one under
+// the roof (closed cars only) and one on each side ahead of the driver.
+struct DetailedBody {
+    std::vector<ObjectVertex> vertices;
+    std::vector<ObjectTriangle> triangles;
+    std::vector<ObjectMaterial> materials;
+    std::vector<ObjectPart> parts;
+    ObjectLevel levels[2];
+    // The mirrors: one quad each.
+    ObjectVertex mirrorVertices[3][4];
+    ObjectTriangle mirrorTriangles[3][2];
+    ObjectLevel mirrorLevels[3];
+    Object3D mirrors[3];
+    Object3D object;
+};
+
+// A named part with its own material (index = part index).
+int AddLampPart(DetailedBody* b, const char* name, Colour colour) {
+    ObjectMaterial m{};
+    std::snprintf(m.name, sizeof m.name, "%s", name);
+    m.colour = colour;
+    b->materials.push_back(m);
+    ObjectPart p{};
+    std::snprintf(p.name, sizeof p.name, "%s", name);
+    p.material = static_cast<int32_t>(b->materials.size() - 1);
+    p.colour = 0xFFFFFFFFu;
+    b->parts.push_back(p);
+    return static_cast<int>(b->parts.size() - 1);
+}
+
+// A quad in the plane y = face, x from x0 to x1, z from z0 to z1, facing
+// along normalY (+1 forward, -1 backwards).
+void AddFaceQuad(DetailedBody* b, int part, float face, float normalY, float x0, float x1, float z0, float z1) {
+    const uint16_t first = static_cast<uint16_t>(b->vertices.size());
+    const float y = face + 0.005f * normalY;
+    const Vec3f corners[4] = {{x0, y, z0}, {x1, y, z0}, {x1, y, z1}, {x0, y, z1}};
+    for (const Vec3f& c : corners) {
+        ObjectVertex v{};
+        v.position = c;
+        v.normal = Vec3f{0.0f, normalY, 0.0f};
+        b->vertices.push_back(v);
+    }
+    // Counter-clockwise seen from outside.
+    const bool front = normalY > 0.0f;
+    const uint16_t q[2][3] = {{0, static_cast<uint16_t>(front ? 2 : 1), static_cast<uint16_t>(front ? 1 : 2)},
+                              {0, static_cast<uint16_t>(front ? 3 : 2), static_cast<uint16_t>(front ? 2 : 3)}};
+    for (const auto& t : q) {
+        ObjectTriangle tri{};
+        for (int k = 0; k < 3; ++k) tri.corner[k] = static_cast<uint16_t>(first + t[k]);
+        tri.part = static_cast<uint16_t>(part);
+        b->triangles.push_back(tri);
+    }
+}
+
+// One mirror: a quad of half width w and half height h, set as a driver
+// sets it: the glass faces halfway between the driver's eye and straight
+// behind, so that the eye sees straight back in its middle.
+void MakeMirror(DetailedBody* b, int i, const char* name, Vec3f at, float w, float h, Vec3f eye) {
+    Vec3f toEye{eye.x - at.x, eye.y - at.y, eye.z - at.z};
+    Vec3f::Normalise(&toEye);
+    Vec3f n{toEye.x, toEye.y - 1.0f, toEye.z};
+    Vec3f::Normalise(&n);
+    // Across the glass (level) and up it.
+    Vec3f a{-n.y, n.x, 0.0f};
+    Vec3f::Normalise(&a);
+    const Vec3f u{n.y * a.z - n.z * a.y, n.z * a.x - n.x * a.z, n.x * a.y - n.y * a.x};
+    const Vec2f corner[4] = {{-w, -h}, {w, -h}, {w, h}, {-w, h}};
+    for (int k = 0; k < 4; ++k) {
+        ObjectVertex& v = b->mirrorVertices[i][k];
+        v = ObjectVertex{};
+        v.position = Vec3f{corner[k].x * a.x + corner[k].y * u.x, corner[k].x * a.y + corner[k].y * u.y,
+                           corner[k].x * a.z + corner[k].y * u.z};
+        v.normal = n;
+    }
+    const uint16_t q[2][3] = {{0, 1, 2}, {0, 2, 3}};
+    for (int t = 0; t < 2; ++t) {
+        for (int k = 0; k < 3; ++k) b->mirrorTriangles[i][t].corner[k] = q[t][k];
+        b->mirrorTriangles[i][t].part = OBJECT3D_NO_PART;
+    }
+    ObjectLevel& lv = b->mirrorLevels[i];
+    lv = ObjectLevel{};
+    lv.switchDistance = 1000.0f;
+    lv.vertexCount = 4;
+    lv.vertices = b->mirrorVertices[i];
+    lv.triangleCount = 2;
+    lv.triangles = b->mirrorTriangles[i];
+    Object3D& o = b->mirrors[i];
+    Object3D::Init(&o);
+    std::snprintf(o.name, sizeof o.name, "%s", name);
+    o.kind = OBJECT_KIND_MIRROR;
+    o.position = FixVec{static_cast<int32_t>(std::lround(at.x * 65536.0f)), static_cast<int32_t>(std::lround(at.y * 65536.0f)),
+                        static_cast<int32_t>(std::lround(at.z * 65536.0f))};
+    o.levelCount = 1;
+    o.levels = &lv;
+}
+
+void BuildDetailedBody(DetailedBody* b, BodyShape* box, const Template& t, bool closed) {
+    const float hw = t.bodyHalfWidth;
+    // Level 0 starts as the box, its skin mapped by height.
+    b->vertices.assign(box->vertices, box->vertices + box->level.vertexCount);
+    b->triangles.assign(box->triangles, box->triangles + box->level.triangleCount);
+    const float zMid = 0.5f * (t.floorZ + t.roofZ);
+    for (ObjectVertex& v : b->vertices) {
+        const float z = v.position.z;
+        v.v = z <= t.floorZ + 1e-4f ? 0.95f : (z <= t.waistZ + 1e-4f ? 0.31f : 0.02f);
+        v.u = v.position.y > 0.0f ? 0.25f : 0.75f;
+        Vec3f n{v.position.x, v.position.y * 0.5f, v.position.z - zMid};
+        Vec3f::Normalise(&n);
+        v.normal = n;
+    }
+    b->materials.assign(1, box->material);
+    b->parts.assign(1, box->part);
+    const float lampTop = t.waistZ - 0.04f, lampBottom = t.waistZ - 0.16f;
+    const int brake = AddLampPart(b, "l_brk", Colour{120, 12, 12, 0});
+    const int tail = AddLampPart(b, "l_tail", Colour{90, 10, 10, 0});
+    const int head = AddLampPart(b, "l_head", Colour{200, 200, 190, 0});
+    const int rearIndicator = AddLampPart(b, "l_rind", Colour{170, 100, 0, 0});
+    const int frontIndicator = AddLampPart(b, "l_find", Colour{170, 100, 0, 0});
+    const int reverse = AddLampPart(b, "l_rev", Colour{170, 170, 170, 0});
+    for (float side : {-1.0f, 1.0f}) {
+        auto x = [side](float a, float c) { return side < 0 ? -c : a; };
+        auto x2 = [side](float a, float c) { return side < 0 ? -a : c; };
+        // Rear: indicator outermost, then the brake lamp, then the tail lamp.
+        AddFaceQuad(b, rearIndicator, t.bodyRear, -1.0f, x(hw - 0.10f, hw - 0.02f), x2(hw - 0.10f, hw - 0.02f), lampBottom,
+                    lampTop);
+        AddFaceQuad(b, brake, t.bodyRear, -1.0f, x(hw - 0.34f, hw - 0.12f), x2(hw - 0.34f, hw - 0.12f), lampBottom,
+                    lampTop);
+        AddFaceQuad(b, tail, t.bodyRear, -1.0f, x(hw - 0.52f, hw - 0.36f), x2(hw - 0.52f, hw - 0.36f), lampBottom,
+                    lampTop);
+        // Front: indicator outermost, then the head lamp.
+        AddFaceQuad(b, frontIndicator, t.bodyFront, 1.0f, x(hw - 0.10f, hw - 0.02f), x2(hw - 0.10f, hw - 0.02f),
+                    lampBottom, lampTop);
+        AddFaceQuad(b, head, t.bodyFront, 1.0f, x(hw - 0.40f, hw - 0.12f), x2(hw - 0.40f, hw - 0.12f), lampBottom,
+                    lampTop);
+    }
+    AddFaceQuad(b, reverse, t.bodyRear, -1.0f, -0.10f, 0.10f, t.floorZ + 0.08f, t.floorZ + 0.16f);
+    ObjectLevel& fine = b->levels[0];
+    fine.switchDistance = 60.0f;
+    fine.vertexCount = static_cast<int32_t>(b->vertices.size());
+    fine.vertices = b->vertices.data();
+    fine.triangleCount = static_cast<int32_t>(b->triangles.size());
+    fine.triangles = b->triangles.data();
+    b->levels[1] = box->level;
+    // Mirrors: the side ones ahead of the seat at the waist, turned a little
+    // towards the driver; the centre one below the front of the roof.
+    int m = 0;
+    // The driver's eye: above and a little behind the seat (as the game
+    // view places it).
+    const Vec3f eye{t.seat.x, t.seat.y - 0.05f, t.seat.z + 0.62f};
+    const float mirrorY = t.seat.y + 0.55f, mirrorZ = t.waistZ + 0.10f;
+    MakeMirror(b, m++, "mirror_l", Vec3f{-(hw + 0.08f), mirrorY, mirrorZ}, 0.07f, 0.045f, eye);
+    MakeMirror(b, m++, "mirror_r", Vec3f{hw + 0.08f, mirrorY, mirrorZ}, 0.07f, 0.045f, eye);
+    if (closed) MakeMirror(b, m++, "mirror_c", Vec3f{0.0f, t.roofFront - 0.08f, t.roofZ - 0.10f}, 0.12f, 0.03f, eye);
+    b->object = box->object;
+    b->object.materialCount = static_cast<int32_t>(b->materials.size());
+    b->object.materials = b->materials.data();
+    b->object.partCount = static_cast<int32_t>(b->parts.size());
+    b->object.parts = b->parts.data();
+    b->object.levelCount = 2;
+    b->object.levels = b->levels;
+    b->object.childCount = m;
+    b->object.children = b->mirrors;
+}
+
 struct Solved {
     float componentMass;
     Vec3f componentPosition;
@@ -680,7 +849,10 @@ bool WriteOneCar(const CarEntry& entry, const Solved& solved) {
     BuildBody(body, entry.code, t.bodyHalfWidth, t.bodyFront, t.bodyRear, t.floorZ, t.waistZ, t.roofZ,
               t.roofHalfWidth, t.roofFront, t.roofRear);
     std::snprintf(path, sizeof path, "data\\veh\\%s.qxe", entry.code);
-    bool ok = SaveObjectFile(&body->object, path);
+    DetailedBody* drawn = new DetailedBody;
+    BuildDetailedBody(drawn, body, t, entry.kind != FORMULA);
+    bool ok = SaveObjectFile(&drawn->object, path);
+    delete drawn;
     delete body;
     if (!ok) return false;
 

@@ -449,6 +449,75 @@ void LayPath(const Centre& c, TrackPath* path, bool reverse) {
     if (m > 0) path->side1Nodes[0].flags = PATH_NODE_SIDE_LINE_START;
 }
 
+// The track cameras: twelve camera points beside the lap, each filming the
+// stretch of road around it. The stretches are the area table: a strip of
+// triangles along the centre line, wide enough for the run-off on both
+// sides (narrower on the inside of a tight bend, so that the strip does not
+// fold over itself), each triangle naming the camera of its stretch.
+constexpr int kTrackCameras = 12;
+constexpr double kCameraOffset = 30.0;  // m from the centre line, beyond the walls
+constexpr double kCameraHeight = 7.0;   // m above the road
+constexpr double kAreaLeft = 24.0, kAreaRight = 30.0;
+constexpr double kAreaStraightStep = 30.0;  // m between the strip's stations on straights
+constexpr double kAreaBendStep = 0.12;      // of a bend's radius
+constexpr float kAreaHeight = -100.0f;      // below the whole track
+
+bool AddTrackCameras(World* w, const Centre& c) {
+    const double zone = c.length / kTrackCameras;
+    int32_t cameraIndex[kTrackCameras];
+    for (int k = 0; k < kTrackCameras; ++k) {
+        const double s = kFinish + (k + 0.5) * zone;
+        const Pose p = c.At(s);
+        // Outside the bend (on the right of a straight).
+        const int piece = c.PieceAt(c.Wrap(s));
+        const double side = c.pieces[size_t(piece)].angleDegrees > 0 ? 1.0 : (c.pieces[size_t(piece)].angleDegrees < 0 ? -1.0 : 1.0);
+        const double l = side * kCameraOffset;
+        auto* cam = new TrackCameraObject(Fix(p.x + l * std::sin(p.heading)), Fix(p.y - l * std::cos(p.heading)));
+        cam->height = static_cast<float>(c.Height(s) + kCameraHeight);
+        cam->heading = static_cast<float>(p.heading);
+        cameraIndex[k] = w->objectCount;
+        if (!w->AppendObject(cam)) return false;
+    }
+    // The strip's stations.
+    std::vector<double> stations;
+    for (double s = 0.0; s < c.length;) {
+        stations.push_back(s);
+        const double r = c.Radius(s);
+        const double step = r > 0.0 ? std::fmax(3.0, std::fmin(kAreaStraightStep, kAreaBendStep * r)) : kAreaStraightStep;
+        // A station at every piece's start, so that no chord cuts a bend.
+        const int piece = c.PieceAt(s);
+        const double next = piece + 1 < int(c.pieces.size()) ? c.starts[size_t(piece) + 1] : c.length;
+        s = s + step < next - 0.5 ? s + step : next;
+    }
+    const int n = int(stations.size());
+    if (2 * n > WORLD_MAX_AREA_VERTICES || 2 * n > WORLD_MAX_AREA_TRIANGLES) return false;
+    for (int i = 0; i < n; ++i) {
+        const double s = stations[size_t(i)];
+        const Pose p = c.At(s);
+        const double r = c.Radius(s);
+        const double turn = c.pieces[size_t(c.PieceAt(s))].angleDegrees;
+        const double left = turn > 0 && r > 0 ? std::fmin(kAreaLeft, 0.8 * r) : kAreaLeft;
+        const double right = turn < 0 && r > 0 ? std::fmin(kAreaRight, 0.8 * r) : kAreaRight;
+        // Vertex 2i on the left, 2i + 1 on the right (lateral l: right of the heading).
+        w->areaVertices[2 * i] = AreaVertex{Fix(p.x - left * std::sin(p.heading)), Fix(p.y + left * std::cos(p.heading))};
+        w->areaVertices[2 * i + 1] =
+            AreaVertex{Fix(p.x + right * std::sin(p.heading)), Fix(p.y - right * std::cos(p.heading))};
+    }
+    w->areaVertexCount = 2 * n;
+    w->areaTriangleCount = 0;
+    for (int i = 0; i < n; ++i) {
+        const int j = (i + 1) % n;
+        const double mid = stations[size_t(i)] + c.Wrap(stations[size_t(j)] - stations[size_t(i)]) / 2.0;
+        const int k = int(c.Wrap(mid - kFinish) / zone) % kTrackCameras;
+        const uint16_t camera = static_cast<uint16_t>(cameraIndex[k]);
+        const uint16_t l0 = uint16_t(2 * i), r0 = uint16_t(2 * i + 1), l1 = uint16_t(2 * j), r1 = uint16_t(2 * j + 1);
+        // Counter-clockwise: right, ahead right, ahead left; right, ahead left, left.
+        w->areaTriangles[w->areaTriangleCount++] = AreaTriangle{{r0, r1, l1}, camera, kAreaHeight};
+        w->areaTriangles[w->areaTriangleCount++] = AreaTriangle{{r0, l1, l0}, camera, kAreaHeight};
+    }
+    return true;
+}
+
 bool BuildWorld(World* w) {
     const Centre c;
     std::snprintf(w->trackName, sizeof w->trackName, "%s", TrackTable[0].name);
@@ -551,15 +620,7 @@ bool BuildWorld(World* w) {
             kFinish, c.length, M_KERB))
         return false;
 
-    // Two track-side cameras.
-    for (double s : {kFinish + 40.0, kFinish + c.length / 2.0}) {
-        const Pose p = c.At(s);
-        auto* cam = new TrackCameraObject(Fix(p.x - 30.0 * std::sin(p.heading)),
-                                          Fix(p.y + 30.0 * std::cos(p.heading)));
-        cam->height = 6.0f;
-        cam->heading = static_cast<float>(p.heading);
-        w->AppendObject(cam);
-    }
+    return AddTrackCameras(w, c);
     return true;
 }
 

@@ -287,6 +287,13 @@ bool AddResetHooks(ResetHook release, ResetHook restore) {
     return true;
 }
 
+void RunResetHooks(bool restore) {
+    for (int i = 0; i < g_dev.hookCount; ++i) {
+        ResetHook hook = restore ? g_dev.restoreHooks[i] : g_dev.releaseHooks[i];
+        if (hook) hook();
+    }
+}
+
 void RemoveResetHooks(ResetHook release, ResetHook restore) {
     for (int i = 0; i < g_dev.hookCount; ++i) {
         if (g_dev.releaseHooks[i] == release && g_dev.restoreHooks[i] == restore) {
@@ -351,15 +358,6 @@ void IssueFrameQuery() {
 
 int FrameQueryIndex() { return g_dev.frameQuery; }
 
-void EndFrameSync() {
-    if (!g_dev.backend) return;
-    int buffered = Options.bufferedFrames < 0 ? 0 : (Options.bufferedFrames > 2 ? 2 : Options.bufferedFrames);
-    int slot = (g_dev.frameQuery - buffered + 3) % EVENT_QUERY_COUNT;
-    if (!g_dev.queries[slot]) return;  // a missing query costs nothing
-    // Polled every millisecond, at most 100 times, until it is done.
-    for (int poll = 0; poll < 100 && !EventQueryDone(slot); ++poll) plat::SleepMs(1);
-}
-
 bool DeviceUsable() {
     return g_dev.backend && !AdapterTable.deviceError && g_dev.backend->TestDevice() == plat::GFX_DEVICE_OK;
 }
@@ -387,11 +385,19 @@ void ReleaseEventQueries() {
 }
 
 bool IssueEventQuery(int index) {
-    if (index < 0 || index >= EVENT_QUERY_COUNT || !g_dev.queries[index]) return false;
+    if (index < 0 || index >= EVENT_QUERY_COUNT || !g_dev.queries[index] || !g_dev.backend) return false;
+    g_dev.backend->IssueQuery(g_dev.queries[index]);
     return true;
 }
 
-bool EventQueryDone(int index) { return true; }
+bool EventQueryDone(int index) {
+    if (index < 0 || index >= EVENT_QUERY_COUNT || !g_dev.queries[index] || !g_dev.backend) return true;
+    return g_dev.backend->QueryDone(g_dev.queries[index]);
+}
+
+bool EventQueryExists(int index) {
+    return index >= 0 && index < EVENT_QUERY_COUNT && g_dev.backend && g_dev.queries[index] != 0;
+}
 
 int LoadD3DX() {
     g_dev.d3dxLoaded = true;

@@ -124,6 +124,9 @@ constexpr int MAX_RESET_HOOKS = 16;
 using ResetHook = void (*)();
 bool AddResetHooks(ResetHook release, ResetHook restore);
 void RemoveResetHooks(ResetHook release, ResetHook restore);
+// Runs every release hook, or every restore hook (the device recovery,
+// which makes the whole engine again, runs them around it).
+void RunResetHooks(bool restore);
 
 // ---- Scenes and present ----
 // Begins the scene on the current target; once per target (a second call
@@ -137,12 +140,11 @@ void ClearTarget(uint32_t colour, int flags);
 bool PresentFrame();
 // Frame pacing with the four event queries used as a ring: IssueFrameQuery
 // issues the query of this frame after the present and moves to the next
-// slot; EndFrameSync, before the next frame draws, waits for the query
-// issued "Buffered Frames " (0..2) frames before the last one. A missing
-// query costs nothing.
+// slot; the program's frame sync (shell) waits, before the next frame
+// draws, for the query issued "Buffered Frames " (0..2) frames before the
+// last one. A missing query costs nothing.
 void IssueFrameQuery();
 int FrameQueryIndex();
-void EndFrameSync();
 // True when the device can be drawn to now.
 bool DeviceUsable();
 // The last presented frame (0xAARRGGBB, top row first) from the device;
@@ -158,6 +160,7 @@ void ReleaseEventQueries();
 bool IssueEventQuery(int index);
 // True when the query's work is done (also for a query never issued).
 bool EventQueryDone(int index);
+bool EventQueryExists(int index);
 
 // The D3DX and shader compiler libraries; headless there is nothing to load
 // and LoadD3DX gives 1.

@@ -129,6 +129,14 @@ enum GfxDeviceState : int {
     GFX_DEVICE_NOT_RESET = 2,  // usable again after a reset
 };
 
+// Results of ProbeDevice besides 0 (another nonzero value is a code of the
+// back-end's own).
+enum GfxProbeResult : int {
+    GFX_PROBE_OK = 0,
+    GFX_PROBE_OUT_OF_VIDEO_MEMORY = 1,
+    GFX_PROBE_NOT_AVAILABLE = 2,
+};
+
 class GraphicsBackend {
 public:
     virtual ~GraphicsBackend() = default;
@@ -165,6 +173,16 @@ public:
     virtual void Draw(const GfxDrawCall& call) = 0;
     // False when the device was lost.
     virtual bool Present() = 0;
+
+    // The device recovery's check whether graphics can be had again now
+    // (a graphics object made and released at once, no device needed): 0, or
+    // a GfxProbeResult or other code. The default can always.
+    virtual int ProbeDevice() { return GFX_PROBE_OK; }
+    // The frame-pacing event queries (device objects of kind GFX_QUERY):
+    // issued after a present, then polled until the card has done the work
+    // before it. The defaults complete at once.
+    virtual void IssueQuery(uint32_t id) {}
+    virtual bool QueryDone(uint32_t id) { return true; }
     // The last presented frame as 0xAARRGGBB pixels, top row first; false
     // when the back-end keeps no picture of it (headless).
     virtual bool ReadFrame(int* width, int* height, const uint32_t** pixels) { return false; }

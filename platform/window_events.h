@@ -29,7 +29,20 @@ enum WindowMessage : int32_t {
     WM_MOUSEWHEEL_MSG,  // wParam the delta (positive up), lParam the position
     WM_MOUSELEAVE_MSG,
     WM_SIZE_MSG,  // the client area changed: wParam 1 minimised, else lParam width | height << 16
+
+    // The input method (platform/input_method.h). The composition itself is
+    // read from the input method's context, as the message only says what
+    // changed.
+    WM_IME_COMPOSITION_MSG = 40,  // wParam the IME_* flags of what the composition holds now
+    WM_IME_ENDCOMPOSITION_MSG = 41,
+    WM_IME_NOTIFY_MSG = 42,        // wParam the IMN_* notification
+    WM_INPUTLANGCHANGE_MSG = 43,   // the keyboard layout changed
 };
+
+// lParam of a key message the program sends itself (the on-screen
+// keyboard): the window code makes its characters by the keyboard layout
+// even where the window system types them for real keys.
+constexpr int64_t KEY_INJECTED = int64_t(1) << 40;
 
 struct WindowEvent {
     int32_t message;

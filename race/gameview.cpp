@@ -23,6 +23,8 @@
 #include "race/services.h"
 #include "race/session.h"
 #include "race/spreplay.h"
+#include "race/viewfiles.h"
+#include "race/views.h"
 #include "world/pathlocator.h"
 #include "world/services.h"
 #include "world/world.h"
@@ -125,6 +127,8 @@ GameView* GameView::MakeView(void* owner, RaceSession* ownedRace, int start) {
     AverageFrameRate = 0.0f;
     CurrentGameView = view;
     ViewMode = kTrackViewMode;
+    ResetViewCamera();
+    LoadTvCameras();
     view->replayViewer = ownedRace ? 1 : 0;
     // The view exists while its cars are made, so that the ground queries
     // answer when they are placed.
@@ -195,8 +199,10 @@ void GameView::Leave() {
     // 14. The owner screen takes its background back.
     GiveScreenBackground(owner, savedBackground);
     savedBackground = nullptr;
-    // 15. The session action and its votes end with the view.
+    // 15. The session action and its votes end with the view; the stored
+    // views of the track are saved when they changed.
     ResetSessionAction();
+    SaveTvCameras();
     // 16. The remote control programs are told; the telemetry outputs close.
     DexlinkReportGameLeft();
     TelemetryViewClosed();
@@ -240,7 +246,7 @@ void GameView::Frame() {
     // 1. Leave checks. A host that closes its session takes the view with it
     // once no screen is open over it.
     if (IsHostClosing() && !ScreenHasChild(owner)) RequestLeave();
-    if (!viewedCar) viewedCar = ownCar;
+    if (!viewedCar) CycleGameViewCar(false);
     if (!alive) {
         Leave();
         delete this;

@@ -151,6 +151,54 @@ void ReplayAfterPhysicsStep();
 void UpdateGameCamera(Car* viewedCar);
 void DrawGameDisplay(Car* viewedCar, Car* ownCar);
 
+// ---- The window, the view layout and the devices as the camera reads them -----
+// The client area in pixels (0 x 0 without a window).
+void ViewScreenSize(int* width, int* height);
+// The view layout: the 3D area's left and right columns in interface units
+// (-1..1 of the screen's width) and the configured view rectangle's width
+// and height fractions and centre offsets (-1..1).
+void ViewLayoutArea(float* leftColumn, float* rightColumn);
+void ViewLayoutRectangle(float* widthFraction, float* heightFraction, float* centreX, float* centreY);
+// The mouse pointer in pixels of the client area; false when it is not
+// over the window.
+bool ViewPointerPixel(float* column, float* row);
+// The pointer in -1..1 across the window (x right, y down).
+bool ViewPointerPosition(float* x, float* y);
+// The VR view is active (a headset draws the view) and whether it is
+// switched to 2D.
+bool VrViewActive();
+bool VrView2D();
+// The headset pose of this frame (read at most once a frame): three angles
+// (heading, pitch, roll, rad) and the position offset (right, forward, up,
+// m); false when none is available.
+bool HeadsetPose(float angles[3], float offset[3]);
+// The head tracker: running, its latest data (status 0 new data, a frame
+// number, roll, pitch, yaw in 1/16383 of a half turn and x, y, z in
+// 1/65536; false when the read failed), and its unloading.
+bool HeadTrackerRunning();
+bool ReadHeadTracker(int* status, uint32_t* frame, float values[6]);
+void StopHeadTracker();
+// The look axes (functions 1..3): assigned and their values -1..1.
+void ReadLookAxes(bool assigned[3], float values[3]);
+// The current field of view (degrees) of the driving views and its change.
+float CurrentFieldOfView();
+void ChangeFieldOfView(float degrees);
+// The display layout in use: 0 one screen, 1 three screens, 2 the eyes of
+// a headset.
+int DisplayLayoutIndex();
+// The view layout is worked out again at the next frame.
+void RequestViewLayout();
+// The environment map is drawn again at the next main-loop step (the scene).
+void RequestEnvironmentMapRefresh();
+
+// ---- The graphics engine as the camera programs it ---------------------------
+void EngineSetViewport(int x, int y, int width, int height);
+void EngineSetProjection(float viewWidth, float nearZ, float farZ, float centreX, float centreY);
+// The camera matrix as the engine's world matrix, the view matrices identity.
+void EngineSetCameraMatrix(const float matrix[16]);
+// The renderer's light colour (four floats 0..1, the fourth 0) and sun direction.
+void EngineSetLightConstants(const float colour[4], const float sunDirection[3]);
+
 // ---- Replays -------------------------------------------------------------------
 // The ways a packet read from a replay file would be played.
 enum ReplayPacketPath : int {

@@ -12,6 +12,7 @@
 #include "engine/batch.h"
 #include "engine/texture.h"
 #include "platform/files.h"
+#include "scene/cardraw.h"
 #include "scene/clocks.h"
 #include "scene/effects.h"
 #include "shell/raster.h"
@@ -50,7 +51,7 @@ void MakeSkinName(char* out, const char* carCode, const char* skinName) {
 }
 
 bool SkinFileExists(const char* name) {
-    if (!name || !name[0]) return false;
+    if (!name || !name[0] || !IsSafeSkinName(name)) return false;
     char path[256];
     std::snprintf(path, sizeof path, "data\\skins\\%s.jpg", name);
     if (FileExists(path)) return true;
@@ -69,7 +70,7 @@ bool IsDefaultSkin(const char* name) {
 }
 
 TextureHandle* GetSkinTexture(const char* name, int kind) {
-    if (!name || !name[0]) return nullptr;
+    if (!name || !name[0] || !IsSafeSkinName(name)) return nullptr;
     char path[plat::MAX_PATH_LEN];
     // A skin in memory (a download) is made from the block the caller set.
     if (TextureFromMemory.pixels) return GetTextureHandle(name, 0, 0, nullptr);

@@ -31,16 +31,21 @@ int FindCodePage(int number) {
     return found;
 }
 
-const char* CodePageName(int index) {
-    static const LangId kNames[CODE_PAGE_COUNT] = {
-        TX_3h_cp_latin, TX_3h_cp_cente, TX_3h_cp_turki, TX_3h_cp_balti, TX_3h_cp_japan,
-        TX_3h_cp_cyril, TX_3h_cp_greek, TX_3h_cp_tr_ch, TX_3h_cp_si_ch, TX_3h_cp_korea};
-    return index >= 0 && index < CODE_PAGE_COUNT ? Tx(kNames[index]) : nullptr;
-}
+const LangId kCodePageNames[CODE_PAGE_COUNT] = {TX_3h_cp_latin, TX_3h_cp_cente, TX_3h_cp_turki, TX_3h_cp_balti,
+                                                 TX_3h_cp_japan, TX_3h_cp_cyril, TX_3h_cp_greek, TX_3h_cp_tr_ch,
+                                                 TX_3h_cp_si_ch, TX_3h_cp_korea};
 
 }  // namespace
 
-int KeyboardCodePageIndex = 0;
+int TypingCodePage = 0;
+
+const char* CodePageName(int index) {
+    return index >= 0 && index < CODE_PAGE_COUNT ? Tx(kCodePageNames[index]) : nullptr;
+}
+
+const char* const* CodePageNameSlot(int index) {
+    return index >= 0 && index < CODE_PAGE_COUNT ? LanguageTable[kCodePageNames[index]].text : nullptr;
+}
 KeyboardLayoutNotice KeyboardLayout = {};
 
 int CharacterSetCodePageCount() {
@@ -75,7 +80,7 @@ bool NounFirstFlag() { return g_nounFirst; }
 void GetKeyboardLayoutName(bool show, int ansiCodePage) {
     int index = FindCodePage(ansiCodePage);
     if (index < 0) index = 0;
-    if (index != KeyboardCodePageIndex) {
+    if (index != TypingCodePage) {
         const char* name = CodePageName(index);
         char line[128];
         if (show) {
@@ -85,7 +90,7 @@ void GetKeyboardLayoutName(bool show, int ansiCodePage) {
             std::snprintf(line, sizeof line, "%s : %s", "kb", name ? name : "?");
             Log(line);
         }
-        KeyboardCodePageIndex = index;
+        TypingCodePage = index;
     }
     // This platform's keyboard layouts have no input-method layout names:
     // the notice stays empty.

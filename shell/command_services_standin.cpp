@@ -99,17 +99,8 @@ bool EditorSelectedObject(int i, int16_t* x, int16_t* y, uint8_t* height, uint8_
 
 bool OwnCarIsFormula() { return S().formula; }
 void SetOwnCarSiren(int state) { S().siren = state; }
-bool SaveCustomView() {
-    ++S().savedViews;
-    return true;
-}
-bool LoadCustomView() {
-    ++S().loadedViews;
-    return true;
-}
 void SetGameViewModeService(int mode) { S().viewMode = mode; }
 int CurrentViewMode() { return S().viewMode; }
-void FlagCustomViewChanged() { ++S().customViewChanged; }
 void FlagCarOptionsChanged() { ++S().carOptionsChanged; }
 void SetVrConvergence(int eye, float radians) {
     if (eye == 0 || eye == 1) S().convergence[eye] = radians;

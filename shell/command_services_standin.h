@@ -41,9 +41,7 @@ struct CommandServicesStandInState {
     bool formula;
     int siren;
     int viewMode;
-    int customViewChanged;
     int carOptionsChanged;
-    int savedViews, loadedViews;
     float convergence[2];
     float wheelTurn;
     int hudMode;

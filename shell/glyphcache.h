@@ -116,7 +116,11 @@ TextureHandle* CachePageTexture(int page);
 
 // Keyboard code page (the text entry's): the last of the first ten code
 // pages with the keyboard locale's ANSI number, else 0.
-extern int KeyboardCodePageIndex;
+extern int TypingCodePage;
+// The language's name of code page 0..9 ("Latin 1", ...) and the language
+// slot that holds it (for caption tables); none outside 0..9.
+const char* CodePageName(int index);
+const char* const* CodePageNameSlot(int index);
 struct KeyboardLayoutNotice {
     char text[80];
     bool inputMethod;

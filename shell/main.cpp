@@ -42,8 +42,13 @@
 #include "platform/process.h"
 #include "platform/signals.h"
 #include "platform/system.h"
+#include "race/camera.h"
 #include "race/hotlap.h"
+#include "race/viewfiles.h"
 #include "shell/backends.h"
+#include "shell/buttons.h"
+#include "shell/display.h"
+#include "shell/framesync.h"
 #include "shell/entryscreen.h"
 #include "shell/glyphcache.h"
 #include "shell/mainloop.h"
@@ -53,6 +58,7 @@
 #include "shell/services.h"
 #include "shell/profile.h"
 #include "shell/textsystem.h"
+#include "shell/uicolours.h"
 #include "shell/window.h"
 #include "world/drawing.h"
 #include "world/windmesh.h"
@@ -105,7 +111,7 @@ void PrintSteps(const char* heading) {
 // Releases what start-up brought up, in the order the failure paths do.
 void ReleaseStarted() {
     if (g_graphicsUp) {
-        ReleaseGraphics();
+        KillGraphics();
         g_graphicsUp = false;
     }
     if (g_textUp) {
@@ -217,6 +223,7 @@ int StartUp(const char* argument) {
     Log("timer resolution 1 ms");
 
     Step("read config");
+    LoadInterfaceColours();
     SetDefaultFontWeights();  // the options file may override them
     SetLanguageDefaults();
     FillClockTrimPeriods();
@@ -230,6 +237,7 @@ int StartUp(const char* argument) {
     if (ReplayArgumentType == FILE_TYPE_NONE && argument[0]) ParseCommandLine(argument);
     if (StartMode == START_ERROR) return Fail(CommandLineErrorText);
     if (!OptionsFileWasRead()) ReadOptionsFile();
+    InitProgramCamera();
 
     if (!GraphicsEnabled) Options.startWindowed = 1;
 
@@ -270,7 +278,9 @@ int StartUp(const char* argument) {
             return FailBox("Could not create a data folder", "Is VKR correctly installed on a hard drive?");
 
     if (Options.plyName[0]) LoadPlayer(true);
+    LoadUserViews(Player.driverPosition == 1);
 
+    if (GraphicsEnabled) ChooseDisplayMode();
     if (DedicatedMode < 3) {
         if (!CreateMainWindow(GraphicsEnabled ? 0 : 1)) return Fail("Could not create window");
         g_windowUp = true;
@@ -291,14 +301,7 @@ int StartUp(const char* argument) {
     SetMessageTimeouts();
 
     if (GraphicsEnabled) {
-        // The back buffer of a window is its client area; full screen takes
-        // the desktop's mode.
-        RequestedDisplay.windowed = Options.startWindowed != 0;
-        if (RealBackEndsInUse() && RequestedDisplay.width <= 0) {
-            RequestedDisplay.width = ClientWidth;
-            RequestedDisplay.height = ClientHeight;
-        }
-        if (VKRE::Init(plat::RealWindowHandle(), -1) != VKRE_OK) return Fail("Could not initialise graphics");
+        if (!InitGraphics()) return Fail("Could not initialise graphics");
     }
 
     if (Options.language[0]) {
@@ -381,12 +384,17 @@ void ShutDown() {
     g_textUp = false;
     Step("free helmet");
     Step("kill graphics");
-    if (g_graphicsUp) ReleaseGraphics();
+    ReleasePanelTextures();
+    ReleaseMenuBackground();
+    if (g_graphicsUp) KillGraphics();
     g_graphicsUp = false;
     Step("save controls");
     Step("save views");
+    SaveCustomView();
+    if (!SaveUserViews()) Log("The user view settings could not be saved");
     Step("save config");
     if (!WriteOptionsFile()) Log("The options file could not be saved");
+    SaveInterfaceColours();
     if (Options.plyName[0] && !SavePlayer()) Log("The player file could not be saved");
     Step("free mouse");
     plat::HandOverStopListening();

@@ -10,9 +10,13 @@
 #include "platform/clock.h"
 #include "platform/signals.h"
 #include "shell/buttons.h"
+#include "shell/display.h"
+#include "shell/framesync.h"
 #include "shell/messagelist.h"
 #include "shell/process.h"
 #include "shell/services.h"
+#include "shell/textdraw.h"
+#include "shell/textentry.h"
 #include "shell/window.h"
 
 uint32_t NowMs = 0;
@@ -129,6 +133,8 @@ void UpdateInterfaceMetrics() {
 }  // namespace
 
 void SetLoopSleepFunction(SleepFunction sleep) { g_sleep = sleep ? sleep : plat::SleepMs; }
+
+void LoopSleep(uint32_t ms) { g_sleep(ms); }
 
 void RequestQuit() { QuitFlag = 1; }
 
@@ -251,39 +257,64 @@ void UpdateFrameClocks() {
     }
 }
 
+namespace {
+
+void DrawAndPresent() {
+    if (!FrameBegun) {
+        EndFrameSync();
+        if (WaitDeviceAndApplyFilter()) NoDraw = 1;
+    }
+    if (NoDraw) return;
+    BeginScene();
+    // The background lies under the interface: it goes into the 2D list first.
+    DrawMenuBackground();
+    Draw2DOverlay();
+    DrawFrameInterface();
+    EndScene();
+    const uint32_t before = plat::TimeMs();
+    if (PresentFrame()) ++PresentCount;
+    const uint32_t took = plat::TimeMs() - before;
+    FrameTiming.presentMs = static_cast<uint8_t>(took > 255 ? 255 : took);
+    if (FrameQueryWanted) IssueFrameQuery();
+}
+
+}  // namespace
+
 void MainLoopTurn() {
     NextSharedRandom();
+    if (GraphicsEnabled && DeviceErrorFlag()) RecoverD3DDevice();
     UpdateFrameClocks();
-    ClearFrameButtons();
+    FrameBegun = false;
+    GpuWaitDone = false;
+    FrameQueryWanted = !(VrFlag() && !Vr2DSetting());
+    BeginFrame2D();
+    MessageAreaTop = -1.0f;
+    if (GraphicsEnabled) Options.screenFlags = static_cast<int32_t>(static_cast<uint32_t>(Options.screenFlags) & 0x7FFFFFFFu);
     // Nothing is drawn without graphics or without a client area.
     NoDraw = GraphicsEnabled && MainWindowHandle && !WindowMinimised && ClientWidth > 0 && ClientHeight > 0
                  ? 0
                  : 1;
     UpdateInterfaceMetrics();
+    // Text keeps its shape on any screen: 1.0 at 4:3.
+    TextWidthScale = NoDraw ? 1.0f : InterfaceAspectInv * (4.0f / 3.0f);
+    TextClockMs = ProgramTimeMs;
     LodScale = GraphicsEnabled && MainLodReciprocal > 0.0f ? 1024.0f / 1920.0f * MainLodReciprocal : 1.0f;
     ReadControllerAxes();
-    // The frame starts on a cleared back buffer; the screens draw over it.
-    const bool drawing = !NoDraw && DeviceUsable();
-    if (drawing) {
+    uint32_t format = 0;
+    if (TakeBackBufferFormatChange(&format)) ChooseBackBufferFormat(format);
+    if (!NoDraw && DeviceUsable()) {
         BeginScene();
-        ClearFrameTarget();
+        PrepareMenuFrame();
     }
     if (RootProcess && RootProcess->frame) RootProcess = RootProcess->frame(RootProcess);
     ++FrameCount;
-    if (!NoDraw && DeviceUsable()) {
-        BeginScene();
-        DrawFrameInterface();
-        EndScene();
-        const uint32_t before = plat::TimeMs();
-        if (PresentFrame()) ++PresentCount;
-        const uint32_t took = plat::TimeMs() - before;
-        FrameTiming.presentMs = static_cast<uint8_t>(took > 255 ? 255 : took);
-    }
+    if (!NoDraw && DeviceUsable()) DrawAndPresent();
     ClearFrameInterface();
     if (!RootProcess) RequestQuit();
     if (!QuitFlag) {
         PumpWindowMessages();
         UpdateMouseTracking();
+        if (ImeResetPending()) ImeReset();
     }
     // A terminating signal ends the program the orderly way: every screen
     // closes, the loop ends and the shut-down runs.
@@ -294,7 +325,7 @@ void MainLoopTurn() {
     }
     PollHandOverRequests();
     DexlinkFlushTcp();
-    if (PendingWindowState && MainWindowHandle) ApplyWindowState();
+    ApplyPendingDisplayChanges();
     if (ControllerRefreshHook) ControllerRefreshHook();
     CursorShowMs = CursorShowMs > static_cast<int32_t>(FrameTimeMs)
                        ? CursorShowMs - static_cast<int32_t>(FrameTimeMs)

@@ -95,3 +95,6 @@ void ResetMainLoop();
 // clock); null puts the real one back.
 using SleepFunction = void (*)(uint32_t ms);
 void SetLoopSleepFunction(SleepFunction sleep);
+// Sleeps through that function (the frame sync and the device recovery
+// wait this way, so that tests move their clock instead).
+void LoopSleep(uint32_t ms);

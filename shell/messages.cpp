@@ -8,8 +8,6 @@
 #include "base/colour.h"
 #include "base/language.h"
 #include "base/services.h"
-#include "base/text.h"
-#include "platform/files.h"
 #include "shell/messagelist.h"
 #include "world/services.h"
 
@@ -62,18 +60,7 @@ void ClearShownMessages() {
     g_next = 0;
 }
 
-// Dialogs are not up yet: a message for a screen is shown as a message line.
-void ShowMessage(ScreenProcess* screen, const char* text) { Record(text); }
-
-// The second text is the file or name the message is about: a path is shown
-// as the user types it, with "/" between its folders.
-void ShowMessage2(ScreenProcess* screen, const char* text, const char* second) {
-    char shown[plat::MAX_PATH_LEN] = "";
-    if (second && !plat::NormalisePath(second, shown, sizeof shown)) SafeCopy(shown, second, sizeof shown);
-    char line[kTextBytes];
-    std::snprintf(line, sizeof line, "%s %s", text ? text : "", shown);
-    Record(line);
-}
+void NoteShownMessage(const char* text, const Colour& colour) { Record(text, colour, false); }
 
 void Msg(const char* text, const Colour& colour) {
     char line[kMessageBytes];

@@ -1,6 +1,8 @@
 #include "shell/process.h"
 
 #include "base/colour.h"
+#include "shell/buttons.h"
+#include "shell/dialogs.h"
 #include "shell/mainloop.h"
 #include "shell/messagelist.h"
 #include "shell/services.h"
@@ -68,6 +70,7 @@ void TerminateThis(ScreenProcess* process) { Terminate(process); }
 
 void DetachChild(ScreenProcess* process) {
     process->child = nullptr;
+    if (GraphicsEnabled) DialogOpen = 0;
     SetActiveScreen(process);
 }
 
@@ -77,14 +80,26 @@ int ProcessPrologue(ScreenProcess* process) {
     return NoDraw;
 }
 
+bool RunChildFirst(ScreenProcess* process) {
+    const bool hasChild = process->child != nullptr;
+    ProcessPrologue(process);
+    if (hasChild) {
+        RunSub(process);
+        return true;
+    }
+    return !process->alive;
+}
+
 void DefaultProcessKey(ScreenProcess* process, int key) {
     if (key == 13 || key == 27 || key == 'Q' || key == 'X') Terminate(process);
 }
 
-// The button list forwards clicks once it exists; plain screens have none.
-void ProcessButtonsForward(ScreenProcess*, MouseEvent*) {}
+void ProcessButtonsForward(ScreenProcess* process, MouseEvent* event) { ProcessButtons(process, event); }
 
-void SetActiveScreen(ScreenProcess* process) { ActiveScreen = process; }
+void SetActiveScreen(ScreenProcess* process) {
+    ActiveScreen = process;
+    if (process && process->backgroundPicture) SetBackgroundPicture(process->backgroundPicture);
+}
 
 void RequestCloseAllScreens(int reason) {
     if (CloseAllScreens) return;
@@ -97,6 +112,7 @@ void RequestCloseAllScreens(int reason) {
     // sound stops.
     DexlinkClose();
     StopSound();
+    SetBackgroundPicture(nullptr);
 }
 
 void PushScreenMode(uint32_t mode) {

@@ -60,6 +60,10 @@ void DetachChild(ScreenProcess* process);
 // The common start of a frame handler: 1 while a child runs; ends the
 // process when the screens close; otherwise NoDraw.
 int ProcessPrologue(ScreenProcess* process);
+// The start of a dialog's or sub-screen's frame: the prologue, and the
+// child's frame while there is one. True when the frame does nothing more
+// this time (a child ran, or the process was just ended).
+bool RunChildFirst(ScreenProcess* process);
 // Enter, Escape, Q and X end the process.
 void DefaultProcessKey(ScreenProcess* process, int key);
 void ProcessButtonsForward(ScreenProcess* process, MouseEvent* event);

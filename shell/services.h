@@ -5,6 +5,8 @@
 // includes a higher header.
 #include <cstdint>
 
+#include "platform/gfx_device.h"
+
 struct ScreenProcess;
 
 // ---- Devices ----------------------------------------------------------------
@@ -20,6 +22,10 @@ void StopSound();
 void StopSoundStream();
 // Makes the main loop start the controllers again at the end of the frame.
 void RequestControllerRefresh();
+// Whether the 100 Hz sound stream plays, and starting it again after a
+// display change stopped it.
+bool SoundStreamPlaying();
+bool RestartSound();
 // Reads the controllers' axes and buttons and the window's held keys into
 // the controls' states, once a frame before the screens run.
 void ReadControllerAxes();
@@ -57,9 +63,70 @@ void ClearFrameTarget();
 void DrawFrameInterface();
 void ClearFrameInterface();
 
-// ---- Graphics engine: the text system's textures and draw lists -------------
+// ---- Graphics engine: display modes, the device and its recovery ------------
+
+namespace VKRE {
+// Adapters, modes and the depth format; 0 on success.
+int PreInit(int depthOption, int adapterOption);
+// The device for the requested display settings in the mode of that index
+// (-1 the requested size); 0 on success.
+int Init(void* window, int modeIndex);
+bool DeviceUp();
+}  // namespace VKRE
+// Releases the device and every device object of the engine.
+void ReleaseGraphics();
+int LoadD3DX();
+void UnloadD3DX();
+// The adapter in use (after VKRE::PreInit); false before.
+bool GetDisplayAdapter(plat::GfxAdapterInfo* out);
+// The settings the next VKRE::Init uses.
+void SetRequestedDisplay(int width, int height, bool windowed, int multisample, bool vsync);
+// Resets the device for new display settings; 1 on success.
+int SetDisplayMode(int width, int height, int modeIndex, bool windowed, int multisample, bool vsync,
+                   int reserved);
+// The back buffer in use and its multisampling and vertical sync.
+void GetBackBufferState(int* width, int* height, int* multisample, bool* vsync);
+// True once after the back buffer's format changed, with the format.
+bool TakeBackBufferFormatChange(uint32_t* format);
+// Set by a failing present until the device is made again.
+bool DeviceErrorFlag();
+// The recovery's check (0 graphics can be had) and the device's state
+// (plat::GfxDeviceState).
+int ProbeGraphicsDevice();
+int CheckDeviceState();
+// The release or restore hooks of the screens that keep device objects.
+void RunResetHooks(bool restore);
+// 1 when the device cannot be drawn to now; otherwise the state cache is
+// reset, the texture filter applied, and 0.
+int WaitDeviceAndApplyFilter();
+void ClearTarget(uint32_t colour, int flags);
+// The frame-pacing event queries.
+bool CreateEventQueries();
+void IssueFrameQuery();
+int FrameQueryIndex();
+bool EventQueryExists(int index);
+bool EventQueryDone(int index);
+// ---- Scene: pictures and render targets ----------------------------------------
 
 struct TextureHandle;
+// A picture by file or texture name; none when missing.
+TextureHandle* LoadPicture(const char* fileName);
+TextureHandle* LoadNamedAlphaPicture(const char* name);
+void ReleaseTextureHandle(TextureHandle** handle);
+// The menus' background picture (none: no picture).
+void SetBackgroundPicture(const char* name);
+const char* BackgroundPictureName();
+// State 2: the render targets are made again after a display change.
+void RefreshRenderTargets(int state);
+void ReleaseSceneRenderTargets();
+bool LoadCommonTextures();
+
+// ---- Front-end screens ---------------------------------------------------------------
+
+// Set while the car selection grid of the front end is shown.
+bool CarSelectionGridShown();
+
+// ---- Graphics engine: the text system's textures and draw lists -------------
 
 // A texture made from a width x width block of 32-bit ARGB pixels (the font
 // pages), made with "Half Tex Res " off and the largest texture size at 512

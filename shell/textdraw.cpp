@@ -19,6 +19,7 @@ float TextWidthScale = 1.0f;
 float TextShadowOffsetX = 0.0f, TextShadowOffsetY = 0.0f;
 float TextSlant = 0.0f;
 uint32_t TextClockMs = 0;
+TextFlushWatcher TextFlushObserver = nullptr;
 bool TextLowerPanel = false;
 TextWrapSettings TextWrap = {0.0f, 0.0f, 0, 0};
 TextureHandle* FontPageTextures[FONT_PAGES] = {};
@@ -542,6 +543,7 @@ void FlushTextQuads(int pageCount, int part) {
         }
         if (open) TextEndGroup();
     }
+    if (TextFlushObserver && end > first) TextFlushObserver(b.quads + first, end - first);
     if (part != 1) {
         b.count = 0;
         b.pending = 0;

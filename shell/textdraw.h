@@ -127,6 +127,10 @@ void AddTextRect(float x0, float y0, float x1, float y1, uint32_t colour);
 void SplitTextLayer();
 void FlushTextLowerLayer();
 void FlushTextUpperLayer();
+// Sees every run of quads that a flush hands to the engine, in the order
+// they were queued (tests read a frame's text back through it); null none.
+using TextFlushWatcher = void (*)(const TextQuad* quads, int count);
+extern TextFlushWatcher TextFlushObserver;
 // Flushes the quads of part 1 (before the layer split), 2 (from it on) or 0
 // (all) over pageCount pages (4 + the cache pages).
 void FlushTextQuads(int pageCount, int part);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/display.h"
+#include "platform/input_method.h"
 #include "platform/sdl_input.h"
 #include "platform/sdl_window.h"
 
@@ -13,11 +14,15 @@
 #include "base/text.h"
 #include "shell/backends.h"
 #include "shell/commands.h"
+#include "shell/dialogs.h"
+#include "shell/keylayouts.h"
 #include "shell/mainloop.h"
 #include "shell/messagelist.h"
 #include "shell/namefiles.h"
+#include "shell/osk.h"
 #include "shell/process.h"
 #include "shell/services.h"
+#include "shell/textentry.h"
 #include "world/services.h"
 
 int32_t MainWindowHandle = 0;
@@ -26,6 +31,8 @@ int32_t ShiftDown = 0, CtrlDown = 0, AltDown = 0;
 uint8_t KeyHeld[KEY_HELD_SIZE];
 int32_t MouseInClient = 0;
 float PointerX = 0.0f, PointerY = 0.0f;
+int32_t PointerPixelX = 0, PointerPixelY = 0;
+int32_t CapsLockOn = 0;
 int32_t PendingWindowState = 0;
 int32_t WindowActive = 0;
 int32_t WindowMinimised = 0;
@@ -39,6 +46,7 @@ plat::WindowEvent g_pendingMove;
 int32_t g_lastX = 0, g_lastY = 0;
 MouseEvent g_mouse;
 int g_resultsMode = 0;
+uint8_t g_deadKey = 0;  // a dead key's character waiting for the next key
 
 constexpr Colour kLightYellow = {255, 255, 160, 0};
 constexpr Colour kOrange = {255, 160, 60, 0};
@@ -67,15 +75,47 @@ void SetWindowStateKey(int state) {
     }
 }
 
-// The character a key press gives where a screen takes characters.
-int CharacterOfKey(int key) {
-    if (CtrlDown) return 0;
-    if (key >= 'A' && key <= 'Z') return ShiftDown ? key : key + 32;
-    if (key >= '0' && key <= '9') return key;
-    if (key >= VK_NUMPAD0 && key <= VK_NUMPAD9) return '0' + key - VK_NUMPAD0;
-    if (key == VK_SPACE || key == VK_RETURN || key == VK_BACK || key == VK_ESCAPE || key == VK_TAB)
-        return key;
-    return 0;
+// The characters a key press gives where a screen takes characters (by the
+// keyboard layout, with dead keys combining with the next key); result how
+// many (0..2).
+int CharactersOfKey(int key, int out[2]) {
+    const bool altGr = CtrlDown && AltDown;
+    if (CtrlDown && !altGr) return key == VK_BACK ? (out[0] = 127, 1) : 0;
+    if (key == VK_RETURN || key == VK_BACK || key == VK_ESCAPE || key == VK_TAB) {
+        out[0] = key;
+        return 1;
+    }
+    if (key >= VK_NUMPAD0 && key <= VK_NUMPAD9) {
+        out[0] = '0' + key - VK_NUMPAD0;
+        return 1;
+    }
+    if (CharacterKeyIndex(key) < 0) return 0;
+    const KeyCharacters c = LayoutCharacters(KeyboardLayoutId, key);
+    const bool letter = key >= 'A' && key <= 'Z';
+    const bool shifted = letter && CapsLockOn ? !ShiftDown : ShiftDown != 0;
+    uint8_t ch = altGr ? c.altGr : shifted ? c.shifted : c.plain;
+    const uint8_t deadBit = altGr ? DEAD_ALTGR : shifted ? DEAD_SHIFTED : DEAD_PLAIN;
+    if (!ch) return 0;
+    if (c.dead & deadBit) {
+        if (!g_deadKey) {
+            g_deadKey = ch;
+            return 0;
+        }
+        // Two dead keys give both characters.
+    }
+    if (g_deadKey) {
+        const uint8_t dead = g_deadKey;
+        g_deadKey = 0;
+        if (const uint8_t combined = CombineDeadKey(dead, ch)) {
+            out[0] = combined;
+            return 1;
+        }
+        out[0] = dead;
+        out[1] = ch;
+        return 2;
+    }
+    out[0] = ch;
+    return 1;
 }
 
 void SetHeld(int index, uint8_t value) {
@@ -93,8 +133,11 @@ int CreateMainWindow(int hostStatusWindow) {
         ClientWidth = ClientHeight = 0;
         return 1;
     }
-    ClientWidth = kHeadlessClientWidth;
-    ClientHeight = kHeadlessClientHeight;
+    // The client size of the chosen display mode, else the headless default.
+    if (ClientWidth <= 0 || ClientHeight <= 0) {
+        ClientWidth = kHeadlessClientWidth;
+        ClientHeight = kHeadlessClientHeight;
+    }
     if (Options.startWindowed && (Options.borderlessWindow == 4 || Options.borderlessWindow == 5))
         PendingWindowState = Options.borderlessWindow;
     PlaceMainWindow();
@@ -180,12 +223,16 @@ void PumpWindowMessages() {
         // Characters are made only for screens that take them. A real window
         // gives the characters typed itself, by the keyboard's layout, except
         // the digits of an Alt code.
-        const bool windowTypes = plat::RealWindowMakesCharacters() && !AltDown;
+        // Keys the program sends itself (the on-screen keyboard) are typed by
+        // the layout here.
+        const bool windowTypes =
+            plat::RealWindowMakesCharacters() && !AltDown && !(event.lParam & plat::KEY_INJECTED);
         if ((event.message == plat::WM_KEYDOWN_MSG || event.message == plat::WM_SYSKEYDOWN_MSG) &&
             ActiveScreen && !ActiveScreen->rawKeys && !windowTypes) {
-            const int character = CharacterOfKey(static_cast<int>(event.wParam));
+            int characters[2];
+            const int n = CharactersOfKey(static_cast<int>(event.wParam), characters);
             MainWndProc(event.message, event.wParam, event.lParam);
-            if (character) plat::PushFrontWindowEvent({plat::WM_CHAR_MSG, character, 0});
+            for (int i = n - 1; i >= 0; --i) plat::PushFrontWindowEvent({plat::WM_CHAR_MSG, characters[i], 0});
             continue;
         }
         MainWndProc(event.message, event.wParam, event.lParam);
@@ -236,6 +283,10 @@ int MainWndProc(int32_t message, int64_t wParam, int64_t lParam) {
         case plat::WM_MBUTTONUP_MSG:
         case plat::WM_MOUSEWHEEL_MSG: UpdateMouseTracking(); return OnMouse(message, wParam, lParam);
         case plat::WM_MOUSELEAVE_MSG: MouseInClient = 0; return 0;
+        case plat::WM_IME_COMPOSITION_MSG: UpdateComposition(static_cast<uint32_t>(wParam)); return 0;
+        case plat::WM_IME_ENDCOMPOSITION_MSG: ClearComposition(); return 0;
+        case plat::WM_IME_NOTIFY_MSG: return ImeNotify(static_cast<int>(wParam));
+        case plat::WM_INPUTLANGCHANGE_MSG: ImeNotify(plat::IMN_SETOPENSTATUS); return 0;
         case plat::WM_SIZE_MSG:
             if (wParam == 1) {
                 WindowMinimised = 1;
@@ -256,15 +307,16 @@ void SendFunctionKeyText(int n) {
 
 int OnKeyDown(int key) {
     if (CloseAllScreens) return 0;
-    // Function keys without Shift send their texts.
+    // Function keys without Shift send their texts; while a line is typed
+    // the text goes into the line instead.
     if (key >= VK_F1 && key <= VK_F12 && !ShiftDown) {
         const int n = key - VK_F1;
-        if (AltDown && !CtrlDown) {
-            SendFunctionKeyText(20 + n);
-        } else if (CtrlDown) {
-            SendFunctionKeyText(8 + n);
-        } else if (n < 8) {
-            SendFunctionKeyText(n);
+        const int text = AltDown && !CtrlDown ? 20 + n : CtrlDown ? 8 + n : n < 8 ? n : -1;
+        if (text >= 0) {
+            if (DialogOpen == 1)
+                PendingFunctionKey = text + 1;
+            else
+                SendFunctionKeyText(text);
         }
         // F9 to F12 alone choose the race view's information panel, which
         // the race display owns.
@@ -312,8 +364,9 @@ int OnKeyDown(int key) {
         case VK_HOME: ToScreen(SC_HOME); return 0;
         case VK_END: ToScreen(SC_END); return 0;
         case VK_BACK:
-            // The on-screen keyboard it toggles comes with the text entry.
+            if (!DialogOpen) OskShown = !OskShown;
             return 0;
+        case VK_CAPITAL: CapsLockOn = !CapsLockOn; return 0;
         default: break;
     }
     if (ShiftDown && key >= VK_F1 && key <= VK_F12) {
@@ -380,10 +433,17 @@ int OnKeyDown(int key) {
         MessageHistoryShown = !MessageHistoryShown;
         return 0;
     }
-    // T and "/" open the chat line once the text entry exists.
+    if (key == 'T' && !ShiftDown && RawKeyScreen()) {
+        OpenChatEntry(ActiveScreen, nullptr);
+        return 0;
+    }
+    if ((key == VK_OEM_2 || key == VK_DIVIDE) && RawKeyScreen()) {
+        OpenChatEntry(ActiveScreen, "/");
+        return 0;
+    }
     if (key < 256) {
         if (RawKeyScreen()) ToScreen(key);
-        SetHeld(key, 1);
+        if (!DialogOpen) SetHeld(key, 1);
     }
     return 0;
 }
@@ -419,7 +479,7 @@ int OnChar(int character) {
         MsgF("Unknown key %d", character, kLightYellow);
         return 0;
     }
-    if (AltDown) {
+    if (AltDown && !CtrlDown) {
         if (character >= '0' && character <= '9') {
             if (g_altDigits >= 3) {
                 PlayUISound(3);
@@ -449,6 +509,8 @@ int OnMouse(int32_t message, int64_t wParam, int64_t lParam) {
             }
             g_lastX = x;
             g_lastY = y;
+            PointerPixelX = x;
+            PointerPixelY = y;
             if (ClientWidth > 0 && ClientHeight > 0) {
                 PointerX = 2.0f * static_cast<float>(x) / static_cast<float>(ClientWidth) - 1.0f;
                 PointerY = 2.0f * static_cast<float>(y) / static_cast<float>(ClientHeight) - 1.0f;
@@ -487,6 +549,8 @@ int OnMouse(int32_t message, int64_t wParam, int64_t lParam) {
         KeyHeld[2] = static_cast<uint8_t>(g_mouse.rightDown);
     }
     if (g_mouse.press) g_mouse.press += (CtrlDown ? 4 : 0) + (ShiftDown ? 8 : 0);
+    // A release lets the on-screen keyboard finish the key it holds.
+    if (g_mouse.release && OskHeldKey) OskKeyUp();
     if (ActiveScreen && ActiveScreen->mouse) ActiveScreen->mouse(ActiveScreen, &g_mouse);
     return 0;
 }
@@ -550,5 +614,8 @@ void ResetWindowInput() {
     g_lastX = g_lastY = 0;
     g_mouse = MouseEvent{};
     g_resultsMode = 0;
+    g_deadKey = 0;
+    PointerPixelX = PointerPixelY = 0;
+    CapsLockOn = 0;
     plat::ClearWindowEvents();
 }

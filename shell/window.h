@@ -69,6 +69,8 @@ constexpr int KEY_HELD_SIZE = 262;
 extern uint8_t KeyHeld[KEY_HELD_SIZE];
 extern int32_t MouseInClient;
 extern float PointerX, PointerY;    // the pointer in interface units
+extern int32_t PointerPixelX, PointerPixelY;  // and in client pixels
+extern int32_t CapsLockOn;
 extern int32_t PendingWindowState;  // a window state asked for by a key (0 none)
 extern int32_t WindowActive;
 

@@ -16,6 +16,7 @@
 #include "base/services.h"
 #include "platform/files.h"
 #include "shell/messages.h"
+#include "shell/process.h"
 #include "support/testutil.h"
 
 using testutil::TempDir;
@@ -24,10 +25,11 @@ using Bytes = std::vector<uint8_t>;
 namespace {
 
 // The message capture records the text whatever the screen; any non-null
-// screen asks the stream to report.
+// screen asks the stream to report (as a message dialog over it, or a
+// message line while it has one).
 ScreenProcess* Screen() {
-    static int placeholder;
-    return reinterpret_cast<ScreenProcess*>(&placeholder);
+    static ScreenProcess placeholder = {};
+    return &placeholder;
 }
 
 Bytes Header(const char* magic, int version) {

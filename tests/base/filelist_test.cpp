@@ -220,14 +220,19 @@ TEST(FileList, DrawShowsTheVisibleRowsWithAScrollBarWhenNeeded) {
     float bottom = list.Draw(screen, OnRow, -0.5f, 0.5f, -0.2f, 0.1f, 3, 3);
     EXPECT_EQ(list.firstVisible, 2);
     EXPECT_FLOAT_EQ(bottom, 0.1f);
-    ASSERT_EQ(FrameButtonCount(), 4);
-    const UiButton* bar = FrameButton(0);
-    EXPECT_EQ(bar->kind, BUTTON_KIND_LIST_AREA);
-    EXPECT_EQ(bar->value, reinterpret_cast<intptr_t>(&list.firstVisible));
-    EXPECT_EQ(bar->value3, 5);
+    // The scroll bar: up arrow, thumb track, down arrow and the wheel area.
+    ASSERT_EQ(FrameButtonCount(), 7);
+    const int kinds[4] = {BUTTON_KIND_SCROLL_UP, BUTTON_KIND_SCROLL_TRACK, BUTTON_KIND_SCROLL_DOWN,
+                          BUTTON_KIND_LIST_AREA};
+    for (int i = 0; i < 4; ++i) {
+        const UiButton* bar = FrameButton(i);
+        EXPECT_EQ(bar->kind, kinds[i]);
+        EXPECT_EQ(bar->value, reinterpret_cast<intptr_t>(&list.firstVisible));
+        EXPECT_EQ(bar->value3, 5);
+    }
     const char* shown[] = {"c", "d", "e"};
     for (int r = 0; r < 3; ++r) {
-        const UiButton* b = FrameButton(1 + r);
+        const UiButton* b = FrameButton(4 + r);
         EXPECT_STREQ(b->text, shown[r]);
         EXPECT_EQ(b->value, 2 + r);
         EXPECT_EQ(b->owner, screen);
@@ -236,7 +241,7 @@ TEST(FileList, DrawShowsTheVisibleRowsWithAScrollBarWhenNeeded) {
         EXPECT_FLOAT_EQ(b->right, 0.5f);
         EXPECT_FLOAT_EQ(b->top, -0.2f + 0.1f * float(r));
         EXPECT_FLOAT_EQ(b->bottom, -0.1f + 0.1f * float(r));
-        EXPECT_EQ(b->colours, 2 + r == 3 ? ListColourHighlighted : ListColourNormal);
+        EXPECT_EQ(b->textColour, 2 + r == 3 ? ListColourHighlighted : ListColourNormal);
     }
 
     // Everything fits: no bar, the first visible row goes back to 0.

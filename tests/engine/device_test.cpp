@@ -118,10 +118,7 @@ TEST_F(EngineTest, DeviceCapsAndQueries) {
         EXPECT_TRUE(EventQueryDone(i));
     }
     EXPECT_FALSE(IssueEventQuery(EVENT_QUERY_COUNT));
-    for (int frame = 0; frame < 5; ++frame) {
-        EndFrameSync();
-        IssueFrameQuery();
-    }
+    for (int frame = 0; frame < 5; ++frame) IssueFrameQuery();
     EXPECT_EQ(FrameQueryIndex(), 1);
 
     // The queries and every other device object go with the device.

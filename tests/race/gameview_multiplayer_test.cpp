@@ -6,6 +6,8 @@
 // car taken over and released, all through the real game view.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -21,11 +23,14 @@
 #include "net/session_standin.h"
 #include "net/sessionstatus.h"
 #include "platform/clock.h"
+#include "race/camera.h"
 #include "remote/dexlink.h"
-#include "race/camera_standin.h"
 #include "race/car_access.h"
 #include "race/gameview.h"
 #include "race/gameview_parts_standin.h"
+#include "scene/cardraw.h"
+#include "support/datalinks.h"
+#include "support/testutil.h"
 #include "race/net_standin.h"
 #include "race/racecontrol.h"
 #include "race/services.h"
@@ -353,38 +358,45 @@ TEST_F(MultiplayerViewTest, RemoteModelsAndSkinsWaitForTheStartThenLoadOneAtATim
     ASSERT_EQ(race->startSeconds, 3 / 2 + 12);
     EXPECT_EQ(view->nextModelLoadTime, 4000u + 13 * 1000u) << "the start and its lights first";
     GameViewPartsStandInState& parts = GameViewPartsStandIn;
-    parts.modelReload[0] = me;  // driven here: never reloaded under it
-    parts.modelReload[1] = two;
-    parts.modelReload[2] = one;
-    parts.skinPending[0] = one;
+    testutil::LinkGeneratedData(testutil::DataRoot());  // the models load again from here
+    // The second car's chosen skin is not there: it waits for its download.
+    static ColourConfig missing{};
+    std::snprintf(missing.name, sizeof missing.name, "nosuch");
+    ColourConfig* kept = one->colours;
+    one->colours = &missing;
+    ASSERT_EQ(one->LoadModel(), 1);
+    ASSERT_TRUE(CarNeedsSkin(one));
+    EXPECT_FALSE(CarNeedsSkin(two));
+    DeferCarModel(me);  // driven here: never reloaded under it
+    DeferCarModel(two);
+    DeferCarModel(one);
     // The own car stands on the grid throughout: every moment is safe.
     auto until = [&](uint32_t ms) {
         while (CurrentGameView && ProgramTimeMs < ms) Frames(1);
     };
     until(17000);
-    EXPECT_EQ(parts.modelsReloaded + parts.skinsApplied, 0);
+    EXPECT_TRUE(CarNeedsModelReload(one) && CarNeedsModelReload(two) && CarNeedsSkin(one));
     until(17020);
-    EXPECT_EQ(parts.modelsReloaded, 1);
-    EXPECT_EQ(parts.lastLoaded, one) << "the first remote car in slot order";
+    EXPECT_FALSE(CarNeedsModelReload(one)) << "the first remote car in slot order";
+    EXPECT_TRUE(CarNeedsModelReload(two));
     EXPECT_EQ(view->modelLoadState, MODEL_LOAD_CAR_LOADED);
     until(17040);  // the frame after a load only sets the pause
     EXPECT_EQ(view->modelLoadState, MODEL_LOAD_IDLE);
     EXPECT_EQ(view->nextModelLoadTime, 17240u);
     until(17240);
-    EXPECT_EQ(parts.modelsReloaded, 1);
+    EXPECT_TRUE(CarNeedsModelReload(two));
     until(17260);
-    EXPECT_EQ(parts.modelsReloaded, 2);
-    EXPECT_EQ(parts.lastLoaded, two);
-    EXPECT_EQ(parts.skinsApplied, 0) << "models before skins";
+    EXPECT_FALSE(CarNeedsModelReload(two));
+    EXPECT_TRUE(CarNeedsSkin(one)) << "models before skins; the reloaded model still waits for its skin";
     until(17500);
-    EXPECT_EQ(parts.skinsApplied, 1);
-    EXPECT_EQ(parts.lastLoaded, one);
+    EXPECT_FALSE(CarNeedsSkin(one));
+    EXPECT_TRUE(CarUsesDefaultSkin(one)) << "the skin did not come: the default one stays";
     // Nothing waits: the next look is 500 ms away.
     until(17740);
     EXPECT_EQ(view->modelLoadState, MODEL_LOAD_IDLE);
     EXPECT_EQ(view->nextModelLoadTime, 18240u);
     EXPECT_TRUE(CarNeedsModelReload(me));
-    EXPECT_EQ(parts.modelsReloaded, 2);
+    one->colours = kept;
 
     // A finished skin download: asked for by name, taken in the next frame.
     parts.skinDownloadFinished = true;
@@ -441,7 +453,7 @@ TEST_F(MultiplayerViewTest, ModelsLoadOnlyWhileEveryLocalDriverIsStoppedInThePit
     EXPECT_TRUE(IsSafeToLoadModels());
     SessionAction.pending = 0;
     // An unsafe moment only moves the next look on.
-    GameViewPartsStandIn.modelReload[0] = remote.car;
+    DeferCarModel(remote.car);
     view->nextModelLoadTime = ProgramTimeMs;
     view->modelLoadState = MODEL_LOAD_SKIN_TAKEN;
     set(you, driving);
@@ -449,7 +461,7 @@ TEST_F(MultiplayerViewTest, ModelsLoadOnlyWhileEveryLocalDriverIsStoppedInThePit
     ProgramTimeMs += kFrameMs;
     plat::AdvanceTestClock(kFrameMs);
     view->Frame();
-    EXPECT_EQ(GameViewPartsStandIn.modelsReloaded, 0);
+    EXPECT_TRUE(CarNeedsModelReload(remote.car));
     EXPECT_EQ(view->modelLoadState, MODEL_LOAD_IDLE);
     EXPECT_EQ(view->nextModelLoadTime, ProgramTimeMs + 500);
     // Outside multiplayer every moment is safe.
@@ -490,11 +502,12 @@ TEST_F(MultiplayerViewTest, TheNearCarListKeepsTheFourNearestNewestFirstAmongEqu
 
     // From the camera, among the cars drawn in the last frame (the camera is
     // no car: one at its place is nearest).
-    const CameraStandInState camera = CameraStandIn;
-    CameraStandIn.position = c[1]->referencePosition;
-    GameViewPartsStandIn.hiddenCar = c[4];
+    const FixVec camera = TheCamera.position;
+    TheCamera.position = c[1]->referencePosition;
+    CurrentCamera = &TheCamera;
+    for (int i = 0; i < 6; ++i) CarDrawingOf(c[i], true)->visibleLastFrame = i != 4;
     FindCarsNearCamera();
-    CameraStandIn = camera;
+    TheCamera.position = camera;
     ASSERT_EQ(NearCars.count, 4);
     const Car* seen[4] = {c[1], c[2], c[0], c[5]};  // 0, 400, 900, 1000; c[3] 1300 stays out
     for (int i = 0; i < 4; ++i) EXPECT_EQ(NearCars.cars[i].car, seen[i]) << i;

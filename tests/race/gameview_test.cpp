@@ -19,6 +19,7 @@
 #include "race/net_standin.h"
 #include "race/services.h"
 #include "race/session.h"
+#include "race/viewfiles.h"
 #include "shell/mainloop.h"
 #include "shell/process.h"
 #include "shell/services.h"
@@ -434,17 +435,21 @@ TEST_F(GameViewTest, TheLookKeysTurnTheHeadAndTheRearViewSnapsItStraightAndBack)
 
     // The rear view: straight at once, and at once back to the view's own
     // head turn when released; the smoothing then goes on from there.
-    GameViewPartsStandIn.headTurn = 0.3f;
+    // (the view's own turn is the rotation of its custom view, signed by
+    // the driver's side)
+    TheCustomView.driver.rotation = TheCustomView.custom.rotation = 0.3f;
+    const float own = ViewHeadTurn(v->viewedCar, ViewMode);
+    ASSERT_NEAR(std::fabs(own), 0.3f, 1e-6f);
     hold(false, false, true, 1);
     EXPECT_EQ(v->lookDirection, LOOK_REAR_VIEW);
     EXPECT_EQ(v->headAngle, 0.0f);
     EXPECT_EQ(v->headRate, 0.0f);
     hold(false, false, false, 1);
-    EXPECT_EQ(v->headAngle, 0.3f);
-    GameViewPartsStandIn.headTurn = 0.0f;
+    EXPECT_EQ(v->headAngle, own);
+    TheCustomView.driver.rotation = TheCustomView.custom.rotation = 0.0f;
     hold(false, false, false, 1);
-    EXPECT_LT(v->headAngle, 0.3f);
-    EXPECT_GT(v->headAngle, 0.2f);
+    EXPECT_LT(std::fabs(v->headAngle), 0.3f);
+    EXPECT_GT(std::fabs(v->headAngle), 0.2f);
 
     // A session that forces the cockpit view has no rear view.
     RaceNetStandIn.sessionFlags = SESSION_FORCE_COCKPIT;

@@ -22,6 +22,7 @@
 #include "race/net_standin.h"
 #include "race/race_fixture.h"
 #include "race/session.h"
+#include "race/viewfiles.h"
 #include "shell/command_services_standin.h"
 #include "shell/commands.h"
 #include "shell/handover.h"
@@ -101,6 +102,7 @@ TEST_F(Commands, WordsChangeTheirSettingsOrAnswerWithTheirError) {
         std::function<bool()> effect;
     };
     auto& S = CommandServicesStandIn;
+    TheCustomView.changed = 1;  // saved by "/view save"
     const Case cases[] = {
         {"/horn 3", "", [] { return Player.horn == 2; }},
         {"/HORN 6", "Parameter is not valid", [] { return Player.horn == 2; }},
@@ -115,7 +117,7 @@ TEST_F(Commands, WordsChangeTheirSettingsOrAnswerWithTheirError) {
         {"/view heli", "", [&] { return S.viewMode == 1; }},
         {"/View Custom", "", [&] { return S.viewMode == 4; }},
         {"/view sideways", "Parameter is not valid", [&] { return S.viewMode == 4; }},
-        {"/view save", "", [&] { return S.savedViews == 1; }},
+        {"/view save", "", [] { return TheCustomView.changed == 0; }},
         {"/ctrlf 3 /echo third", "", [] { return std::string(FunctionKeyTexts[10]) == "/echo third"; }},
         {"/altf 12 hello all", "", [] { return std::string(FunctionKeyTexts[31]) == "hello all"; }},
         {"/ctrlf 13 x", "Parameter is not valid", nullptr},

@@ -100,19 +100,19 @@ TEST_F(TextTest, PlateWidthAndDirectGlyphQuads) {
 }
 
 TEST_F(TextTest, KeyboardCodePageFollowsTheLocaleAndSaysWhenItChanges) {
-    KeyboardCodePageIndex = 0;
+    TypingCodePage = 0;
     ClearShownMessages();
     GetKeyboardLayoutName(true, 1251);
-    EXPECT_EQ(KeyboardCodePageIndex, 5);
+    EXPECT_EQ(TypingCodePage, 5);
     EXPECT_STREQ(LastShownMessage(), "Keyboard : Cyrillic");
     ClearShownMessages();
     GetKeyboardLayoutName(true, 1251);
     EXPECT_EQ(ShownMessageCount(), 0);  // unchanged: nothing said
     GetKeyboardLayoutName(false, 437);  // unknown: code page 0, in the log only
-    EXPECT_EQ(KeyboardCodePageIndex, 0);
+    EXPECT_EQ(TypingCodePage, 0);
     EXPECT_EQ(ShownMessageCount(), 0);
     GetKeyboardLayoutName(false);
-    EXPECT_EQ(KeyboardCodePageIndex, 0);
+    EXPECT_EQ(TypingCodePage, 0);
     EXPECT_FALSE(KeyboardLayout.inputMethod);
 }
 

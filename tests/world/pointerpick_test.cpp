@@ -6,8 +6,11 @@
 #include <cstring>
 
 #include "../car/physics_fixture.h"
-#include "race/camera_standin.h"
+#include <cmath>
+
+#include "race/camera.h"
 #include "race/session.h"
+#include "shell/window.h"
 #include "shape_fixture.h"
 #include "world/material.h"
 #include "world/world.h"
@@ -20,17 +23,27 @@ class PointerPick : public ::testing::Test {
 protected:
     void SetUp() override {
         for (int i = 0; i < tw.world->materialCount; i++) tw.world->materials[i].flags |= MATF_HAS_LIGHT;
-        CameraStandIn = CameraStandInState{
-            true, {0, 0, -1}, true, {3 * M, 12 * M, 0}, {0, 10 * M, 30 * M}, {0, 0, -M}, 1.0f};
+        // A 400 x 400 window with the pointer in its middle, a view one
+        // radian wide.
+        ClientWidth = ClientHeight = 400;
+        MouseInClient = 1;
+        PointerX = PointerY = 0.0f;
+        CurrentView.viewWidth = float(2.0 * std::tan(0.5));
+        Look(0, 10);
         fixture::StartRace();
     }
     void TearDown() override {
-        CameraStandIn.pointerOverView = false;
+        MouseInClient = 0;
+        ClientWidth = ClientHeight = 0;
+        CurrentCamera = nullptr;
         CurrentRace = nullptr;
     }
     // Points the camera straight down at (x, y) from height h.
     void Look(float x, float y, float h = 30.0f) {
-        CameraStandIn.position = {int32_t(x * M), int32_t(y * M), int32_t(h * M)};
+        TheCamera.position = {int32_t(x * M), int32_t(y * M), int32_t(h * M)};
+        Camera::SetBackDirection(&TheCamera, FixVec{0, 0, M});
+        Camera::BuildViewMatrix(&TheCamera, false);
+        CurrentCamera = &TheCamera;
     }
     shapefix::TestWorld tw;
 };
@@ -52,10 +65,11 @@ TEST_F(PointerPick, RoadUnderThePointerElseTheGroundPlane) {
     w->UpdatePointerRay(0);
     ASSERT_EQ(w->GetPointerHit(0), 1);
     EXPECT_EQ(w->pick.hitObject, -1);
-    EXPECT_EQ(w->pick.resultPoint[0], 3 * M);
+    EXPECT_EQ(w->pick.resultPoint[0], 0);
+    EXPECT_EQ(w->pick.resultPoint[1], 40 * M) << "straight below the eye";
     EXPECT_FLOAT_EQ(w->pick.resultNormal[2], 1.0f);
     // Off the 3D view: nothing.
-    CameraStandIn.pointerOverView = false;
+    MouseInClient = 0;
     w->UpdatePointerRay(0);
     EXPECT_EQ(w->GetPointerHit(0), 0);
 }
@@ -64,19 +78,24 @@ TEST_F(PointerPick, PicksOncePerMoveOfThePointerOrCamera) {
     World* w = tw.world;  // no objects: the ground plane answers
     w->UpdatePointerRay(0);
     ASSERT_EQ(w->GetPointerHit(0), 1);
-    EXPECT_EQ(w->pick.resultPoint[1], 12 * M);
-    // Nothing moved: the stored pick stands even though the ground point
-    // the camera would give now differs.
-    CameraStandIn.groundPoint.y = 13 * M;
+    EXPECT_EQ(w->pick.resultPoint[1], 10 * M);
+    // Nothing moved: the stored pick stands.
     w->UpdatePointerRay(0);
-    ASSERT_EQ(w->GetPointerHit(0), 1);
-    EXPECT_EQ(w->pick.resultPoint[1], 12 * M);
-    // The pointer moved: picked again.
-    CameraStandIn.pointerRay = {0.0f, 0.6f, -0.8f};
+    EXPECT_EQ(w->pick.state, 2);
+    // The pointer moved down the window: picked again, farther north (the
+    // top of the picture looks south).
+    PointerY = 0.25f;
     w->UpdatePointerRay(0);
     EXPECT_EQ(w->pick.state, 0);
     ASSERT_EQ(w->GetPointerHit(0), 1);
-    EXPECT_EQ(w->pick.resultPoint[1], 13 * M);
+    FixVec ground;
+    ASSERT_EQ(Camera::MouseGroundPoint(&TheCamera, &ground), 1);
+    EXPECT_EQ(w->pick.resultPoint[1], ground.y);
+    EXPECT_GT(ground.y, 10 * M);
+    // The camera moved: picked again.
+    Look(0, 20);
+    w->UpdatePointerRay(0);
+    EXPECT_EQ(w->pick.state, 0);
 }
 
 TEST_F(PointerPick, ACarNearerThanTheWorldIsPickedAFartherOneIsNot) {
@@ -102,7 +121,6 @@ TEST_F(PointerPick, ACarNearerThanTheWorldIsPickedAFartherOneIsNot) {
     near.FreeArrays();
     ASSERT_TRUE(fixture::BuildBox(&near, fixture::BoxShape{}, fixture::Metres(0, 10, 1)));  // under the road
     CurrentRace->players[0].car = &near;
-    CameraStandIn.pointerRay = {0.0f, 0.0f, -1.0f};
     Look(0, 10, 29);
     w->UpdatePointerRay(1);
     ASSERT_EQ(w->GetPointerHit(1), 1);

@@ -1,4 +1,0 @@
-#include "base/view.h"
-
-Camera* CurrentCamera = nullptr;
-ViewFrustum CurrentViewFrustum = {};

@@ -1,0 +1,457 @@
+// The drawn car and the game view's scene: the generated car's lamps and
+// mirrors found by their names, skins by colour set with unsafe names
+// refused, the mirror cameras (planar and convex) and the combined eye, the
+// slots of the mirror texture, the shadow casters and their limit, and
+// whole frames of a race drawn through the headless device.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "base/options.h"
+#include "car/car.h"
+#include "car/car_fixture.h"
+#include "car/services.h"
+#include "engine/batch.h"
+#include "engine/device.h"
+#include "engine/texture.h"
+#include "platform/gl_graphics.h"
+#include "race/camera.h"
+#include "race/view_race_fixture.h"
+#include "race/viewfiles.h"
+#include "race/views.h"
+#include "scene/cardraw.h"
+#include "scene/gameview_scene.h"
+#include "scene/object3d.h"
+#include "scene/render.h"
+#include "race/services.h"
+#include "shell/window.h"
+#include "support/datalinks.h"
+#include "support/testutil.h"
+
+namespace {
+
+constexpr float kFix = 65536.0f;
+
+// ---- The car's parts --------------------------------------------------------------------
+
+TEST(CarParts, TheGeneratedCarsLampsAndMirrorsAreFoundByTheirNames) {
+    std::unique_ptr<Car> saloon(carfx::LoadCar("POR"));
+    ASSERT_NE(saloon, nullptr);
+    const CarDrawing* d = saloon->drawing;
+    ASSERT_NE(d, nullptr);
+    // Two lamps a group (two triangles each); the indicators by side.
+    struct Case {
+        int group;
+        int triangles;
+    } cases[] = {{LIGHT_BRAKE, 4},       {LIGHT_TAIL, 4},      {LIGHT_HEAD, 4},      {LIGHT_INDICATOR_1, 4},
+                 {LIGHT_INDICATOR_2, 4}, {LIGHT_REVERSE, 2},   {LIGHT_REAR_FOG, 0},  {LIGHT_FRONT_FOG, 0}};
+    for (const Case& c : cases) EXPECT_EQ(d->lights[c.group].triangleCount, c.triangles) << c.group;
+    EXPECT_EQ(d->lights[LIGHT_BRAKE].colour.r, saloon->lightColours[LIGHT_BRAKE].r);
+    // The skinned body material names the colour set's skin.
+    EXPECT_FALSE(d->usesDefaultSkin);
+    EXPECT_STREQ(saloon->model->materials[0].texture, "POR_default");
+    // Three mirrors facing the driver: the centre one planar, the side ones
+    // bulging (their corner normals spread outwards).
+    for (int m = 0; m < CAR_MIRRORS; ++m) {
+        const CarMirror& mirror = d->mirrors[m];
+        ASSERT_TRUE(mirror.present) << m;
+        EXPECT_LT(mirror.normal.y, -0.5f) << "towards the driver behind it";
+        EXPECT_GT(mirror.radius, 0);
+        const float spread = mirror.cornerNormals[0].x - mirror.cornerNormals[1].x;
+        if (m == 0) {
+            EXPECT_EQ(spread, 0.0f);
+        } else {
+            EXPECT_NE(spread, 0.0f);
+        }
+    }
+    EXPECT_LT(d->mirrors[1].point.x, 0.0f) << "side 1 on the left";
+    EXPECT_GT(d->mirrors[2].point.x, 0.0f);
+    // The formula car has no roof for a centre mirror.
+    std::unique_ptr<Car> formula(carfx::LoadCar("HSP"));
+    ASSERT_NE(formula, nullptr);
+    EXPECT_FALSE(formula->drawing->mirrors[0].present);
+    EXPECT_TRUE(formula->drawing->mirrors[1].present);
+    // The brake lamps light with the brake, the indicators blink.
+    saloon->lamps[0] = 1;
+    EXPECT_TRUE(CarLitLightGroups(saloon.get()) & (1u << LIGHT_BRAKE));
+    saloon->lamps[0] = 0;
+    EXPECT_EQ(CarLitLightGroups(saloon.get()), 0u);
+    // The model's parts go with the model.
+    saloon->UnloadModel();
+    EXPECT_EQ(saloon->drawing, nullptr);
+}
+
+TEST(CarParts, ASkinIsTheColourSetsAndUnsafeNamesAreRefused) {
+    testutil::LinkGeneratedData(testutil::DataRoot());
+    std::filesystem::create_directories("data/skins");
+    std::unique_ptr<Car> car(carfx::LoadCar("POR"));
+    ASSERT_NE(car, nullptr);
+    ColourConfig set{};
+    car->colours = &set;
+    struct Case {
+        const char* name;
+        bool file;  // a skin file of that name is there
+        bool defaultSkin;
+    } cases[] = {
+        {"default", false, false},   // the generated skin
+        {"blue", false, true},       // missing: drawn in the default skin
+        {"mine", true, false},       // a user's own .jpg
+        {"..\\mine", true, true},    // a way out of the folder
+        {"a/b", false, true},        {"c:mine", false, true}, {"", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::snprintf(set.name, sizeof set.name, "%s", c.name);
+        if (c.file) {
+            ASSERT_TRUE(testutil::WriteText(std::string("data/skins/POR_") + c.name + ".jpg", "x"));
+        }
+        EXPECT_EQ(CarUsesDefaultSkin(car.get()), c.defaultSkin);
+        ASSERT_EQ(car->LoadModel(), 1);
+        EXPECT_EQ(car->drawing->usesDefaultSkin, c.defaultSkin);
+        // The skinned material is named by the skin that is drawn.
+        const std::string drawn = c.defaultSkin ? "POR_default" : std::string("POR_") + c.name;
+        EXPECT_EQ(std::string(car->model->materials[0].texture), drawn);
+    }
+    EXPECT_FALSE(IsSafeSkinName("x..y"));
+    EXPECT_TRUE(IsSafeSkinName("red_2"));
+    EXPECT_FALSE(SkinFileExists("POR_..\\mine")) << "the file lookup refuses the name too";
+    EXPECT_EQ(GetSkinTexture("../POR_default", 0), nullptr);
+    car->colours = nullptr;
+}
+
+// ---- Mirror cameras ---------------------------------------------------------------------
+
+// A car of the test's own with one mirror of each kind, in the car's frame:
+// the planar centre one 1 m ahead of the eye at (0, 0, 1), the convex one
+// 1 m to the right of that.
+class MirrorCameras : public ::testing::Test {
+protected:
+    MirrorCameras() {
+        car.orientation = Mat3f{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+        car.seatPosition = Vec3f{0.0f, 0.0f, 0.4f};
+        car.hasDriver = 1;
+        CarDrawing* d = CarDrawingOf(&car, true);
+        Square(&d->mirrors[0], Vec3f{0, 1, 1}, false);
+        Square(&d->mirrors[1], Vec3f{1, 1, 1}, true);
+    }
+    static void Square(CarMirror* m, Vec3f p, bool convex) {
+        m->present = true;
+        m->point = p;
+        m->normal = Vec3f{0, -1, 0};
+        m->referenceY = p.y - 0.05f;
+        const float h = 0.1f;
+        const Vec3f corner[4] = {{p.x - h, p.y, p.z - h}, {p.x + h, p.y, p.z - h}, {p.x + h, p.y, p.z + h}, {p.x - h, p.y, p.z + h}};
+        for (int k = 0; k < 4; ++k) {
+            m->corners[k] = corner[k];
+            Vec3f n{0, -1, 0};
+            if (convex) {
+                // From the sphere's centre behind the glass.
+                n = Vec3f{(corner[k].x - p.x) / SIDE_MIRROR_RADIUS, -1.0f, (corner[k].z - p.z) / SIDE_MIRROR_RADIUS};
+                Vec3f::Normalise(&n);
+            }
+            m->cornerNormals[k] = n;
+        }
+    }
+    Car car;
+};
+
+TEST_F(MirrorCameras, PlanarAndConvexMirrorsPlaceTheirCamerasAndFrusta) {
+    const Vec3f E{0, 0, 1};
+    struct Case {
+        const char* what;
+        int mirror;
+        Vec3f eye, offset;
+        int result;
+        Vec3f position;
+        float nearZ, left, right, bottom, top;
+    } cases[] = {
+        {"planar: the eye reflected", 0, E, {0, 0, 0}, 1, {0, 2, 1}, 1.0f, -0.1f, 0.1f, -0.1f, 0.1f},
+        {"planar, moved aside", 0, E, {0.05f, 0, 0}, 1, {0, 2, 1}, 1.0f, -0.05f, 0.15f, -0.1f, 0.1f},
+        {"convex: between the foot and the focus, wider", 1, E, {0.05f, 0, 0}, 1, {0.5f, 1.5f, 1}, 0.56f, 0.745f,
+         1.371f, -0.222f, 0.222f},
+        {"an eye beside the glass", 0, {3, 1, 1}, {0, 0, 0}, 0, {3, 1, 1}, 0.01f, 0, 0, 0, 0},
+        {"the rear eye without a mirror", 2, E, {0, 0, 0}, 0, {0, 0.6f - 0.05f, 0.4f + 0.62f}, 0.2f, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MirrorFrustum f{0.2f, 0, 0, 0, 0};
+        Vec3f at{9, 9, 9};
+        EXPECT_EQ(SetupMirrorCamera(&car, c.mirror, c.eye, c.offset, &f, &at), c.result);
+        EXPECT_NEAR(at.x, c.position.x, 1e-4f);
+        EXPECT_NEAR(at.y, c.position.y, 1e-4f);
+        EXPECT_NEAR(at.z, c.position.z, 1e-4f);
+        EXPECT_NEAR(f.nearZ, c.nearZ, 1e-3f);
+        if (c.result) {
+            EXPECT_NEAR(f.left, c.left, 0.01f);
+            EXPECT_NEAR(f.right, c.right, 0.01f);
+            EXPECT_NEAR(f.bottom, c.bottom, 0.01f);
+            EXPECT_NEAR(f.top, c.top, 0.01f);
+        }
+    }
+    // Without an out position the camera goes there, in the world.
+    car.referencePosition = FixVec{int32_t(100 * kFix), 0, 0};
+    MirrorFrustum f{0.2f, 0, 0, 0, 0};
+    SetupMirrorCamera(&car, 0, E, Vec3f{0, 0, 0}, &f, nullptr);
+    EXPECT_EQ(TheCamera.position.x, int32_t(100 * kFix));
+    EXPECT_EQ(TheCamera.position.y, int32_t(2 * kFix));
+}
+
+TEST(MirrorPass, TheCombinedEyeSeesEveryMirrorsFrustumAndTheSlotsTileTheTexture) {
+    const float l = -0.2f, r = 0.3f, b = -0.1f, t = 0.15f;
+    Vec3f p[3] = {{0, 0, 0}, {0.5f, 0.2f, 0}, {-0.4f, -0.1f, 0.3f}};
+    FitCombinedMirrorEye(p, 3, l, r, b, t);
+    // Every other eye lies inside the union frustum from the first.
+    const Vec3f nR{1 / std::sqrt(r * r + 1), r / std::sqrt(r * r + 1), 0};
+    const Vec3f nL{-1 / std::sqrt(l * l + 1), -l / std::sqrt(l * l + 1), 0};
+    const Vec3f nT{0, t / std::sqrt(t * t + 1), 1 / std::sqrt(t * t + 1)};
+    const Vec3f nB{0, -b / std::sqrt(b * b + 1), -1 / std::sqrt(b * b + 1)};
+    for (int i = 1; i < 3; ++i) {
+        const Vec3f w{p[i].x - p[0].x, p[i].y - p[0].y, p[i].z - p[0].z};
+        for (const Vec3f& n : {nR, nL, nT, nB}) EXPECT_LE(w.x * n.x + w.y * n.y + w.z * n.z, 0.0011f) << i;
+    }
+    EXPECT_GT(p[0].y, 0.2f) << "moved ahead, away from the view";
+
+    // Without VR the three mirrors fill the top half and the two bottom
+    // quarters; with VR each eye gets a 1024 x 256 or 512 x 256 strip.
+    struct Case {
+        int slot;
+        bool vr;
+        SlotRectangle r;
+    } slots[] = {
+        {0, false, {0, 0, 1024, 512}},   {2, false, {0, 512, 512, 1024}}, {4, false, {512, 512, 1024, 1024}},
+        {1, false, {0, 0, 0, 0}},        {0, true, {0, 0, 1024, 256}},    {1, true, {0, 256, 1024, 512}},
+        {2, true, {0, 512, 512, 768}},   {3, true, {0, 768, 512, 1024}},  {4, true, {512, 512, 1024, 768}},
+        {5, true, {512, 768, 1024, 1024}},
+    };
+    for (const Case& c : slots) {
+        const SlotRectangle got = MirrorSlotRectangle(c.slot, c.vr);
+        EXPECT_EQ(got.x0, c.r.x0) << c.slot << c.vr;
+        EXPECT_EQ(got.y0, c.r.y0) << c.slot << c.vr;
+        EXPECT_EQ(got.x1, c.r.x1) << c.slot << c.vr;
+        EXPECT_EQ(got.y1, c.r.y1) << c.slot << c.vr;
+    }
+    // The culling viewport keeps the union's aspect within 64 and 16384 rows.
+    EXPECT_EQ(MirrorCullHeight(MirrorFrustum{0.2f, -0.5f, 0.5f, -0.25f, 0.25f}), 512);
+    EXPECT_EQ(MirrorCullHeight(MirrorFrustum{0.2f, -0.01f, 0.01f, -1.0f, 1.0f}), 16384);
+    EXPECT_EQ(MirrorCullHeight(MirrorFrustum{0.2f, -1.0f, 1.0f, -0.01f, 0.01f}), 64);
+}
+
+// ---- Shadow casters ------------------------------------------------------------------------
+
+TEST(SceneShadows, OnlyThirtyTwoCarsCastAndTheFourNearestInDetail) {
+    carfx::RaceSlots race;
+    std::vector<std::unique_ptr<Car>> cars;
+    for (int i = 0; i < 40; ++i) {
+        cars.emplace_back(new Car);
+        Car* c = cars.back().get();
+        c->model = CarObjectNew();
+        c->orientation = Mat3f{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+        // In a line ahead of the camera, 6 m apart, the farthest first.
+        c->referencePosition = FixVec{0, int32_t((250 - 6 * i) * kFix), 0};
+        race.Put(i, c, uint8_t(i + 1));
+    }
+    const int32_t keptMode = Options.shadowMode;
+    Camera::Init(&TheCamera, FixVec{0, 0, int32_t(2 * kFix)}, FixVec{0, -65536, 0}, 65536, FixVec{0, 0, 65536});
+    Camera::BuildViewMatrix(&TheCamera, false);
+    Camera::SetupProjection(&TheCamera, 0, 0, 1024, 512, 0, 0, 1.0f, 0.1f, false);
+    SortCarsByDistance(TheCamera.position);
+    CarDetailFactor = 1.0f;
+    SceneFrame.distanceFactor = 1.0f;
+    SceneFrame.carsPrepared = false;
+    FlagVisibleCars(PASS_MAIN);
+    PrepareCars(2.0f);
+    struct Case {
+        int mode, pass, detailed;
+    } cases[] = {{2, PASS_MAIN, 4}, {2, PASS_MIRROR, 0}, {1, PASS_MAIN, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mode << " " << c.pass);
+        Options.shadowMode = c.mode;
+        for (auto& car : cars) car->drawing->visibility = c.pass == PASS_MIRROR ? 1 : 2;
+        SceneFrame.pass = c.pass;
+        EXPECT_EQ(RenderCarShadows(), SHADOW_CASTERS);
+        int detailed = 0;
+        for (int i = 0; i < ShadowCasterCount; ++i) detailed += ShadowCasters[i].detailed;
+        EXPECT_EQ(detailed, c.detailed);
+        // The body shadows of the near cars first, nearest first; then the
+        // plain ones of the cars farther off.
+        EXPECT_EQ(ShadowCasters[0].car, cars[39].get());
+        EXPECT_EQ(ShadowCasters[0].kind, CAR_SHADOW_BODY);
+        EXPECT_EQ(ShadowCasters[SHADOW_CASTERS - 1].kind, CAR_SHADOW_PLAIN);
+        for (int i = 1; i < ShadowCasterCount; ++i) EXPECT_LE(ShadowCasters[i - 1].kind, ShadowCasters[i].kind);
+        EXPECT_TRUE(ShadowCasters[0].detailed == (c.detailed > 0));
+    }
+    Options.shadowMode = keptMode;
+    DrawOrderTree.Reset();
+    CurrentCamera = nullptr;
+}
+
+// ---- Whole frames ----------------------------------------------------------------------------
+
+// A race on the default track drawn through the headless device.
+class DrawnRace : public viewfix::ViewRace {
+protected:
+    void SetUp() override {
+        ViewRace::SetUp();
+        ClientWidth = 1280;
+        ClientHeight = 720;
+        GraphicsEnabled = 1;
+        ASSERT_EQ(VKRE::PreInit(2, 0), VKRE_OK);
+        ASSERT_EQ(VKRE::Init(nullptr, -1), VKRE_OK);
+    }
+    void TearDown() override {
+        ViewRace::TearDown();
+        ReleaseSceneRenderTargets();
+        ReleaseGraphics();
+        GraphicsEnabled = 0;
+        ClientWidth = ClientHeight = 0;
+    }
+    // One frame of the view drawn and presented.
+    void DrawnFrame() {
+        BeginScene();
+        Frame(20);
+        PresentFrame();
+    }
+};
+
+TEST_F(DrawnRace, TheCockpitViewDrawsTheCarsAndTheMirrorsIntoTheirSlots) {
+    GameView* view = StartView({{"me", PLAYER_LOCAL}, {"a", PLAYER_LOCAL_AI}, {"b", PLAYER_LOCAL_AI},
+                                {"c", PLAYER_LOCAL_AI}});
+    ASSERT_NE(view, nullptr);
+    Options.mirrorInternal = 1;  // the cockpit mirrors
+    GameView::SetViewMode(3);
+    ASSERT_EQ(ViewMode, 3);
+    for (int i = 0; i < 3; ++i) DrawnFrame();
+    EXPECT_TRUE(LastSceneFrame.drew3D);
+    EXPECT_TRUE(LastSceneFrame.mirrorDrawn);
+    EXPECT_GT(LastFrameStats().drawCalls, 0);
+    // The own car (its cockpit) and, in the mirrors, the cars on the grid
+    // behind it.
+    EXPECT_GE(SceneFrame.carsDrawn, 3);
+    // The centre and the driver's side mirror are on screen, and every
+    // slot drawn holds its picture inside its rectangle of the texture.
+    int drawn = 0;
+    for (int s = 0; s < MIRROR_SLOTS; ++s) {
+        const MirrorSlot& m = MirrorSlots[s];
+        if (!m.size) continue;
+        ++drawn;
+        const SlotRectangle r = MirrorSlotRectangle(s, false);
+        EXPECT_GE(m.u * 1024, r.x0) << s;
+        EXPECT_LE(m.u * 1024, r.x1) << s;
+        EXPECT_GE(m.v * 1024, r.y0) << s;
+        EXPECT_LE(m.v * 1024, r.y1) << s;
+        EXPECT_GT(m.scale, 0.0f);
+    }
+    EXPECT_EQ(drawn, 2);
+    // Behind the own car on the grid: nothing in the mirrors is the own car.
+    EXPECT_FALSE(view->ownCar->drawing->visibility & 1) << "the own car is not in its mirrors";
+    // The follow view's rear-view strip: no cockpit slots.
+    Options.mirrorExternal = 1;
+    GameView::SetViewMode(0);
+    DrawnFrame();
+    EXPECT_EQ(LastSceneFrame.mirrorMode, 2);
+    EXPECT_TRUE(LastSceneFrame.mirrorDrawn);
+    for (const MirrorSlot& m : MirrorSlots) EXPECT_EQ(m.size, 0);
+    // The cars seen in the last frame are the near-car list's candidates.
+    int seen = 0;
+    for (int i = 0; i < race->playerCount; ++i) seen += CarWasVisible(race->players[i].car);
+    EXPECT_GE(seen, 2);
+}
+
+}  // namespace
+
+// ---- Through the OpenGL renderer -------------------------------------------------------------
+
+namespace {
+
+constexpr int kShotW = 640, kShotH = 360;
+
+bool Reddish(uint32_t p) {
+    const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+    return r > g + 30 && r > b + 30;
+}
+
+// The race drawn by the OpenGL back-end offscreen (Mesa's software
+// renderer through EGL), its frames read back as they were presented.
+class ShotRace : public viewfix::ViewRace {
+protected:
+    void SetUp() override {
+        char why[160];
+        if (!plat::OffscreenGlAvailable(why, sizeof why)) GTEST_SKIP() << "no offscreen OpenGL: " << why;
+        gl = plat::CreateGlGraphics(true);
+        plat::SetGraphicsBackend(plat::AsBackend(gl));
+        RequestedDisplay = RequestedDisplayRecord{kShotW, kShotH, true, 0, false};
+        ASSERT_EQ(VKRE::PreInit(2, 0), VKRE_OK);
+        ASSERT_EQ(VKRE::Init(nullptr, -1), VKRE_OK);
+        ClientWidth = kShotW;
+        ClientHeight = kShotH;
+        ViewRace::SetUp();  // the track loads headless
+        GraphicsEnabled = 1;
+    }
+    void TearDown() override {
+        if (!gl) return;
+        ViewRace::TearDown();
+        ClearInterfaceList();
+        ReleaseSceneRenderTargets();
+        ReleaseGraphics();
+        plat::SetGraphicsBackend(nullptr);
+        plat::DestroyGlGraphics(gl);
+        GraphicsEnabled = 0;
+        ClientWidth = ClientHeight = 0;
+    }
+    // One frame of the view, the mirror texture shown over the top right
+    // quarter of the screen as the mirror overlay shows it, presented and
+    // read back.
+    const uint32_t* Shot() {
+        Frame(20);
+        if (MirrorRenderTarget) {
+            TextureHandle* mirror = CreateTextureHandle(MirrorRenderTarget, 0);
+            DrawPicture(mirror, 0.0f, -1.0f, 1.0f, 0.0f);
+            DrawInterfaceList();
+            ClearInterfaceList();
+            ReleaseTextureHandle(&mirror);
+        }
+        EXPECT_TRUE(PresentFrame());
+        int w = 0, h = 0;
+        const uint32_t* pixels = nullptr;
+        EXPECT_TRUE(ReadPresentedFrame(&w, &h, &pixels));
+        EXPECT_EQ(w, kShotW);
+        EXPECT_EQ(h, kShotH);
+        return pixels;
+    }
+    plat::GlGraphics* gl = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ShotRace, TheFollowViewShowsTheCarsBodyInTheMiddleAndTheMirrorStripTheCarsBehind) {
+    // The own car on pole, the others behind it in the grid's columns (one
+    // straight behind at 16 m).
+    GameView* view = StartView({{"me", PLAYER_LOCAL}, {"a", PLAYER_LOCAL_AI}, {"b", PLAYER_LOCAL_AI}});
+    ASSERT_NE(view, nullptr);
+    Options.mirrorExternal = 1;
+    GameView::SetViewMode(0);
+    const uint32_t* frame = Shot();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(LastSceneFrame.mirrorDrawn);
+    // The middle of the picture: the own car's body in its default skin's
+    // paint (red), in a small square round the centre.
+    int red = 0;
+    for (int y = kShotH / 2 - 4; y <= kShotH / 2 + 4; ++y)
+        for (int x = kShotW / 2 - 4; x <= kShotW / 2 + 4; ++x) red += Reddish(frame[y * kShotW + x]);
+    EXPECT_GT(red, 60) << "of 81 pixels, the centre " << std::hex << (frame[(kShotH / 2) * kShotW + kShotW / 2] & 0xFFFFFF);
+    // The rear-view strip is the mirror texture's top quarter (rows 0..256
+    // of 1024): over the screen's top right quarter its top 45 rows. The
+    // car behind shows there in its paint; below the strip the texture
+    // keeps its clear colour.
+    int strip = 0, below = 0;
+    for (int y = 0; y < kShotH / 8; ++y)
+        for (int x = kShotW / 2; x < kShotW; ++x) strip += Reddish(frame[y * kShotW + x]);
+    for (int y = kShotH / 4; y < kShotH / 2; ++y)
+        for (int x = kShotW / 2; x < kShotW; ++x) below += Reddish(frame[y * kShotW + x]);
+    EXPECT_GT(strip, 20) << "the car behind in the mirror";
+    EXPECT_EQ(below, 0);
+}
