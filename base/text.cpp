@@ -391,3 +391,11 @@ const char* CopyToClipboard(const char* text) {
     if (!plat::ClipboardSetText(text)) return "SetClipboardData";
     return nullptr;
 }
+
+bool SameVisibleName(const char* a, const char* b) {
+    char x[40], y[40];
+    StripColours(x, a, 39, 0);
+    StripColours(y, b, 39, 0);
+    x[39] = y[39] = 0;
+    return std::strcmp(x, y) == 0;
+}

@@ -56,6 +56,9 @@ char* SafeCopy(char* dest, const char* source, int n);
 // two-character code lands where that code's output starts), 0 when it is
 // never reached.
 int StripColours(char* dest, const char* source, int n, int cursor);
+// Two names are the same with their colour codes removed (the first 39
+// characters of each).
+bool SameVisibleName(const char* a, const char* b);
 
 // Writes text as a field of exactly n bytes to a data file: at most n - 1
 // characters, then zeros. Stream is the binary data file type (anything

@@ -24,11 +24,10 @@
 #include "car/vehicleclass.h"
 #include "devices/controls.h"
 #include "net/flow.h"
-#include "net/session_standin.h"
+#include "net/session.h"
 #include "race/aidriver.h"
 #include "race/gameview.h"
 #include "race/mpreplay.h"
-#include "race/net_standin.h"
 #include "race/services.h"
 #include "race/session.h"
 #include "race/spreplay.h"
@@ -62,9 +61,9 @@ void FreshSession(RaceSession* race) {
     race->FreePlayerObjects();
     race->Reset();
     CurrentRace = race;
+    // The recordings are started by the benchmark itself (a recording the
+    // race start asks for gives way to them).
     ResetLocalSession();
-    // A host: no single-player recording alongside.
-    RaceNetStandIn.liveHost = true;
     SteeringInputMode = 1;
 }
 

@@ -109,6 +109,10 @@ Car::Car() {
     model = nullptr;
     drawing = nullptr;
     std::memset(&sound, 0, sizeof sound);
+    session = CarSessionValues{};
+    session.wantedBy = session.offeredTo = 255;
+    send = CarSendState{};
+    send.budget = CAR_SEND_BUDGET_FULL;
 
     inputs[INPUT_STEER] = STEER_CENTRE;
     lastInput = 255;
@@ -248,6 +252,7 @@ void Car::PreStep(float dt) {
 }
 
 void Car::PostStep() {
+    if (!remote) AccumulateSendChanges();
     if (holdState) return;
     stepDistance = RoundToInt32(std::sqrt(LengthSquared(originOffset)) * 65536.0f);
     odometer += stepDistance;

@@ -217,6 +217,52 @@ struct CarRaceStateRecord {
 };
 static_assert(sizeof(CarRaceStateRecord) == 16);
 
+// What the multiplayer session keeps in a car: the values its game packets
+// write (sound values, switch bits, driver swap marks, the race control
+// message, penalties) and the hand-over state of game message 74.
+struct CarSessionValues {
+    uint8_t soundValue;   // 0..5
+    uint8_t soundValue2;  // 0..1
+    uint8_t switchBits;   // four bits
+    uint8_t stateByte;
+    uint8_t penaltyFlag;  // cleared by every penalty packet
+    uint8_t raceStatus;   // 2 and 3 are read by the pit-stop rule
+    uint8_t statusByte;
+    uint8_t setFromPacket;
+    uint8_t requiredStopMade;
+    uint8_t wantedBy;   // UCID, 255 none
+    uint8_t offeredTo;  // UCID, 255 none
+    uint8_t eventPending;
+    uint8_t events[4];
+    uint16_t value16;
+    uint16_t swapTimer;
+    uint32_t words[3];
+    uint32_t playerValue;
+    uint32_t totalTimePenalty;  // hundredths
+    uint32_t lastRaceTime;      // hundredths, of the last lap
+    uint32_t placements;        // placements on the track
+    uint8_t lastNotice[4];      // the host's last notice about the car's player
+    char label[64];             // the race control message
+};
+
+// The send state of a car's state packets: when the last went out (race
+// time, hundredths), the resend budget (1/256 hundredths; 32768 after a
+// send), the change score the car step adds its control input changes to
+// and takes off the budget, the state bytes and the packet last sent, and
+// the three latched event values.
+constexpr int32_t CAR_SEND_BUDGET_FULL = 32768;
+struct CarSendState {
+    uint32_t lastSendTime;
+    int32_t budget;
+    int32_t changeScore;
+    uint8_t lastBytes[4];  // state bytes A..D last sent
+    uint8_t latched[3];
+    uint8_t sentOnce;
+    uint16_t lastInputs[3];  // steer, throttle, brake of the last step
+    uint16_t spare;
+    uint8_t lastPacket[68];
+};
+
 class Car : public PhysicsObject {
 public:
     Car();
@@ -596,6 +642,13 @@ public:
     Object3D* model;
     struct CarDrawing* drawing;  // the scene's parts of the model (skin, lights, mirrors), none without
     CarSoundState sound;
+
+    // ---- multiplayer
+    CarSessionValues session;
+    CarSendState send;
+    // The step's control input changes into the change score, which comes
+    // off the resend budget (car/carnet.cpp).
+    void AccumulateSendChanges();
 };
 
 // Fuel: kg per litre.

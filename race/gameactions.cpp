@@ -21,7 +21,6 @@
 #include "race/aidriver.h"
 #include "race/car_access.h"
 #include "race/gameview.h"
-#include "race/net_standin.h"
 #include "race/services.h"
 #include "race/session.h"
 #include "race/spreplay.h"
@@ -87,18 +86,19 @@ void RunAction(GameView* view, int action) {
     ClearPause();
     switch (action) {
         case SESSION_ACTION_END:
+            if (IsLiveMultiplayerHost()) SendGridOrder();
             view->physics.ResetToCars();
-            RaceNetStandIn.raceState = kRaceStateNone;
+            SetRaceStateWord(kRaceStateNone);
             GameMode = GAME_LEAVING;
             view->alive = 0;
             ResetSessionAction();
             break;
         case SESSION_ACTION_RACE:
-            RaceNetStandIn.raceState = kRaceStateRace;
+            SetRaceStateWord(kRaceStateRace);
             view->StartRace(false, 0, 0);
             break;
         case SESSION_ACTION_QUALIFY:
-            RaceNetStandIn.raceState = kRaceStateQualify;
+            SetRaceStateWord(kRaceStateQualify);
             view->StartRace(false, 0, 0);
             break;
         default: break;
@@ -116,7 +116,7 @@ void ResetSessionAction() {
     SessionAction.countdown = 0;
     SessionAction.hostChoice = 0;
     std::memset(SessionAction.votes, 0, sizeof SessionAction.votes);
-    RaceNetStandIn.actionPending = false;
+    SetSessionActionFlag(false);
 }
 
 int CountVotes(const SessionActionState& s) {
@@ -162,7 +162,7 @@ void PlaySessionAction(GameView* view) {
         s.countdown = s.connections > 1 ? kCountdownShared : kCountdownAlone;
         s.hostChoice = 0;
         std::memset(s.votes, 0, sizeof s.votes);
-        RaceNetStandIn.actionPending = true;
+        SetSessionActionFlag(true);
         return;
     }
     if (--s.countdown <= 0) RunAction(view, s.pending);

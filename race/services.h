@@ -16,8 +16,9 @@ bool AuthorityFlag();
 int SessionMaxCars();
 // The host's per-connection car limit (1 by default).
 int PerConnectionCarLimit();
-// 0 no race, 1 race, 2 qualifying.
+// 0 no race, 1 race, 2 qualifying; set when the session action runs.
 int RaceStateWord();
+void SetRaceStateWord(int state);
 // Session flags: bit 64 a pit stop is required, bit 128 resets allowed,
 // bit 0x200 cruise (wrong way allowed, no flags).
 uint32_t SessionFlagsWord();
@@ -34,13 +35,18 @@ void SetConnControlLabel(int slotIndex);
 void NoteReleasedPlayerId(uint8_t playerId);
 // The user number and name (24 bytes) of a known connection; false else.
 bool ConnUserInfo(uint8_t connectionId, uint32_t* number, char* name24);
-// No session action is pending, or the pending one has waited 200 steps.
+// No session action is pending, or the pending one has waited 200 steps;
+// the race tells the session when one is taken and when it has run.
 bool IsSessionActionIdle();
+void SetSessionActionFlag(bool pending);
 // The processed packet-flow steps.
 uint32_t ProcessedSteps();
 // Moves the session's next sync check 200 steps on from now (every change
 // of players, cars and session actions does).
 void SetStepMark200();
+// The host's grid order of the next race, sent when a race ends (by the
+// finishing order, its reverse or at random, as the host chose).
+void SendGridOrder();
 
 // ---- The packet flow -----------------------------------------------------------
 // Sends one game message to every side, this one included: each side plays

@@ -12,7 +12,7 @@
 #include "base/text.h"
 #include "car/car.h"
 #include "net/connections.h"
-#include "net/session_standin.h"
+#include "net/session.h"
 #include "race/car_access.h"
 #include "race/gameview.h"
 #include "race/services.h"

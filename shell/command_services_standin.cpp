@@ -13,9 +13,6 @@ CommandServicesStandInState CommandServicesStandIn;
 
 void ResetCommandServicesStandIn() {
     CommandServicesStandIn = CommandServicesStandInState{};
-    CommandServicesStandIn.allowedCars = 0xFFFFFFFFu;
-    CommandServicesStandIn.sirenAllowed = true;
-    CommandServicesStandIn.gameMode = 1;
     CommandServicesStandIn.viewMode = 0;
     CommandServicesStandIn.hudMode = 1;
 }
@@ -32,10 +29,6 @@ intptr_t HostCommand(const char* line, int* forward, int) {
     if (forward) *forward = S().hostForward;
     return S().hostAnswer;
 }
-bool IsLiveMultiplayerGuest() { return S().guest && !S().mprPlaying; }
-bool IsMultiplayerHost() { return S().host; }
-int CurrentGameMode() { return S().gameMode; }
-bool MultiplayerReplayPlaying() { return S().mprPlaying; }
 void SendChatToAllConnections(const uint8_t* p, int n) { S().sentToAll.emplace_back(p, p + n); }
 bool SendChatToHost(const uint8_t* p, int n) {
     if (!S().connected) return false;
@@ -43,16 +36,10 @@ bool SendChatToHost(const uint8_t* p, int n) {
     return true;
 }
 void RecordChatInReplays(const uint8_t* p, int n) { S().recorded.emplace_back(p, p + n); }
-uint32_t AllowedCarMask() { return S().allowedCars; }
-bool SirenAllowedByHost() { return S().sirenAllowed; }
-void SendLocalPlayerSettings(int) { ++S().settingsSent; }
 void SendPlayerToSpecOrPits(const char* name) {
     ++S().specCalls;
     S().specName = name ? name : "";
 }
-void LeaveMultiplayerGame() { ++S().leaveCalls; }
-void RequestJoinRace() { ++S().joinRequests; }
-void RequestAddAI() { ++S().addAIRequests; }
 bool GameFlowBusy() { return S().flowBusy; }
 
 bool GarageScreenOpen() { return S().garageOpen; }

@@ -10,19 +10,12 @@
 
 struct CommandServicesStandInState {
     // Multiplayer
-    bool guest;  // a guest of a live game
-    bool host;
-    bool mprPlaying;
-    int gameMode;
     bool connected;       // a guest's link to its host
     intptr_t hostAnswer;  // HostCommand's answer (0: not a host command)
     int hostForward;
-    uint32_t allowedCars;
-    bool sirenAllowed;
     bool flowBusy;
     std::vector<std::vector<uint8_t>> sentToAll, sentToHost, recorded;
     std::vector<std::string> hostLines;
-    int settingsSent, leaveCalls, joinRequests, addAIRequests;
     std::string specName;
     int specCalls;
     // Front-end screens
@@ -49,5 +42,5 @@ struct CommandServicesStandInState {
 };
 
 extern CommandServicesStandInState CommandServicesStandIn;
-// The defaults: single player (authority), every car allowed, nothing open.
+// The defaults: nothing open.
 void ResetCommandServicesStandIn();

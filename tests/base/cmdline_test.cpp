@@ -17,11 +17,13 @@
 #include "platform/handover.h"
 #include "platform/process.h"
 #include "platform/system.h"
+#include "race/gameview.h"
 #include "remote/dexlink.h"
 #include "screens/trackselect.h"
 #include "shell/handover.h"
 #include "shell/messages.h"
 #include "shell/process.h"
+#include "support/session_helpers.h"
 #include "support/testutil.h"
 
 namespace fs = std::filesystem;
@@ -413,35 +415,31 @@ TEST(StatusFile, HostAndGuestFilesAreOwnerOnly) {
     Options.maxConns = 9;
     Options.connToMaster = 2;
     HostAllowedCars = 0x5;
-    SetSessionTrackCode("XY1R");
+    SetSessionTrack("xyland", 1, 1, 0);
 
-    MultiplayerStatus s = {};
-    s.hosting = true;
-    s.online = true;
-    s.racing = true;
-    s.connections = 2;
-    std::snprintf(s.connectionNames[0], 24, "Host");
-    std::snprintf(s.connectionNames[1], 24, "Bad\npass=x");
-    s.qualifyingMinutes = 10;
-    s.raceLength = 105;
-    SetMultiplayerStatus(s);
+    // A live host in a race, listed online, with one guest.
+    ResetLocalSession();
+    sessionfix::LiveHost(true);
+    Session.online = true;
+    GameMode = GAME_LIVE;
+    sessionfix::Connection(1, 7, "Bad", "Bad\npass=x");
+    Session.qualifyingMinutes = 10;
+    Session.raceLaps = 105;
     WriteStatusFile();
     EXPECT_EQ(testutil::ReadText("host63392.txt"),
               std::string("vkr=") + ProgramVersionText +
                   "\nstatus=ingame\nguests=1\nmaxguests=8\nhost=My Host\npass=abc\nusemaster=hidden\n"
-                  "trackcfg=XY1R\ncars=10100000000000000000\nqual=10\nlaps=150\nconn=Host\nconn=Badpass=x\n");
+                  "trackcfg=XY1R\ncars=10100000000000000000\nqual=10\nlaps=150\nconn=HOST\nconn=Badpass=x\n");
     EXPECT_EQ(fs::status("host63392.txt").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_FALSE(fs::exists("host63392.txt.tmp"));
 
-    s.raceLength = 193;
-    s.online = false;
-    SetMultiplayerStatus(s);
+    Session.raceLaps = 193;
+    Session.online = false;
     WriteStatusFile();
     EXPECT_EQ(testutil::ReadText("host63392.txt"),
               std::string("vkr=") + ProgramVersionText + "\nstatus=offline\n");
-    s.online = true;
-    SetMultiplayerStatus(s);
+    Session.online = true;
     WriteStatusFile();
     EXPECT_NE(testutil::ReadText("host63392.txt").find("\nhours=3\n"), std::string::npos);
 
@@ -451,30 +449,28 @@ TEST(StatusFile, HostAndGuestFilesAreOwnerOnly) {
     EXPECT_FALSE(fs::exists("host../x.txt"));
     std::snprintf(Options.gamePort, sizeof Options.gamePort, "63392");
 
-    s.replayPlaying = true;
-    SetMultiplayerStatus(s);
+    Session.mprPlayback = true;
     DeleteStatusFile();
     EXPECT_TRUE(fs::exists("host63392.txt"));
-    s.replayPlaying = false;
-    SetMultiplayerStatus(s);
+    Session.mprPlayback = false;
     DeleteStatusFile();
     EXPECT_FALSE(fs::exists("host63392.txt"));
 
-    MultiplayerStatus g = {};
-    g.joined = true;
-    std::snprintf(g.joinedHost, 32, "Far Host");
-    SetMultiplayerStatus(g);
+    // A guest of a host, between races.
+    sessionfix::Guest(1);
+    GameMode = 0;
+    std::snprintf(Session.joinedHost, sizeof Session.joinedHost, "Far Host");
     WriteStatusFile();
     EXPECT_EQ(testutil::ReadText("guest.txt"),
               std::string("vkr=") + ProgramVersionText + "\nstatus=online\njoined=Far Host\n");
     EXPECT_EQ(fs::status("guest.txt").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
-    g.replayPlaying = true;
-    SetMultiplayerStatus(g);
+    Session.mprPlayback = true;
     fs::remove("guest.txt");
     WriteStatusFile();
     EXPECT_FALSE(fs::exists("guest.txt"));
-    SetMultiplayerStatus(MultiplayerStatus{});
+    ResetLocalSession();
+    GameMode = 0;
 }
 
 TEST(FileArgument, IsCheckedAndCopiedUnderItsPlainName) {

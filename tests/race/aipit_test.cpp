@@ -12,19 +12,19 @@
 #include "car/carcatalogue.h"
 #include "car/vehicleclass.h"
 #include "net/flow.h"
-#include "net/session_standin.h"
+#include "net/session.h"
 #include "net/sessionstatus.h"
 #include "race/aidriver.h"
 #include "race/aipit.h"
 #include "race/aispeedplan.h"
 #include "race/car_access.h"
 #include "race/gameview.h"
-#include "race/net_standin.h"
 #include "race/racecontrol.h"
 #include "race/services.h"
 #include "race/session.h"
 #include "shell/mainloop.h"
 #include "shell/messages.h"
+#include "support/session_helpers.h"
 #include "world/path.h"
 #include "world/path_fixture.h"
 #include "world/pathprobe.h"
@@ -402,7 +402,7 @@ protected:
         race->Reset();
         CurrentRace = race.get();
         ResetLocalSession();
-        SetSessionTrackCode("VE1");
+        SetSessionTrack("velkorring", 1, 0, 0);
     }
     ~DefaultTrackRace() override {
         if (CurrentGameView) {
@@ -639,12 +639,12 @@ TEST_F(DefaultTrackRace, PitDecisionAtTheLastSplit) {
         car->fuel = c.fuelLaps * perLap;
         car->countedLaps = c.countedLaps;
         car->fuelUsedTotal = c.usedPerLap * perLap * float(c.countedLaps > 0 ? c.countedLaps : 1);
-        RaceNetStandIn.sessionFlags = c.sessionFlags;
+        Session.sessionFlags = c.sessionFlags;
         ai()->DecidePitStop(c.checkpoint);
         EXPECT_EQ(ai()->pitRequest, c.request) << c.what;
         if (c.request == PIT_STOP) { EXPECT_EQ(ai()->runStartLap, c.laps + 1) << c.what; }
     }
-    RaceNetStandIn.sessionFlags = 0;
+    Session.sessionFlags = 0;
     st().penalty = PENALTY_NONE;
     st().laps = 1;
     car->fuel = 10.0f * perLap;

@@ -16,16 +16,16 @@
 #include "car/carcatalogue.h"
 #include "car/impacts.h"
 #include "net/flow.h"
-#include "net/session_standin.h"
+#include "net/session.h"
 #include "net/sessionstatus.h"
 #include "race/aidriver.h"
 #include "race/aitraffic.h"
 #include "race/car_access.h"
 #include "race/gameview.h"
-#include "race/net_standin.h"
 #include "race/session.h"
 #include "race/spreplay.h"
 #include "shell/mainloop.h"
+#include "support/session_helpers.h"
 #include "traffic_cars.h"
 #include "world/path.h"
 #include "world/track_fixture.h"
@@ -532,7 +532,7 @@ public:
         // seed: the same draws in every run, whatever ran before.
         SetRaceRandomSeed(seed);
         race->laps = uint8_t(laps);
-        SetSessionTrackCode("VE1");
+        SetSessionTrack("velkorring", 1, 0, 0);
         for (size_t i = 0; i < entries.size(); ++i) {
             PlayerDesc d{};
             std::snprintf(d.name, sizeof d.name, "robot%zu", i);

@@ -12,17 +12,17 @@
 #include "car/carcatalogue.h"
 #include "devices/controls.h"
 #include "net/flow.h"
-#include "net/session_standin.h"
-#include "remote/dexlink.h"
+#include "net/session.h"
 #include "race/gameview.h"
 #include "race/gameview_parts_standin.h"
-#include "race/net_standin.h"
 #include "race/services.h"
 #include "race/session.h"
 #include "race/viewfiles.h"
+#include "remote/dexlink.h"
 #include "shell/mainloop.h"
 #include "shell/process.h"
 #include "shell/services.h"
+#include "support/session_helpers.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ protected:
         GamePaused = 0;
         SimSpeedFactor = 1.0f;
         SteeringInputMode = 0;
-        ResetRaceNetStandIn();
+        ResetLocalSession();
         ResetGameViewPartsStandIn();
         DexlinkClose();
     }
@@ -349,9 +349,9 @@ TEST_F(GameViewTest, StartLightSecondsByPlayerCountAndSession) {
     race->laps = 3;
     EXPECT_EQ(StartLightSeconds(7), 11);
     EXPECT_EQ(StartLightSeconds(1), 8);
-    RaceNetStandIn.liveHost = true;
+    sessionfix::LiveHost(true);
     EXPECT_EQ(StartLightSeconds(7), 15);
-    RaceNetStandIn.liveHost = false;
+    sessionfix::LiveHost(false);
     race->laps = 0;
     EXPECT_EQ(StartLightSeconds(7), 3) << "practice";
 }
@@ -452,10 +452,10 @@ TEST_F(GameViewTest, TheLookKeysTurnTheHeadAndTheRearViewSnapsItStraightAndBack)
     EXPECT_GT(std::fabs(v->headAngle), 0.2f);
 
     // A session that forces the cockpit view has no rear view.
-    RaceNetStandIn.sessionFlags = SESSION_FORCE_COCKPIT;
+    Session.sessionFlags = SESSION_FORCE_COCKPIT;
     hold(false, false, true, 1);
     EXPECT_EQ(v->lookDirection, LOOK_AHEAD);
-    RaceNetStandIn.sessionFlags = 0;
+    Session.sessionFlags = 0;
 
     // "Instant Look " snaps the side looks; the steer look follows the
     // steering, smoothed.

@@ -12,14 +12,14 @@
 #include "base/fixmath.h"
 #include "car/car_fixture.h"
 #include "net/flow.h"
-#include "net/session_standin.h"
+#include "net/session.h"
 #include "race/hotlap.h"
 #include "race/lapdata.h"
-#include "race/net_standin.h"
 #include "race/raceinfo.h"
 #include "race/replayfile.h"
 #include "race/session.h"
 #include "race/spreplay.h"
+#include "support/session_helpers.h"
 #include "support/testutil.h"
 #include "world/world.h"
 
@@ -62,8 +62,7 @@ protected:
     }
     int Verify(const char* name, const Bytes& file, HotLapReport* report) {
         WriteAll(fs::path("data/spr") / (std::string(name) + ".spr"), file);
-        ResetRaceNetStandIn();
-        ResetSessionStandIn();
+        ResetLocalSession();
         PacketFlow::Reset();
         ClearOutgoingBundle();
         NetTime = 0;
