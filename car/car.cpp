@@ -138,6 +138,7 @@ Car::Car() {
 }
 
 Car::~Car() {
+    if (lapDataState == LAP_DATA_WRITING) StopLapData(this);
     if (sound.registered) UnregisterCarSound(&sound);
     CarModelFreeShape(savedModelShape);
     UnloadModel();

@@ -38,6 +38,9 @@ constexpr int CAR_LIGHT_GROUPS = 8;
 constexpr int CAR_INPUTS = 18;
 constexpr int CAR_AERO_ELEMENTS = 4;
 constexpr int CAR_GEARS = 9;  // reverse, neutral, up to seven forward
+// Lap data output of a car (race/lapdata_live.h): off, armed for its next
+// lap, writing this lap.
+enum LapDataState : uint8_t { LAP_DATA_OFF = 0, LAP_DATA_ARMED = 1, LAP_DATA_WRITING = 2 };
 
 // Control input indices.
 constexpr int INPUT_STEER = 0;
@@ -307,6 +310,9 @@ public:
     // changes gear that way.
     bool ShiftInProgress(bool up) const;
     int InputActivity() const;
+    // 1 on the 100th step in a row at rest with the engine off and nothing
+    // of the active list touching the car (the count then starts again).
+    int CountStillSteps();
     void UpdateStarter();
     // A wheel's skid mark of this step (ends its strip when there is none).
     void LaySkidMark(CarWheel* wheel, float weight);
@@ -321,7 +327,10 @@ public:
     void OnPathMarker(int checkpoint);
     int CrossCheckpoint(int checkpoint);
     void StartLapTimer();
+    // Fewer than three wheels touch ground that is no road.
+    bool LineCrossingValid() const;
     int DetectStopped();
+    void StepLampTimers();
     void SendFalseStartNotice(int slot);
     void SendFalseStartPenalty(int slot);
 
@@ -595,6 +604,9 @@ public:
     uint8_t autoShiftHold;  // steps before the automatic gears choose again
     uint8_t spareStep[1];
     int32_t stillSteps;
+    // Blink timers (ms): the indicators' 1000 ms cycle and the pit limiter
+    // lamp's 300 ms cycle while a limit is in force.
+    int32_t lampTimers[2];
     float recordAge;
     int32_t standaloneClock[2];  // elapsed and simulated ms
     int32_t smokeCounters[CAR_MAX_WHEELS];
@@ -604,13 +616,14 @@ public:
 
     // ---- race control
     uint32_t beforeStart;
-    uint32_t lapDataState;
+    uint32_t lapDataState;  // LapDataState
     uint32_t nextSplit;
     int32_t lastLapTime, lapStart, raceStart, raceTimeAtLap, raceTime;
     uint16_t lapsCompleted;
     uint8_t finished, raceComplete, stopped, held, warmUp, pitState, penalty, falseStartPenalty;
     uint8_t lapLine, pitLimiter, falseStartHandled, holdState, remoteBrakeHold, stoppedIdle;
     uint8_t hotLapEvents, wheelsFlagged, recentlyReset, wrongWayCount;
+    uint8_t pathLearning;  // the driven line darkens the path's rubber points ("Update Path ")
     int32_t stopStep, activeStep, lapTimeDisplay, inputActivity, requestWord, timingWord;
     int32_t splitTimes[4];
     int32_t lapTimeDifference;

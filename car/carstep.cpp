@@ -34,6 +34,8 @@ constexpr int kInvalidKeySound = 3;  // the interface sound of a refused switch
 constexpr int kStillStepsToSleep = 100;
 constexpr float kStillSpeed = 0.05f;
 constexpr float kStillTurnRate = 0.05f;
+// An engine slower than this (rad/s) has stopped turning.
+constexpr float kStillEngineSpeed = 1.0f;
 // The anti-lock pass and the brake-lock aid.
 constexpr float kAbsMinSpeed = 5.0f;
 constexpr float kBrakeLimiterTime = 0.2f;
@@ -535,6 +537,7 @@ void Car::Step(float dt, float gravity) {
             return;
         }
     }
+    if (!SteppingRemoteCar) StepLampTimers();
     DetectStopped();
     // The gear change starts before the clutch target of the step, so that
     // its clutch hold counts from this step on.
@@ -571,20 +574,13 @@ void Car::Step(float dt, float gravity) {
     }
 
     // 7. Sleep after long enough at rest.
-    if (!displayOnly && !remote) {
-        const bool still = speed < kStillSpeed &&
-                           LengthSquared(angularVelocity) < kStillTurnRate * kStillTurnRate &&
-                           engine.engineSpeed == 0.0f && inputs[INPUT_THROTTLE] == 0 && !engine.running;
-        stillSteps = still ? stillSteps + 1 : 0;
-        if (stillSteps >= kStillStepsToSleep) {
-            stillSteps = 0;
-            velocity = angularMomentum = angularVelocity = Vec3f{0.0f, 0.0f, 0.0f};
-            speed = 0.0f;
-            stopped = 1;
-            awake = 0;
-            inputActivity = InputActivity();
-            return;
-        }
+    if (!displayOnly && !remote && CountStillSteps()) {
+        velocity = angularMomentum = angularVelocity = Vec3f{0.0f, 0.0f, 0.0f};
+        speed = 0.0f;
+        stopped = 1;
+        awake = 0;
+        inputActivity = InputActivity();
+        return;
     }
     if (holdState) return;
 
@@ -928,4 +924,23 @@ void Car::Step(float dt, float gravity) {
     std::memcpy(sound.firingOrder, engine.firingOrder, sizeof sound.firingOrder);
     gForce = MulTransposed(orientation, Add(Scale(filteredForce, invMass / 9.81f), Vec3f{0.0f, 0.0f, 1.0f}));
     UpdateReferencePoint();
+}
+
+int Car::CountStillSteps() {
+    // At rest with the engine off, and nothing else of the world step
+    // touching the car (a car that leans on another must not sleep).
+    bool still = !engine.running && speed < kStillSpeed && engine.engineSpeed < kStillEngineSpeed &&
+                 LengthSquared(angularVelocity) < kStillTurnRate * kStillTurnRate && inputs[INPUT_THROTTLE] == 0 &&
+                 ActivePhysicsList != nullptr;
+    for (int i = 0; still && i < ActivePhysicsList->count; ++i) {
+        PhysicsObject* other = ActivePhysicsList->entries[i];
+        if (other && other != this && MayTouch(other)) still = false;
+    }
+    if (!still) {
+        stillSteps = 0;
+        return 0;
+    }
+    if (++stillSteps < kStillStepsToSleep) return 0;
+    stillSteps = 0;
+    return 1;
 }

@@ -48,3 +48,32 @@ void SetHudPanelChoice(int choice) { S().hudPanel = choice; }
 
 void RunChildScreen(void*) { ++S().childRuns; }
 
+void OpenGameViewScreen(void*, int screen, int value) {
+    ++S().screensOpened;
+    S().lastScreen = screen;
+    S().lastScreenValue = value;
+}
+
+void HudPanelKey(int key) {
+    ++S().panelKeys;
+    S().lastPanelKey = key;
+}
+
+bool RequestPitsFromHost(uint8_t playerId) {
+    ++S().pitRequests;
+    S().lastPitPlayer = playerId;
+    return true;
+}
+
+void SendLocalPlayerSettings() { ++S().settingsSent; }
+
+bool TextDialogOpen() { return S().textDialogOpen; }
+
+bool IsReportingToMaster() { return S().reportingToMaster; }
+void SendMasterPacket(const uint8_t* bytes, int length, int type) {
+    if (S().masterPackets >= GAME_VIEW_PARTS_PACKETS || length < 0 || length > 8) return;
+    GameViewPartsStandInState::MasterPacket& p = S().master[S().masterPackets++];
+    p.type = type;
+    p.length = length;
+    for (int i = 0; i < length; ++i) p.bytes[i] = bytes[i];
+}

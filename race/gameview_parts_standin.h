@@ -8,6 +8,8 @@
 
 class Car;
 
+constexpr int GAME_VIEW_PARTS_PACKETS = 16;
+
 struct GameViewPartsStandInState {
     // Skins downloaded for remote cars.
     bool skinDownloadFinished;
@@ -24,7 +26,23 @@ struct GameViewPartsStandInState {
     int32_t hudPanel;
     // Runs of the owner's child screen.
     int32_t childRuns;
-    // Remote control steps.
+    // The owner screen's children asked for, and the last one.
+    int32_t screensOpened;
+    int32_t lastScreen, lastScreenValue;
+    // Keys handed to the HUD's panels.
+    int32_t panelKeys, lastPanelKey;
+    // The multiplayer session's race requests and settings sent.
+    int32_t pitRequests, settingsSent;
+    uint8_t lastPitPlayer;
+    // A text dialog is open (the dialogs).
+    bool textDialogOpen;
+    // The master server: reporting, packets sent.
+    bool reportingToMaster;
+    struct MasterPacket {
+        int32_t type, length;
+        uint8_t bytes[8];
+    } master[GAME_VIEW_PARTS_PACKETS];
+    int32_t masterPackets;
 };
 
 extern GameViewPartsStandInState GameViewPartsStandIn;

@@ -7,11 +7,11 @@
 #include <cstring>
 
 #include "base/services.h"
-#include "base/version.h"
 #include "car/car.h"
 #include "platform/files.h"
 #include "race/gameview.h"
 #include "race/lapdata.h"
+#include "race/lapdata_live.h"
 #include "race/raceinfo.h"
 #include "race/replayfile.h"
 #include "race/services.h"
@@ -77,36 +77,16 @@ struct LapDataRun {
 };
 LapDataRun LapRun;
 
-void StartLapFile(const RaceSession* race, const Car* car) {
-    LapDataHeader h{};
-    h.two = 2;
-    h.msPerRecord = HLVC_LAP_DATA_MS;
-    h.headerSize = LAP_DATA_HEADER_BYTES;
-    h.recordSize = LAP_DATA_RECORD_BYTES;
-    h.wheelBlockSize = sizeof(LapWheelBlock);
-    h.carBlockSize = sizeof(LapCarBlock);
+void StartLapFile(const RaceSession* race) {
+    LapDataHeader h;
+    FillLapDataHeader(*race, race->players[0], HLVC_LAP_DATA_MS, &h);
     std::memcpy(h.trackCode, HOT_LAP_TRACK_CODE, 2);
-    std::memcpy(h.playerName, race->players[0].desc.name, sizeof h.playerName - 1);
-    std::memcpy(h.carName, race->players[0].carInfo.carName, sizeof h.carName - 1);
-    std::memcpy(h.trackName, race->trackName, sizeof h.trackName - 1);
-    std::memcpy(h.version, ProgramVersionText,
-                sizeof ProgramVersionText < sizeof h.version ? sizeof ProgramVersionText : sizeof h.version);
-    h.wheelCount = LAP_DATA_WHEELS;
-    h.mass = car->mass;
     if (LapRun.output.Start(nullptr, h)) LapRun.output.name[0] = 0;
 }
 
 void WriteLapRecord(const Car* car) {
-    LapDataRecord r{};
-    r.car.gear = uint8_t(car->gear);
-    r.car.speed = car->speed;
-    r.car.centreOfMass[0] = car->referencePosition.x;
-    r.car.centreOfMass[1] = car->referencePosition.y;
-    r.car.centreOfMass[2] = car->referencePosition.z;
-    for (int a = 0; a < 3; ++a) {
-        r.car.axes[a] = LapAxisValue(car->orientation.m[a][0]);
-        r.car.axes[3 + a] = LapAxisValue(car->orientation.m[a][1]);
-    }
+    LapDataRecord r;
+    FillLapDataRecord(*car, &r);
     LapRun.output.WriteStep(r);
 }
 
@@ -138,8 +118,7 @@ void HotLapCheckStep() {
     }
     // Armed for the lap before the verified one: output starts at the line
     // that begins the verified lap.
-    if (crossed && LapRun.output.name[0] && uint32_t(s.race.laps) + 1u == LapRun.lap)
-        StartLapFile(race, s.car);
+    if (crossed && LapRun.output.name[0] && uint32_t(s.race.laps) + 1u == LapRun.lap) StartLapFile(race);
 }
 
 namespace {

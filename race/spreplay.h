@@ -34,6 +34,10 @@ bool StopSprRecording();
 // records the step it starts at, where the program's own folder holds.
 void RequestSprRecording();
 bool SprRecording();
+// Queues a game message of the race that comes from the driver's choices
+// (not from the simulation, which a playback runs again) and writes it into
+// the recording, stamped delaySteps before the step it goes out in.
+void QueueAndRecordGamePacket(const uint8_t* bytes, int length, int delaySteps);
 
 // At a race start, before anything draws a random number: a live race
 // keeps the shared random numbers' state as its seed, a replay puts the

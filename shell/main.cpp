@@ -34,6 +34,7 @@
 #include "devices/headtrack.h"
 #include "devices/sound.h"
 #include "devices/vr.h"
+#include "car/carcatalogue.h"
 #include "engine/device.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -74,12 +75,15 @@ const char* const kDataFolderNames[] = {"spr",   "mpr",   "raf",   "skins_x", "s
 // Folders our own files go to (options, profiles, name files, languages).
 const char* const kOwnFolders[] = {"misc", "language", "setups", "layout", "script"};
 
-// The content start-up requires in the data folder, checked in this order;
+// The helmet's skins are named by this code; default skins by this name.
+constexpr const char* kHelmetSkinCode = "HEL";
+constexpr const char* kDefaultSkinName = "DEFAULT";
+
+// The content start-up requires in the data folder, checked in this order
+// after the car models' default content;
 // the first missing file stops start-up with "Could not open file : <path>".
 // Each entry gives one or more paths, any of which will do (the last is
-// named when none exists). The default skins and engine files of the car
-// models, the character set, the human model and the car body objects join
-// this table as their content comes with the program.
+// named when none exists).
 struct ContentCheck {
     const char* paths[2];
 };
@@ -151,7 +155,29 @@ bool DataFolderWriteTest(uint32_t* minutes) {
     return ok;
 }
 
+// The default content of the car models: the helmet's default skin, then
+// each model's default skin (the .dds, else the .jpg) and default engine
+// file; the first missing path (for a skin, the last one tried), or none.
+const char* MissingDefaultContent() {
+    static char path[64];
+    auto exists = [](const char* format, const char* code, const char* name) {
+        std::snprintf(path, sizeof path, format, code, name);
+        return plat::PathExists(path);
+    };
+    auto skin = [&exists](const char* code) {
+        return exists("data\\skins_dds\\%s_%s.dds", code, kDefaultSkinName) ||
+               exists("data\\skins\\%s_%s.jpg", code, kDefaultSkinName);
+    };
+    if (!skin(kHelmetSkinCode)) return path;
+    for (int i = 0; i < CAR_MODEL_COUNT; ++i) {
+        const char* code = CarCode(i);
+        if (!skin(code) || !exists("data\\engine\\%s_%s.eng", code, "default")) return path;
+    }
+    return nullptr;
+}
+
 const char* MissingContent() {
+    if (const char* missing = MissingDefaultContent()) return missing;
     for (const ContentCheck& check : kRequiredContent) {
         const char* last = nullptr;
         bool found = false;

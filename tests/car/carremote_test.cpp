@@ -10,6 +10,7 @@
 #include "car/impacts.h"
 #include "car/vecops.h"
 #include "car/worldstep.h"
+#include "race/gameview.h"
 #include "race/session.h"
 
 namespace {
@@ -170,6 +171,80 @@ TEST(RemoteCar, TheOdometerCountsPastThirtyThreeKilometres) {
     ASSERT_GT(car->speed, 3.0f);
     EXPECT_GT(car->odometer, int64_t(32768) << 16);
     EXPECT_LT(car->odometer, int64_t(32800) << 16);
+}
+
+TEST(RemoteCar, TheRecordsDirectionsRoundTripInAllThreeComponents) {
+    CurrentRace = nullptr;
+    auto local = Load("CTU");
+    auto remote = Load("CTU");
+    ASSERT_TRUE(local && remote);
+    struct Case {
+        Vec3f velocity, momentum;
+    } cases[] = {
+        {{3.0f, -4.5f, 1.25f}, {200.0f, -350.0f, 90.0f}},
+        {{-0.4f, 0.3f, -2.0f}, {-15.0f, 7.5f, -60.0f}},
+        {{12.0f, 9.0f, 0.0f}, {0.0f, 0.0f, 400.0f}},
+    };
+    for (const Case& c : cases) {
+        local->velocity = c.velocity;
+        local->angularMomentum = c.momentum;
+        CarMovementRecord record;
+        local->WriteMovementRecord(&record);
+        remote->MakeRemote();
+        remote->StepRemote(&record, remote->stepCounter);  // made this step: nothing re-run
+        // 10-bit components of the unit direction: within 1/511 of the length each.
+        const float vl = std::sqrt(vecops::LengthSquared(c.velocity));
+        const float ml = std::sqrt(vecops::LengthSquared(c.momentum));
+        EXPECT_NEAR(remote->velocity.x, c.velocity.x, vl * 2.0f / 511.0f);
+        EXPECT_NEAR(remote->velocity.y, c.velocity.y, vl * 2.0f / 511.0f);
+        EXPECT_NEAR(remote->velocity.z, c.velocity.z, vl * 2.0f / 511.0f);
+        EXPECT_NEAR(remote->angularMomentum.x, c.momentum.x, ml * 2.0f / 511.0f);
+        EXPECT_NEAR(remote->angularMomentum.y, c.momentum.y, ml * 2.0f / 511.0f);
+        EXPECT_NEAR(remote->angularMomentum.z, c.momentum.z, ml * 2.0f / 511.0f);
+        EXPECT_FLOAT_EQ(remote->speed, vl);
+    }
+}
+
+TEST(RemoteCar, ADistantRemoteCarReRunsItsStepsCoarseAndStillStandsOnItsWheels) {
+    CurrentRace = nullptr;
+    ClearImpactTables();
+    auto local = Load("CTU");
+    auto remote = Load("CTU");
+    auto viewed = Load("CTU");
+    ASSERT_TRUE(local && remote && viewed);
+    PhysicsObjectList list{};
+    list.Add(local.get());
+    for (int i = 0; i < 100; ++i) WorldPhysicsStep(&list, 0);
+    Drive(local.get());
+    for (int i = 0; i < 150; ++i) WorldPhysicsStep(&list, 0);
+    CarMovementRecord record;
+    local->WriteMovementRecord(&record);
+    const int32_t made = local->stepCounter;
+    for (int i = 0; i < 30; ++i) WorldPhysicsStep(&list, 0);
+    // The viewed car is 500 m away: the remote car is stepped coarse.
+    viewed->referencePosition = viewed->predictedPosition = FixVec{500 * 65536, 0, 0};
+    const GameViewFlagsState saved = GameViewFlags;
+    GameViewFlags.exists = true;
+    GameViewFlags.viewedCar = viewed.get();
+    remote->MakeRemote();
+    remote->ApplyPlayerAids(1u << 9);
+    remote->stepCounter = made + 30;
+    remote->StepRemote(&record, made);
+    GameViewFlags = saved;
+    EXPECT_EQ(remote->simplified, 1);
+    for (int i = 0; i < remote->wheelCount; ++i) {
+        const CarWheel& w = remote->wheels[i];
+        EXPECT_TRUE(w.inContact) << "wheel " << i;
+        EXPECT_TRUE(w.groundValid) << "wheel " << i;
+        EXPECT_GT(w.normalForce, 0.0f) << "wheel " << i;
+        EXPECT_GT(w.frictionCoefficient, 0.0f) << "wheel " << i;
+        EXPECT_GT(w.gripFactor, 0.0f) << "wheel " << i;
+        EXPECT_GT(w.compression, 0.0f) << "wheel " << i;
+        EXPECT_EQ(w.tyreDeflection, 0.0f) << "the coarse step has no tyre deflection, wheel " << i;
+    }
+    const Vec3f off = vecops::FixDeltaMetres(local->referencePosition, remote->referencePosition);
+    EXPECT_LT(std::sqrt(off.x * off.x + off.y * off.y), 1.0f) << "it still goes where the local car went";
+    EXPECT_LT(std::fabs(off.z), 0.1f);
 }
 
 TEST(StandaloneCar, AStalledFrameCatchesUpAtMostATenthOfASecond) {

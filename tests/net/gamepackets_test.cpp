@@ -449,6 +449,57 @@ TEST_F(GamePacketTest, VotesToggleAndTheHostCancelsThem) {
     EXPECT_EQ(race->players[2].race.retired, 1);
 }
 
+TEST_F(GamePacketTest, ARestartAfterTheWinnerIsInWaitsOnlyForCarsStillOnTheMove) {
+    ThreeConnections();
+    GameMode = GAME_LIVE;
+    Session.restartEndSeconds = 30;
+    race->laps = 3;
+    race->stepCounter = 200000;
+    race->resultCount = 1;
+    race->results[0].totalTime = 100000;  // the winner came in 1000 s ago
+    race->players[0].race.finished = 1;
+    for (int i = 1; i < 3; ++i) race->players[i].race.lapState = 3;
+    struct Case {
+        const char* what;
+        uint8_t stopped[2];  // the two unfinished cars
+        bool refused;        // the host turns the vote down (text 56)
+    } cases[] = {
+        {"both still racing", {0, 0}, true},
+        {"one parked", {1, 0}, false},
+        {"both parked", {1, 1}, false},
+    };
+    for (const Case& c : cases) {
+        for (int i = 0; i < 2; ++i) race->players[1 + i].car->stopped = c.stopped[i];
+        ClearSent();
+        Session.connections[1].actionVoted = 0;
+        EXPECT_EQ(Handle(1, {MP_RACE_ACTION, 1, 0, 0}), 0);
+        EXPECT_EQ(LastMessage() == (Bytes{MP_RACE_ACTION, 8, 0, 0}), c.refused) << c.what;
+        EXPECT_EQ(Session.connections[1].actionVoted, c.refused ? 0 : 2) << c.what;
+    }
+}
+
+TEST_F(GamePacketTest, EveryLeaveReasonFromSixOnIsADidNotFinishAndNoReasonNoMessage) {
+    ThreeConnections();
+    GameMode = GAME_LIVE;
+    struct Case {
+        uint8_t reason;
+        const char* message;  // null: none
+    } cases[] = {{6, "two^8 did not finish"}, {0, nullptr}, {200, "one^8 did not finish"}};
+    uint8_t ids[3] = {3, 0, 2};
+    for (int i = 0; i < 3; ++i) {
+        const Case& c = cases[i];
+        ClearShownMessages();
+        const uint8_t id = ids[i] ? ids[i] : 1;
+        const int from = id == 1 ? 0 : id - 1;
+        EXPECT_EQ(Handle(from, {MP_RACE_ACTION, 9, id, c.reason}), 0);
+        if (c.message) {
+            EXPECT_TRUE(Shown(c.message)) << int(c.reason);
+        } else {
+            EXPECT_EQ(ShownMessageCount(), 0) << "reason 0 tells nobody";
+        }
+    }
+}
+
 TEST_F(GamePacketTest, LapsPenaltiesAndPitStopsOfRaceControl) {
     race->laps = 5;
     PlayerSlot* s = AddWithCar("me", 4);

@@ -364,6 +364,37 @@ TEST(AITraffic, ObstacleLevels) {
     EXPECT_EQ(level, 50);
 }
 
+TEST(AITraffic, TheBoundariesOfThePassingViewAndOfTheObstacleApproach) {
+    // A slower car 10 nodes (50 m) ahead and far out to the side: looked at
+    // (side by side in another lane, again in 10 steps) up to 100 m away,
+    // let go for 100 steps from there.
+    StraightRoad road;
+    struct View {
+        float distance;
+        int recheck;
+    } views[] = {{99.9f, 10}, {100.1f, 100}};
+    for (const View& v : views) {
+        RoadDriver d(road, 40, 0.0f);
+        const float lateral = std::sqrt(v.distance * v.distance - 50.0f * 50.0f);
+        d.Scan(CarAt(40, 0.0f, 0.0f, 30.0f), {CarAt(50, 0.0f, lateral, 20.0f)});
+        EXPECT_EQ(d.ai.traffic.cars[1].recheckSteps, v.recheck) << v.distance;
+    }
+    // A car 6 m ahead (gap 1.4 m): moving towards it at 0.01 m/s or more
+    // counts as approaching, and the own speed (10 m/s, mostly sideways)
+    // sets the time gap.
+    struct Approach {
+        float toward;
+        int steps, level;
+    } approaches[] = {{0.0101f, 10, 144}, {0.0099f, 20, 0}};
+    for (const Approach& a : approaches) {
+        TrafficCar own = CarAt(50, 0.0f, 0.0f, 10.0f);
+        own.velocity = Vec3f{10.0f, a.toward, 0.0f};
+        uint8_t level = 0;
+        EXPECT_EQ(ObstacleBrakeLevel(own, CarAt(51, 1.0f, 0.0f, 10.0f), kNodes, &level), a.steps) << a.toward;
+        EXPECT_EQ(level, a.level) << a.toward;
+    }
+}
+
 TEST(AITraffic, ObstacleBrakingTakesTheStrongestAndRechecks) {
     StraightRoad road;
     RoadDriver d(road, 50, 0.0f);

@@ -17,7 +17,12 @@ namespace fs = std::filesystem;
 
 // Copies the default content start-up checks into folder/data.
 inline void AddRequiredContent(const std::string& folder) {
-    for (const char* file : {"data/language/English.txt", "data/abc/vkr.abc"}) {
+    std::vector<std::string> files = {"data/language/English.txt", "data/abc/vkr.abc"};
+    // The default skins (the helmet's too) and engine files of the car models.
+    for (const char* dir : {"data/skins_dds", "data/engine"})
+        for (const fs::directory_entry& e : fs::directory_iterator(fs::path(testutil::DataRoot()) / dir))
+            files.push_back(std::string(dir) + "/" + e.path().filename().string());
+    for (const std::string& file : files) {
         fs::path to = fs::path(folder) / file;
         fs::create_directories(to.parent_path());
         fs::copy_file(fs::path(testutil::DataRoot()) / file, to, fs::copy_options::overwrite_existing);

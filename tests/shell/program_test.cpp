@@ -114,13 +114,37 @@ TEST(Program, VrAskedForWithoutAPlugInIsCheckedAndSwitchedOff) {
     EXPECT_EQ(steps.back(), "EXIT");
 }
 
+TEST(Program, AMissingGeneratedEngineOrSkinStopsStartUpNamingIt) {
+    struct Case {
+        const char* removed;  // below data/
+        const char* named;
+    } cases[] = {
+        {"engine/CTU_default.eng", "Could not open file : data/engine/CTU_default.eng"},
+        {"skins_dds/HEL_default.dds", "Could not open file : data/skins/HEL_DEFAULT.jpg"},
+        {"skins_dds/BNB_default.dds", "Could not open file : data/skins/BNB_DEFAULT.jpg"},
+    };
+    for (const Case& c : cases) {
+        Folder f;
+        ASSERT_TRUE(fs::remove(f.dir + "/data/" + c.removed)) << c.removed;
+        EXPECT_EQ(RunVkr(VKR_PROGRAM, "VKR", {}, f.dir), EXIT_START_UP_FAILED) << c.removed;
+        const std::vector<std::string> log = LogLines(f.log());
+        EXPECT_TRUE(Contains(log, c.named)) << c.removed;
+        EXPECT_FALSE(Contains(log, "preinit d3d")) << c.removed;
+    }
+    // A skin kept only as the .jpg passes.
+    Folder f;
+    fs::create_directories(f.dir + "/data/skins");
+    fs::rename(f.dir + "/data/skins_dds/BNB_default.dds", f.dir + "/data/skins/BNB_DEFAULT.jpg");
+    EXPECT_EQ(RunVkr(VKR_PROGRAM, "VKR", {}, f.dir), 0);
+}
+
 TEST(Program, FailedStartUpEndsWithItsOwnCodeAndWritesNothing) {
     {
         // Content missing from the data folder: the check names the file
         // as the user would type it.
-        TempDir d;
-        const std::string dir = fs::absolute(d.path()).string();
-        fs::create_directories(dir + "/data/abc");
+        Folder f;
+        fs::remove(f.dir + "/data/language/English.txt");
+        const std::string& dir = f.dir;
         ASSERT_EQ(RunVkr(VKR_PROGRAM, "VKR", {}, dir), EXIT_START_UP_FAILED);
         std::vector<std::string> log = LogLines(dir + "/deb.log");
         EXPECT_TRUE(Contains(log, "Could not open file : data/language/English.txt"));
