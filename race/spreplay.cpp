@@ -246,6 +246,8 @@ int ReplaySeek(uint32_t target, bool pause) {
     return SEEK_REACHED;
 }
 
+uint32_t SprReplayLength() { return Reader.summary.replayLength; }
+
 uint32_t SeekStepsThisFrame() {
     const RaceSession* race = CurrentRace;
     if (!SeekActive || !race || race->stepCounter >= SeekTargetStep) return 0;

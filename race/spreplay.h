@@ -81,5 +81,8 @@ uint32_t SeekStepsThisFrame();
 // the replay halted.
 void UpdateReplaySeek();
 void FinishReplaySeek(int result);
+// The length (steps) of the single-player replay open for playback, 0
+// without one.
+uint32_t SprReplayLength();
 // Plays the replay again from its start (nothing without a playback).
 bool RestartSprReplay();
