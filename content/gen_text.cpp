@@ -31,6 +31,15 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 constexpr float kPen = 1.0f;
+
+// The single-precision functions of the maths library may miss the
+// nearest float by one unit where a compiler that works them out for
+// constant arguments does not, so the glyphs would depend on what the
+// compiler folded. Worked out in double and rounded once, they come out
+// the nearest float whichever way they are computed.
+float Cos(float a) { return static_cast<float>(std::cos(static_cast<double>(a))); }
+float Sin(float a) { return static_cast<float>(std::sin(static_cast<double>(a))); }
+float Hypot(float x, float y) { return static_cast<float>(std::hypot(static_cast<double>(x), static_cast<double>(y))); }
 constexpr float kAccentPen = 0.8f;
 
 // Glyph indices beyond printable ASCII.
@@ -219,7 +228,14 @@ public:
     void F(std::initializer_list<P> points) {
         std::vector<P> v(points);
         int first = Point(v[0]);
-        for (size_t i = 1; i + 1 < v.size(); ++i) Triangle(first, Point(v[i]), Point(v[i + 1]));
+        for (size_t i = 1; i + 1 < v.size(); ++i) {
+            // One after the other, the later corner first (as the file has
+            // always held them): Point adds new points, so the order of the
+            // calls is the order of the points, whatever the compiler.
+            const int c = Point(v[i + 1]);
+            const int b = Point(v[i]);
+            Triangle(first, b, c);
+        }
     }
     // A point that only widens the glyph's advance.
     void Width(float x) { Point(P{x, 0.0f}); }
@@ -231,7 +247,7 @@ public:
         std::vector<P> v;
         for (int i = 0; i <= n; ++i) {
             float a = (a0 + (a1 - a0) * static_cast<float>(i) / static_cast<float>(n)) * kPi / 180.0f;
-            v.push_back(P{cx + rx * std::cos(a), cy + ry * std::sin(a)});
+            v.push_back(P{cx + rx * Cos(a), cy + ry * Sin(a)});
         }
         return v;
     }
@@ -264,7 +280,7 @@ private:
             GlyphTriangle{{static_cast<uint8_t>(a), static_cast<uint8_t>(b), static_cast<uint8_t>(c)}});
     }
     void Piece(P p, P q) {
-        float dx = q.x - p.x, dy = q.y - p.y, len = std::hypot(dx, dy);
+        float dx = q.x - p.x, dy = q.y - p.y, len = Hypot(dx, dy);
         if (len <= 0.0f) return;
         float nx = -dy / len * pen * 0.5f, ny = dx / len * pen * 0.5f;
         int a = Point(P{p.x + nx, p.y + ny}), b = Point(P{p.x - nx, p.y - ny});
