@@ -15,8 +15,6 @@ struct ConnRecord;
 
 struct OutsideCallRecord {
     // Screens.
-    int32_t garageHostReplies;
-    int32_t garageWaitEnded;
     int32_t selectionsSet;  // the layout editor took a selection
     // Master server.
     int32_t masterReports;
@@ -46,8 +44,8 @@ void ResetOutsideCalls();
 // connection with a driver is ready; the setup screen opens the garage and
 // loads the session track.
 void StartRaceWhenAllReady();
-// The garage gets the host's answer to a join; it leaves its waiting state
-// after a refusal; the setup screen opens the garage.
+// The garage's answers to a join (screens/garage.cpp) and the setup
+// screen's opening of the garage.
 void GarageOnHostReply();
 void GarageEndJoinWait();
 void SetupOpenGarage();

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "base/colour.h"
@@ -214,10 +215,11 @@ bool StartReplayView(void* owner) {
     // The playback's steps count from now.
     StepClockBaseMs = ProgramTimeMs - ProcessedSteps() * 10;
     GameMode = r.multiplayer ? GAME_LIVE : GAME_REPLAY;
-    GameView* view = GameView::Create(owner, GAME_VIEW_REPLAY_VIEWER, r.multiplayer ? MprStartValue() : 0);
-    if (!view) {
+    // The viewer owns the replay's race and frees it when it leaves.
+    std::unique_ptr<RaceSession> race(CurrentRace);
+    if (!GameView::CreateReplayViewer(owner, std::move(race), r.multiplayer ? MprStartValue() : 0)) {
         GameMode = GAME_LEAVING;
-        FreeReplayRace();
+        CurrentRace = nullptr;
         return false;
     }
     return true;

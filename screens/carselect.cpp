@@ -11,6 +11,7 @@
 #include "car/carcatalogue.h"
 #include "engine/batch.h"
 #include "scene/render.h"
+#include "screens/garage.h"
 #include "screens/services.h"
 #include "shell/buttons.h"
 #include "shell/dialogs.h"
@@ -113,7 +114,13 @@ ScreenProcess* CreateCarSelectScreen(ScreenProcess* parent) {
 
 void CarSelectChoose(ScreenProcess* screen, int, intptr_t car) {
     const char* name = CarName(int(car));
-    if (name && CompareNoCase(name, Options.selectedCar) != 0) SetSelectedCarName(name);
+    if (name && CompareNoCase(name, Options.selectedCar) != 0) {
+        // Over the garage the garage takes the car (it saves its edits first).
+        if (screen->parent && screen->parent == GarageProcess())
+            GarageOnCarChosen(name);
+        else
+            SetSelectedCarName(name);
+    }
     Terminate(screen);
 }
 

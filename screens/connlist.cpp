@@ -48,6 +48,12 @@ bool AdminColumns() { return LocalAdmin() || (SessionFlagsWord() & SESSION_FLAG_
 
 bool View(int index, ConnectionView* v) { return GetConnectionView(index, v); }
 
+// The host's row, and for an administrator every administrator's, in the
+// unselected text colour; the others in big text.
+const Colour* RowColour(bool hostRow, const ConnectionView& v) {
+    return hostRow || (LocalAdmin() && v.admin) ? &InterfaceColours.textUnselected : &InterfaceColours.bigText;
+}
+
 void Control4(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
     const uint8_t packet[4] = {a, b, c, d};
     SendControlToHost(packet, sizeof packet);
@@ -133,8 +139,7 @@ void DrawSetupConnectionList(ScreenProcess* owner, float top, float) {
         ConnectionView v{};
         if (!View(index, &v)) continue;
         const bool hostRow = index == 0;
-        const Colour* colour = hostRow || (LocalAdmin() && v.admin) ? &InterfaceColours.textUnselected
-                                                                   : &InterfaceColours.bigText;
+        const Colour* colour = RowColour(hostRow, v);
         float x = left;
         if (LocalAdmin())
             AddButton(owner, x, y, x + 0.05f * s, y + h, index, "+", 0, 0, BUTTON_KIND_PLAIN, colour, ConnListJoin);
@@ -200,8 +205,7 @@ void DrawRaceConnectionList(ScreenProcess* owner, int mode, int setupColumn, int
         ConnectionView v{};
         if (!View(index, &v)) continue;
         const bool hostRow = index == 0;
-        const Colour* colour = hostRow || (LocalAdmin() && v.admin) ? &InterfaceColours.textUnselected
-                                                                   : &InterfaceColours.bigText;
+        const Colour* colour = RowColour(hostRow, v);
         float x = left;
         SafeCopy(g_nameTexts[index % 48], ShownName(v), sizeof g_nameTexts[0]);
         AddValueButton(active, x, y, x + 0.2f * s, y + h, index, g_nameTexts[index % 48], 0, 1, BUTTON_KIND_PLAIN,

@@ -1,6 +1,6 @@
 #pragma once
 // What the front-end screens use of the subsystems above them (the
-// multiplayer session, remote control). Declared here, defined by the
+// multiplayer session, remote control, the skin downloads). Declared here, defined by the
 // subsystem that owns each service, so that the screens never include a
 // higher header. The race session's own services (race/services.h) serve
 // the screens as well: the authority, the start positions, the processed
@@ -77,3 +77,35 @@ extern int32_t SessionEndState;
 // Multiplayer: the session closes (host) or the guest leaves its host.
 void CloseMultiplayerSession();
 int LeaveHost();
+
+// ---- Multiplayer: joining the race ----------------------------------------------
+
+// A car stands near the layout's own start position: nobody may join.
+bool IsStartBlocked();
+// The local driver joins the race (1 when a join started).
+int JoinRace();
+// "%s (%d)" of text with the seconds left while joining is blocked after a
+// start; false when it is not.
+bool FormatJoinBlockedCountdown(char* out, int size, const char* text);
+// Stores the selected car (a car the host allows).
+void SetSelectedCar(const char* name);
+
+// ---- Multiplayer: the skin download queue -------------------------------------
+
+// One queued download of a car's (or, with the car code "HEL", a helmet's)
+// skin.
+struct SkinDownloadInfo {
+    char carCode[4];
+    char skinName[16];
+    uint8_t highResolution;
+};
+// The queue is shared with the download thread: every call below runs under
+// its lock, held for nothing else.
+// The queued requests, in order: copies up to max into out; result the
+// number queued.
+int ListSkinDownloads(SkinDownloadInfo* out, int max);
+// Removes every queued car-skin request (helmets false) or every helmet
+// request (true), keeping the order of the others.
+void RemoveSkinDownloads(bool helmets);
+// Queues the download of a skin to the file path; false when refused.
+bool QueueSkinDownload(const char* carCode, const char* skinName, const char* path, int highResolution);

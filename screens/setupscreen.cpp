@@ -453,7 +453,7 @@ void SetupKey(ScreenProcess* process, int key) {
                 }
                 case 'O':
                     SetupDropPreviewCar();
-                    AddSub(process, OpenOptions(process, 0));
+                    AddSub(process, OpenOptions(process));
                     break;
                 case 'P':
                     if (LocalReady() || IsDedicatedHost())
@@ -594,7 +594,7 @@ void SetupOnAction(ScreenProcess* screen, int, intptr_t action) {
         case SETUP_ACTION_TRACK: AddSub(screen, OpenTrackSelect(screen, 1)); break;
         case SETUP_ACTION_DRIVER:
             SetupDropPreviewCar();
-            AddSub(screen, OpenOptions(screen, 6));
+            AddSub(screen, OpenOptionsAtDriver(screen));
             break;
         default: break;
     }
@@ -604,7 +604,7 @@ void SetupOpenGarage() {
     SetupScreen* s = CurrentSetup;
     if (!s || s->head.child) return;
     SetupDropPreviewCar();
-    AddSub(&s->head, CreateGarageScreen(&s->head, 0));
+    AddSub(&s->head, CreateGarage(&s->head, 0));
 }
 
 void SetupDropPreviewCar() {

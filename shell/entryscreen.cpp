@@ -73,7 +73,7 @@ void Menu(ScreenProcess* owner, int, intptr_t value) {
         case ENTRY_MULTIPLAYER: AddSub(owner, CreateMultiplayerScreen(owner)); break;
         case ENTRY_OPTIONS:
             s->resetSessionOnReturn = 1;
-            AddSub(owner, OpenOptions(owner, 0));
+            AddSub(owner, OpenOptions(owner));
             break;
         case ENTRY_REPLAYS: OpenReplaysScreen(owner, ReplayChosenSpr, ReplayChosenMpr); break;
         case ENTRY_TRAINING: AddSub(owner, CreateLessonSelectScreen(owner)); break;
@@ -344,7 +344,7 @@ void EntryKey(ScreenProcess* process, int key) {
         case 'N': ToggleSound(); break;
         case 'O':
             s->resetSessionOnReturn = 1;
-            AddSub(process, OpenOptions(process, 0));
+            AddSub(process, OpenOptions(process));
             break;
         case 'T': {
             static const char* const* choices[2];  // the dialog keeps the table

@@ -47,7 +47,7 @@ ScreenProcess* RunAction(EscMenu* m) {
     ScreenProcess* parent = m->head.parent;
     const bool may = AuthorityFlag() || OwnConnectionPlayer();
     switch (m->result) {
-        case ESC_OPTIONS: return OpenOptions(parent, 0);
+        case ESC_OPTIONS: return OpenOptions(parent);
         case ESC_PITS: RequestPits(); break;
         case ESC_REPLAY:
             if (!LiveMultiplayerRace()) RestartSprReplay();

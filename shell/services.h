@@ -154,13 +154,11 @@ ScreenProcess* CreateSetupScreen(ScreenProcess* parent);
 // The track selection: through the session (1, from the setup screen) the
 // choice is sent as a track change; else (0) it is applied at once.
 ScreenProcess* OpenTrackSelect(ScreenProcess* parent, int throughSession);
-// The options screen at its remembered tab (flags 0).
-ScreenProcess* OpenOptions(ScreenProcess* parent, int flags);
 // The pages of the first-run wizard: the driver options with the language
-// list, the garage and the controls options, each in its wizard mode (1).
+// list and the controls options, each in its first-run mode (1); the
+// garage's (CreateGarage, below) is its wizard mode.
 ScreenProcess* CreateDriverOptions(ScreenProcess* parent, int firstRun);
-ScreenProcess* CreateGarageScreen(ScreenProcess* parent, int wizard);
-ScreenProcess* CreateControlsOptions(ScreenProcess* parent, int wizard);
+ScreenProcess* CreateControlsOptions(ScreenProcess* parent, int setUp);
 // The replays screen as the parent's child (unless it has one): the two
 // actions play a chosen single-player or multiplayer replay.
 using ReplayChosenHandler = void (*)(ScreenProcess* opener, const char* name, int row);
@@ -343,6 +341,12 @@ void SetupAddAIAction();
 // Null when AI drivers may drive this track configuration, else the reason.
 const char* SetupAICheck();
 bool GarageScreenOpen();
+// The options screen (opened at the remembered tab, or at the Driver tab)
+// and the garage (wizard 1: the first-run wizard's), made over parent, which
+// hands the result to AddSub.
+ScreenProcess* OpenOptions(ScreenProcess* parent);
+ScreenProcess* OpenOptionsAtDriver(ScreenProcess* parent);
+ScreenProcess* CreateGarage(ScreenProcess* parent, int wizard);
 void GarageSelectSetup(int index, const char* name);
 void GarageSelectColour(int index, const char* name);
 void RefreshFileLists();

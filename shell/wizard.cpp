@@ -30,7 +30,7 @@ ScreenProcess* Page(FirstRunWizard* w, int step) {
     switch (step) {
         case WIZARD_DRIVER: return CreateDriverOptions(p, 1);
         case WIZARD_AGREEMENT: return CreateHelpScreen(p, Tx(TX_3a_agre_vkr), "agreement", HELP_MODE_NO_BUTTONS);
-        case WIZARD_GARAGE: return CreateGarageScreen(p, 1);
+        case WIZARD_GARAGE: return CreateGarage(p, 1);
         case WIZARD_CONTROLS: return CreateControlsOptions(p, 1);
         case WIZARD_TIPS: return CreateTipsScreen(p);
         default: return nullptr;

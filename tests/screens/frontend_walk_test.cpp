@@ -110,7 +110,7 @@ TEST_F(FrontEnd, ANewUserGoesThroughTheWizardOnceAndRacesThreeComputerDriversFor
     ASSERT_TRUE(Click(car)) << testutil::AllButtons();
     EXPECT_STREQ(Options.selectedCar, car);
     ui.Frame();
-    ASSERT_TRUE(Click("OK"));  // out of the garage
+    ASSERT_TRUE(Click("spectate"));  // out of the garage, still watching
     ui.Frame();
     // Three computer drivers, each clicked in once the last has joined.
     for (int n = 1; n <= 3; ++n) {

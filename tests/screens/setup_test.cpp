@@ -59,13 +59,15 @@ protected:
         testutil::Click(b, button);
         FramesUntil([] { return false; }, 3);  // played through the flow
     }
-    // A data folder of the test's own, a copy of the generated one without
-    // the links, so that files in it can be taken away or damaged.
+    // The files of a data folder as copies of the test's own in place of the
+    // links to the generated ones, so that they can be taken away or damaged.
     static void OwnDataFolder(const char* folder) {
-        const fs::path link = fs::path("data") / folder;
-        const fs::path target = fs::read_symlink(link);
-        fs::remove(link);
-        fs::copy(target, link, fs::copy_options::recursive);
+        for (const fs::directory_entry& e : fs::directory_iterator(fs::path("data") / folder)) {
+            if (!e.is_symlink()) continue;
+            const fs::path target = fs::read_symlink(e.path());
+            fs::remove(e.path());
+            fs::copy_file(target, e.path());
+        }
     }
 };
 
