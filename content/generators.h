@@ -18,6 +18,7 @@ bool WriteTextContent();      // the character set file and other text content
 bool WriteLanguageContent();  // the English language file
 bool WriteHelpContent();      // the English help texts
 bool WriteLogoContent();      // the logo picture
+bool WriteMenuPictureContent();  // the menu backgrounds and the car selection's pictures
 bool WriteModelContent();     // the object model catalogue
 
 // The colour (0xAARRGGBB) of the pixel x, y (top row 0) of a picture.

@@ -14,7 +14,7 @@ struct CarSelectScreen {
 };
 extern CarSelectScreen* CurrentCarSelect;
 // The atlas pictures (".jpg" in colour, ".jbw" in black and white).
-constexpr const char* CAR_ATLAS_PICTURE = "carsel";
+constexpr const char* CAR_ATLAS_PICTURE = "data/pic/carsel";
 
 ScreenProcess* CreateCarSelectScreen(ScreenProcess* parent);
 void CarSelectChoose(ScreenProcess* screen, int mouseEvent, intptr_t carIndex);

@@ -215,6 +215,8 @@ int TextAddVertex(float x, float y, float u, float v, uint32_t colour);
 bool TextAddQuad(int a, int b, int c, int d);
 int TextGroupTriangles();
 void TextEndGroup();
+// The group closed last goes under everything drawn so far.
+void TextGroupToBack();
 
 // The world batch for 3D text: begins it with the texture, its blend mode at
 // 3 and pixel shader row 19; TextEnd3D draws it, restores the blend mode to 2
