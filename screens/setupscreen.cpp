@@ -28,6 +28,7 @@
 #include "screens/trackselect.h"
 #include "screens/tracktable.h"
 #include "shell/buttons.h"
+#include "shell/charset.h"
 #include "shell/commands.h"
 #include "shell/dialogs.h"
 #include "shell/gameview_owner.h"
@@ -258,12 +259,15 @@ void DrawSetupInterface(SetupScreen* s) {
     const float cx = Multiplayer() ? -0.6f : -0.7f;
     AddButton(nullptr, cx, 0.85f, cx + 0.125f, 0.9f, 0, "local", 0, 0, BUTTON_KIND_LABEL, &InterfaceColours.textUnselected,
               nullptr);
-    AddValueButton(nullptr, cx + 0.125f, 0.85f, cx + 0.25f, 0.9f, 0, s->clockTexts[0], 0, 0, BUTTON_KIND_LABEL,
-                   &InterfaceColours.bigText, nullptr);
+    // The clock texts are in the clock glyphs of the symbol code page.
+    if (UiButton* b = AddValueButton(nullptr, cx + 0.125f, 0.85f, cx + 0.25f, 0.9f, 0, s->clockTexts[0], 0, 0,
+                                     BUTTON_KIND_LABEL, &InterfaceColours.bigText, nullptr))
+        b->codePage = SYMBOL_CODE_PAGE;
     AddButton(nullptr, cx, 0.9f, cx + 0.125f, 0.95f, 0, "UTC", 0, 0, BUTTON_KIND_LABEL, &InterfaceColours.textUnselected,
               nullptr);
-    AddValueButton(nullptr, cx + 0.125f, 0.9f, cx + 0.25f, 0.95f, 0, s->clockTexts[1], 0, 0, BUTTON_KIND_LABEL,
-                   &InterfaceColours.bigText, nullptr);
+    if (UiButton* b = AddValueButton(nullptr, cx + 0.125f, 0.9f, cx + 0.25f, 0.95f, 0, s->clockTexts[1], 0, 0,
+                                     BUTTON_KIND_LABEL, &InterfaceColours.bigText, nullptr))
+        b->codePage = SYMBOL_CODE_PAGE;
     // The panels.
     if (!Multiplayer() && !hotLap) DrawSkillPanel(s, -0.75f);
     if (!IsDedicatedHost() && !IsChangingTrack() && !(race && RaceStateWord() && CurrentGameView))

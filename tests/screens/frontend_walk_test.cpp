@@ -132,6 +132,7 @@ TEST_F(FrontEnd, ANewUserGoesThroughTheWizardOnceAndRacesThreeComputerDriversFor
     ASSERT_TRUE(Click("GO"));
     ASSERT_TRUE(FramesUntil([] { return CurrentGameView != nullptr; }, 50));
     EXPECT_EQ(CurrentRace->laps, 1);
+    EXPECT_EQ(CurrentRace->carsReady, 1) << "every car was made";
     // Shift + F3 doubles the game speed: eight times as fast.
     for (int i = 0; i < 3; ++i) {
         ShiftKey(KEY_F3);
@@ -144,6 +145,7 @@ TEST_F(FrontEnd, ANewUserGoesThroughTheWizardOnceAndRacesThreeComputerDriversFor
     ui.Frame();
     const std::string winner = CurrentRace->results[0].name;
     EXPECT_TRUE(text.Has(winner + " won the race")) << text.All();
+    EXPECT_FALSE(text.Has("car error"));
     EXPECT_LE(CurrentRace->results[0].totalTime, CurrentRace->results[1].totalTime);
     EXPECT_LE(CurrentRace->results[1].totalTime, CurrentRace->results[2].totalTime);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(CurrentRace->results[i].laps, 1);
