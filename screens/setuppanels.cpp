@@ -528,7 +528,11 @@ bool ReportAIDrivers(SetupScreen* s) {
             s->knowledge.Clear();
             return false;
         }
-        if (!Options.aiUsePlySetup && !s->knowledge.MatchesSetup(p.carInfo.setup)) {
+        // A driver without a setup of its own drives the car's built-in one,
+        // which the knowledge files are made for.
+        static const CarSetup kNoSetup{};
+        const bool ownSetup = std::memcmp(&p.carInfo.setup, &kNoSetup, sizeof kNoSetup) != 0;
+        if (!Options.aiUsePlySetup && ownSetup && !s->knowledge.MatchesSetup(p.carInfo.setup)) {
             MsgF2("ERROR : AI driver settings do not match -", p.desc.name, ErrorColour());
             s->knowledge.Clear();
             return false;

@@ -524,7 +524,7 @@ ScreenProcess* CreateSetupScreen(ScreenProcess* parent) {
             SelectionFromWorld(w);
             if (s->hotLapping) {
                 race->playerCount = 0;
-            } else if (LoadGridFile(race, SETUP_DEFAULT_GRID, nullptr, true)) {
+            } else if (!SetupOpenedByCommand && LoadGridFile(race, SETUP_DEFAULT_GRID, nullptr, true)) {
                 gridLoaded = true;
                 ApplyLoadedGrid();
                 race->ValidatePlayers();

@@ -14,9 +14,17 @@
 #include "car/carcatalogue.h"
 #include "frontend_fixture.h"
 #include "screens/trackselect.h"
+#include "shell/messages.h"
 #include "support/testutil.h"
 
 namespace {
+
+std::string LastMessages(int n) {
+    std::string all;
+    for (int i = ShownMessageCount() - n; i < ShownMessageCount(); ++i)
+        if (i >= 0) all += std::string(ShownMessage(i)) + "\n";
+    return all;
+}
 
 using frontfix::FrontEnd;
 using testutil::FindButton;
@@ -163,6 +171,11 @@ TEST_F(FrontEnd, ANewUserGoesThroughTheWizardOnceAndRacesThreeComputerDriversFor
     ASSERT_NE(CurrentSetup, nullptr);
     EXPECT_EQ(CurrentRace->playerCount, 3) << "the grid of the last race";
     ASSERT_EQ(CurrentWizard, nullptr);
+    // It races again as it is.
+    ASSERT_TRUE(FramesUntil([] { return !SetupScreenBusy(); }, 100));
+    ui.Frame();
+    ASSERT_TRUE(Click("GO"));
+    EXPECT_TRUE(FramesUntil([] { return CurrentGameView != nullptr; }, 50)) << LastMessages(4);
 }
 
 TEST_F(FrontEnd, AnAutoexecScriptStartsTheSameRaceWithoutAClick) {
