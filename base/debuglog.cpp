@@ -38,6 +38,8 @@ void SetLogFileName(const char* name) { SafeCopy(g_logFileName, name, LOG_FILE_N
 
 const char* LogFileName() { return g_logFileName[0] ? g_logFileName : kDefaultLogName; }
 
+bool LogFileNamed() { return g_logFileName[0] != 0; }
+
 bool LoggingOn() { return g_loggingOn; }
 
 void ResetLog() {

@@ -28,6 +28,8 @@ constexpr int DATE_TIME_BYTES = 48;
 // than the room is cut.
 void SetLogFileName(const char* name);
 const char* LogFileName();
+// A log file was named (the "/log" option).
+bool LogFileNamed();
 
 // Off until ResetLog runs; ErrorBox logs only while it is on.
 bool LoggingOn();
