@@ -19,6 +19,7 @@
 #include "net/mprace.h"
 #include "net/outside_standin.h"
 #include "net/packetcheck.h"
+#include "net/services.h"
 #include "net/session.h"
 #include "net/syncreport.h"
 #include "race/car_access.h"
@@ -198,6 +199,7 @@ int CarInfo(int index, const uint8_t* p, int n) {
         }
     }
     std::memset(slot->savedPlacement, 0, sizeof slot->savedPlacement);
+    if (CurrentRace) DexlinkPlayerJoined(int(slot - CurrentRace->players));
     if (IsLocal(index) && slot->desc.kind == PLAYER_LOCAL) GarageOnHostReply();
     return 0;
 }

@@ -400,6 +400,6 @@ void StartRaceWhenAllReady() {
         GameMode = GAME_SETUP;
         return;
     }
-    LogF("race of %d players started", race->playerCount);
+    LogF("race of %d players started at step %d", race->playerCount, Session.processedSteps);
     if (Session.multiplayer) WriteStatusFile();
 }

@@ -350,6 +350,7 @@ void RemoveConn(int i) {
     if (i < 1 || i >= count || i >= Session.connectionCount) return;
     ConnInfo& leaving = Session.connections[i];
     const uint8_t ucid = leaving.ucid;
+    LogF("connection %d (%s) removed at step %d", ucid, DisplayName(&leaving), Session.processedSteps);
     const uint8_t reason = leaving.removeAtNextStep ? leaving.removeAtNextStep : leaving.leaveReason;
     if (LocalIsServer) {
         Session.noCheckBefore = uint32_t(Session.processedSteps) + kNoCheckAfterRemoval;

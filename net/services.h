@@ -16,3 +16,5 @@ void DexlinkConnectionLeft(uint8_t ucid, uint8_t reason, int connectionsLeft);
 bool DexlinkCommandPrefixes(uint8_t out[8]);
 // A remote-control program asked to decide join requests.
 bool DexlinkDecidesJoins();
+// A player of the race took its car information (the new-player report).
+void DexlinkPlayerJoined(int slotIndex);

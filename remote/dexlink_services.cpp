@@ -8,6 +8,7 @@
 #include "base/services.h"
 #include "base/text.h"
 #include "race/services.h"
+#include "race/session.h"
 #include "net/services.h"
 #include "remote/dexlink.h"
 #include "remote/dexlink_packets.h"
@@ -108,4 +109,9 @@ bool DexlinkDecidesJoins() {
         if (ready && (slot.flags & dl::DLF_REQ_JOIN)) return true;
     }
     return false;
+}
+
+void DexlinkPlayerJoined(int slotIndex) {
+    if (!Dexlink::State.open || !CurrentRace || slotIndex < 0 || slotIndex >= CurrentRace->playerCount) return;
+    Dexlink::SendNPL(CurrentRace->players[slotIndex], 0);
 }
