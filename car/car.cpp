@@ -133,11 +133,14 @@ Car::Car() {
     configurationCount = 1;
     tractionFactor = 1.0f;
     limiter = 1.0f;
+    stepClutchTarget = 0.0f;
+    pushes.count = 0;
     CarEngine::Init(&engine);
     ResetRaceState();
 }
 
 Car::~Car() {
+    if (lapDataState == LAP_DATA_WRITING) StopLapData(this);
     if (sound.registered) UnregisterCarSound(&sound);
     CarModelFreeShape(savedModelShape);
     UnloadModel();

@@ -149,11 +149,14 @@ int RestartRefusal() {
     for (int c = 0; c < ConnCount(); ++c)
         if (CurrentRace->PlayerByConnection(uint8_t(c), nullptr)) ++withPlayers;
     if (withPlayers < 2) return 0;
-    if (race->resultCount == 0) { return race->RaceTime() < Session.restartMinimumSeconds * 100 ? 55 : 0; }
+    if (race->resultCount == 0) return race->RaceTime() < Session.restartMinimumSeconds * 100 ? 55 : 0;
+    // Still racing: started, not finished, not retired and on the move (a
+    // car parked after the race, or stranded, does not hold a restart up).
     int racing = 0;
-    for (int i = 0; i < race->playerCount; ++i)
-        if (race->players[i].car && !race->players[i].race.finished && !race->players[i].race.retired)
-            ++racing;
+    for (int i = 0; i < race->playerCount; ++i) {
+        const PlayerSlot& p = race->players[i];
+        if (p.car && p.race.lapState >= 2 && !p.race.finished && !p.race.retired && !CarAtRest(p.car)) ++racing;
+    }
     // The winner's finish is the first result's total time.
     const int32_t sinceFinish = race->RaceTime() - int32_t(race->results[0].totalTime);
     if (sinceFinish < Session.restartEndSeconds * 100) return 55;
@@ -207,7 +210,7 @@ int RaceAction(int index, const uint8_t* p, int n) {
             Say1(Tx(TX_3a_x_joinsp), name);
         } else {
             switch (p[3]) {
-                case 1: Say1("%s^8 did not finish", name); break;
+                case 0: break;  // no reason: no message
                 case 2: Say1("%s^8 took the wrong route", name); break;
                 case 3: Say1("%s^8 drove into a restricted area", name); break;
                 case 4: {
@@ -217,7 +220,7 @@ int RaceAction(int index, const uint8_t* p, int n) {
                     break;
                 }
                 case 5: Say1("%s^8 did not start", name); break;
-                default: break;
+                default: Say1("%s^8 did not finish", name); break;  // 1 and every reason from 6 on
             }
         }
         if (s->desc.kind == PLAYER_LOCAL || s->desc.kind == PLAYER_REMOTE)

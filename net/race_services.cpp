@@ -36,6 +36,8 @@ uint32_t SessionFlagsWord() { return Session.sessionFlags; }
 
 uint32_t NetworkModeWord() { return Session.networkMode; }
 
+int WrongWayAction() { return Session.wrongWayAction; }
+
 void ClearConnJoined(uint8_t connection) {
     if (connection < SESSION_CONNECTIONS) Session.connections[connection].joinRequestPending = 0;
 }

@@ -124,6 +124,7 @@ void ResetLocalSession() {
     Session.maxCars = 12;
     Session.carsPerConnection = 1;
     Session.restartMinimumSeconds = 60;
+    Session.wrongWayAction = 1;
     Session.restartEndSeconds = 30;
     ResetSession(1, 0);
     Session.started = false;

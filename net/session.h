@@ -159,6 +159,7 @@ struct SessionState {
     int32_t maxCars;                          // cars in the race (12 unless the host sets it)
     int32_t carsPerConnection;                // a guest's cars in the race (1)
     uint32_t networkMode;                     // bit 0: jump starts are not sent to the pits
+    int32_t wrongWayAction;                   // the host's action against the wrong way (1 at start-up)
     int32_t restartMinimumSeconds;            // 60 at start-up
     int32_t restartEndSeconds;                // 30 at start-up
     // Votes and the session action.

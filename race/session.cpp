@@ -71,6 +71,8 @@ void RaceSession::PrepareForStart(bool keepResults) {
         s.ResetForStart();
         std::memset(&s.race, 0, sizeof s.race);
         s.race.lapState = 1;
+        s.race.currentArea = -1;
+        s.race.viewModeShown = 255;
         if (s.car) {
             const FixVec p = CarPosition(s.car);
             s.race.startX = p.x;

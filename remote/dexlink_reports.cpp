@@ -770,6 +770,11 @@ void DexlinkGamePacket(const uint8_t* packet, int length) { Dexlink::OnGamePacke
 
 void DexlinkRaceStep() { Dexlink::StepUpdate(); }
 
+// A session action taken by vote or by the host.
+void DexlinkSessionAction(int action) {
+    if (Dexlink::State.open) Dexlink::SendSmall(0, dl::SMALL_VOTE_ACTION, uint32_t(action));
+}
+
 void DexlinkReportRaceStart() {
     if (!Dexlink::State.open || !CurrentRace) return;
     // A single player's players are reported at the start; a session's as

@@ -23,6 +23,8 @@
 #include "race/viewfiles.h"
 #include "race/views.h"
 #include "scene/cardraw.h"
+#include "scene/dashboard.h"
+#include "scene/hud.h"
 #include "scene/render.h"
 #include "world/environment.h"
 #include "world/material.h"
@@ -342,6 +344,14 @@ void DrawScenePass(int eye) {
         ++SceneFrame.carsDrawn;
     }
     if (CurrentWorld) CurrentWorld->Draw(ShadowCasterCount, 0, 0, nullptr);
+    // The names over the cars ("Show Names " 2), decided by the HUD.
+    if (pass == PASS_MAIN && Options.showNames == 2) {
+        for (int i = 0; i < n; ++i) {
+            if (cars[i] == ViewedCar() || !cars[i]->drawing || cars[i]->drawing->detailLevel <= 0) continue;
+            Hud::PrepareNameLabel(cars[i], ViewMode >= kDriverView);
+            DrawCarNameLabel(cars[i]);
+        }
+    }
     SetSceneFog(false);
 }
 
@@ -674,7 +684,13 @@ void UpdateGameCamera(Car* viewed) {
     int mirrorMode = 0;
     if (draw3D && viewed) {
         if (ViewMode >= kDriverView) SortCarsByDistance(viewed->referencePosition);
-        if (view->lookDirection != LOOK_REAR_VIEW) mirrorMode = ChooseMirrorMode(view);
+        if (view->lookDirection != LOOK_REAR_VIEW) {
+            // The cockpit shows the dashboard of its view's option bit 0.
+            const bool dashboard = (ViewMode == kDriverView && (Options.clocksInternal & 1)) ||
+                                   (ViewMode == kCustomView && (TheCustomView.clocksMode & 1));
+            if (dashboard) LastSceneFrame.dashboard = DrawDashboard(viewed, AverageFrameRate);
+            mirrorMode = ChooseMirrorMode(view);
+        }
     }
     // 23. The camera of the view mode.
     CurrentView.viewWidth = CurrentViewWidth();

@@ -19,10 +19,6 @@ struct CommandServicesStandInState {
     std::string specName;
     int specCalls;
     // Front-end screens
-    bool garageOpen;
-    int refreshCalls;
-    int garageSetupIndex, garageColourIndex;
-    std::string garageName;
     int lessonMode;
     // Layout editor
     bool editorOpen;
@@ -37,7 +33,6 @@ struct CommandServicesStandInState {
     int carOptionsChanged;
     float convergence[2];
     float wheelTurn;
-    int hudMode;
     int inverted[11];
 };
 
