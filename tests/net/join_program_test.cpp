@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -21,6 +22,7 @@
 #include "platform/process.h"
 #include "platform/sockets.h"
 #include "shell/program_fixture.h"
+#include "support/joinguest.h"
 #include "support/testutil.h"
 
 namespace fs = std::filesystem;
@@ -306,3 +308,80 @@ TEST_F(JoinProgram, ConnectionsPastTheFloodLimitOfOneAddressAreRefused) {
 }
 
 }  // namespace
+
+// Bad frames at each stage of joining close that connection only: a guest
+// already in the session stays, and a well-formed guest still joins. The
+// stages before the user name is known are reached from other loopback
+// addresses, so that the flood limit of one address is not met.
+TEST_F(JoinProgram, BadFramesAtEachJoinStageCloseThatConnectionOnly) {
+    StartHost({});
+    ASSERT_FALSE(HasFatalFailure());
+    joinguest::Guest bystander;
+    ASSERT_TRUE(bystander.Connect(port));
+    ASSERT_TRUE(bystander.Join("Stayer", "Stayer")) << bystander.failure << bystander.refusal << Text(host);
+    using joinguest::Frame;
+    using joinguest::Guest;
+    enum Stage { ACCEPTED, TRACK_SENT, TOLD_OK, HOST_INFO_SENT, LIVE };
+    struct Case {
+        const char* what;
+        Stage stage;
+        Frame bytes;          // sent as they are, length byte included
+        const char* refusal;  // the text the host answers with before it closes, if any
+    };
+    const auto framed = [](Frame payload) {
+        payload.insert(payload.begin(), uint8_t(payload.size()));
+        return payload;
+    };
+    Frame badVersion = Guest::Handshake(joinguest::SEND_TRACK, 20);
+    badVersion[0] = 9;
+    Frame badPurpose = Guest::Handshake(7, 20);
+    Frame badNewUser = Guest::NewUser("Nameless");
+    badNewUser[1 + 27] = 'x';  // the driver name runs into its plate
+    const std::vector<Case> cases = {
+        {"a frame shorter than any handshake", ACCEPTED, framed({1, 2, 3}), nullptr},
+        {"a frame longer than any handshake", ACCEPTED, framed(Frame(60, 7)), nullptr},
+        {"a zero length byte", ACCEPTED, {0, 1, 2}, nullptr},
+        {"an unknown purpose", ACCEPTED, framed(badPurpose), nullptr},
+        {"another version", ACCEPTED, framed(badVersion), "Host is a different version"},
+        {"a connect before the track", ACCEPTED, framed(Guest::Handshake(joinguest::CONNECT, 20)), nullptr},
+        {"the rules' answer before the UDP test", ACCEPTED, framed(Frame(16, 0)), nullptr},
+        {"a connect in the short form", TRACK_SENT, framed(Guest::Handshake(joinguest::CONNECT, 12)),
+         "Host is version 3.6U"},
+        {"the rules' answer before the UDP test", TOLD_OK, framed(Frame(16, 0)), nullptr},
+        {"a control packet that is not the new user", HOST_INFO_SENT, framed({1, 36, 0, 0, 0}), nullptr},
+        {"a new user whose name has no end", HOST_INFO_SENT, framed(badNewUser), nullptr},
+        {"a frame of an unknown kind", LIVE, framed({9, 0, 0, 0, 0}), nullptr},
+        {"a relayed frame from a guest, of an unknown UCID", LIVE, framed({2, 200, 4, 1, 0, 0}), nullptr},
+    };
+    uint32_t otherAddress = plat::IPV4_LOOPBACK + 1;
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Guest g([&bystander] {
+            bystander.Drain();
+            plat::SleepMs(2);
+        });
+        const bool named = c.stage != ACCEPTED;
+        ASSERT_TRUE(g.Connect(port, named ? plat::IPV4_LOOPBACK : otherAddress++));
+        const std::string user = "Bad" + std::to_string(++number);
+        if (c.stage >= TRACK_SENT) ASSERT_TRUE(g.AskTrack(user.c_str())) << g.failure << g.refusal;
+        if (c.stage >= TOLD_OK) ASSERT_TRUE(g.WaitForOk()) << g.failure << g.refusal;
+        if (c.stage >= HOST_INFO_SENT) ASSERT_TRUE(g.ProveUdp() && g.AcknowledgeRules()) << g.failure;
+        if (c.stage >= LIVE) ASSERT_TRUE(g.SendNewUserAndTakeState(user.c_str())) << g.failure << g.refusal;
+        ASSERT_TRUE(g.SendBytes(c.bytes));
+        ASSERT_TRUE(g.WaitClosed(20000)) << Text(host);
+        if (c.refusal) {
+            const Frame f = g.NextOfLength({32}, 100);
+            EXPECT_EQ(std::string(f.begin(), std::find(f.begin(), f.end(), 0)), c.refusal);
+        }
+        EXPECT_FALSE(bystander.Closed()) << "the guest in the session stays";
+    }
+    // The host still admits a well-formed guest.
+    joinguest::Guest late([&bystander] {
+        bystander.Drain();
+        plat::SleepMs(2);
+    });
+    ASSERT_TRUE(late.Connect(port));
+    EXPECT_TRUE(late.Join("Latecomer", "Latecomer")) << late.failure << late.refusal << Text(host);
+    EXPECT_FALSE(bystander.Closed());
+}
