@@ -156,13 +156,19 @@ public:
     }
 
     // The stages of a direct join, each a step the tests may stop after.
-    // The track packet (44 or 244 bytes) answers the direct join.
-    bool AskTrack(const char* user) {
+    // The track packet (44 or 244 bytes) answers the direct join; a
+    // password request (the challenge) is answered with answer's value.
+    bool AskTrack(const char* user, const std::function<uint32_t(uint32_t)>& answer = nullptr) {
         if (!SendFrame(Handshake(DIRECT_JOIN, 52, user))) return Fail("send join");
         track = NextOfLength({44, 244, 32, 4});
+        if (track.size() == 4) {
+            challenge = plat::LoadLe32(track.data());
+            if (!answer) return Fail("password asked");
+            if (!SendFrame(Handshake(SEND_TRACK, 20, "", answer(challenge)))) return Fail("send answer");
+            track = NextOfLength({44, 244, 32, 4});
+        }
         if (track.size() == 32) return Refused(track);
-        if (track.size() == 4) return Fail("password asked");
-        return track.empty() ? Fail("no track") : true;
+        return track.size() == 44 || track.size() == 244 ? true : Fail("no track");
     }
     // The connect handshake until the host says go on (queue position 0),
     // asking again while queued.
@@ -179,12 +185,14 @@ public:
         }
         return Fail("no OK");
     }
-    // The UDP test, sent again until the session rules (16 bytes) arrive.
-    bool ProveUdp() {
+    // The UDP test, sent again until the session rules (16 bytes) arrive,
+    // from a loopback source address (127.0.0.1 unless another is given).
+    bool ProveUdp(uint32_t sourceIp = plat::IPV4_LOOPBACK, uint32_t timeoutMs = 10000) {
         udp_ = plat::OpenUdpSocket();
         if (udp_ == plat::NO_SOCKET) return Fail("no UDP socket");
+        if (!plat::BindSocket(udp_, plat::NetAddress{sourceIp, 0})) return Fail("bind failed");
         plat::SetNonBlocking(udp_);
-        const uint64_t end = RealMs() + 10000;
+        const uint64_t end = RealMs() + timeoutMs;
         while (RealMs() < end) {
             plat::SendDatagram(udp_, kUdpText, 4, plat::NetAddress{plat::IPV4_LOOPBACK, port_});
             Frame f = NextOfLength({16, 32}, 200);
@@ -212,7 +220,10 @@ public:
         while (RealMs() < end) {
             Frame f = Next(uint32_t(end - RealMs()));
             if (f.empty()) return Fail(closed_ ? "closed in the initial state" : "no initial state");
-            if (f[0] == kNewConnection && f.size() >= 2) ucid = f[1];
+            if (f[0] == kNewConnection && f.size() >= 3) {
+                ucid = f[1];
+                admin = f[2];
+            }
             if (f[0] == kHostText && f.size() == 68) return Refused(Frame(f.begin() + 4, f.end()));
             if (f[0] == kSessionState && f.size() == 72) return true;
         }
@@ -249,6 +260,8 @@ public:
 
     Frame track, rules, hostInfo;
     uint8_t ucid = 0;
+    uint8_t admin = 0;  // the admin flag of the guest's own connection
+    uint32_t challenge = 0;
     int queued = 0;
     std::string refusal;  // the host's refusal text
     std::string failure;  // why a step failed
