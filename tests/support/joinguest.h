@@ -30,7 +30,8 @@ inline constexpr uint16_t kProtocol = 37;
 inline constexpr uint8_t kUdpText[4] = {'V', 'K', 'R', 0};
 enum Purpose : uint8_t { CONNECT = 0, SEND_TRACK = 3, ALIVE = 4, DIRECT_JOIN = 5 };
 enum Kind : uint8_t { KIND_BUNDLE = 0, KIND_CONTROL = 1, KIND_POSITIONS = 3 };
-inline constexpr uint8_t kNewUser = 24, kNewConnection = 7, kSessionState = 19, kHostText = 43;
+inline constexpr uint8_t kNewUser = 24, kNewConnection = 7, kSessionState = 19, kHostText = 43,
+                         kPositionRequest = 44;
 
 inline void SleepTick() { plat::SleepMs(2); }
 
@@ -233,6 +234,9 @@ public:
     bool Join(const char* user, const char* driver) {
         return AskTrack(user) && WaitForOk() && ProveUdp() && AcknowledgeRules() && SendNewUserAndTakeState(driver);
     }
+
+    // Asks the host to send car positions by UDP (or by TCP).
+    bool RequestPositions(bool tcp) { return SendFrame({KIND_CONTROL, kPositionRequest, uint8_t(tcp ? 1 : 0), 1, 0}); }
 
     // Datagrams that reached the guest's UDP socket since the last call.
     std::vector<Frame> Datagrams() {
