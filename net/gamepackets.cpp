@@ -144,6 +144,19 @@ int NewPlayer(int index, const uint8_t* p) {
     return 0;
 }
 
+// A new player's tyres that do not suit the track: rallycross tyres on both
+// axles on a road track, or none on a rallycross track.
+void WarnOfTyresForTrack(const CarSetup& setup) {
+    const World* world = CurrentWorld;
+    if (!world || world->IsLoading() || IsChangingTrack()) return;
+    const int axles = CountSpecialTyreAxles(setup);
+    const bool rallycross = world->IsShortRoute();
+    if (axles == 2 && !rallycross)
+        MsgWarnBeep(Tx(TX_3a_w_rly_rd));
+    else if (axles == 0 && rallycross)
+        MsgWarnBeep(Tx(TX_3a_w_rd_rly));
+}
+
 // A player's car information, validated before it is taken: a known car
 // that the session allows, and a readable setup. In a live race the car is
 // made at once; a late joiner of a race goes to the pit lane.
@@ -198,6 +211,7 @@ int CarInfo(int index, const uint8_t* p, int n) {
             return 0;
         }
     }
+    if (newPlayer) WarnOfTyresForTrack(slot->carInfo.setup);
     std::memset(slot->savedPlacement, 0, sizeof slot->savedPlacement);
     if (CurrentRace) DexlinkPlayerJoined(int(slot - CurrentRace->players));
     if (IsLocal(index) && slot->desc.kind == PLAYER_LOCAL) GarageOnHostReply();
