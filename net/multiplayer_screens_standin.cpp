@@ -1,7 +1,6 @@
-// Stand-in, replaced by the multiplayer menu and host screens (net/, the
-// multiplayer screens and joining): until they are built the entry
-// screen's "Multiplayer" says so, and a host restart has no guests to
-// disconnect.
+// Stand-in, replaced by the multiplayer menu and host screens (net/): until
+// they are built the entry screen's "Multiplayer" says so (a host or a join
+// from the command line opens through the session screen).
 #include "base/colour.h"
 #include "base/services.h"
 #include "shell/services.h"
@@ -10,5 +9,3 @@ ScreenProcess* CreateMultiplayerScreen(ScreenProcess*) {
     Msg("Multiplayer is not available in this version", InterfacePalette[PAL_ERROR]);
     return nullptr;
 }
-
-void DisconnectAllGuests() {}

@@ -56,8 +56,11 @@ void BanUser(const char* userName, bool ban, int, ConnRecord*) {
     if (i > 0) Session.connections[i].leaveReason = ban ? LEAVE_BANNED : LEAVE_KICKED;
 }
 
+bool IsUserBanned(const char*) { return false; }
+
 // ---- Skins ----
 void RequestSkinDownload(const char*, const char*) { ++OutsideCalls.skinDownloads; }
+void SkinDownloadUpkeep() {}
 uint32_t RequestCarSkinTexture(const char*, const char*) {
     ++OutsideCalls.skinRequests;
     return 0x100u + static_cast<uint32_t>(OutsideCalls.skinRequests);

@@ -74,6 +74,9 @@ void RequestPositionUpdates(int kind, bool quiet);
 // The single-player session's end: the race is over and the setup screen
 // goes (0 none).
 extern int32_t SessionEndState;
+// A session held by the multiplayer session screen (net/), not by a setup
+// screen, starts its race once every connection with a driver is ready.
+void StartSessionRaceWhenAllReady();
 // Multiplayer: the session closes (host) or the guest leaves its host.
 void CloseMultiplayerSession();
 int LeaveHost();

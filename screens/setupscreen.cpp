@@ -649,8 +649,12 @@ void SetupOnCancelReady() {
 
 void StartRaceWhenAllReady() {
     SetupScreen* s = CurrentSetup;
+    if (!s) {
+        StartSessionRaceWhenAllReady();
+        return;
+    }
     RaceSession* race = CurrentRace;
-    if (!s || GameMode != GAME_LEAVING || !race || race->playerCount < 1) return;
+    if (GameMode != GAME_LEAVING || !race || race->playerCount < 1) return;
     for (int c = 0; c < SessionConnCount(); ++c) {
         if (ConnectionReady(c)) continue;
         for (int i = 0; i < race->playerCount; ++i)
@@ -774,8 +778,11 @@ bool SetupScreenBusy() {
 
 // ---- The command processor's services ---------------------------------------------------------
 
-bool SetupScreenIsIdle() { return IsSetupScreenIdle(); }
+// A multiplayer session held outside a setup screen takes the same
+// commands between its races.
+bool SetupScreenIsIdle() { return IsSetupScreenIdle() || (!CurrentSetup && MultiplayerSessionIdle()); }
 void SetupReadyAction() {
+    if (!CurrentSetup && MultiplayerSessionIdle()) return MultiplayerReady();
     if (CannotStartRace()) {
         Msg(Tx(TX_3a_nodriver), InterfacePalette[PAL_ERROR]);
         return;
@@ -783,15 +790,18 @@ void SetupReadyAction() {
     SetupOnGo();
 }
 void SetupCancelAction() {
+    if (!CurrentSetup && MultiplayerSessionIdle()) return MultiplayerCancelReady();
     if (CurrentSetup && ConnectionReady(LocalConnIndex()))
         SetupOnCancelReady();
     else if (CurrentSetup)
         SetupOnAction(&CurrentSetup->head, 1, SETUP_ACTION_LEAVE);
 }
 void SetupJoinAction() {
+    if (!CurrentSetup && MultiplayerSessionIdle()) return RequestJoinRace();
     if (CurrentSetup) SetupJoinRace(&CurrentSetup->head, 1, 0);
 }
 void SetupAddAIAction() {
+    if (!CurrentSetup && MultiplayerSessionIdle()) return RequestAddAI();
     if (CurrentSetup) SetupAddAIDriver(&CurrentSetup->head, 1, 0);
 }
 const char* SetupAICheck() { return CurrentSetup ? AIDriveProblem(false) : nullptr; }

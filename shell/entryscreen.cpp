@@ -381,7 +381,8 @@ ScreenProcess* CreateEntryScreen(ScreenProcess* parent) {
     if (!Options.plyName[0]) SafeCopy(Options.plyName, "unnamed", sizeof Options.plyName);
     SetSessionRules(0xFFFFF, 0);
     SetActiveScreen(&s->head);
-    if (StartMode == START_HOST || StartMode == START_JOIN) AddSub(&s->head, CreateMultiplayerScreen(&s->head));
+    // A host or a join asked for on the command line opens over it.
+    if (StartMode == START_HOST || StartMode == START_JOIN) StartMultiplayerFromCommandLine(&s->head);
     // A replay given as the program's argument opens before the menu shows.
     if (ReplayArgumentType && ReplayArgumentName[0]) {
         OpenReplayLater(&s->head, ReplayArgumentName, ReplayArgumentType == FILE_TYPE_SPR ? 0 : 1);

@@ -44,7 +44,12 @@ protected:
         char here[4096];
         home_ = getcwd(here, sizeof here) ? here : ".";
         ASSERT_EQ(chdir(temp_.path().c_str()), 0);
-        testutil::LinkGeneratedData(testutil::DataRoot());
+        ASSERT_TRUE(testutil::LinkGeneratedData(testutil::DataRoot()));
+        // The replays are the test's own: the generated hot lap is not listed.
+        for (const char* own : {"data/spr", "data/mpr"})
+            if (std::filesystem::exists(own))
+                for (const auto& e : std::filesystem::directory_iterator(own))
+                    if (e.is_symlink()) std::filesystem::remove(e.path());
         for (const char* folder : {"data/misc", "data/grids", "data/script", "data/setups", "data/layout"})
             std::filesystem::create_directories(folder);
         ASSERT_TRUE(ui.Ready());
