@@ -9,6 +9,12 @@
 #include "engine/device.h"
 #include "platform/files.h"
 #include "platform/pictures.h"
+#include "shell/mainloop.h"
+#include "shell/services.h"
+
+// The main loop's screenshot keys and the shell's view of the saved name.
+static_assert(SCREENSHOT_KIND_FILE == SCREENSHOT_FILE && SCREENSHOT_KIND_CLIPBOARD == SCREENSHOT_CLIPBOARD);
+static_assert(SCREENSHOT_SAVED_NAME_BYTES == SCREENSHOT_NAME_CHARS + 8);
 
 FrameGrabFunction ScreenshotFrameSource = ReadPresentedFrame;
 
