@@ -311,6 +311,7 @@ public:
 
     const char* Renderer() const { return renderer_; }
     void SimulateLoss() { simulateLoss_ = true; }
+    void RefuseUploads(int count) { refuseUploads_ = count; }
     GlCounters Counters() const { return counters_; }
 
 private:
@@ -346,6 +347,7 @@ private:
     bool up_ = false;
     bool lost_ = false;
     bool simulateLoss_ = false;
+    int refuseUploads_ = 0;
     bool s3tc_ = false;
     float maxAnisotropy_ = 1.0f;
     SDL_Window* window_ = nullptr;
@@ -681,6 +683,10 @@ void GlGraphics::ReleaseObject(uint32_t id) {
 bool GlGraphics::UploadLevel(GlObject& o, int level, const void* data, uint32_t bytes) {
     const int w = Side(o.width, level), h = Side(o.height, level);
     if (bytes < PlainLevelBytes(o.format, w, h)) return Refuse(o);
+    if (refuseUploads_ > 0) {
+        --refuseUploads_;
+        return Refuse(o);
+    }
     ClearErrors();
     glBindTexture(GL_TEXTURE_2D, o.texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -1011,6 +1017,9 @@ GlGraphics* AsGlGraphics(GraphicsBackend* backend) { return dynamic_cast<GlGraph
 const char* GlRendererName(GlGraphics* backend) { return backend ? backend->Renderer() : ""; }
 void GlSimulateDeviceLoss(GlGraphics* backend) {
     if (backend) backend->SimulateLoss();
+}
+void GlRefuseTextureUploads(GlGraphics* backend, int count) {
+    if (backend) backend->RefuseUploads(count);
 }
 GlCounters GlGetCounters(GlGraphics* backend) { return backend ? backend->Counters() : GlCounters{}; }
 

@@ -48,6 +48,9 @@ const char* GlRendererName(GlGraphics* backend);
 // Test control: the next present fails and the device reports itself lost
 // until it is reset, as a lost context would.
 void GlSimulateDeviceLoss(GlGraphics* backend);
+// Test control: the next count texture uploads are refused as a driver out
+// of memory refuses them.
+void GlRefuseTextureUploads(GlGraphics* backend, int count);
 
 // The frame's GL work counted since the device came up (draws that reached
 // the driver, program and texture binds, state changes).

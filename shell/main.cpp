@@ -44,6 +44,7 @@
 #include "race/camera.h"
 #include "race/hotlap.h"
 #include "race/viewfiles.h"
+#include "scene/hotlap_pictures.h"
 #include "shell/backends.h"
 #include "shell/buttons.h"
 #include "shell/display.h"
@@ -195,6 +196,19 @@ void RefreshControllersIfRequested() {
     ControllerList.refreshRequested = false;
     StartTrackIR();
     StartDirectInput();
+}
+
+// The pictures of the verification run, or why there are none.
+void PrintHotLapPictures(const HotLapShots& shots, bool started) {
+    if (!started) {
+        std::printf("  no pictures: %s\n", shots.why());
+        return;
+    }
+    for (const char* name : {shots.GridShot(), shots.CornerShot()})
+        if (name[0]) std::printf("  picture: data/shots/%s\n", name);
+    if (!shots.GridShot()[0] || !shots.CornerShot()[0])
+        std::printf("  %s\n", shots.GridShot()[0] || shots.CornerShot()[0] ? "one picture could not be taken"
+                                                                              : "no pictures could be taken");
 }
 
 uint32_t StartFileMinutes = 0;
@@ -432,7 +446,10 @@ int main(int argc, char** argv) {
     // and ends with the run's exit code.
     if (StartMode == START_CHECK_REPLAY) {
         HotLapReport report{};
-        const int code = VerifyHotLapReplay(HotLapCheckReplay, HLVC_LAP_DATA_NAME, &report);
+        // Asked for: the run is drawn offscreen and two of its frames kept.
+        HotLapShots shots;
+        const bool pictures = HotLapPicturesWanted() && shots.Start();
+        const int code = VerifyHotLapReplay(HotLapCheckReplay, HLVC_LAP_DATA_NAME, &report, pictures ? &shots : nullptr);
         std::printf("Hot-lap check of %s\n", HotLapCheckReplay);
         if (report.track[0]) std::printf("  track:  %s\n  car:    %s\n", report.track, report.car);
         if (report.storedLap)
@@ -443,6 +460,7 @@ int main(int argc, char** argv) {
                         report.drivenLap / 100 % 60, report.drivenLap % 100);
         std::printf("  lap data: %s\n", report.lapDataFile[0] ? report.lapDataFile : "none written");
         std::printf("  exit code %d: %s\n", code, HotLapExitText(code));
+        if (HotLapPicturesWanted()) PrintHotLapPictures(shots, pictures);
         plat::RequestExitCode(code);
         QuitFlag = 1;
     }

@@ -98,19 +98,10 @@ class DisplayGameView : public viewfix::ViewRace {
 protected:
     void SetUp() override {
         if (!real.up()) GTEST_SKIP() << real.why();
-        ResetWindowInput();
-        Options.startWindowed = 1;
-        Options.window[0] = Options.window[1] = 0;
-        Options.window[2] = kW;
-        Options.window[3] = kH;
         Options.mirrorExternal = 0;
-        ClientWidth = kW;
-        ClientHeight = kH;
-        ASSERT_TRUE(CreateMainWindow(0));
+        ASSERT_TRUE(real.StartDrawing(kW, kH));
         ASSERT_EQ(ClientWidth, kW);
         ASSERT_EQ(ClientHeight, kH);
-        ASSERT_EQ(VKRE::PreInit(2, 0), VKRE_OK);
-        ASSERT_TRUE(InitGraphics());
         ASSERT_NE(plat::AsGlGraphics(plat::GetGraphicsBackend()), nullptr);
         InitProgramCamera();  // the light the track's meshes are lit by
         SetDefaultControls();
@@ -128,10 +119,7 @@ protected:
         ViewRace::TearDown();
         delete world;
         CurrentWorld = nullptr;
-        ReleaseSceneRenderTargets();
-        KillGraphics();
-        DestroyMainWindow();
-        ResetWindowInput();
+        real.StopDrawing();
     }
     // The frame presented last, read back.
     Picture Presented() {

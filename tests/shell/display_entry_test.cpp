@@ -154,7 +154,6 @@ protected:
         for (const fs::directory_entry& e : fs::directory_iterator("data/shots", ec)) files.push_back(e.path());
         EXPECT_EQ(files.size(), 1u);
         if (files.size() != 1) return shot;
-        fs::copy_file(files[0], "/tmp/i33b/entry.png", fs::copy_options::overwrite_existing, ec);
         const std::string name = files[0].filename().string();
         EXPECT_EQ(name.size(), 16u) << name;
         EXPECT_EQ(name.rfind("vkr_", 0), 0u) << name;

@@ -22,10 +22,20 @@ public:
     RealBackEnds& operator=(const RealBackEnds&) = delete;
     bool up() const { return up_; }
     const std::string& why() const { return why_; }
+    // The program's main window of that client size (windowed) with the
+    // graphics engine up on it, as start-up makes them; taken down again
+    // with the object (or StopDrawing). False when either fails.
+    bool StartDrawing(int width, int height);
+    void StopDrawing();
+    // One frame drawn on the device and presented (the 3D area cleared, a
+    // quad of the interface over it), read back: true when its pixels are
+    // what was drawn.
+    bool DrawFrame();
 
 private:
     XDisplay display_;
     bool up_ = false;
+    bool drawing_ = false;
     std::string why_;
 };
 
