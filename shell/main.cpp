@@ -183,6 +183,12 @@ void StartTrackIR() {
 
 void StartDirectInput() {
     if (!GraphicsEnabled) return;
+    // The options file's choice: only the controller of "Control GUID "
+    // (all zero: every one), and "Control Mode " without and with one.
+    static_assert(sizeof ControlGuid == sizeof Options.controlGuid);
+    std::memcpy(ControlGuid, &Options.controlGuid, sizeof ControlGuid);
+    ControlModeOption[0] = Options.controlMode[0];
+    ControlModeOption[1] = Options.controlMode[1];
     if (InitControllers() != 0)
         Log("Could not initialise DirectInput");
     else
