@@ -300,6 +300,17 @@ int ParseInt(const char* text) {
     return static_cast<int>(v);
 }
 
+int ParsePortText(const char* text) {
+    int n = 0;
+    if (!text || !text[0]) return -1;
+    for (const char* p = text; *p; ++p) {
+        if (*p < '0' || *p > '9') return -1;
+        n = n * 10 + (*p - '0');
+        if (n > 65535) return -1;
+    }
+    return n;
+}
+
 float ParseFloat(const char* text) {
     if (!text) return 0.0f;
     char buf[16];
@@ -379,4 +390,12 @@ const char* CopyToClipboard(const char* text) {
     if (!text || !text[0]) return nullptr;
     if (!plat::ClipboardSetText(text)) return "SetClipboardData";
     return nullptr;
+}
+
+bool SameVisibleName(const char* a, const char* b) {
+    char x[40], y[40];
+    StripColours(x, a, 39, 0);
+    StripColours(y, b, 39, 0);
+    x[39] = y[39] = 0;
+    return std::strcmp(x, y) == 0;
 }

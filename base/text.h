@@ -56,6 +56,9 @@ char* SafeCopy(char* dest, const char* source, int n);
 // two-character code lands where that code's output starts), 0 when it is
 // never reached.
 int StripColours(char* dest, const char* source, int n, int cursor);
+// Two names are the same with their colour codes removed (the first 39
+// characters of each).
+bool SameVisibleName(const char* a, const char* b);
 
 // Writes text as a field of exactly n bytes to a data file: at most n - 1
 // characters, then zeros. Stream is the binary data file type (anything
@@ -138,6 +141,9 @@ int CheckUserName(const char* name);
 // The decimal integer at the start of text (after white space), 0 when there
 // is none; values beyond the int range are held at its ends.
 int ParseInt(const char* text);
+// A port given as text: its number 0..65535 (decimal digits and nothing
+// else), or -1 for anything else.
+int ParsePortText(const char* text);
 // The number at the start of the first 15 characters of text, a ',' read as
 // '.'; 0 when there is none.
 float ParseFloat(const char* text);

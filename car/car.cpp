@@ -109,6 +109,10 @@ Car::Car() {
     model = nullptr;
     drawing = nullptr;
     std::memset(&sound, 0, sizeof sound);
+    session = CarSessionValues{};
+    session.wantedBy = session.offeredTo = 255;
+    send = CarSendState{};
+    send.budget = CAR_SEND_BUDGET_FULL;
 
     inputs[INPUT_STEER] = STEER_CENTRE;
     lastInput = 255;
@@ -129,11 +133,14 @@ Car::Car() {
     configurationCount = 1;
     tractionFactor = 1.0f;
     limiter = 1.0f;
+    stepClutchTarget = 0.0f;
+    pushes.count = 0;
     CarEngine::Init(&engine);
     ResetRaceState();
 }
 
 Car::~Car() {
+    if (lapDataState == LAP_DATA_WRITING) StopLapData(this);
     if (sound.registered) UnregisterCarSound(&sound);
     CarModelFreeShape(savedModelShape);
     UnloadModel();
@@ -248,6 +255,7 @@ void Car::PreStep(float dt) {
 }
 
 void Car::PostStep() {
+    if (!remote) AccumulateSendChanges();
     if (holdState) return;
     stepDistance = RoundToInt32(std::sqrt(LengthSquared(originOffset)) * 65536.0f);
     odometer += stepDistance;

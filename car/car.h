@@ -38,6 +38,9 @@ constexpr int CAR_LIGHT_GROUPS = 8;
 constexpr int CAR_INPUTS = 18;
 constexpr int CAR_AERO_ELEMENTS = 4;
 constexpr int CAR_GEARS = 9;  // reverse, neutral, up to seven forward
+// Lap data output of a car (race/lapdata_live.h): off, armed for its next
+// lap, writing this lap.
+enum LapDataState : uint8_t { LAP_DATA_OFF = 0, LAP_DATA_ARMED = 1, LAP_DATA_WRITING = 2 };
 
 // Control input indices.
 constexpr int INPUT_STEER = 0;
@@ -188,6 +191,11 @@ struct CarMovementRecord {
     uint8_t bytes[68];
 };
 static_assert(sizeof(CarMovementRecord) == 68);
+// Whether a received record could be a car's: its position within the
+// world's limits (WorldPositionInLimits), its speed and angular momentum
+// finite, not negative and below what any car reaches. Car::StepRemote
+// takes no other.
+bool MovementRecordInLimits(const CarMovementRecord* record);
 
 // The body of a reset request ('P').
 struct CarResetRecord {
@@ -212,6 +220,59 @@ struct CarRaceStateRecord {
 };
 static_assert(sizeof(CarRaceStateRecord) == 16);
 
+// What remains of a car's step after its start (Car::StepBegin).
+enum CarStepRest : uint8_t {
+    CAR_STEP_DONE = 0,     // nothing: held, asleep or without records
+    CAR_STEP_COAST = 1,    // a remote car out of contacts coasts on (StepCoast)
+    CAR_STEP_PHYSICS = 2,  // the physics (StepPhysics) and the end (StepEnd)
+};
+
+// What the multiplayer session keeps in a car: the values its game packets
+// write (sound values, switch bits, driver swap marks, the race control
+// message, penalties) and the hand-over state of game message 74.
+struct CarSessionValues {
+    uint8_t soundValue;   // 0..5
+    uint8_t soundValue2;  // 0..1
+    uint8_t switchBits;   // four bits
+    uint8_t stateByte;
+    uint8_t penaltyFlag;  // cleared by every penalty packet
+    uint8_t raceStatus;   // 2 and 3 are read by the pit-stop rule
+    uint8_t statusByte;
+    uint8_t setFromPacket;
+    uint8_t requiredStopMade;
+    uint8_t wantedBy;   // UCID, 255 none
+    uint8_t offeredTo;  // UCID, 255 none
+    uint8_t eventPending;
+    uint8_t events[4];
+    uint16_t value16;
+    uint16_t swapTimer;
+    uint32_t words[3];
+    uint32_t playerValue;
+    uint32_t totalTimePenalty;  // hundredths
+    uint32_t lastRaceTime;      // hundredths, of the last lap
+    uint32_t placements;        // placements on the track
+    uint8_t lastNotice[4];      // the host's last notice about the car's player
+    char label[64];             // the race control message
+};
+
+// The send state of a car's state packets: when the last went out (race
+// time, hundredths), the resend budget (1/256 hundredths; 32768 after a
+// send), the change score the car step adds its control input changes to
+// and takes off the budget, the state bytes and the packet last sent, and
+// the three latched event values.
+constexpr int32_t CAR_SEND_BUDGET_FULL = 32768;
+struct CarSendState {
+    uint32_t lastSendTime;
+    int32_t budget;
+    int32_t changeScore;
+    uint8_t lastBytes[4];  // state bytes A..D last sent
+    uint8_t latched[3];
+    uint8_t sentOnce;
+    uint16_t lastInputs[3];  // steer, throttle, brake of the last step
+    uint16_t spare;
+    uint8_t lastPacket[68];
+};
+
 class Car : public PhysicsObject {
 public:
     Car();
@@ -231,6 +292,18 @@ public:
     void PostStep() override;
 
     // ---- the step and its drivetrain (car/carstep.cpp)
+    // Step runs these in order. The start (the timing of remote records,
+    // gears, switches, handbrake and sleep) and the end (the post-step with
+    // its travel report, skid marks, smoke, the wall event and the reference
+    // point) may read and write what the race and the other cars share; the
+    // physics between them (pedals, aerodynamics, engine, wheels and body in
+    // their sub-steps, tyre temperatures) reads and writes this car alone and
+    // pushes other bodies only through PushBody, so the world step runs it
+    // for many cars side by side.
+    CarStepRest StepBegin(float dt);
+    void StepCoast();
+    void StepPhysics(float dt, float gravity);
+    void StepEnd();
     void StepSteering(float h);
     void SetSteeringDirect();
     void UpdateWheels(float h, int simplifiedPass, float gravity);
@@ -256,6 +329,9 @@ public:
     // changes gear that way.
     bool ShiftInProgress(bool up) const;
     int InputActivity() const;
+    // 1 on the 100th step in a row at rest with the engine off and nothing
+    // of the active list touching the car (the count then starts again).
+    int CountStillSteps();
     void UpdateStarter();
     // A wheel's skid mark of this step (ends its strip when there is none).
     void LaySkidMark(CarWheel* wheel, float weight);
@@ -270,12 +346,16 @@ public:
     void OnPathMarker(int checkpoint);
     int CrossCheckpoint(int checkpoint);
     void StartLapTimer();
+    // Fewer than three wheels touch ground that is no road.
+    bool LineCrossingValid() const;
     int DetectStopped();
+    void StepLampTimers();
     void SendFalseStartNotice(int slot);
     void SendFalseStartPenalty(int slot);
 
     // ---- remote and standalone stepping (car/carremote.cpp)
-    // Applies a movement record made at step n and re-runs the steps since.
+    // Applies a movement record made at step n and re-runs the steps since;
+    // a record out of limits (MovementRecordInLimits) changes nothing.
     void StepRemote(const CarMovementRecord* record, int32_t n);
     void ExtrapolateStep();
     // Whole steps for the frame time of a garage or preview car, at most
@@ -412,6 +492,8 @@ public:
     Vec3f tankSize;      // half extents
     Vec3f tankPosition;  // in use
     float stepFuelUse;
+    float stepClutchTarget;  // the clutch target of the step's start, for its physics
+    BodyPushLog pushes;      // the world step's log of this car's pushes (see pushLog)
     int32_t travelCounter, fuelUseCounter;
     uint8_t travelReportSent;
 
@@ -543,6 +625,9 @@ public:
     uint8_t autoShiftHold;  // steps before the automatic gears choose again
     uint8_t spareStep[1];
     int32_t stillSteps;
+    // Blink timers (ms): the indicators' 1000 ms cycle and the pit limiter
+    // lamp's 300 ms cycle while a limit is in force.
+    int32_t lampTimers[2];
     float recordAge;
     int32_t standaloneClock[2];  // elapsed and simulated ms
     int32_t smokeCounters[CAR_MAX_WHEELS];
@@ -552,20 +637,22 @@ public:
 
     // ---- race control
     uint32_t beforeStart;
-    uint32_t lapDataState;
+    uint32_t lapDataState;  // LapDataState
     uint32_t nextSplit;
     int32_t lastLapTime, lapStart, raceStart, raceTimeAtLap, raceTime;
     uint16_t lapsCompleted;
     uint8_t finished, raceComplete, stopped, held, warmUp, pitState, penalty, falseStartPenalty;
     uint8_t lapLine, pitLimiter, falseStartHandled, holdState, remoteBrakeHold, stoppedIdle;
     uint8_t hotLapEvents, wheelsFlagged, recentlyReset, wrongWayCount;
+    uint8_t pathLearning;  // the driven line darkens the path's rubber points ("Update Path ")
     int32_t stopStep, activeStep, lapTimeDisplay, inputActivity, requestWord, timingWord;
     int32_t splitTimes[4];
     int32_t lapTimeDifference;
     float lastLapDistance, lapDistance;
     int32_t stepCounter, earliestRecordStep;
     int32_t raceStateWord, recordState, lastRecordStep;
-    int32_t stepDistance, odometer;
+    int32_t stepDistance;  // 16.16, this step's travel
+    int64_t odometer;      // 16.16, the car's whole travel: no session drives it past 2^47 m
     uint64_t trip;
     FixVec referencePoint;
     Vec3f referenceOffset;  // car frame
@@ -589,6 +676,13 @@ public:
     Object3D* model;
     struct CarDrawing* drawing;  // the scene's parts of the model (skin, lights, mirrors), none without
     CarSoundState sound;
+
+    // ---- multiplayer
+    CarSessionValues session;
+    CarSendState send;
+    // The step's control input changes into the change score, which comes
+    // off the resend budget (car/carnet.cpp).
+    void AccumulateSendChanges();
 };
 
 // Fuel: kg per litre.
@@ -610,4 +704,5 @@ int LoadDefaultColours(ColourConfig* colours, const char* carCode);
 
 // "Can't reset - %s" for a reason 1..4.
 void ShowCarStateMessage(int reason);
-inline int32_t AbsDiff(int32_t a, int32_t b) { return a > b ? a - b : b - a; }
+// |a - b| of two 32-bit values (16.16 coordinates far apart too).
+inline int64_t AbsDiff(int32_t a, int32_t b) { return a > b ? int64_t(a) - b : int64_t(b) - a; }

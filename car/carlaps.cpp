@@ -3,6 +3,7 @@
 
 #include "car/car.h"
 #include "car/services.h"
+#include "car/wheel.h"
 
 namespace {
 
@@ -13,6 +14,10 @@ constexpr float kMoveSpeed = 1.0f;  // m/s from which a stopped car moves
 constexpr int32_t kLapTimeDisplayMs = 6000;
 constexpr uint8_t kStoppedCode = 240, kMovingCode = 241;
 constexpr int kErrorSound = 4;
+// The lamps' blink cycles (ms) and the step.
+constexpr int32_t kIndicatorCycleMs = 1000, kLimiterCycleMs = 300, kStepMs = 10;
+// A crossing counts as off the track with this many wheels off the road.
+constexpr int kOffTrackWheels = 3;
 
 void Put32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
@@ -32,7 +37,15 @@ void Car::OnPathMarker(int k) {
         if (k == 1 && nextSplit == C + 1) ++lapsCompleted;
         return;
     }
+    const uint32_t before = nextSplit;
     if (CrossCheckpoint(k) && !(!finished && LayoutHasRoute && LessonRunningState() != 0)) StartLapTimer();
+    // The line that opens a lap ends the lap data of the last one or starts
+    // the armed output.
+    if (k != 1 || nextSplit != 2 || (before != 1 && before != C + 1)) return;
+    if (lapDataState == LAP_DATA_WRITING)
+        StopLapData(this);
+    else if (lapDataState == LAP_DATA_ARMED)
+        lapDataState = StartLapData(this) ? LAP_DATA_WRITING : LAP_DATA_OFF;
 }
 
 int Car::CrossCheckpoint(int k) {
@@ -67,7 +80,18 @@ int Car::CrossCheckpoint(int k) {
             lapStart = stepCounter;
             if (!raceComplete) raceTimeAtLap = stepCounter - raceStart;
             ++lapsCompleted;
-            if (RaceIsRaceNotPractice() && LayoutHasRoute && lapsCompleted >= RaceLapsToRun()) MarkFinished();
+            // The finish: by the layout's lap count on a layout route, else
+            // by the race's distance or once the race is over for everyone.
+            if (RaceIsRaceNotPractice()) {
+                if (LayoutHasRoute) {
+                    if (lapsCompleted >= RaceLapsToRun()) MarkFinished();
+                } else if (!raceComplete &&
+                           (RaceDistanceCovered(lapsCompleted, raceTimeAtLap) || RaceIsOver())) {
+                    MarkFinished();
+                }
+            }
+            // Qualifying ends for a car at its first line after the time ran out.
+            if (RaceQualifyingTimeUp()) MarkQualifyingOver();
             uint8_t packet[12] = {0x27, id, 0, 0};
             Put32(packet + 4, static_cast<uint32_t>(t));
             Put32(packet + 8, static_cast<uint32_t>(raceTimeAtLap));
@@ -82,6 +106,7 @@ int Car::CrossCheckpoint(int k) {
                 raceTime = stepCounter - raceStart;
                 lapStart = raceStart = stepCounter;
             }
+            if (RaceQualifyingTimeUp()) MarkQualifyingOver();
         }
         return 0;
     }
@@ -94,9 +119,22 @@ int Car::CrossCheckpoint(int k) {
     Put32(packet + 4, static_cast<uint32_t>(t));
     QueueGamePacket(packet, 8);
     lapLine = 0;
+    // The next hot lap starts valid only when the car does not cross the
+    // line off the track.
+    if (nextSplit == C) RaceSetNextLapValid(LineCrossingValid());
     splitTimes[Clamp03(static_cast<int>(nextSplit) - 2)] = t;
     ++nextSplit;
     return 1;
+}
+
+bool Car::LineCrossingValid() const {
+    int off = 0;
+    for (int i = 0; i < wheelCount; ++i) {
+        const CarWheel& w = wheels[i];
+        const int s = w.surfaceIndex;
+        if (w.inContact && s >= 0 && s < SURFACE_TYPE_COUNT && !SurfaceTable[s].road) ++off;
+    }
+    return off < kOffTrackWheels;
 }
 
 int Car::DetectStopped() {
@@ -153,4 +191,9 @@ void Car::SendFalseStartPenalty(int slot) {
     const uint8_t packet[4] = {'B', RaceSlotPlayerId(slot), code, 3};
     QueueGamePacket(packet, 4);
     falseStartHandled = 1;
+}
+
+void Car::StepLampTimers() {
+    if (indicator) lampTimers[0] = (lampTimers[0] + kStepMs) % kIndicatorCycleMs;
+    if (pitLimiter) lampTimers[1] = (lampTimers[1] + kStepMs) % kLimiterCycleMs;
 }

@@ -238,3 +238,19 @@ void Car::CheckWrongWay(int hostAction, bool computerDriver) {
         QueueGamePacket(packet, 4);
     }
 }
+
+// ---- the send state of the car state packets ----------------------------------
+
+void Car::AccumulateSendChanges() {
+    // A full sweep of one input adds 1024 to the score: a car whose inputs
+    // keep moving soon sends at the packet rate.
+    constexpr int kChangeShift = 6;
+    const int watched[3] = {INPUT_STEER, INPUT_THROTTLE, INPUT_BRAKE};
+    for (int k = 0; k < 3; ++k) {
+        const int now = inputs[watched[k]], was = send.lastInputs[k];
+        send.changeScore += (now > was ? now - was : was - now) >> kChangeShift;
+        send.lastInputs[k] = static_cast<uint16_t>(now);
+    }
+    send.budget -= send.changeScore;
+    if (send.budget < 0) send.budget = 0;
+}

@@ -24,6 +24,11 @@ bool WorldExists();
 float WorldGravity();
 // The wind velocity (m/s); zero without a world.
 Vec3f WorldWindVelocity();
+// Whether a car may stand at the 16.16 position: within the world's grid
+// with room around it for a car that left the track, and, world or not,
+// far enough from the ends of the 16.16 range that the step's differences
+// and offsets stay in range.
+bool WorldPositionInLimits(const FixVec& position);
 // The clamped cell range of the grid around (x, y) with half side r (16.16);
 // 1 with the range (x0..x1 columns, y0..y1 rows, inclusive), 0 when outside
 // or without cells.
@@ -358,6 +363,23 @@ bool WorldHasSpeedLimitZone();
 // The race is a race (not practice or qualifying); its length in laps.
 bool RaceIsRaceNotPractice();
 int RaceLapsToRun();
+// The race's distance is covered with laps completed and the race time
+// (hundredths) at the last of them: the laps of a lap race, the hours of a
+// race by time.
+bool RaceDistanceCovered(int laps, int32_t raceTimeAtLap);
+// The race is over for everyone: the winner has finished.
+bool RaceIsOver();
+// Qualifying runs and its time is up.
+bool RaceQualifyingTimeUp();
+// Whether the next hot lap starts valid.
+void RaceSetNextLapValid(bool valid);
+// Lap data output (race/lapdata_live.cpp) at the line that opens a lap: an
+// armed car starts its file (1, the car is then writing; 0 when it could
+// not start); a writing car ends it. Stopping a car that is not writing
+// only turns its state off.
+class Car;
+int StartLapData(Car* car);
+void StopLapData(Car* car);
 // The running training lesson's state, 0 when none runs.
 int32_t LessonRunningState();
 

@@ -921,16 +921,20 @@ bool WriteHumanModel() {
     s.poses[0].weight = 1.0f;
     model.recordCount = 2;
     model.records[0] = HumanModelRecord{
-        HUMAN_MODEL_CROWD | HUMAN_MODEL_DEFAULT, HUMAN_KIND_MALE, 0, 0, "man", 1.0f, 0xFF3050A0u};
+        HUMAN_MODEL_AVAILABLE | HUMAN_MODEL_CROWD | HUMAN_MODEL_DEFAULT, HUMAN_KIND_MALE, 0, 0, "man", 1.0f, 0xFF3050A0u};
     model.records[1] = HumanModelRecord{
-        HUMAN_MODEL_CROWD | HUMAN_MODEL_DEFAULT, HUMAN_KIND_FEMALE, 0, 0, "woman", 0.95f, 0xFFA03050u};
+        HUMAN_MODEL_AVAILABLE | HUMAN_MODEL_CROWD | HUMAN_MODEL_DEFAULT, HUMAN_KIND_FEMALE, 0, 0, "woman", 0.95f, 0xFFA03050u};
     return HumanModel::Save(&model, HUMAN_MODEL_FILE);
 }
 
 // The default skin of a car: an uncompressed 256 x 256 X8R8G8B8 DDS
 // picture in the first colour set's paint, a lighter stripe along the
-// upper third and a dark lower sill, so the body reads as painted.
-bool WriteDefaultSkin(const char* code) {
+// upper third and a dark lower sill, so the body reads as painted. The
+// helmet's ("HEL") is white with a dark visor band.
+constexpr uint8_t kCarPaint[3] = {150, 30, 25};
+constexpr uint8_t kHelmetPaint[3] = {235, 235, 230};
+
+bool WriteDefaultSkin(const char* code, const uint8_t paint[3]) {
     constexpr int kSize = 256;
     char path[96];
     std::snprintf(path, sizeof path, "data/skins_dds/%s_default.dds", code);
@@ -955,7 +959,6 @@ bool WriteDefaultSkin(const char* code) {
     put32(100, 0xFF);
     put32(108, 0x1000);  // a texture
     bool ok = std::fwrite(head, 1, sizeof head, f) == sizeof head;
-    const uint8_t paint[3] = {150, 30, 25};
     uint8_t row[kSize * 4];
     for (int y = 0; y < kSize && ok; ++y) {
         const bool stripe = y >= 70 && y < 86;
@@ -1019,12 +1022,12 @@ bool WriteCarContent() {
         solved.componentPosition = Vec3f{(t.mass * target.x - otherMoments.x) / solved.componentMass,
                                          (t.mass * target.y - otherMoments.y) / solved.componentMass,
                                          (t.mass * target.z - otherMoments.z) / solved.componentMass};
-        if (!WriteOneCar(entry, solved) || !WriteDefaultSkin(entry.code)) {
+        if (!WriteOneCar(entry, solved) || !WriteDefaultSkin(entry.code, kCarPaint)) {
             std::fprintf(stderr, "cars: cannot write %s\n", entry.code);
             return false;
         }
     }
-    return WriteHelmet() && WriteHumanModel();
+    return WriteHelmet() && WriteDefaultSkin("HEL", kHelmetPaint) && WriteHumanModel();
 }
 
 }  // namespace content

@@ -8,6 +8,7 @@
 
 #include "base/checksum.h"
 #include "base/fixmath.h"
+#include "base/options.h"
 #include "base/services.h"
 #include "car/car.h"
 #include "car/carcatalogue.h"
@@ -16,10 +17,9 @@
 #include "content/generators.h"
 #include "devices/controls.h"
 #include "net/flow.h"
-#include "net/session_standin.h"
+#include "net/session.h"
 #include "race/gameview.h"
 #include "race/hotlap.h"
-#include "race/net_standin.h"
 #include "race/replayfile.h"
 #include "race/scripted_driver.h"
 #include "race/session.h"
@@ -83,8 +83,7 @@ bool WriteHotLapContent() {
     ResetLocalSession();
     SteeringInputMode = 1;
     // A fixed seed: the same lap on every run.
-    SharedRandom = 1;
-    SecondSharedRandom = 1;
+    SetRaceRandomSeed(0x00010001u);
     PlayerDesc d{};
     std::strcpy(d.name, "Velkor");
     d.playerId = 1;
@@ -92,6 +91,9 @@ bool WriteHotLapContent() {
     d.racePlan[RACE_PLAN_START_FUEL] = 40;
     PlayerSlot* slot = race->AddPlayer(d);
     std::strncpy(slot->carInfo.carName, CarName(0), sizeof slot->carInfo.carName - 1);
+    // The track's path side data stay as the track generator wrote them.
+    const int32_t updatePath = Options.updatePath;
+    Options.updatePath = 0;
     GameMode = GAME_LIVE;
     GameView* view = GameView::Create(nullptr, GAME_VIEW_NORMAL, 0);
     ok = view && slot->car;
@@ -127,6 +129,7 @@ bool WriteHotLapContent() {
     delete world;
     GameMode = 0;
     GraphicsEnabled = graphics;
+    Options.updatePath = updatePath;
     return ok;
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/fixmath.h"
+#include "car/services.h"
 #include "content/gen_scenery.h"
 #include "content/generators.h"
 #include "platform/files.h"
@@ -583,13 +584,19 @@ bool BuildWorld(World* w) {
             return false;
     }
 
-    // Start grids (two columns, 8 m between cars, half a slot offset), pit
-    // positions 12 m apart in the lane, the lane's speed limit.
+    // Start grids for the largest field (two columns, 8 m between cars,
+    // half a slot offset), pit positions 12 m apart in the lane, the lane's
+    // speed limit.
     const double pitMiddle = -(kHalfRoad + kPitLane / 2);
-    w->AppendObject(MakeGrid(c, kFinish - 10.0, 0.0, false, 2, 16, 16.0, 8.0, 0, first));
-    w->AppendObject(MakeGrid(c, kFinish + 10.0, 0.0, true, 2, 12, 16.0, 8.0, 0, second));
-    w->AppendObject(MakeGrid(c, kFinish + 150.0, pitMiddle, false, 1, 16, 12.0, 0.0, GRID_PIT, first));
-    w->AppendObject(MakeGrid(c, kFinish - 40.0, pitMiddle, true, 1, 16, 12.0, 0.0, GRID_PIT, second));
+    constexpr int kGridRows = (RACE_PLAYER_SLOTS + 1) / 2;
+    w->AppendObject(MakeGrid(c, kFinish - 10.0, 0.0, false, 2, kGridRows, 16.0, 8.0, 0, first));
+    // The club loop's grid runs towards turn 1 and is closer packed to end
+    // before it; its pits start near the lane's exit to hold every car.
+    w->AppendObject(MakeGrid(c, kFinish + 10.0, 0.0, true, 2, kGridRows, 12.0, 6.0, 0, second));
+    w->AppendObject(
+        MakeGrid(c, kFinish + 150.0, pitMiddle, false, 1, RACE_PLAYER_SLOTS, 12.0, 0.0, GRID_PIT, first));
+    w->AppendObject(
+        MakeGrid(c, kPitStart + kPitRamp + 5.0, pitMiddle, true, 1, RACE_PLAYER_SLOTS, 12.0, 0.0, GRID_PIT, second));
     const double zoneMiddle = (kPitStart + kPitEnd) / 2.0;
     const Pose zp = c.At(zoneMiddle);
     auto* zone = new SpeedZoneObject(Fix(zp.x + pitMiddle * std::sin(zp.heading)),

@@ -39,3 +39,9 @@ void HoldScriptedController(float steer, const float pedalTravel[3], bool shiftU
         if (b >= 0 && b < BUTTON_STATES) ControllerList.buttons[b] = held[k] ? 0x80 : 0;
     }
 }
+
+// A steering force exists once it was set up for the steer axis' controller
+// and the profile has force feedback on.
+bool SteeringForcePresent() { return Controls.forceFeedback && ForceFeedbackState.steerController >= 0; }
+
+void ClearMouseButtonStates() { ClearMouseButtons(); }

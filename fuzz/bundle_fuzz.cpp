@@ -11,10 +11,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 253) return 0;
     std::vector<uint8_t> list(data, data + size);
-    ResetSessionStandIn();
+    ResetLocalSession();
     // The handler's own field checks are fuzzed in gamepackets_fuzz; here
     // every message that passes the check plays.
-    Session.onGamePacket = [](ConnInfo*, int, const uint8_t*, int) { return 0; };
+    SessionHooks.onGamePacket = [](ConnInfo*, int, const uint8_t*, int) { return 0; };
     PacketFlow::Reset(32);
     LocalIsServer = 1;
     Session.multiplayer = true;

@@ -12,7 +12,7 @@
 namespace {
 
 void SetUpSession(bool host) {
-    ResetSessionStandIn();
+    ResetLocalSession();
     PacketFlow::Reset(64);
     ClearOutgoingBundle();
     LocalIsServer = host ? 1 : 0;
@@ -23,7 +23,7 @@ void SetUpSession(bool host) {
     const uint8_t ucids[4] = {0, 5, 6, 7};
     for (int i = 0; i < 4; ++i) {
         Session.connections[i].ucid = ucids[i];
-        std::snprintf(Session.connections[i].name, SESSION_NAME_BYTES, "Driver %d", i);
+        std::snprintf(Session.connections[i].playerName, SESSION_NAME_BYTES, "Driver %d", i);
     }
     // Admitted records without sockets: frames queue into their buffers.
     for (int i = 0; i < 3; ++i) {

@@ -11,14 +11,13 @@
 
 #include "car/car.h"
 #include "fuzz_common.h"
-#include "net/carpackets_standin.h"
 #include "net/connections.h"
 #include "net/flow.h"
 #include "net/gamepackets.h"
-#include "net/gamesession_standin.h"
+#include "net/outside_standin.h"
+#include "net/session.h"
 #include "race/car_access.h"
 #include "race/gameview.h"
-#include "race/net_standin.h"
 #include "race/session.h"
 #include "world/path_fixture.h"
 
@@ -52,11 +51,8 @@ void Setup(uint8_t mode, uint8_t side) {
     g_race->FreePlayerObjects();
     g_race->Reset();
     CurrentRace = g_race;
-    ResetRaceNetStandIn();
-    RaceNetStandIn.startPositions = 12;
-    ResetSessionStandIn();
-    ResetGameSession();
-    ResetAllCarPackets();
+    ResetLocalSession();
+    if (CurrentWorld) CurrentWorld->startCount = 12;
     PacketFlow::Reset(64);
     ClearOutgoingBundle();
     LocalIsServer = (side & 1) ? 0 : 1;
@@ -65,26 +61,24 @@ void Setup(uint8_t mode, uint8_t side) {
     Session.connectionCount = 3;
     Session.connections[1].ucid = 5;
     Session.connections[2].ucid = 6;
-    GameSession.gameMode = uint8_t(1 + mode % 3);
-    GameSession.localIndex = (side & 1) ? 1 : 0;
+    Session.localIndex = (side & 1) ? 1 : 0;
     g_race->laps = 3;
     AddPlayer("host", 1, PLAYER_LOCAL, 0);
     AddPlayer("ai", 2, PLAYER_LOCAL_AI, 0);
     AddPlayer("one", 3, PLAYER_REMOTE, 1);
     AddPlayer("two", 4, PLAYER_REMOTE, 2);
     CurrentGameView = nullptr;
-    GameMode = 0;
+    GameMode = 1 + mode % 3;
     SessionAction = SessionActionState{};
     if (side & 8) {
         // A game view runs only in a live race or a replay.
-        GameSession.gameMode = uint8_t(GAME_LIVE + mode % 2);
+        GameMode = GAME_LIVE + mode % 2;
         if (!g_view) g_view = new GameView();
         *g_view = GameView{};
         for (int i = 0; i < g_race->playerCount; ++i) g_view->physics.Add(CarBody(g_race->players[i].car));
         g_view->ownCar = g_view->viewedCar = g_race->players[0].car;
         g_view->alive = 1;
         CurrentGameView = g_view;
-        GameMode = GAME_LIVE;
     }
 }
 
@@ -115,9 +109,9 @@ std::vector<uint8_t> State() {
         add(&g_race->players[i].race, sizeof(CarRaceState));
     }
     add(g_race->results, sizeof g_race->results);
-    add(&GameSession, sizeof GameSession);
-    add(CarPackets, sizeof CarPackets);
-    add(Session.connections, sizeof Session.connections);
+    for (int i = 0; i < g_race->playerCount; ++i)
+        if (g_race->players[i].car) add(&g_race->players[i].car->session, sizeof(CarSessionValues));
+    add(&Session, sizeof Session);
     add(OutgoingBundle, OutgoingBundle[0]);
     return out;
 }

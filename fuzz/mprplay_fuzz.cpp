@@ -7,12 +7,11 @@
 #include <cstring>
 
 #include "fuzz_common.h"
+#include "fuzz_session.h"
 #include "net/flow.h"
-#include "net/gamesession_standin.h"
-#include "net/session_standin.h"
+#include "net/session.h"
 #include "race/gameview.h"
 #include "race/mpreplay.h"
-#include "race/net_standin.h"
 #include "race/services.h"
 #include "race/session.h"
 #include "world/world.h"
@@ -26,15 +25,7 @@ RaceSession* g_race = nullptr;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 64 * 1024) return 0;
     fuzz::WriteInput("replay.mpr", data, size);
-    if (!g_race) g_race = new RaceSession;
-    g_race->FreePlayerObjects();
-    g_race->Reset();
-    CurrentRace = g_race;
-    CurrentWorld = nullptr;
-    ResetRaceNetStandIn();
-    ResetSessionStandIn();
-    ResetGameSession();
-    PacketFlow::Reset(64);
+    g_race = fuzz::FreshRace();
     ClearOutgoingBundle();
     Session.connectionCount = 2;
     Session.connections[1].ucid = 7;

@@ -79,8 +79,18 @@ void ClearOutgoingBundle() {
 void QueueGamePacket(const uint8_t* packet, int length) {
     if (Session.mprPlayback || !packet || length < 1 || length > BUNDLE_MESSAGE_MAX) return;
     if (OutgoingBundle[0] + length + 1 > BUNDLE_MAX) {
-        NetReport("Emergency send");
-        FlushOutgoingBundle();
+        if (LocalIsServer && !Session.multiplayer) {
+            // A single player is its own host and sends nothing: the full
+            // bundle joins the step under way as a list of the host's, played
+            // before the rest of the step's own list, so the step stays one
+            // step (a 32-car field sets off at one step) and nothing is
+            // worth a report.
+            PacketFlow::PushRelayed(OutgoingBundle + BUNDLE_HEAD, OutgoingBundle[0] - BUNDLE_HEAD, 0);
+            OutgoingBundle[0] = BUNDLE_HEAD;
+        } else {
+            NetReport("Emergency send");
+            FlushOutgoingBundle();
+        }
     }
     uint8_t* at = OutgoingBundle + OutgoingBundle[0];
     at[0] = static_cast<uint8_t>(length);
@@ -130,7 +140,7 @@ int BuildLagFrame(uint8_t* frame) {
         ConnInfo& ci = Session.connections[i];
         int v = ci.measuredDifference + ci.echoReceived;
         if (ci.answerAwaited) {
-            const int waited = static_cast<uint16_t>(NetTime - ci.sendTime);
+            const int waited = static_cast<uint16_t>(NetTime - uint16_t(ci.awaitedSince));
             if (waited > v) v = waited;
         }
         ci.lag = EncodeLag(v);
@@ -166,7 +176,7 @@ void FlushOutgoingBundle() {
                     ConnInfo& ci = Session.connections[c];
                     if (!ci.answerAwaited) {
                         ci.answerAwaited = 1;
-                        ci.sendTime = NetTime;
+                        ci.awaitedSince = NetTime;
                     }
                 }
             } else if (NewGuest == JS_PROTECTED) {
@@ -386,13 +396,13 @@ void PlayFlowStep() {
             b = PacketFlow::ReadByte();
             continue;
         }
-        if (Session.mprRecording) MprWriteFlowEntry(Session.processedSteps, index, n, list);
+        if (Session.mprRecording) MprRecordMessageList(uint32_t(Session.processedSteps), index, list, n);
         ProcessMessageList(&Session.connections[index], index, n, list);
         b = PacketFlow::ReadByte();
     }
     if (b != 0) {
         for (int i = 0; i < b; ++i) list[i] = PacketFlow::ReadByte();
-        if (Session.mprRecording) MprWriteFlowEntry(Session.processedSteps, 0, b, list);
+        if (Session.mprRecording) MprRecordMessageList(uint32_t(Session.processedSteps), 0, list, b);
         ProcessMessageList(&Session.connections[0], 0, b, list);
     }
     ++Session.processedSteps;
@@ -405,13 +415,13 @@ void ProcessMessageList(ConnInfo* sender, int index, int length, const uint8_t* 
         const int n = list[at];
         char line[96];
         if (at + 1 + n > length) {
-            std::snprintf(line, sizeof line, "\x9b%.23s^1 : Packet Overflow", sender->name);
+            std::snprintf(line, sizeof line, "\x9b%.23s^1 : Packet Overflow", DisplayName(sender));
             NetReport(line);
             BadSender(sender);
             return;
         }
         if (OnGamePacket(sender, index, list + at + 1, n)) {
-            std::snprintf(line, sizeof line, "\x9b%.23s^1 : Bad Packet (%d)", sender->name,
+            std::snprintf(line, sizeof line, "\x9b%.23s^1 : Bad Packet (%d)", DisplayName(sender),
                           n ? list[at + 1] : 0);
             NetReport(line);
             BadSender(sender);

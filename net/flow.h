@@ -10,7 +10,7 @@
 // flow with no connection.
 #include <cstdint>
 
-#include "net/session_standin.h"
+#include "net/session.h"
 
 // Frame kinds: the first payload byte of every frame of an admitted
 // connection.
@@ -35,10 +35,6 @@ extern uint8_t OutgoingBundle[256];
 // Hundredths of a second since the session start (0 before it).
 extern uint16_t NetTime;
 void UpdateNetTime();
-// A local session starts from nothing: the session records, the packet
-// flow and its outgoing bundle empty, the network time and the program and
-// race-step clocks at 0, the game at normal speed.
-void ResetLocalSession();
 
 // Appends a message [n][packet] (nothing while a multiplayer replay plays,
 // or for a message of 0 or more than 246 bytes). When it would not fit, the
@@ -100,3 +96,21 @@ bool HasUnprocessedSteps();
 // Hands each message to OnGamePacket; a bad one stops the list and the
 // sender (see the bad-sender rule in flow.cpp).
 void ProcessMessageList(ConnInfo* sender, int index, int length, const uint8_t* messages);
+
+// What the flow hands on: control packets to their handler
+// (net/controlpackets.h), car positions over TCP (net/carstate.h), the
+// frames of a guest in admission and the catch-up of its game traffic
+// (net/joining_standin.h), a guest's timing of its host's bundles.
+void OnControlPacket(const uint8_t* packet, int connection, int length);
+void OnPositionFrame(int connection, int length, const uint8_t* payload);
+void OnNewUserFrame(int connection, int length, const uint8_t* payload);
+void AppendCatchUp(const uint8_t* frame, int length);
+void GuestBundleTiming(uint16_t hostStamp);
+// A guest's record gets the leave reason (the host's own is not touched)
+// and the host tells everyone " name^1 : text" (beginning with the
+// character 155) as a system message.
+void KickForBadPacket(ConnInfo* sender, int leaveReason, const char* text);
+// The guest leaves its host; 0 when there is nothing to leave.
+int LeaveHost();
+// The single-player replay being recorded takes a game packet.
+void SprWriteGamePacket(const uint8_t* packet, int length, int flag);

@@ -11,12 +11,17 @@
 #include "base/options.h"
 #include "base/services.h"
 #include "base/text.h"
+#include "car/car.h"
 #include "car/carcatalogue.h"
-#include "net/carpackets_standin.h"
-#include "net/gamesession_standin.h"
+#include "net/controlpackets.h"
+#include "net/joining_standin.h"
+#include "net/mprace.h"
+#include "net/outside_standin.h"
 #include "net/packetcheck.h"
+#include "net/session.h"
+#include "net/syncreport.h"
 #include "race/car_access.h"
-#include "race/net_standin.h"
+#include "race/gameview.h"
 #include "race/services.h"
 #include "race/session.h"
 #include "world/world.h"
@@ -27,8 +32,6 @@ namespace {
 constexpr uint16_t FLAG_SWAP_SIDE = 1;
 constexpr uint16_t FLAG_IN_PITS = 0x100;
 constexpr uint16_t FLAGS_PACKET_MASK = 0x22d8;
-// Every player and car change postpones the next sync check this long.
-constexpr uint32_t SYNC_POSTPONE_STEPS = 200;
 // Values of the car sound packets.
 constexpr uint8_t SOUND_VALUE_MAX = 5;
 // Option bytes are percentages.
@@ -55,14 +58,6 @@ void Say2(const char* pattern, const char* a, const char* b, const Colour& c) {
     Msg(line, c);
 }
 
-bool SameName(const char* a, const char* b) {
-    char x[40], y[40];
-    StripColours(x, a, 39, 0);
-    StripColours(y, b, 39, 0);
-    x[39] = y[39] = 0;
-    return std::strcmp(x, y) == 0;
-}
-
 int ConnCount() { return SessionConnCount(); }
 int ConnByUcid(uint8_t ucid) { return ConnIndexOfUcid(ucid); }
 
@@ -73,9 +68,8 @@ const char* SenderName(int index) {
         if (PlayerSlot* s = CurrentRace->PlayerByConnection(uint8_t(index), &at))
             return NameToDisplay(s->desc.name);
     }
-    const char* n = GameSession.conns[index].playerName[0] ? GameSession.conns[index].playerName
-                                                           : Session.connections[index].name;
-    return NameToDisplay(n);
+    const ConnInfo& ci = Session.connections[index];
+    return NameToDisplay(ci.playerName[0] ? ci.playerName : DisplayName(&ci));
 }
 
 bool IsLocal(int index) { return index == GameLocalIndex(); }
@@ -98,8 +92,8 @@ int NewPlayer(int index, const uint8_t* p) {
     const int conn = ConnByUcid(p[1]);
     if (!race || (desc.kind != PLAYER_LOCAL && desc.kind != PLAYER_LOCAL_AI) || conn < 0) return 0;
     desc.connectionId = uint8_t(conn);
-    GameSession.conns[conn].joinRequest = 0;
-    GameSession.conns[conn].ready = 0;
+    Session.connections[conn].joinRequestPending = 0;
+    Session.connections[conn].ready = 0;
     int at;
     PlayerSlot* slot = race->PlayerById(desc.playerId, &at);
     if (slot) {
@@ -110,7 +104,6 @@ int NewPlayer(int index, const uint8_t* p) {
             std::memcpy(slot->desc.racePlan, desc.racePlan, sizeof desc.racePlan);
             if (IsLocal(conn) && slot->desc.kind == PLAYER_LOCAL) {
                 slot->SendCarInfo(0, Options.selectedCar, 0);
-                ++GameCalls.carInfoResent;
             }
         }
     } else {
@@ -118,10 +111,9 @@ int NewPlayer(int index, const uint8_t* p) {
             if (IsLocal(conn)) MsgWarnBeep("Can't have the same name as another driver");
             return 0;
         }
-        slot = GameSession.gameMode == GAME_SETUP ? race->AddPlayerChecked(desc)
-                                                  : race->AddJoiningPlayer(desc);
+        slot = GameMode <= GAME_SETUP ? race->AddPlayerChecked(desc) : race->AddJoiningPlayer(desc);
         if (!slot) return 0;
-        ResetCarPackets(desc.playerId);
+        ResetFlowRace(desc.playerId);
     }
     std::memset(slot->savedPlacement, 0, sizeof slot->savedPlacement);
     if (IsLocal(conn) && desc.kind == PLAYER_LOCAL) GarageOnHostReply();
@@ -149,23 +141,23 @@ int PlayerName(int index, const uint8_t* p) {
     char name[32];
     std::memcpy(name, p + 4, 24);
     std::memset(name + 24, 0, 8);
-    GameConnState& gc = GameSession.conns[index];
+    ConnInfo& gc = Session.connections[index];
     int own = -1;
     PlayerSlot* player = SenderFirstHuman(index, &own);
     bool used = false;
     for (int i = 0; i < ConnCount(); ++i)
-        if (i != index && GameSession.conns[i].playerName[0] &&
-            SameName(GameSession.conns[i].playerName, name))
+        if (i != index && Session.connections[i].playerName[0] &&
+            SameVisibleName(Session.connections[i].playerName, name))
             used = true;
     if (player && CurrentRace->IsNameInUse(name, own)) used = true;
     if (used) {
         if (IsLocal(index)) MsgWarnBeep("Can't have the same name as another driver");
         return 0;
     }
-    const bool renamed = std::strncmp(gc.playerName, name, 32) != 0;
+    const bool renamed = std::strncmp(gc.playerName, name, SESSION_NAME_BYTES) != 0;
     if (renamed && gc.playerName[0]) {
-        char was[32];
-        std::memcpy(was, gc.playerName, 32);
+        char was[32] = {};
+        std::memcpy(was, gc.playerName, SESSION_NAME_BYTES);
         if (p[1] == 0)
             Say2(Tx(TX_3a_xrenamex), NameToDisplay(was), NameToDisplay(name), Info());
         else
@@ -174,10 +166,9 @@ int PlayerName(int index, const uint8_t* p) {
     if (renamed || std::memcmp(gc.plate, p + 28, 8) != 0) {
         Tell(p, 36);
         if (player) std::memcpy(player->desc.name, name, 32);
-        std::memcpy(gc.playerName, name, 32);
+        std::memcpy(gc.playerName, name, SESSION_NAME_BYTES);
         std::memcpy(gc.plate, p + 28, 8);
-        std::memcpy(Session.connections[index].name, name, SESSION_NAME_BYTES - 1);
-        Session.connections[index].name[SESSION_NAME_BYTES - 1] = 0;
+        SortConnectionsByName();
         if (IsLiveMultiplayerHost() && index != 0 && !name[0]) Session.connections[index].leaveReason = 3;
     }
     return 0;
@@ -186,18 +177,18 @@ int PlayerName(int index, const uint8_t* p) {
 int Pits(int index, const uint8_t* p) {
     int at;
     PlayerSlot* slot = SenderFirstHuman(index, &at);
-    if (GameSession.gameMode == GAME_LIVE && IsSessionActionIdle()) {
+    if (GameMode == GAME_LIVE && IsSessionActionIdle()) {
         SetStepMark200();
         if (slot && slot->car) {
-            if (!GameSession.practiceOnly) Say1(Tx(TX_3a_x_pitted), NameToDisplay(slot->desc.name), Info());
+            if (!Session.practiceOnly) Say1(Tx(TX_3a_x_pitted), NameToDisplay(slot->desc.name), Info());
             ReportToMaster(17, index);
             ShowNotRecordingNotice();
             DeletePlayerCar(slot);
             Tell(p, 4);
             slot->desc.flags |= FLAG_IN_PITS;
         }
-    } else if (GameSession.gameMode == GAME_SETUP) {
-        GameSession.conns[index].ready = 0;
+    } else if (GameMode <= GAME_SETUP) {
+        Session.connections[index].ready = 0;
         if (slot) ReportToMaster(17, index);
     }
     if (IsLocal(index)) SetupOpenGarage();
@@ -209,14 +200,13 @@ int CarSound(int index, const uint8_t* p) {
     if (p[2] == 0) {
         int at;
         PlayerSlot* s = SenderFirstHuman(index, &at);
-        if (s && s->car)
-            CarPackets[s->desc.playerId].soundValue = p[1] < SOUND_VALUE_MAX ? p[1] : SOUND_VALUE_MAX;
+        if (s && s->car) s->car->session.soundValue = p[1] < SOUND_VALUE_MAX ? p[1] : SOUND_VALUE_MAX;
         return 0;
     }
     if (index != 0) return 0;
     const int conn = ConnByUcid(p[2]);
     if (conn <= 0) return 0;
-    GameSession.conns[conn].sirenPermission = p[3];
+    Session.connections[conn].carSoundPermissions = p[3];
     if (conn == GameLocalIndex()) {
         Msg((p[3] & 1) ? "You can use a siren" : "You can't use a siren", Info());
     }
@@ -224,7 +214,7 @@ int CarSound(int index, const uint8_t* p) {
 }
 
 int SetupSent(int index, const uint8_t* p) {
-    GameConnState& gc = GameSession.conns[index];
+    ConnInfo& gc = Session.connections[index];
     int at;
     PlayerSlot* s = SenderFirstHuman(index, &at);
     if (gc.setupSentShown || p[1] != GameLocalIndex() || !s || !s->car) return 0;
@@ -248,8 +238,8 @@ int RemoveConnection(int index, const uint8_t* p) {
     }
     const uint8_t reason = p[2] == 0 ? 10 : p[2];
     ConnInfo& ci = Session.connections[conn];
-    GameSession.conns[conn].left = 1;
     ci.leaveReason = reason;
+    ci.removeAtNextStep = reason;
     const char* name = SenderName(conn);
     switch (reason) {
         case 1: Say1("%s^8 timed out", name, Info()); break;
@@ -257,8 +247,8 @@ int RemoveConnection(int index, const uint8_t* p) {
         case 3: Say1("%s^8 was kicked", name, Info()); break;
         case 4: Say1("%s^8 was banned", name, Info()); break;
         case 10: Say1("%s^8 disconnected", name, Info()); break;
-        case 7: Say2("\x9b %s^1 : %s", ci.name, "OOS", Info()); break;
-        case 8: Say2("\x9b %s^1 : %s", ci.name, "JOOS", Info()); break;
+        case 7: Say2("\x9b %s^1 : %s", DisplayName(&ci), "OOS", Info()); break;
+        case 8: Say2("\x9b %s^1 : %s", DisplayName(&ci), "JOOS", Info()); break;
         default: break;
     }
     return 0;
@@ -288,12 +278,12 @@ int PlayerOrder(int index, const uint8_t* p, int ids) {
     if (p[1] > ids) return 1;  // more players than the packet holds
     if (!SenderIsAdmin(index) || !CurrentRace) return 0;
     const int count = p[1];
-    if (GameSession.gameMode == GAME_SETUP) {
+    if (GameMode <= GAME_SETUP) {
         if (count > 0) CurrentRace->ReorderPlayers(count, p + 4);
     } else {
-        GameSession.pendingOrderCount = uint8_t(count);
-        std::memset(GameSession.pendingOrder, 0, sizeof GameSession.pendingOrder);
-        std::memcpy(GameSession.pendingOrder, p + 4, size_t(ids));
+        Session.pendingOrderCount = uint8_t(count);
+        std::memset(Session.pendingOrder, 0, sizeof Session.pendingOrder);
+        std::memcpy(Session.pendingOrder, p + 4, size_t(ids));
     }
     return 0;
 }
@@ -308,7 +298,7 @@ int SelectedCar(int index, const uint8_t* p) {
     }
     const char* name = reinterpret_cast<const char*>(p + 4);
     if (name[0] && FindCarByName(name) < 0) return 1;
-    std::memcpy(GameSession.conns[conn].selectedCar, p + 4, 32);
+    std::memcpy(Session.connections[conn].selectedCar, p + 4, 32);
     Tell(p, 36);
     return 0;
 }
@@ -323,7 +313,7 @@ int DriverSwap(int index, const uint8_t* p) {
     PlayerSlot* car = nullptr;  // the car whose driver changes
     int taker = -1;
     if (p[1] == 0) {
-        if (own) CarPackets[own->desc.playerId].wantedBy = CarPackets[own->desc.playerId].offeredTo = 255;
+        if (own && own->car) own->car->session.wantedBy = own->car->session.offeredTo = 255;
         return 0;
     }
     const int other = ConnByUcid(p[2]);
@@ -331,15 +321,15 @@ int DriverSwap(int index, const uint8_t* p) {
     if (p[1] == 1) {  // the sender wants the other connection's car
         car = race->PlayerByConnection(uint8_t(other), &at);
         if (!car || !car->car) return 0;
-        CarPackets[car->desc.playerId].wantedBy = senderUcid;
+        car->car->session.wantedBy = senderUcid;
         taker = index;
     } else {  // the sender offers its car
         car = own;
         if (!car || !car->car) return 0;
-        CarPackets[car->desc.playerId].offeredTo = p[2];
+        car->car->session.offeredTo = p[2];
         taker = other;
     }
-    CarPacketState& cs = CarPackets[car->desc.playerId];
+    CarSessionValues& cs = car->car->session;
     if (cs.wantedBy != cs.offeredTo) {
         // The other connection must still agree.
         if (other == GameLocalIndex())
@@ -352,9 +342,9 @@ int DriverSwap(int index, const uint8_t* p) {
     std::memcpy(was, car->desc.name, 32);
     car->desc.connectionId = uint8_t(taker);
     cs.wantedBy = cs.offeredTo = 255;
-    if (GameSession.conns[taker].playerName[0]) {
+    if (Session.connections[taker].playerName[0]) {
         std::memset(car->desc.name, 0, sizeof car->desc.name);
-        std::memcpy(car->desc.name, GameSession.conns[taker].playerName, 24);
+        std::memcpy(car->desc.name, Session.connections[taker].playerName, 24);
     }
     Say2(Tx(TX_3g_xtakovrx), NameToDisplay(car->desc.name), NameToDisplay(was), Info());
     Tell(p, 4);
@@ -385,7 +375,7 @@ int PlayerPacket(ConnInfo* sender, int index, const uint8_t* p, int n) {
         case MP_CAR_SOUND_FLAG: {
             int at;
             PlayerSlot* s = SenderFirstHuman(index, &at);
-            if (!IsLocal(index) && s && s->car) CarPackets[s->desc.playerId].soundValue2 = p[1] ? 1 : 0;
+            if (!IsLocal(index) && s && s->car) s->car->session.soundValue2 = p[1] ? 1 : 0;
             return 0;
         }
         case MP_GUEST_CONNECTING:
@@ -408,7 +398,8 @@ int PlayerPacket(ConnInfo* sender, int index, const uint8_t* p, int n) {
     // The rest name a player of the sender in byte 1.
     PlayerSlot* s = OwnedPlayer(p[1], index, nullptr);
     if (!s || !race) return 0;
-    CarPacketState& cs = CarPackets[s->desc.playerId];
+    CarSessionValues scratch{};  // written only with a car, below
+    CarSessionValues& cs = s->car ? s->car->session : scratch;
     switch (p[0]) {
         case MP_CAR_WEAR:
             if (s->car && !CarIsLocal(s->car)) std::memcpy(s->storedWear, p, sizeof s->storedWear);
@@ -467,11 +458,6 @@ int PlayerPacket(ConnInfo* sender, int index, const uint8_t* p, int n) {
 
 // ---- The frame ----------------------------------------------------------------
 
-int SessionConnCount() {
-    const int n = Session.connectionCount;
-    return n < 1 ? 1 : (n > SESSION_CONNECTIONS ? SESSION_CONNECTIONS : n);
-}
-
 int ConnIndexOfUcid(uint8_t ucid) {
     if (ucid == 0) return 0;
     for (int i = 1; i < SessionConnCount(); ++i)
@@ -481,7 +467,7 @@ int ConnIndexOfUcid(uint8_t ucid) {
 
 void GameMessage(const char* pattern, const char* text) { Say1(pattern, text, Info()); }
 
-int GameLocalIndex() { return Session.mprPlayback ? SESSION_CONNECTIONS : GameSession.localIndex; }
+int GameLocalIndex() { return Session.mprPlayback ? SESSION_CONNECTIONS : Session.localIndex; }
 
 int32_t GameRaceStep() {
     if (!CurrentRace || RaceStateWord() == 0) return 0;
@@ -496,17 +482,15 @@ PlayerSlot* OwnedPlayer(uint8_t playerId, int senderIndex, int* slotIndex) {
     return s && s->desc.connectionId == senderIndex ? s : nullptr;
 }
 
-void SetStepMark200() { GameSession.syncMark = uint32_t(Session.processedSteps) + SYNC_POSTPONE_STEPS; }
-
 bool SenderIsAdmin(int senderIndex) {
-    return GameSession.conns[senderIndex].admin || (SessionFlagsWord() & 2) != 0;
+    return Session.connections[senderIndex].admin || (SessionFlagsWord() & 2) != 0;
 }
 
 void PlaceCarOnTrack(PlayerSlot* slot, const int32_t position[3], float heading, bool repair) {
     if (!slot || !slot->car) return;
     if (repair) CarRepair(slot->car, true, 100);
     CarPlaceOnTrack(slot->car, FixVec{position[0], position[1], position[2]}, heading);
-    ++CarPackets[slot->desc.playerId].placements;
+    ++slot->car->session.placements;
     Tell(&slot->desc.playerId, 1);
 }
 
@@ -516,7 +500,7 @@ int OnGamePacket(ConnInfo* sender, int index, const uint8_t* packet, int length)
     if (!sender || !packet || length < 1 || index < 0 || index >= SESSION_CONNECTIONS) return 1;
     GamePacketSender = index;
     if (CheckGamePacket(packet, index != 0, length)) return 1;
-    if (Session.onGamePacket) return Session.onGamePacket(sender, index, packet, length);
+    if (SessionHooks.onGamePacket) return SessionHooks.onGamePacket(sender, index, packet, length);
     switch (packet[0]) {
         // No game handling: ignored once they pass the check.
         case 3:

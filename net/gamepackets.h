@@ -10,7 +10,7 @@
 // connection's player or a car that does not exist is ignored (result 0).
 #include <cstdint>
 
-#include "net/session_standin.h"
+#include "net/session.h"
 
 struct PlayerSlot;
 
@@ -22,9 +22,7 @@ int OnGamePacket(ConnInfo* sender, int index, const uint8_t* packet, int length)
 extern int GamePacketSender;
 
 // ---- Shared helpers of the handler (net/gamepackets.cpp) ------------------------
-// Connection records in use (1..48), and the index of the one with a UCID
-// (0 the host, -1 none).
-int SessionConnCount();
+// The index of the connection with a UCID (0 the host, -1 none).
 int ConnIndexOfUcid(uint8_t ucid);
 // Shows the pattern with one text in the information colour.
 void GameMessage(const char* pattern, const char* text);
@@ -36,8 +34,6 @@ int32_t GameRaceStep();
 bool RacingStarted();
 // The player named by id when it belongs to the sender; null otherwise.
 PlayerSlot* OwnedPlayer(uint8_t playerId, int senderIndex, int* slotIndex);
-// The next sync check is postponed by 200 steps.
-void SetStepMark200();
 // The sender may change race settings: its admin flag, or session flag 2.
 bool SenderIsAdmin(int senderIndex);
 // A player's car is put on the track at a 16.16 position with a heading
@@ -51,8 +47,10 @@ void LapAdjust(int senderIndex, const uint8_t* packet);
 void OnSplitTime(int slotIndex, const uint8_t* packet);
 void OnLapTime(int slotIndex, const uint8_t* packet);
 void OnPenalty(int slotIndex, const uint8_t* packet);
-// {minutes, seconds, hundredths, 0} of a time in hundredths capped at one hour.
-uint32_t EncodeLapTime(uint32_t hundredths);
-// Host: compares a guest's sync report with its own; false when they differ
-// (the guest is then marked out of sync).
-bool CompareSyncReport(int connection);
+
+// ---- Layouts (net/layout_packets.cpp) -----------------------------------------
+// The world's layout packet handler (add, add with checks, remove, clear).
+void WorldLayoutPacket(const uint8_t* packet, int length, int sender);
+// A layout record (8 bytes) as a 16.16 position and a heading; false when
+// it cannot be placed.
+bool LayoutRecordToPlacement(const uint8_t* record, int32_t position[3], float* heading);

@@ -10,15 +10,19 @@
 #include "base/language.h"
 #include "base/services.h"
 #include "base/text.h"
+#include "car/car.h"
 #include "car/carcatalogue.h"
-#include "net/carpackets_standin.h"
 #include "net/connections.h"
+#include "net/controlpackets.h"
 #include "net/gamepackets.h"
-#include "net/gamesession_standin.h"
+#include "net/joining_standin.h"
+#include "net/mprace.h"
+#include "net/outside_standin.h"
 #include "net/packetcheck.h"
+#include "net/session.h"
+#include "net/syncreport.h"
 #include "race/car_access.h"
 #include "race/gameview.h"
-#include "race/net_standin.h"
 #include "race/progress.h"
 #include "race/racecontrol.h"
 #include "race/services.h"
@@ -41,8 +45,6 @@ constexpr uint32_t QUALIFYING_LAP_LIMIT = 360000;  // one hour
 constexpr uint32_t SESSION_RESETS_ALLOWED = 128;
 // The fastest lap is announced this many steps after the lap.
 constexpr uint32_t FASTEST_LAP_DELAY_STEPS = 400;
-// Handicaps: pairs of added mass and intake restriction per car model.
-constexpr int HANDICAP_PAIRS = 20;
 constexpr uint8_t REASON_STOP_TOO_LATE = PENALTY_REASON_STOP_TOO_LATE;
 constexpr uint8_t PENALTY_REASON_MAX = PENALTY_REASON_STOP_TOO_LATE;
 constexpr uint8_t PLACE_PENDING = 1, PLACE_REPAIRED = 4, PLACE_MOVED = 5;
@@ -59,17 +61,7 @@ void Queue4(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
     SendGameMessage(m, 4);
 }
 
-void ClearSessionAction() {
-    if (GameSession.pendingAction) DexlinkGamePacket(nullptr, 0);
-    GameSession.pendingAction = 0;
-    GameSession.actionCounter = 0;
-    RaceNetStandIn.actionPending = false;
-    for (GameConnState& c : GameSession.conns) c.actionVoted = 0;
-}
-
-void ClearAllReady() {
-    for (GameConnState& c : GameSession.conns) c.ready = 0;
-}
+void ClearAllReady() { ClearAllConnReady(); }
 
 int ConnCount() { return SessionConnCount(); }
 
@@ -77,14 +69,14 @@ int ConnCount() { return SessionConnCount(); }
 
 int TrackChange(const uint8_t* p) {
     if (p[35] != 0 || p[2] > VARIANT_MAX) return 1;
-    if (GameSession.gameMode != GAME_SETUP || GameSession.trackLoading) return 0;
-    if (AuthorityFlag()) GameSession.trackChangeState = 1;
+    if (GameMode > GAME_SETUP || Session.trackLoading) return 0;
+    if (AuthorityFlag()) Session.trackChangeState = 1;
     SetStepMark200();
-    GameSession.trackLoading = 1;
-    std::memcpy(GameSession.trackName, p + 4, 32);
-    GameSession.configuration = p[1];
-    GameSession.variant = p[2];
-    GameSession.environment = p[3];
+    Session.trackLoading = 1;
+    std::memcpy(Session.trackName, p + 4, 32);
+    Session.configuration = p[1];
+    Session.variant = p[2];
+    Session.environment = p[3];
     SyncSessionTrack();
     ClearAllReady();
     return 0;
@@ -114,7 +106,7 @@ void MovePlayer(RaceSession* race, uint8_t moved, uint8_t to) {
 int GridEdit(int index, const uint8_t* p) {
     RaceSession* race = CurrentRace;
     if (p[1] > 2) return 1;
-    if (GameSession.gameMode != GAME_SETUP || !race) return 0;
+    if (GameMode > GAME_SETUP || !race) return 0;
     if (p[1] == 0 || p[1] == 1) {
         int at;
         PlayerSlot* s = race->PlayerById(p[2], &at);
@@ -127,7 +119,7 @@ int GridEdit(int index, const uint8_t* p) {
                 std::snprintf(line, sizeof line, "%s^8 removed %s^8 from the start grid",
                               NameToDisplay(race->PlayerByConnection(uint8_t(index), nullptr)
                                                 ? race->PlayerByConnection(uint8_t(index), nullptr)->desc.name
-                                                : Session.connections[index].name),
+                                                : DisplayName(&Session.connections[index])),
                               NameToDisplay(s->desc.name));
                 Msg(line, Info());
             }
@@ -156,16 +148,17 @@ int RestartRefusal() {
     for (int c = 0; c < ConnCount(); ++c)
         if (CurrentRace->PlayerByConnection(uint8_t(c), nullptr)) ++withPlayers;
     if (withPlayers < 2) return 0;
-    if (race->resultCount == 0) {
-        return race->RaceTime() < GameSession.restartMinimumSeconds * 100 ? 55 : 0;
-    }
+    if (race->resultCount == 0) return race->RaceTime() < Session.restartMinimumSeconds * 100 ? 55 : 0;
+    // Still racing: started, not finished, not retired and on the move (a
+    // car parked after the race, or stranded, does not hold a restart up).
     int racing = 0;
-    for (int i = 0; i < race->playerCount; ++i)
-        if (race->players[i].car && !race->players[i].race.finished && !race->players[i].race.retired)
-            ++racing;
+    for (int i = 0; i < race->playerCount; ++i) {
+        const PlayerSlot& p = race->players[i];
+        if (p.car && p.race.lapState >= 2 && !p.race.finished && !p.race.retired && !CarAtRest(p.car)) ++racing;
+    }
     // The winner's finish is the first result's total time.
     const int32_t sinceFinish = race->RaceTime() - int32_t(race->results[0].totalTime);
-    if (sinceFinish < GameSession.restartEndSeconds * 100) return 55;
+    if (sinceFinish < Session.restartEndSeconds * 100) return 55;
     return racing >= 2 ? 56 : 0;
 }
 
@@ -181,8 +174,8 @@ int RaceAction(int index, const uint8_t* p, int n) {
     RaceSession* race = CurrentRace;
     // A running game view plays its race actions whatever the session
     // tables say.
-    if (GameSession.gameMode == GAME_SETUP && GameMode < GAME_LIVE) {
-        if (action == 0) RaceNetStandIn.raceState = 0;
+    if (GameMode <= GAME_SETUP && GameMode < GAME_LIVE) {
+        if (action == 0) Session.raceState = 0;
         return 0;
     }
     if (!race) return 0;
@@ -191,17 +184,18 @@ int RaceAction(int index, const uint8_t* p, int n) {
         if (action == 1 && index != 0 && IsLiveMultiplayerHost() && LiveSession()) {
             if (const int text = RestartRefusal()) {
                 Queue4(MP_RACE_ACTION, 8, 0, 0);
-                SendHostText(index, text);
+                SendHostNumbered(index, text);
                 return 0;
             }
         }
-        GameConnState& gc = GameSession.conns[index];
+        ConnInfo& gc = Session.connections[index];
         gc.actionVoted = gc.actionVoted == kind ? 0 : kind;
         DexlinkGamePacket(p, n);
         if (index != 0 && gc.actionVoted) {
             const LangId texts[3] = {TX_3a_x_voteer, TX_3a_x_voters, TX_3a_x_votequ};
             PlayerSlot* s = race->PlayerByConnection(uint8_t(index), nullptr);
-            Say1(Tx(texts[action]), NameToDisplay(s ? s->desc.name : Session.connections[index].name));
+            Say1(Tx(texts[action]),
+                 NameToDisplay(s ? s->desc.name : DisplayName(&Session.connections[index])));
         }
         RaceActionEffects(index, p, n);
         return 0;
@@ -215,7 +209,7 @@ int RaceAction(int index, const uint8_t* p, int n) {
             Say1(Tx(TX_3a_x_joinsp), name);
         } else {
             switch (p[3]) {
-                case 1: Say1("%s^8 did not finish", name); break;
+                case 0: break;  // no reason: no message
                 case 2: Say1("%s^8 took the wrong route", name); break;
                 case 3: Say1("%s^8 drove into a restricted area", name); break;
                 case 4: {
@@ -225,7 +219,7 @@ int RaceAction(int index, const uint8_t* p, int n) {
                     break;
                 }
                 case 5: Say1("%s^8 did not start", name); break;
-                default: break;
+                default: Say1("%s^8 did not finish", name); break;  // 1 and every reason from 6 on
             }
         }
         if (s->desc.kind == PLAYER_LOCAL || s->desc.kind == PLAYER_REMOTE)
@@ -247,31 +241,24 @@ int RaceAction(int index, const uint8_t* p, int n) {
     } else if (action == 12) {
         for (int i = 0; i < race->playerCount; ++i)
             if (value == 0 || race->players[i].desc.playerId == value)
-                CarPackets[race->players[i].desc.playerId].label[0] = 0;
+                if (race->players[i].car) race->players[i].car->session.label[0] = 0;
     }
     RaceActionEffects(index, p, n);
     return 0;
-}
-
-void BuildSyncReport(SyncReport* r, uint32_t hostValue) {
-    r->hostValue = hostValue;
-    r->step = uint32_t(Session.processedSteps);
-    r->raceCheck = CurrentRace ? CurrentRace->SyncCheck() : 0;
-    r->valid = 1;
 }
 
 int SyncCheck(const uint8_t* p) {
     if (Session.mprPlayback) return 0;
     uint32_t value;
     std::memcpy(&value, p + 4, 4);
+    ConnInfo& own = Session.connections[Session.localIndex];
+    BuildSyncReport(own.syncReport, value);
     if (LocalIsServer) {
-        BuildSyncReport(&GameSession.hostSync, value);
+        Session.ownReportBuilt = 1;
         for (int c = 1; c < ConnCount(); ++c)
-            if (GameSession.conns[c].sync.valid) CompareSyncReport(c);
+            if (Session.connections[c].syncReport[0] == MP_SYNC_REPORT) CompareSyncReport(c);
     } else {
-        SyncReport& own = GameSession.conns[GameSession.localIndex].sync;
-        BuildSyncReport(&own, value);
-        SendSyncReportToHost(own);
+        SendControlToHost(own.syncReport, SYNC_REPORT_BYTES);
     }
     return 0;
 }
@@ -283,44 +270,44 @@ int RaceSetting(int index, const uint8_t* p) {
     RaceSession* race = CurrentRace;
     switch (p[0]) {
         case MP_QUALIFY_MINUTES:
-            if (GameSession.practiceOnly || (race ? race->laps : GameSession.raceLaps) == 0 ||
-                PointToPoint() || LayoutHasFinishLine())
+            if (Session.practiceOnly || (race ? race->laps : Session.raceLaps) == 0 || PointToPoint() ||
+                LayoutHasFinishLine())
                 return 0;
             ShowNotRecordingNotice();
             SetStepMark200();
-            GameSession.qualifyingMinutes = p[1];
+            Session.qualifyingMinutes = p[1];
             if (race) race->qualifyingMinutes = p[1];
-            GameSession.raceSettingsChanged = 1;
+            Session.raceSettingsChanged = 1;
             return 0;
         case MP_RACE_LAPS: {
-            if (!CurrentWorld || GameSession.practiceOnly) return 0;
+            if (!CurrentWorld || Session.practiceOnly) return 0;
             ShowNotRecordingNotice();
             SetStepMark200();
             int laps = p[2] | (p[3] << 8);
             if (laps > LAPS_CODE_MAX) laps = LAPS_CODE_MAX;
             if (PointToPoint()) laps = 1;
-            GameSession.raceLaps = uint8_t(laps);
+            Session.raceLaps = uint8_t(laps);
             if (race) race->SetLaps(laps);
-            GameSession.raceSettingsChanged = 1;
+            Session.raceSettingsChanged = 1;
             return 0;
         }
         case MP_WIND:
-            if (GameSession.practiceOnly) return 0;
+            if (Session.practiceOnly) return 0;
             ShowNotRecordingNotice();
             SetStepMark200();
-            GameSession.wind = p[1] < WIND_MAX ? p[1] : WIND_MAX;
-            if (race) race->wind = GameSession.wind;
+            Session.wind = p[1] < WIND_MAX ? p[1] : WIND_MAX;
+            if (race) race->wind = Session.wind;
             return 0;
         case MP_RACE_LENGTH_RESET: {
-            if (!CurrentWorld || GameSession.practiceOnly) return 0;
+            if (!CurrentWorld || Session.practiceOnly) return 0;
             SetStepMark200();
             if (race) race->ClearResults();
-            GameSession.qualifyingMinutes = 0;
+            Session.qualifyingMinutes = 0;
             const uint8_t most = PointToPoint() ? 1 : LAPS_BYTE_MAX;
-            GameSession.raceLaps = p[1] < most ? p[1] : most;
+            Session.raceLaps = p[1] < most ? p[1] : most;
             if (race) {
                 race->qualifyingMinutes = 0;
-                race->laps = GameSession.raceLaps;
+                race->laps = Session.raceLaps;
             }
             return 0;
         }
@@ -345,7 +332,7 @@ int PitStop(int index, const uint8_t* p) {
     // A guest reports only its own cars' stops.
     if (s && index != 0 && s->desc.connectionId != index) return 1;
     if (!s || !s->car) return 0;
-    CarPacketState& cs = CarPackets[s->desc.playerId];
+    CarSessionValues& cs = s->car->session;
     if (!CarIsLocal(s->car)) Say1("%s^8 made a pit stop", NameToDisplay(s->desc.name));
     const bool firstStop = s->race.pitStops == 0 && !cs.requiredStopMade;
     if (AuthorityFlag() && firstStop && PitStopRequired() && cs.raceStatus != 2 &&
@@ -367,7 +354,7 @@ int Penalty(int index, const uint8_t* p, int n) {
     int at;
     PlayerSlot* s = CurrentRace ? CurrentRace->PlayerById(p[1], &at) : nullptr;
     if (!s || (index != 0 && s->desc.connectionId != index)) return 0;
-    if (s->car) CarPackets[s->desc.playerId].penaltyFlag = 0;
+    if (s->car) s->car->session.penaltyFlag = 0;
     if (RacingStarted() || p[3] == PENALTY_REASON_FALSE_START) OnPenalty(at, p);
     (void)n;
     return 0;
@@ -377,7 +364,7 @@ int TimePenalty(const uint8_t* p) {
     PlayerSlot* s = CurrentRace ? CurrentRace->PlayerById(p[1], nullptr) : nullptr;
     if (!s) return 0;
     if (p[3] == 3 || RacingStarted()) {
-        CarPackets[s->desc.playerId].totalTimePenalty += uint32_t(p[2]) * 100u;
+        if (s->car) s->car->session.totalTimePenalty += uint32_t(p[2]) * 100u;
         DexlinkGamePacket(p, 4);
     }
     return 0;
@@ -385,7 +372,9 @@ int TimePenalty(const uint8_t* p) {
 
 int CarRaceStatePacket(const uint8_t* p) {
     if (!RacingStarted()) return 0;
-    CarPacketState& cs = CarPackets[p[1]];
+    PlayerSlot* s = CurrentRace ? CurrentRace->PlayerById(p[1], nullptr) : nullptr;
+    if (!s || !s->car) return 0;
+    CarSessionValues& cs = s->car->session;
     cs.raceStatus = p[2];
     cs.statusByte = p[3];
     cs.value16 = uint16_t(p[6] | (p[7] << 8));
@@ -438,19 +427,19 @@ int PlaceCar(const uint8_t* p) {
 int SessionVotes(const uint8_t* p) {
     const int count = ConnCount();
     if (p[1] == 0) {
-        if (GameSession.gameMode != GAME_SETUP) return 0;
-        for (int c = 0; c < count; ++c) GameSession.conns[c].ready = p[4 + c] ? 1 : 0;
+        if (GameMode > GAME_SETUP) return 0;
+        for (int c = 0; c < count; ++c) Session.connections[c].ready = p[4 + c] ? 1 : 0;
         StartRaceWhenAllReady();
         return 0;
     }
     if (p[2] > VOTE_KINDS) return 1;
     for (int c = 0; c < count; ++c)
         if (p[4 + c] > VOTE_KINDS) return 1;
-    if (GameSession.gameMode != GAME_LIVE) return 0;
-    GameSession.pendingAction = p[2];
-    RaceNetStandIn.actionPending = p[2] != 0;
-    GameSession.actionCounter = p[3] * 100;
-    for (int c = 0; c < count; ++c) GameSession.conns[c].actionVoted = p[4 + c];
+    if (GameMode != GAME_LIVE) return 0;
+    Session.pendingAction = p[2];
+    Session.actionFlag = p[2] != 0;
+    Session.actionCounter = p[3] * 100;
+    for (int c = 0; c < count; ++c) Session.connections[c].actionVoted = p[4 + c];
     return 0;
 }
 
@@ -464,8 +453,8 @@ int LayoutObjects(int index, const uint8_t* p, int n) {
     DexlinkGamePacket(p, n);
     SetStepMark200();
     WorldLayoutPacket(p, n, index);
-    if (GameSession.trackChangeState == TRACK_CHANGE_WAITING_LAYOUT) {
-        GameSession.trackChangeState = 0;
+    if (Session.trackChangeState == TRACK_CHANGE_WAITING_LAYOUT) {
+        Session.trackChangeState = 0;
         Queue4(MP_TRACK_LOADED, 0, 0, 0);
     }
     return 0;
@@ -480,10 +469,10 @@ int OnRacePacket(ConnInfo* sender, int index, const uint8_t* p, int n) {
     switch (p[0]) {
         case MP_TRACK_CHANGE: return TrackChange(p);
         case MP_GRID_EDIT: return GridEdit(index, p);
-        case MP_PLAY_DELAY: GameSession.playDelay = p[1] < PLAY_DELAY_MAX ? p[1] : PLAY_DELAY_MAX; return 0;
+        case MP_PLAY_DELAY: Session.playDelay = p[1] < PLAY_DELAY_MAX ? p[1] : PLAY_DELAY_MAX; return 0;
         case MP_READY:
-            if (GameSession.gameMode != GAME_SETUP || GameSession.trackLoading) return 0;
-            GameSession.conns[index].ready = p[1] ? 1 : 0;
+            if (GameMode > GAME_SETUP || Session.trackLoading) return 0;
+            Session.connections[index].ready = p[1] ? 1 : 0;
             StartRaceWhenAllReady();
             SetStepMark200();
             return 0;
@@ -498,9 +487,9 @@ int OnRacePacket(ConnInfo* sender, int index, const uint8_t* p, int n) {
                 Msg(line, Info());
             }
             SetStepMark200();
-            GameSession.trackChangeState = 0;
-            GameSession.trackLoading = 0;
-            if (GameSession.gameMode == GAME_SETUP && race) race->ValidatePlayers();
+            Session.trackChangeState = 0;
+            Session.trackLoading = 0;
+            if (GameMode <= GAME_SETUP && race) race->ValidatePlayers();
             return 0;
         case MP_QUALIFY_MINUTES:
         case MP_RACE_LAPS:
@@ -523,14 +512,14 @@ int OnRacePacket(ConnInfo* sender, int index, const uint8_t* p, int n) {
         }
         case MP_START_LIGHTS:
             if (!CurrentWorld) return 0;
-            std::memcpy(GameSession.startLightWords, p + 4, 8);
-            GameSession.startRandom = uint16_t(p[2] | (p[3] << 8));
+            std::memcpy(Session.startLightWords, p + 4, 8);
+            Session.startRandom = uint16_t(p[2] | (p[3] << 8));
             CurrentWorld->RandomiseStartDelay();
             return 0;
         case MP_PACKET_RATE: {
             const uint8_t v = p[1] < PACKET_RATE_MIN ? PACKET_RATE_MIN
                                                      : (p[1] > PACKET_RATE_MAX ? PACKET_RATE_MAX : p[1]);
-            GameSession.packetRate = v;
+            Session.packetRate = v;
             char line[48];
             std::snprintf(line, sizeof line, "Packs Per Second %d", v);
             Msg(line, Info());
@@ -545,42 +534,32 @@ int OnRacePacket(ConnInfo* sender, int index, const uint8_t* p, int n) {
         case MP_LAP_ADJUST:
             if (index != 0) return 1;                          // the host's alone
             if (p[1] > 1 || p[6] != 0 || p[7] != 0) return 1;  // mode, and a 16-bit lap count
-            if (GameSession.gameMode == GAME_SETUP) return 0;
+            if (GameMode <= GAME_SETUP) return 0;
             LapAdjust(index, p);
             return 0;
         case MP_CAR_MASK:
-            std::memcpy(&GameSession.carMask, p + 4, 4);
-            if (Session.multiplayer && LiveSession()) ValidateSelectedCar();
+            std::memcpy(&Session.carMask, p + 4, 4);
+            if (Session.multiplayer && LiveSession()) CheckSelectedCar();
             return 0;
-        case MP_SESSION_FLAGS: std::memcpy(&RaceNetStandIn.sessionFlags, p + 4, 4); return 0;
+        case MP_SESSION_FLAGS: std::memcpy(&Session.sessionFlags, p + 4, 4); return 0;
         case MP_PIT_STOP: return PitStop(index, p);
         case MP_PENALTY: return Penalty(index, p, n);
-        case MP_HOST_OPTIONS: GameSession.hostOptions = uint16_t(p[2] | (p[3] << 8)); return 0;
+        case MP_HOST_OPTIONS: Session.hostOptions = uint16_t(p[2] | (p[3] << 8)); return 0;
         case MP_CAR_LABEL:
             if (p[67] != 0) return 1;
             if (!race) return 0;
             for (int i = 0; i < race->playerCount; ++i) {
                 const PlayerSlot& s = race->players[i];
                 if ((p[1] == 0 || s.desc.playerId == p[1]) && s.car)
-                    std::memcpy(CarPackets[s.desc.playerId].label, p + 4, 64);
+                    std::memcpy(s.car->session.label, p + 4, 64);
             }
             return 0;
         case MP_CAR_RACE_STATE:
             if (!OwnedPlayer(p[1], index, nullptr)) return 0;
             return CarRaceStatePacket(p);
         case MP_CAR_HANDICAPS:
-            std::memcpy(GameSession.handicaps, p + 4, 56);
-            if (GameSession.netDebug) {
-                Msg("Handicaps :", Info());
-                for (int c = 0; c < HANDICAP_PAIRS && c < CAR_MODEL_COUNT; ++c) {
-                    const uint8_t mass = p[4 + 2 * c], restriction = p[5 + 2 * c];
-                    if (!mass && !restriction) continue;
-                    char line[64];
-                    std::snprintf(line, sizeof line, "%s : mass %d kg / tres %d%%", CarCatalogue.code[c],
-                                  mass, restriction);
-                    Msg(line, Info());
-                }
-            }
+            std::memcpy(Session.sessionData, p + 4, SESSION_DATA_BYTES);
+            if (NetDebugMessages) ShowHandicaps();
             return 0;
         case MP_RESET_REFUSED: return 0;  // the car's own message, shown by the car record
         case MP_CAR_RESET: return CarReset(p);
@@ -606,22 +585,16 @@ int OnRacePacket(ConnInfo* sender, int index, const uint8_t* p, int n) {
     }
 }
 
-uint32_t EncodeLapTime(uint32_t t) {
-    if (t > QUALIFYING_LAP_LIMIT) t = QUALIFYING_LAP_LIMIT;
-    const uint32_t minutes = t / 6000, seconds = t / 100 % 60, hundredths = t % 100;
-    return minutes | (seconds << 8) | (hundredths << 16);
-}
-
 void OnSplitTime(int slotIndex, const uint8_t* p) {
     RaceSession* race = CurrentRace;
     PlayerSlot& s = race->players[slotIndex];
     uint32_t time;
     std::memcpy(&time, p + 4, 4);
-    if (GameSession.masterReports && (s.desc.kind == PLAYER_LOCAL || s.desc.kind == PLAYER_REMOTE))
+    if (Session.masterReports && (s.desc.kind == PLAYER_LOCAL || s.desc.kind == PLAYER_REMOTE))
         ReportToMaster(10 + (p[2] < 3 ? 3 : p[2]), s.desc.connectionId);
     DexlinkGamePacket(p, 8);
     if (!CarIsLocal(s.car)) s.race.lastSplitTime = time;
-    CarPacketState& cs = CarPackets[s.desc.playerId];
+    CarSessionValues& cs = s.car->session;
     if (AuthorityFlag() && !Session.replay && !cs.requiredStopMade && PitStopRequired() &&
         cs.raceStatus == 3 && int(s.race.laps) == race->LapCount() - 1) {
         PenaliseLateStop(s);
@@ -642,7 +615,7 @@ void OnLapTime(int slotIndex, const uint8_t* p) {
     if (newBest) st.bestLap = lap;
     const int lapsBefore = CarIsLocal(s.car) ? st.laps - 1 : st.laps;
     const bool candidate = newBest && race->playerCount >= 2 && lapsBefore >= 1;
-    if (GameSession.masterReports) ReportToMaster(1, s.desc.connectionId);
+    if (Session.masterReports) ReportToMaster(1, s.desc.connectionId);
     // A car simulated here counted its own lap as it crossed the line; a
     // remote car's lap is its owner's word.
     if (!CarIsLocal(s.car)) {
@@ -651,7 +624,8 @@ void OnLapTime(int slotIndex, const uint8_t* p) {
         st.lastCrossTime = raceTime;
         st.lapStartTime = raceTime;
     }
-    CarPackets[s.desc.playerId].lastRaceTime = raceTime;
+    s.car->session.lastRaceTime = raceTime;
+    NoteFlowLap(s.desc.playerId, lap, raceTime);
     DexlinkGamePacket(p, 12);
     if (!race->IsRace() || st.finished) return;
     if (!LayoutHasFinishLine()) {
@@ -660,15 +634,15 @@ void OnLapTime(int slotIndex, const uint8_t* p) {
             if (i != slotIndex && race->players[i].race.bestLap != 0 && race->players[i].race.bestLap < lap)
                 fastest = false;
         if (fastest) {
-            GameSession.fastestLapPlayer = p[1];
-            GameSession.fastestLapStep = uint32_t(Session.processedSteps) + FASTEST_LAP_DELAY_STEPS;
+            Session.fastestLapPlayer = p[1];
+            Session.fastestLapStep = uint32_t(Session.processedSteps) + FASTEST_LAP_DELAY_STEPS;
         }
         const bool covered = race->laps >= LAPS_CODE_FIRST_HOURS
                                  ? int64_t(raceTime) >= int64_t(race->laps - 190) * 360000
                                  : st.laps >= race->LapCount();
         if (covered || race->resultCount > 0) race->AddFinish(slotIndex, raceTime, st.laps);
     } else if (st.laps >= race->LapCount()) {
-        race->AddFinish(slotIndex, raceTime + CarPackets[s.desc.playerId].totalTimePenalty, st.laps);
+        race->AddFinish(slotIndex, raceTime + s.car->session.totalTimePenalty, st.laps);
     }
 }
 
@@ -690,7 +664,7 @@ void LapAdjust(int senderIndex, const uint8_t* p) {
             st.bestLap = 0;
             std::memset(st.timing, 0, sizeof st.timing);
             std::memset(st.lastTiming, 0, sizeof st.lastTiming);
-            CarPackets[s.desc.playerId].raceStatus = 2;
+            s.car->session.raceStatus = 2;
         } else if (raceLaps == 0 || value <= uint32_t(raceLaps)) {
             st.laps = uint16_t(value - 1);
         }
@@ -732,16 +706,4 @@ void OnPenalty(int slotIndex, const uint8_t* p) {
         (kind == PENALTY_DRIVE_THROUGH_NOW || kind == PENALTY_STOP_GO_NOW)) {
         Queue4(MP_PENALTY, s.desc.playerId, uint8_t(kind - 1), reason);
     }
-}
-
-bool CompareSyncReport(int connection) {
-    if (connection <= 0 || connection >= SESSION_CONNECTIONS) return true;
-    SyncReport& guest = GameSession.conns[connection].sync;
-    const SyncReport& host = GameSession.hostSync;
-    if (!guest.valid || !host.valid || guest.step != host.step) return true;
-    guest.valid = 0;
-    if (guest.hostValue == host.hostValue && guest.raceCheck == host.raceCheck) return true;
-    ++GameCalls.syncMismatches;
-    Session.connections[connection].leaveReason = 7;  // out of sync
-    return false;
 }

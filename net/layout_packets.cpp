@@ -2,13 +2,15 @@
 // world's layout, and a layout record places a car.
 #include <cstring>
 
-#include "net/gamesession_standin.h"
+#include "net/gamepackets.h"
+#include "net/session.h"
+#include "race/gameview.h"
 #include "world/layout.h"
 
 // This program sent the packet when it came from its own connection and no
 // replay is being played (a replay's packets are never answered).
 void WorldLayoutPacket(const uint8_t* packet, int length, int sender) {
-    const bool sentHere = sender == GameSession.localIndex && GameSession.gameMode != GAME_REPLAY;
+    const bool sentHere = sender == Session.localIndex && GameMode != GAME_REPLAY;
     OnLayoutPacket(packet, length, sentHere);
 }
 

@@ -3,13 +3,9 @@
 // own step first, with the messages it queued, as it is its own host.
 #include "net/connections.h"
 #include "net/flow.h"
-#include "net/gamesession_standin.h"
-#include "net/session_standin.h"
+#include "net/session.h"
 #include "platform/clock.h"
-#include "race/gameview.h"
-#include "race/net_standin.h"
 #include "race/services.h"
-#include "shell/mainloop.h"
 
 uint32_t NetworkTime() {
     // The 16-bit net time of the bundles wraps; the frame counts in 32 bits.
@@ -17,16 +13,7 @@ uint32_t NetworkTime() {
     return (plat::TimeMs() - Session.startMs) / 10;
 }
 
-int PlayoutDelaySteps() { return GameSession.playDelay; }
-
-void NetStep() {
-    if (HasUnprocessedSteps())
-        PlayFlowStep();
-    else
-        ++Session.processedSteps;
-    // The race reads the played steps through its session record.
-    RaceNetStandIn.processedSteps = static_cast<uint32_t>(Session.processedSteps);
-}
+int PlayoutDelaySteps() { return Session.playDelay; }
 
 void PlayLocalNetworkStep() {
     if (!Flow.data) PacketFlow::Reset();
@@ -37,14 +24,4 @@ void PlayLocalNetworkStep() {
     NetTime = static_cast<uint16_t>(Session.processedSteps + 1);
     FlushOutgoingBundle();
     NetStep();
-}
-
-void ResetLocalSession() {
-    ResetRaceNetStandIn();
-    ResetSessionStandIn();
-    PacketFlow::Reset();
-    ClearOutgoingBundle();
-    NetTime = 0;
-    ProgramTimeMs = StepClockBaseMs = 0;
-    SimSpeedFactor = 1.0f;
 }

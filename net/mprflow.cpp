@@ -3,14 +3,12 @@
 
 #include <cstring>
 
-#include "net/carpackets_standin.h"
 #include "net/connections.h"
 #include "net/flow.h"
-#include "net/gamesession_standin.h"
-#include "net/session_standin.h"
+#include "net/session.h"
+#include "net/syncreport.h"
 #include "race/gameview.h"
 #include "race/mpreplay.h"
-#include "race/net_standin.h"
 #include "race/replayfile.h"
 #include "race/services.h"
 
@@ -20,12 +18,9 @@ namespace {
 // and taken again at every restart, so that every playback starts alike.
 struct SavedSession {
     bool held;
-    SessionStandInState session;
-    GameSessionState game;
-    CarPacketState cars[256];
+    SessionState session;
     uint16_t netTime;
     uint8_t localIsServer;
-    uint32_t processedSteps;
 };
 SavedSession Saved;
 // The replay's step whose lists the flow step holds, and its time.
@@ -37,40 +32,37 @@ uint32_t PendingTime = 0;
 void MprFlowBegin(uint32_t startTime) {
     if (!Saved.held) {
         Saved.session = Session;
-        Saved.game = GameSession;
-        std::memcpy(static_cast<void*>(Saved.cars), CarPackets, sizeof CarPackets);
         Saved.netTime = NetTime;
         Saved.localIsServer = LocalIsServer;
-        Saved.processedSteps = RaceNetStandIn.processedSteps;
         Saved.held = true;
-    } else {
-        GameSession = Saved.game;
     }
-    // The replay's players begin with fresh records, as players just added.
-    ResetAllCarPackets();
-    ResetSessionStandIn();
+    // The session's settings as they were; its connections are the
+    // replay's, one fictitious record per recorded connection id.
+    Session = Saved.session;
+    std::memset(static_cast<void*>(Session.connections), 0, sizeof Session.connections);
+    Session.multiplayer = false;
+    Session.mprRecording = false;
+    Session.sessionEndRequest = 0;
+    ResetFlowShadow();
     PacketFlow::Reset();
     ClearOutgoingBundle();
     Session.mprPlayback = true;
     Session.replay = true;
     Session.connectionCount = SESSION_CONNECTIONS;
+    Session.localIndex = 0;
     for (int i = 0; i < SESSION_CONNECTIONS; ++i) Session.connections[i].ucid = uint8_t(i);
     Session.processedSteps = int32_t(startTime);
     // The flow's closed steps count from the same step.
     Flow.steps = int32_t(startTime);
     NetTime = uint16_t(startTime);
     LocalIsServer = 1;
-    RaceNetStandIn.processedSteps = startTime;
 }
 
 void MprFlowEnd() {
     if (!Saved.held) return;
     Session = Saved.session;
-    GameSession = Saved.game;
-    std::memcpy(static_cast<void*>(CarPackets), Saved.cars, sizeof CarPackets);
     NetTime = Saved.netTime;
     LocalIsServer = Saved.localIsServer;
-    RaceNetStandIn.processedSteps = Saved.processedSteps;
     Saved.held = false;
     PendingStep = nullptr;
     PacketFlow::Reset();

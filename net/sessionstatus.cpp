@@ -1,9 +1,14 @@
 #include "net/sessionstatus.h"
 
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 
 #include "base/text.h"
+#include "net/session.h"
 #include "platform/files.h"
+#include "screens/tracktable.h"
+#include "world/services.h"
 
 int32_t HostModifiedCars = 0;
 uint32_t HostAllowedCars = 0xFFFFF;
@@ -14,18 +19,40 @@ char HostTracksFile[32] = "";
 int32_t NetDebugMessages = 0;
 char HostWelcomeText[HOST_WELCOME_BYTES] = "";
 
-namespace {
-MultiplayerStatus g_status = {};
-char g_trackCode[16] = "";
-}  // namespace
-
-void SetMultiplayerStatus(const MultiplayerStatus& status) { g_status = status; }
-void GetMultiplayerStatus(MultiplayerStatus* out) {
-    if (out) *out = g_status;
+void SetSessionTrack(const char* name, int configuration, int variant, int environment) {
+    SafeCopy(Session.trackName, name ? name : "", sizeof Session.trackName);
+    Session.configuration = uint8_t(configuration);
+    Session.variant = uint8_t(variant);
+    Session.environment = uint8_t(environment);
 }
 
-void SetSessionTrackCode(const char* code) { SafeCopy(g_trackCode, code ? code : "", sizeof g_trackCode); }
-void FormatSessionTrackCode(char* out, int size) { SafeCopy(out, g_trackCode, size); }
+// A track code such as "VE1R"; an empty or unknown code clears the track.
+// The environment stays as it is.
+void SetSessionTrackCode(const char* code) {
+    int configuration = 0, variant = 0;
+    const int track = ParseTrackCode(code, &configuration, &variant);
+    if (track < 0) {
+        SetSessionTrack("", 0, 0, Session.environment);
+        return;
+    }
+    SetSessionTrack(TrackTable[track].name, configuration, variant, Session.environment);
+}
+
+void ResetSessionTrack() { SetSessionTrack(TrackTable[0].name, 1, 0, 0); }
+
+void FormatSessionTrackCode(char* out, int size) {
+    if (!out || size <= 0) return;
+    char site[3] = "XX";
+    if (std::strlen(Session.trackName) > 1) {
+        site[0] = char(std::toupper(static_cast<unsigned char>(Session.trackName[0])));
+        site[1] = char(std::toupper(static_cast<unsigned char>(Session.trackName[1])));
+    }
+    if (!Session.trackName[0]) {
+        out[0] = 0;
+        return;
+    }
+    FormatTrackCode(out, size, site, Session.configuration, Session.variant);
+}
 
 void LoadHostWelcomeText(const char* fileName) {
     HostWelcomeText[0] = 0;

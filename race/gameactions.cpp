@@ -21,7 +21,6 @@
 #include "race/aidriver.h"
 #include "race/car_access.h"
 #include "race/gameview.h"
-#include "race/net_standin.h"
 #include "race/services.h"
 #include "race/session.h"
 #include "race/spreplay.h"
@@ -48,6 +47,10 @@ constexpr int kSoundRemoteCar = 2, kSoundOwnCar = 4;
 constexpr float kTimeScaleSnap = 0.1f;
 constexpr float kTimeScaleHalveFloor = 0.126f;
 constexpr float kTimeScaleDoubleCeiling = 31.9f;
+// A qualifying result told to the master server (type 6), and the result
+// bits of reporting: reported, and waiting to be.
+constexpr int kMasterQualifyingResult = 6;
+constexpr uint8_t kResultToReport = 1, kResultReported = 2;
 // Race states of the session: none, a race, qualifying.
 constexpr int32_t kRaceStateNone = 0, kRaceStateRace = 1, kRaceStateQualify = 2;
 
@@ -73,7 +76,8 @@ void MarkVoters(SessionActionState& s) {
 void ReturnToPitLane(GameView* view, int slotIndex) {
     PlayerSlot& slot = CurrentRace->players[slotIndex];
     if (!slot.car) return;
-    if (!PlaceCarOnGrid(slotIndex, slotIndex, true)) return;
+    slot.car->FlushTravelReport();
+    if (!PlaceCarOnGrid(slotIndex, slot.desc.gridPosition, true)) return;
     CarPrepareForStart(slot.car);
     if (view) {
         view->physics.Remove(CarBody(slot.car));
@@ -87,18 +91,20 @@ void RunAction(GameView* view, int action) {
     ClearPause();
     switch (action) {
         case SESSION_ACTION_END:
+            if (IsLiveMultiplayerHost()) SendGridOrder();
             view->physics.ResetToCars();
-            RaceNetStandIn.raceState = kRaceStateNone;
+            SetRaceStateWord(kRaceStateNone);
             GameMode = GAME_LEAVING;
             view->alive = 0;
             ResetSessionAction();
             break;
         case SESSION_ACTION_RACE:
-            RaceNetStandIn.raceState = kRaceStateRace;
+            SetRaceStateWord(kRaceStateRace);
             view->StartRace(false, 0, 0);
+            if (LessonRunningState() != 0) LessonRaceSetUp();
             break;
         case SESSION_ACTION_QUALIFY:
-            RaceNetStandIn.raceState = kRaceStateQualify;
+            SetRaceStateWord(kRaceStateQualify);
             view->StartRace(false, 0, 0);
             break;
         default: break;
@@ -116,7 +122,7 @@ void ResetSessionAction() {
     SessionAction.countdown = 0;
     SessionAction.hostChoice = 0;
     std::memset(SessionAction.votes, 0, sizeof SessionAction.votes);
-    RaceNetStandIn.actionPending = false;
+    SetSessionActionFlag(false);
 }
 
 int CountVotes(const SessionActionState& s) {
@@ -160,9 +166,11 @@ void PlaySessionAction(GameView* view) {
         SetStepMark200();
         s.pending = action;
         s.countdown = s.connections > 1 ? kCountdownShared : kCountdownAlone;
+        if (DexlinkIsOpen()) DexlinkSessionAction(action);
         s.hostChoice = 0;
         std::memset(s.votes, 0, sizeof s.votes);
-        RaceNetStandIn.actionPending = true;
+        SetSessionActionFlag(true);
+        if (IsLiveMultiplayerHost()) ReportQualifyingResults(action);
         return;
     }
     if (--s.countdown <= 0) RunAction(view, s.pending);
@@ -243,6 +251,24 @@ void GameView::HandlePlayerPacket(int connection, const uint8_t* packet) {
     }
 }
 
+void ReportQualifyingResults(int action) {
+    RaceSession* race = CurrentRace;
+    if (!race || action != SESSION_ACTION_RACE || RaceStateWord() != kRaceStateQualify || !CanQualify() ||
+        !IsReportingToMaster())
+        return;
+    const int field = race->resultCount > race->playerCount ? race->resultCount : race->playerCount;
+    for (int i = 0; i < race->resultCount; ++i) {
+        RaceResult& r = race->results[i];
+        if (r.flags & kResultReported) continue;
+        uint8_t packet[8] = {};
+        std::memcpy(packet, &r.totalTime, 4);
+        packet[4] = uint8_t(i + 1);
+        packet[5] = uint8_t(field);
+        SendMasterPacket(packet, sizeof packet, kMasterQualifyingResult);
+        r.flags = uint8_t((r.flags & ~kResultToReport) | kResultReported);
+    }
+}
+
 // ---- Notices ----------------------------------------------------------------------
 
 const char* SessionKindName() {
@@ -253,7 +279,7 @@ const char* SessionKindName() {
 void ShowNotRecordingNotice() {
     if (SprRecording()) StopSprRecording();
     if (!CurrentGameView || MultiplayerSession() || Options.sprAutoSave == 0) return;
-    Msg("Not recording", InfoColour());
+    HudShowQueuedNotice("Not recording");
 }
 
 void ShowTimeScale() {
@@ -261,7 +287,8 @@ void ShowTimeScale() {
     if (std::fabs(SimSpeedFactor - 1.0f) < kTimeScaleSnap) SimSpeedFactor = 1.0f;
     char text[48];
     std::snprintf(text, sizeof text, "Time \xd7 %.3f", static_cast<double>(SimSpeedFactor));
-    Msg(text, InfoColour());
+    const Colour colour = InfoColour();
+    HudShowMessage(text, &colour);
 }
 
 void HalveTimeScale() {

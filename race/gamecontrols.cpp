@@ -8,7 +8,9 @@
 #include "car/car.h"
 #include "car/tyre_curve.h"
 #include "race/car_access.h"
+#include "race/carduties.h"
 #include "race/gameview.h"
+#include "race/session.h"
 #include "race/services.h"
 
 namespace {
@@ -16,7 +18,7 @@ namespace {
 // Control functions of the input back-end.
 constexpr int CF_STEER_LEFT = 0, CF_STEER_RIGHT = 1, CF_STEER_FAST = 2, CF_STEER_SLOW = 3;
 constexpr int CF_ACCELERATE = 4, CF_BRAKE = 5, CF_SHIFT_UP = 6, CF_SHIFT_DOWN = 7, CF_CLUTCH = 8,
-              CF_HANDBRAKE = 9, CF_SPEED_LIMITER = 16, CF_TRACTION = 17, CF_IGNITION = 18;
+              CF_HANDBRAKE = 9, CF_RESET_CAR = 15, CF_SPEED_LIMITER = 16, CF_TRACTION = 17, CF_IGNITION = 18;
 constexpr int kPedalControl[4] = {CF_ACCELERATE, CF_BRAKE, CF_CLUTCH, CF_HANDBRAKE};
 constexpr int kPedalInput[4] = {INPUT_THROTTLE, INPUT_BRAKE, INPUT_CLUTCH, INPUT_HANDBRAKE};
 
@@ -227,6 +229,14 @@ void GameView::ReadPlayerControls(int remaining) {
             shiftTimers[k] = shiftTimers[k] > ScaledFrameTimeMs ? shiftTimers[k] - ScaledFrameTimeMs : 0;
         car->inputs[3 + k] = (!startHold && shiftTimers[k] > 0) ? 1 : 0;
     }
+    // Reset Car asks race control for a reset onto the path once per press.
+    const bool reset = IsControlPressed(CF_RESET_CAR, keysAllowed != 0);
+    if (reset && !edges[0] && !startHold) {
+        int slot = -1;
+        if (CurrentRace) CurrentRace->PlayerByCar(car, &slot);
+        if (slot >= 0 && slot < CurrentRace->playerCount) RaceRequestReset(slot, true);
+    }
+    edges[0] = reset ? 1 : 0;
     // Edge controls: 1 on the step the control goes down.
     const int edgeControls[3] = {CF_SPEED_LIMITER, CF_TRACTION, CF_IGNITION};
     const int edgeInputs[3] = {INPUT_PIT_LIMITER, INPUT_TRACTION_SWITCH, INPUT_IGNITION};

@@ -4,11 +4,14 @@
 #include "race/aidriver.h"
 
 #include <cfenv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
 
+#include "base/assert.h"
 #include "base/colour.h"
+#include "base/language.h"
 #include "base/options.h"
 #include "base/services.h"
 #include "car/car.h"
@@ -16,6 +19,7 @@
 #include "car/worldstep.h"
 #include "platform/files.h"
 #include "race/car_access.h"
+#include "race/carduties.h"
 #include "race/mpreplay.h"
 #include "race/racecontrol.h"
 #include "race/replayfile.h"
@@ -26,7 +30,9 @@
 #include "race/views.h"
 #include "world/pathlocator.h"
 #include "world/services.h"
+#include "world/windmesh.h"
 #include "world/world.h"
+#include "world/worldload.h"
 
 GameViewFlagsState GameViewFlags = {};
 GameView* CurrentGameView = nullptr;
@@ -71,20 +77,79 @@ constexpr float kDegreesToHalfTurn = 1.0f / 180.0f;
 constexpr int kRaceStateQualifying = 2;
 // The replay viewer's own HUD panels are numbered above this.
 constexpr int kLastLivePanel = 2;
+// The steering force: its ramp at the start (ms, and its inverse), the
+// start bump's size, the over-lock that gives the full force back (degrees,
+// a quarter of a 90 degree wheel), the force per newton metre of steering
+// torque and strength percent, and the filter's share per m/s (with its
+// floor, reached below 1 m/s).
+constexpr float kForceRampMs = 2000.0f, kPerForceRampMs = 0.0005f;
+constexpr float kStartBumpScale = 4.0f;
+constexpr float kOverLockFullDegrees = 22.5f;
+constexpr float kForcePerTorque = 0.0002f;
+constexpr float kForceFilterPerSpeed = 0.2f, kForceFilterMin = 0.2f;
+
+float ClampUnit(float v) { return v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v); }
+
+// The race request of ending the race.
+constexpr int kEndRaceRequest = 6;
+// "No Trees " 2: no trees are drawn, none move.
+constexpr int32_t kTreesOff = 2;
+// The mesh-build request value that builds in this frame.
+constexpr uint8_t kMeshBuildNow = 2;
+// The interface mode of the 3D view.
+constexpr uint32_t kInterfaceMode3D = 2;
+// Steps after a start before the start hold ends (the 3D view shows and
+// the controls are live): alone, and with others who must be placed too.
+constexpr int32_t kStartHoldSteps = 50, kStartHoldStepsMultiplayer = 200;
 
 void PublishFlags(GameView* view) {
     GameViewFlags.exists = view != nullptr;
     GameViewFlags.viewedCar = view ? view->viewedCar : nullptr;
 }
 
+// A replay viewer's race ends with its view: the race object with its
+// players, and the world's layout objects.
+void FreeRaceSession(RaceSession* race) {
+    if (race) {
+        race->FreePlayerObjects();
+        if (CurrentRace == race) CurrentRace = nullptr;
+        delete race;
+    }
+    if (CurrentWorld) CurrentWorld->RemoveLayoutObjects();
+}
+
 }  // namespace
 
 GameView* GameView::Create(void* owner, int kind, int start) {
+    // A replay viewer frees its race: only CreateReplayViewer, which is
+    // given the race, makes one.
+    VKR_ASSERT(kind != GAME_VIEW_REPLAY_VIEWER);
     if (CurrentGameView) return CurrentGameView;
+    return MakeView(owner, nullptr, start);
+}
+
+GameView* GameView::CreateReplayViewer(void* owner, std::unique_ptr<RaceSession> race, int start) {
+    if (!race || CurrentGameView) {
+        if (race && CurrentRace == race.get()) CurrentRace = nullptr;
+        return nullptr;
+    }
+    CurrentRace = race.get();
+    GameView* view = MakeView(owner, race.get(), start);
+    if (!view) {
+        CurrentRace = nullptr;
+        return nullptr;
+    }
+    (void)race.release();  // the view's now
+    return view;
+}
+
+GameView* GameView::MakeView(void* owner, RaceSession* ownedRace, int start) {
     GameView* view = new (std::nothrow) GameView;
     if (!view) return nullptr;
     std::memset(static_cast<void*>(view), 0, sizeof *view);
     view->owner = owner;
+    view->ownedRace = ownedRace;
+    ResetGameViewKeys(&view->keys);
     SetActivePhysicsList(&view->physics);
     view->savedBackground = TakeScreenBackground(owner);
     view->alive = 1;
@@ -92,9 +157,11 @@ GameView* GameView::Create(void* owner, int kind, int start) {
     AverageFrameRate = 0.0f;
     CurrentGameView = view;
     ViewMode = kTrackViewMode;
+    // The 3D view's interface mode, under a mode that holds it back.
+    InsertInterfaceMode(kInterfaceMode3D);
     ResetViewCamera();
     LoadTvCameras();
-    view->replayViewer = kind == GAME_VIEW_REPLAY_VIEWER ? 1 : 0;
+    view->replayViewer = ownedRace ? 1 : 0;
     // The view exists while its cars are made, so that the ground queries
     // answer when they are placed.
     PublishFlags(view);
@@ -143,7 +210,8 @@ void GameView::Leave() {
     ClearPause();
     // 6. A replay viewer owns its race.
     if (replayViewer) {
-        FreeRaceSession();
+        FreeRaceSession(ownedRace);
+        ownedRace = nullptr;
         GameMode = GAME_LEAVING;
     }
     // 7. The cars' places on the path and the computer drivers.
@@ -155,6 +223,9 @@ void GameView::Leave() {
     ownCar = viewedCar = nullptr;
     physics.count = 0;
     if (CurrentRace) CurrentRace->FreePlayerObjects();
+    // 10. The game's interface mode and the start hold's.
+    RemoveInterfaceMode();
+    EndStartHold();
     // 12. The world's run-time objects and the active physics list.
     if (CurrentWorld) CurrentWorld->RemoveRunTimeObjects();
     SetActivePhysicsList(nullptr);
@@ -183,6 +254,12 @@ void EndRecording(GameView* view) {
     const bool save = !short_ && Options.sprAutoSave == 2 && !view->replayPlayback &&
                       !ScreenHasChild(view->owner);
     if (!StopSprRecording() || !save) return;
+    SaveSprAutomatically(nullptr, 0);
+}
+
+bool SaveSprAutomatically(char* savedName, int size) {
+    if (savedName && size > 0) savedName[0] = 0;
+    if (!CurrentRace) return false;
     // The automatic name: the last local driver's, the track and the car.
     const PlayerSlot* local = nullptr;
     for (int i = 0; i < CurrentRace->playerCount; ++i)
@@ -193,19 +270,13 @@ void EndRecording(GameView* view) {
     MakeSprBaseName(name, sizeof name, local ? local->desc.name : "", track,
                     local && local->car ? CarModelCode(local->car) : nullptr, 0, nullptr);
     char saved[REPLAY_NAME_MAX + 1];
-    if (const char* failed = SaveReplayAs(SPR_TEMP_PATH, "data\\spr", name, ".spr", false, saved))
+    if (const char* failed = SaveReplayAs(SPR_TEMP_PATH, "data\\spr", name, ".spr", false, saved)) {
         MsgF2("Could not rename SPR -", failed, InterfacePalette[PAL_ERROR]);
-    else
-        MsgF2("Saved SP replay -", saved, InterfacePalette[PAL_INFO]);
-}
-
-void FreeRaceSession() {
-    if (CurrentRace) {
-        CurrentRace->FreePlayerObjects();
-        delete CurrentRace;
-        CurrentRace = nullptr;
+        return false;
     }
-    if (CurrentWorld) CurrentWorld->RemoveLayoutObjects();
+    MsgF2("Saved SP replay -", saved, InterfacePalette[PAL_INFO]);
+    if (savedName && size > 0) std::snprintf(savedName, size_t(size), "%s", saved);
+    return true;
 }
 
 void ResetPathsAndAI() {
@@ -213,26 +284,62 @@ void ResetPathsAndAI() {
     for (int i = 0; i < CurrentRace->playerCount; ++i)
         if (Car* car = CurrentRace->players[i].car) CarLocator(car)->Reset();
     ResetAIDrivers(0);
+    // The line the cars drove is kept for the next session.
+    if (CurrentWorld && CurrentWorld->pathDataChanged) {
+        if (CurrentWorld->lapPath) CurrentWorld->SavePathSideData();
+        CurrentWorld->pathDataChanged = 0;
+    }
 }
 
 void GameView::Frame() {
     // 1. Leave checks. A host that closes its session takes the view with it
     // once no screen is open over it.
-    if (IsHostClosing() && !ScreenHasChild(owner)) RequestLeave();
+    if ((IsHostClosing() || FileWasHandedOver()) && !ScreenHasChild(owner)) RequestLeave();
+    // The program is closing: a replay viewer leaves, a guest leaves its
+    // host, a single player ends the race (a replay it plays: leaves).
+    if (CloseAllScreensState() == 1) {
+        SetCloseAllScreensState(2);
+        if (replayViewer)
+            RequestLeave();
+        else if (InMultiplayer() && !IsLiveMultiplayerHost())
+            LeaveMultiplayerGame();
+        else
+            RaceRequest(kEndRaceRequest);
+    }
+    // Without a viewed car the first car in race order is viewed.
     if (!viewedCar) CycleGameViewCar(false);
     if (!alive) {
         Leave();
         delete this;
         return;
     }
+    // The start hold lets the 3D view show once the start is under way.
+    if (startHold && !IsDedicatedHost() && !SeekActive &&
+        stepsSinceStart >= (InMultiplayer() ? kStartHoldStepsMultiplayer : kStartHoldSteps))
+        EndStartHold();
+    // What the keys asked since the last frame.
+    ServeKeyRequests();
+    if (CurrentGameView != this) return;
+    if (restartReplayRequest) {
+        restartReplayRequest = 0;
+        RestartReplay();
+    }
     // A guest waiting to join takes the next chance while it drives no car.
     if (AutomaticJoinPending() && CurrentRace && !CurrentRace->HasLocalHuman()) JoinRaceAutomatically();
     // 2. Control time.
     controlTime += ScaledFrameTimeMs;
     if (controlTime > kControlTimeMax) controlTime = kControlTimeMax;
-    if (!ownCar || GamePaused || replayPlayback || ScreenChildBlocksControl(owner)) {
+    // The layout editor has closed once the owner has no child left.
+    if (layoutEditorOpen && !ScreenHasChild(owner)) {
+        layoutEditorOpen = 0;
+        keys.editorOpen = false;
+        controlTime = 0;
+    }
+    const bool controlsLive = ownCar && !GamePaused && !replayPlayback && !ScreenChildBlocksControl(owner);
+    if (!controlsLive) {
         controlTime = 0;
         wheelOverLock = 0.0f;
+        if (SteeringForcePresent()) ForceFeedbackWatchdog();
     }
     // 3. Frame rate.
     std::memmove(FrameTimeHistory, FrameTimeHistory + 1,
@@ -252,11 +359,20 @@ void GameView::Frame() {
         UpdateNetTime();
         if (!GameViewFlags.mprPlayback) NetFrameUpdate();
     }
-    // 9, 10. The keys drive the car while no screen is open over the view;
+    // 6. A paused multiplayer replay: the step clock waits with it, the head
+    // still turns.
+    if (GamePaused && GameViewFlags.mprPlayback) {
+        StepClockBaseMs += uint32_t(ScaledFrameTimeMs);
+        UpdateHeadLook(0.01f);
+    }
+    // 9, 10. The keys drive the car while no screen is open over the view
+    // and Shift is not held (the mouse buttons start afresh when they do);
     // the look keys choose where the driver looks.
-    keysAllowed = ScreenHasChild(owner) ? 0 : 1;
+    const int32_t allowed = ScreenHasChild(owner) || ShiftKeyHeld() ? 0 : 1;
+    if (allowed && !keysAllowed) ClearMouseButtonStates();
+    keysAllowed = allowed;
     if (!IsDedicatedHost() && viewedCar && ViewMode >= 3) {
-        const bool keys = keysAllowed != 0;
+        const bool keys = !TextDialogOpen() && !ShiftKeyHeld();
         const bool left = IsControlPressed(kLeftViewControl, keys),
                    right = IsControlPressed(kRightViewControl, keys);
         if (IsControlPressed(kRearViewControl, keys) && !(SessionFlagsWord() & SESSION_FORCE_COCKPIT))
@@ -271,6 +387,18 @@ void GameView::Frame() {
             lookDirection = LOOK_AHEAD;
     }
 
+    // 11. World meshes of layout objects added at run time: the frame after
+    // the request shows "Generating", the next one builds them.
+    if (CurrentWorld && CurrentWorld->layoutMeshesPending && !CurrentWorld->IsLoading()) {
+        if (CurrentWorld->layoutMeshesPending == kMeshBuildNow) {
+            CurrentWorld->BuildAllMeshes();
+            CurrentWorld->layoutMeshesPending = 0;
+        } else {
+            SetLoadStatus(Tx(TX_3g_prggener));
+            CurrentWorld->layoutMeshesPending = kMeshBuildNow;
+        }
+    }
+
     if (multiplayer)
         MultiplayerSteps();
     else
@@ -278,6 +406,8 @@ void GameView::Frame() {
     // A packet of the flow may have ended the view already.
     if (CurrentGameView != this) return;
     UpdateReplaySeek();
+    // 16. The steering force of the own car.
+    if (controlsLive && !startHold && SteeringInputMode == 1 && SteeringForcePresent()) UpdateSteeringForce();
     // 17. Qualifying out of time kicks nobody any more.
     if (AutoKickActive && RaceStateWord() == kRaceStateQualifying && CurrentRace &&
         CurrentRace->TimeRemaining() < 0)
@@ -289,6 +419,20 @@ void GameView::Frame() {
         return;
     }
     PublishFlags(this);
+    // 19. The wind moves the trees.
+    if (!IsDedicatedHost() && !GamePaused && Options.noTrees != kTreesOff) WindMesh::Step(ScaledFrameTimeMs);
+    // 22. The name of the next lap data file, asked for while no screen is
+    // open over the view.
+    if (lapDataNameRequest && !ScreenHasChild(owner)) {
+        lapDataNameRequest = 0;
+        OpenGameViewScreen(owner, GAME_SCREEN_LAP_DATA_NAME, 0);
+    }
+    // The others hear in which view mode the own car is shown.
+    if (ownCar && !replayPlayback && CurrentRace) {
+        int slot = -1;
+        CurrentRace->PlayerByCar(ownCar, &slot);
+        NoteOwnCarViewMode(slot, viewedCar == ownCar ? uint8_t(ViewMode) : uint8_t(255));
+    }
     // The replay viewer's panels are not offered to a live race again.
     if (replayViewer && !GameViewFlags.mprPlayback && HudPanelChoice() > kLastLivePanel) SetHudPanelChoice(0);
     TelemetryAfterSteps(viewedCar, ownCar);
@@ -361,6 +505,7 @@ int GameView::SimStep(int mode, int remaining) {
         if (CurrentRace) ++CurrentRace->stepCounter;
         return 1;
     }
+    UpdateSmoke();
     WorldPhysicsStep(&physics, mode);
     ReplayAfterPhysicsStep();
     UpdateHeadLook(0.01f);
@@ -373,8 +518,8 @@ void GameView::ReplayEnded() {
         RequestLeave();
         return;
     }
-    // Without a restart the view holds the replay's last step.
-    ReplayHalted = 1;
+    // Replays loop: the next frame starts this one again.
+    restartReplayRequest = 1;
 }
 
 void GameView::CountStep() {
@@ -420,7 +565,14 @@ void GameView::QueueCarRequest(int value) {
     v->queuedCarRequest = value;
 }
 
-void TogglePause() { GamePaused = 1 - GamePaused; }
+void GameView::RequestLapDataName() {
+    if (CurrentGameView) CurrentGameView->lapDataNameRequest = 1;
+}
+
+void TogglePause() {
+    GamePaused = 1 - GamePaused;
+    ClearMouseButtonStates();
+}
 
 void ClearPause() {
     if (GamePaused) TogglePause();
@@ -480,6 +632,39 @@ void GameView::StopCameraRamps() {
 
 bool GameView::IsCameraSetExternally() {
     return CurrentGameView && ViewMode >= 3 && CurrentGameView->cameraExternal;
+}
+
+void GameView::UpdateSteeringForce() {
+    Car* car = ownCar;
+    if (!car) return;
+    // The force builds up over the first 2 s on the grid, with a bump
+    // that tells the driver where the wheel stands.
+    const int32_t sincePlaced = (car->stepCounter - ownCarGridStep) * 10;
+    const float t = sincePlaced > 0 ? float(sincePlaced) : 0.0f;
+    float share = 1.0f, bump = 0.0f;
+    if (t < kForceRampMs) {
+        share = t * kPerForceRampMs;
+        float steer = 0.0f, pedals[4];
+        ReadControlAxes(&steer, pedals);
+        bump = (1.0f - share) * share * kStartBumpScale * steer;
+    }
+    // Control time that runs behind (after a screen over the race) ramps
+    // the force up again.
+    const float gain = float(controlTime) < t ? float(controlTime) * kPerForceRampMs : share;
+    if (wheelOverLock != 0.0f) bump += ClampUnit(wheelOverLock / kOverLockFullDegrees) * gain;
+    const float force = ClampUnit(Options.ffStrength * car->steeringTorqueMean * gain * kForcePerTorque);
+    float k = car->speed * kForceFilterPerSpeed;
+    k = k < kForceFilterMin ? kForceFilterMin : (k > 1.0f ? 1.0f : k);
+    filteredForce = (1.0f - k) * filteredForce + k * force;
+    const int32_t steps = Options.ffStepNum > 0 ? Options.ffStepNum : 1;
+    const int32_t level = int32_t(std::lrint((filteredForce + bump) * float(steps)));
+    if (level == forceLevel) return;
+    // Small changes are sent seldom, large ones at once.
+    ++forceCounter;
+    if (forceCounter < SteeringForceInterval(level - forceLevel)) return;
+    forceCounter = 0;
+    SetSteerForce(float(level) / float(steps));
+    forceLevel = level;
 }
 
 int SteeringForceInterval(int d) {

@@ -8,12 +8,15 @@
 // mode's screen owns it and calls GameView::Frame once per frame until
 // CurrentGameView is null.
 #include <cstdint>
+#include <memory>
 
 #include "base/floatmath.h"
 #include "car/physics.h"
+#include "race/gameview_keys.h"
 
 class Car;
 struct PlayerSlot;
+struct RaceSession;
 
 // ---- What the rest of the program reads of the game view --------------------
 // Kept by the game view (exists and the viewed car follow it); the race sets
@@ -65,6 +68,7 @@ struct GameView {
     Car* ownCar;
     Car* viewedCar;
     int32_t replayViewer;
+    RaceSession* ownedRace;       // a replay viewer's race: freed by Leave, by nobody else
     const char* savedBackground;  // the owner's background picture, given back at leaving
     char tempReplayName[32];      // a replay made for a restart; deleted at leaving
     int32_t leaveAtReplayEnd;
@@ -75,7 +79,8 @@ struct GameView {
     float keyboardPedals[4];  // 0..1
     float wheelOverLock;      // degrees beyond the car's steering range
     uint8_t replayPlayback;
-    uint8_t startHold;
+    uint8_t startHold;        // no controls, and the 3D view held back, after a start
+    uint8_t startHoldPushed;  // the hold pushed its interface mode
     uint8_t oneShotA, oneShotB;
     uint8_t edges[4];        // held: Reset Car, Speed Limiter, Traction Control, Ignition
     int32_t shiftTimers[2];  // ms left: up, down
@@ -90,15 +95,43 @@ struct GameView {
     CubicRamp cameraRamps[6];
     uint32_t nextModelLoadTime;  // ms of ProgramTimeMs: the next look for remote models and skins
     int32_t modelLoadState;      // MODEL_LOAD_...
+    // What the keys read and change, and what they ask of the next frame.
+    GameViewKeys keys;
+    uint8_t layoutEditorOpen;      // the layout editor runs as the owner's child
+    uint8_t restartReplayRequest;  // the next frame restarts the replay
+    uint8_t restartingReplay;
+    uint8_t seekViewPlayer;      // the player id viewed when a seek began (0 none)
+    uint8_t lapDataNameRequest;  // the next frame asks for the next lap data file's name
+    FreeCameraStart freeCamera;  // where the layout editor's camera started
+    // The steering force: filtered force, the level last sent (steps of "FF
+    // Step Num "), frames since a change waits, and the own car's step when
+    // it was placed on the grid.
+    float filteredForce;
+    int32_t forceLevel;
+    int32_t forceCounter;
+    int32_t ownCarGridStep;
 
     // ---- creation and leaving
-    // Creates the one game view (CurrentGameView) over the owner screen;
-    // kind 0 or 2 (replay viewer); start 1 from single-player setup.
+    // Creates the one game view (CurrentGameView) over the owner screen for
+    // the current race, which stays its caller's; kind GAME_VIEW_NORMAL
+    // (a replay viewer is made by CreateReplayViewer); start 1 from
+    // single-player setup.
     static GameView* Create(void* owner, int kind, int start);
+    // Creates the replay viewer's view. It takes the race (a replay opened
+    // into it, made current) and frees it when it leaves: the caller gives
+    // up the race here and must not keep it. Null when a view exists or
+    // none can be made; the race is freed then too.
+    static GameView* CreateReplayViewer(void* owner, std::unique_ptr<RaceSession> race, int start);
+    // What both make: the view over the owner, owning ownedRace if given.
+    static GameView* MakeView(void* owner, RaceSession* ownedRace, int start);
     void CreateCars(int start);
     // Puts every car on its grid place and starts the lights (replay: the
     // recorded controls drive the cars).
     void StartRace(bool replay, int start, int lag);
+    // Pushes interface mode 1 (the 3D view held back, the controls dead)
+    // unless it is on top or the hold is set, and sets the start hold.
+    void HoldStartView();
+    void EndStartHold();
     // Sets GameMode 1, the race state word 0 and clears alive.
     static void RequestLeave();
     void EndNow() { alive = 0; }
@@ -116,7 +149,12 @@ struct GameView {
     // The replay played reached its end: leave, or hold the last step.
     void ReplayEnded();
     void UpdateHeadLook(float time);
+    // The steering force of the own car for this frame (sent when its level
+    // changed, less often for small changes).
+    void UpdateSteeringForce();
     static void QueueCarRequest(int value);
+    // The next frame asks the driver for the name of the next lap data file.
+    static void RequestLapDataName();
     // One remote car's model or skin per call (the frame paces the calls
     // and makes them only while IsSafeToLoadModels).
     void LoadOnePendingCarModel();
@@ -133,12 +171,44 @@ struct GameView {
     static int AddJoinedPlayerCar(PlayerSlot* slot);
     // The local player takes over the slot's car, or leaves the own car.
     static void TakeOwnCar(PlayerSlot* slot);
+    // The car's path learning from the "Update Path " option: off in a
+    // replay and without path side data; 2 every car, 1 the local driver.
+    static void ApplyCarOptions(PlayerSlot* slot);
     static void ReleaseOwnCar();
 
     // ---- controls (race/gamecontrols.cpp)
     void ReadPlayerControls(int remaining);
     uint16_t SteeringInput(int remaining, uint16_t previous);
     uint16_t PedalInput(int pedal, int remaining, uint16_t previous);
+
+    // ---- keys and mouse from the owner screen (race/gameview_input.cpp)
+    // A key the owner screen received (shift: the Shift key is held); a
+    // mouse event no button of the frame took (bit 0 left, bit 1 right).
+    void OnKey(int key, bool shift);
+    void OnMouse(int pressedButtons);
+    // With the options screen open over the view, the few view keys it
+    // lets through.
+    static void ForwardKey(int key, bool shift);
+    // The free camera of the layout editor over the viewed car (or the
+    // first start place) and the editor's screen as the owner's child;
+    // false when refused (no view, a dedicated host, no graphics, or the
+    // 3D view is not up).
+    static bool OpenLayoutEditor();
+    // Race requests 1 join, 2 pits, 3 spectate, 4 restart, 5 qualify, 6 end
+    // (in a replay: leave); nonzero when sent.
+    int RaceRequest(int action);
+    // Carries out what the keys asked of the frame.
+    void ServeKeyRequests();
+    void SyncKeys();
+    void TakeKeys(const GameViewKeys& before);
+
+    // ---- replay restart (race/spreplay.cpp)
+    // Restarts the replay that plays, or plays back the single-player
+    // session just driven.
+    static void RestartReplay();
+    // Plays back the session just driven as a replay of the view's own
+    // (training lessons).
+    void ReplayLastSession();
 
     // ---- race actions (race/gameactions.cpp)
     // Plays one race action {17, action, value, reason} that connection
@@ -259,9 +329,12 @@ KeySteerLimits StabilisedKeySteerLimits(const Car* car, float lock);
 // Builds the slot's car from its car choice (the catalogue car data); false
 // when it cannot be built.
 bool CreatePlayerCar(PlayerSlot* slot);
-// Puts the slot's car on grid place index (0 the first), or on a pit place
-// for a pit start; false when the track has no such place.
-bool PlaceCarOnGrid(int slotIndex, int gridIndex, bool pitStart);
+// Puts the slot's car on its saved placement, else on grid place
+// gridIndex (0 the first) or that pit place for a pit start; keepLocator
+// leaves the car's place on the path as it is. False when there is no such
+// place: the host (or a single player) then takes the car out of the race
+// with "did not start" (race action 9, reason 5), unless it is place 0.
+bool PlaceCarOnGrid(int slotIndex, int gridIndex, bool pitStart, bool keepLocator = false);
 // Detaches and frees the slot's car; the view lets go of it first.
 void DeletePlayerCar(PlayerSlot* slot);
 // The start-light delay in seconds for a player count.
@@ -300,6 +373,10 @@ int SessionActionText(char* out, int size, int action, int countdown);
 // sound of a car taken out. Result the slot (its index through slotIndex),
 // or none.
 PlayerSlot* RemovePlayerCarForAction(uint8_t playerId, int connection, bool sound, int* slotIndex);
+// When qualifying ends in a race (action 2) on a host that reports to the
+// master server: every qualifying result not yet reported goes to it
+// (time, position, field size) and is marked reported.
+void ReportQualifyingResults(int action);
 // "practice session", "qualifying" or "race".
 const char* SessionKindName();
 // Ends a single-player recording; in a single-player game view that
@@ -312,12 +389,13 @@ void DoubleTimeScale();
 // Ends the recording of the session; a session of 30 s or more is saved
 // under an automatic name when the auto-save option asks for it (2).
 void EndRecording(GameView* view);
+// Names the finished single-player recording (data\spr\temp_spr.spr)
+// automatically: the last local driver, the track and the car. True when
+// saved; the name goes to savedName when given.
+bool SaveSprAutomatically(char* savedName, int size);
 // A session counts as short below 3000 steps (30 s) of race or of steps
 // since the last start: never auto-saved.
 bool IsShortSession(uint32_t raceStep, int32_t stepsSinceStart);
-// Frees the race object with its players and the world's layout objects
-// (a replay viewer's race ends with its view).
-void FreeRaceSession();
 // Every car's place on the path and every local computer driver start
 // afresh.
 void ResetPathsAndAI();

@@ -212,7 +212,10 @@ bool FirstTable(GameViewKeys* view, int key, bool shift) {
                 SetSimSpeedFactor(factor);
                 ShowSpeed(factor);
             } else if (single) {
-                RaceKeyAction(view, key == GV_KEY_F2 ? 5 : 6, false);
+                // Race actions 5 and 6: every side halves or doubles the
+                // game speed when it plays them.
+                const uint8_t action[4] = {RACE_ACTION_PACKET, uint8_t(key == GV_KEY_F2 ? 5 : 6), 0, 0};
+                SendGameMessage(action, sizeof action);
             }
             return true;
         }

@@ -48,6 +48,7 @@ constexpr int HORN_TYPES = 5;
 constexpr uint32_t RACE_REQUEST_GUARD_MS = 1000;
 constexpr int REPLAY_STEP_BIG = 100;          // "," and "." with Shift
 constexpr uint8_t MSG_POSITION_REQUEST = 64;  // the game packet of the "-" key
+constexpr uint8_t RACE_ACTION_PACKET = 17;    // {17, action, value, reason}
 
 // What a key asked of the game view's frame.
 enum GameViewRequest : int32_t {

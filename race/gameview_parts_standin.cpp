@@ -1,6 +1,6 @@
-// Stand-in, replaced by the on-screen display, scripts, screens, layout
-// editor, multiplayer join and remote control modules: the
-// game view's services of those modules over a plain record
+// Stand-in, replaced by the scripts, screens, layout editor, multiplayer
+// join and remote control modules: the game view's services of those
+// modules over a plain record
 // (race/gameview_parts_standin.h).
 #include "race/gameview_parts_standin.h"
 
@@ -16,8 +16,6 @@ namespace {
 GameViewPartsStandInState& S() { return GameViewPartsStandIn; }
 
 }  // namespace
-
-void DrawGameDisplay(Car*, Car*) {}
 
 bool SkinDownloadFinished() { return S().skinDownloadFinished; }
 void RequestFinishedSkin() { ++S().skinRequests; }
@@ -43,8 +41,29 @@ void RunCarScript(Car* car) {
     S().lastScriptCar = car;
 }
 
-int HudPanelChoice() { return S().hudPanel; }
-void SetHudPanelChoice(int choice) { S().hudPanel = choice; }
-
 void RunChildScreen(void*) { ++S().childRuns; }
 
+void OpenGameViewScreen(void*, int screen, int value) {
+    ++S().screensOpened;
+    S().lastScreen = screen;
+    S().lastScreenValue = value;
+}
+
+bool RequestPitsFromHost(uint8_t playerId) {
+    ++S().pitRequests;
+    S().lastPitPlayer = playerId;
+    return true;
+}
+
+void SendLocalPlayerSettings() { ++S().settingsSent; }
+
+bool TextDialogOpen() { return S().textDialogOpen; }
+
+bool IsReportingToMaster() { return S().reportingToMaster; }
+void SendMasterPacket(const uint8_t* bytes, int length, int type) {
+    if (S().masterPackets >= GAME_VIEW_PARTS_PACKETS || length < 0 || length > 8) return;
+    GameViewPartsStandInState::MasterPacket& p = S().master[S().masterPackets++];
+    p.type = type;
+    p.length = length;
+    for (int i = 0; i < length; ++i) p.bytes[i] = bytes[i];
+}

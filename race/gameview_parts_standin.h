@@ -1,12 +1,14 @@
 #pragma once
-// Stand-in, replaced by the on-screen display, scripts, screens, layout
-// editor, multiplayer join and remote control modules: the plain record
+// Stand-in, replaced by the scripts, screens, layout editor, multiplayer
+// join and remote control modules: the plain record
 // that the game view's services of those modules read and write until they
 // are built (race/gameview_parts_standin.cpp). Tests set what the modules
 // would answer and read what the game view asked of them.
 #include <cstdint>
 
 class Car;
+
+constexpr int GAME_VIEW_PARTS_PACKETS = 16;
 
 struct GameViewPartsStandInState {
     // Skins downloaded for remote cars.
@@ -20,11 +22,23 @@ struct GameViewPartsStandInState {
     // Scripts run, by car.
     int32_t scriptRuns;
     Car* lastScriptCar;
-    // The HUD panel choice.
-    int32_t hudPanel;
     // Runs of the owner's child screen.
     int32_t childRuns;
-    // Remote control steps.
+    // The owner screen's children asked for, and the last one.
+    int32_t screensOpened;
+    int32_t lastScreen, lastScreenValue;
+    // The multiplayer session's race requests and settings sent.
+    int32_t pitRequests, settingsSent;
+    uint8_t lastPitPlayer;
+    // A text dialog is open (the dialogs).
+    bool textDialogOpen;
+    // The master server: reporting, packets sent.
+    bool reportingToMaster;
+    struct MasterPacket {
+        int32_t type, length;
+        uint8_t bytes[8];
+    } master[GAME_VIEW_PARTS_PACKETS];
+    int32_t masterPackets;
 };
 
 extern GameViewPartsStandInState GameViewPartsStandIn;

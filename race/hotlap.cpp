@@ -7,11 +7,11 @@
 #include <cstring>
 
 #include "base/services.h"
-#include "base/version.h"
 #include "car/car.h"
 #include "platform/files.h"
 #include "race/gameview.h"
 #include "race/lapdata.h"
+#include "race/lapdata_live.h"
 #include "race/raceinfo.h"
 #include "race/replayfile.h"
 #include "race/services.h"
@@ -38,7 +38,7 @@ const char* HotLapExitText(int code) {
     switch (code) {
         case HLVC_VERIFIED: return "lap verified";
         case HLVC_NO_FILE: return "the replay cannot be opened";
-        case HLVC_OBSOLETE:
+        case HLVC_OBSOLETE: return "the replay cannot be read (obsolete or damaged)";
         case 4: return "obsolete replay";
         case HLVC_NOT_HOT_LAP: return "not a hot-lap replay";
         case HLVC_NO_TRACK: return "the track cannot be opened";
@@ -77,36 +77,16 @@ struct LapDataRun {
 };
 LapDataRun LapRun;
 
-void StartLapFile(const RaceSession* race, const Car* car) {
-    LapDataHeader h{};
-    h.two = 2;
-    h.msPerRecord = HLVC_LAP_DATA_MS;
-    h.headerSize = LAP_DATA_HEADER_BYTES;
-    h.recordSize = LAP_DATA_RECORD_BYTES;
-    h.wheelBlockSize = sizeof(LapWheelBlock);
-    h.carBlockSize = sizeof(LapCarBlock);
+void StartLapFile(const RaceSession* race) {
+    LapDataHeader h;
+    FillLapDataHeader(*race, race->players[0], HLVC_LAP_DATA_MS, &h);
     std::memcpy(h.trackCode, HOT_LAP_TRACK_CODE, 2);
-    std::memcpy(h.playerName, race->players[0].desc.name, sizeof h.playerName - 1);
-    std::memcpy(h.carName, race->players[0].carInfo.carName, sizeof h.carName - 1);
-    std::memcpy(h.trackName, race->trackName, sizeof h.trackName - 1);
-    std::memcpy(h.version, ProgramVersionText,
-                sizeof ProgramVersionText < sizeof h.version ? sizeof ProgramVersionText : sizeof h.version);
-    h.wheelCount = LAP_DATA_WHEELS;
-    h.mass = car->mass;
     if (LapRun.output.Start(nullptr, h)) LapRun.output.name[0] = 0;
 }
 
 void WriteLapRecord(const Car* car) {
-    LapDataRecord r{};
-    r.car.gear = uint8_t(car->gear);
-    r.car.speed = car->speed;
-    r.car.centreOfMass[0] = car->referencePosition.x;
-    r.car.centreOfMass[1] = car->referencePosition.y;
-    r.car.centreOfMass[2] = car->referencePosition.z;
-    for (int a = 0; a < 3; ++a) {
-        r.car.axes[a] = LapAxisValue(car->orientation.m[a][0]);
-        r.car.axes[3 + a] = LapAxisValue(car->orientation.m[a][1]);
-    }
+    LapDataRecord r;
+    FillLapDataRecord(*car, &r);
     LapRun.output.WriteStep(r);
 }
 
@@ -138,8 +118,7 @@ void HotLapCheckStep() {
     }
     // Armed for the lap before the verified one: output starts at the line
     // that begins the verified lap.
-    if (crossed && LapRun.output.name[0] && uint32_t(s.race.laps) + 1u == LapRun.lap)
-        StartLapFile(race, s.car);
+    if (crossed && LapRun.output.name[0] && uint32_t(s.race.laps) + 1u == LapRun.lap) StartLapFile(race);
 }
 
 namespace {
@@ -177,6 +156,34 @@ struct RunState {
     }
 };
 
+// The exit code of a replay file the reader refused, and what is wrong with
+// it in the report: no such file or a folder (it cannot be opened), else
+// empty, or the reader's reason (not a replay, cut short, obsolete).
+// "<path>: <reason>" of the replay, the reason without a trailing colon.
+void DescribeProblem(HotLapReport* r, const char* path, const char* reason) {
+    char shown[plat::MAX_PATH_LEN];
+    plat::NormalisePath(path, shown, sizeof shown);
+    size_t n = std::strlen(reason);
+    while (n > 0 && (reason[n - 1] == ':' || reason[n - 1] == ' ')) --n;
+    std::snprintf(r->problem, sizeof r->problem, "%s: %.*s", shown, int(n), reason);
+}
+
+int UnreadableReplay(const char* path, const char* why, HotLapReport* r) {
+    if (plat::IsDirectory(path)) {
+        DescribeProblem(r, path, "a folder, not a file");
+        return HLVC_NO_FILE;
+    }
+    FILE* f = plat::OpenFile(path, "rb");
+    if (!f) {
+        DescribeProblem(r, path, "no such file");
+        return HLVC_NO_FILE;
+    }
+    const bool empty = std::fgetc(f) == EOF;
+    std::fclose(f);
+    DescribeProblem(r, path, empty ? "the file is empty" : why);
+    return HLVC_OBSOLETE;
+}
+
 }  // namespace
 
 int VerifyHotLapReplay(const char* name, const char* lapDataName, HotLapReport* report, HotLapPictures* pictures) {
@@ -185,7 +192,11 @@ int VerifyHotLapReplay(const char* name, const char* lapDataName, HotLapReport* 
     r = HotLapReport{};
     char path[96];
     // A name, not a path: the replay is one of data/spr's own.
-    if (!name || std::strpbrk(name, "/\\:") || std::strstr(name, "..")) return HLVC_NO_FILE;
+    if (!name || std::strpbrk(name, "/\\:") || std::strstr(name, "..")) {
+        std::snprintf(r.problem, sizeof r.problem, "\"%.60s\" is a path: give the name of a replay of data/spr",
+                      name ? name : "");
+        return HLVC_NO_FILE;
+    }
     if (!name[0] || std::snprintf(path, sizeof path, "data\\spr\\%s.spr", name) >= int(sizeof path))
         return HLVC_NO_FILE;
 
@@ -199,10 +210,7 @@ int VerifyHotLapReplay(const char* name, const char* lapDataName, HotLapReport* 
         const char* why = reader->Open(path);
         if (why) {
             delete reader;
-            FILE* f = plat::OpenFile(path, "rb");
-            if (!f) return HLVC_NO_FILE;
-            std::fclose(f);
-            return HLVC_OBSOLETE;
+            return UnreadableReplay(path, why, &r);
         }
         header = reader->header;
         summary = reader->summary;
@@ -262,8 +270,12 @@ int VerifyHotLapReplay(const char* name, const char* lapDataName, HotLapReport* 
         if (pictures) GraphicsEnabled = draw ? 1 : 0;
         CurrentGameView->Frame();
         if (draw) pictures->FrameDrawn(frame);
+        r.steps = race->stepCounter;
         if (SprPlayback.outOfSync) return HLVC_OUT_OF_SYNC;
-        if (SprPlayback.halted) return HLVC_OBSOLETE;
+        if (SprPlayback.halted) {
+            if (SprPlayback.message) DescribeProblem(&r, path, SprPlayback.message);
+            return HLVC_OBSOLETE;
+        }
         if (race->playerCount < 1) break;
         // The verified lap has ended once the car's lap count reaches it.
         if (race->players[0].race.laps >= uint32_t(storedLap)) {

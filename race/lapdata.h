@@ -110,9 +110,6 @@ int16_t LapAxisValue(float value);                    // x 32767, clamped to -1.
 uint8_t TyreTemperatureByte(float heat, float mass);  // heat / (mass x 1005) - 273.15, rounded, 0..255
 uint8_t WearByte(float fraction);                     // x 255, 0..255
 
-// Lap data state of a car.
-enum LapDataState : uint8_t { LAP_DATA_OFF = 0, LAP_DATA_ARMED = 1, LAP_DATA_WRITING = 2 };
-
 // The one lap data file that can be written at a time.
 struct LapDataOutput {
     DataFile file;

@@ -2,7 +2,14 @@
 #include "car/services.h"
 #include "race/car_access.h"
 #include "race/gameview.h"
+#include "race/services.h"
 #include "race/session.h"
+
+namespace {
+// One hour in hundredths, and the race state of qualifying.
+constexpr int32_t kHourHundredths = 360000;
+constexpr int kRaceStateQualifying = 2;
+}  // namespace
 
 bool RaceSessionExists() { return CurrentRace != nullptr; }
 int32_t RaceStepCounter() { return CurrentRace ? static_cast<int32_t>(CurrentRace->stepCounter) : 0; }
@@ -33,3 +40,15 @@ bool RaceTyreWarmersOn() { return CurrentRace && GameViewFlags.tyreWarmers; }
 int32_t RaceStartLightSeconds() { return CurrentRace ? CurrentRace->startSeconds : 0; }
 bool RaceIsRaceNotPractice() { return CurrentRace && CurrentRace->IsRace(); }
 int RaceLapsToRun() { return CurrentRace ? CurrentRace->LapCount() : 0; }
+bool RaceDistanceCovered(int laps, int32_t raceTimeAtLap) {
+    const RaceSession* race = CurrentRace;
+    if (!race || !race->IsRace()) return false;
+    if (race->laps >= LAPS_CODE_FIRST_HOURS)
+        return raceTimeAtLap >= int32_t(race->laps - (LAPS_CODE_FIRST_HOURS - 1)) * kHourHundredths;
+    return laps >= race->LapCount();
+}
+bool RaceIsOver() { return CurrentRace && CurrentRace->resultCount > 0; }
+bool RaceQualifyingTimeUp() { return CurrentRace && RaceStateWord() == kRaceStateQualifying && CurrentRace->IsTimeUp(); }
+void RaceSetNextLapValid(bool valid) {
+    if (CurrentRace && CurrentRace->hotLapTiming) CurrentRace->SetNextLapValid(valid);
+}

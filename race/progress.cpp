@@ -7,14 +7,19 @@
 
 #include "base/colour.h"
 #include "base/services.h"
+#include "car/car.h"
 #include "race/aidriver.h"
 #include "race/car_access.h"
+#include "race/carduties.h"
 #include "race/gameview.h"
+#include "race/lapdata_live.h"
 #include "race/progress.h"
 #include "race/services.h"
 #include "race/session.h"
 #include "world/pathlocator.h"
 #include "world/world.h"
+
+bool WrongWayCheck = false;
 
 namespace {
 
@@ -30,6 +35,10 @@ constexpr int WRONG_WAY_STEPS = 5;
 constexpr int SEARCH_AGAIN_BASE = 300;
 constexpr float SEARCH_AGAIN_MOVE = 1.0f;
 constexpr float QUARTER_TURN = 1.5707963f;
+// Beyond the band of a bend by the car's half width and this (m) the car
+// has cut it; a bend turns its nodes' directions by more than this.
+constexpr float OUT_OF_BOUNDS_MARGIN = 3.0f;
+constexpr float BEND_CROSS = 0.001f;
 
 // Along-path offset (m) of a 16.16 point from a node.
 float Along(const PathNode& node, const FixVec& p) {
@@ -55,19 +64,24 @@ void ReportCheckpoints(int slotIndex, const PathLocator* loc) {
     const int count = w->GetCheckpointCount();
     for (int k = 1; k <= count && k <= 4; ++k) {
         if (CheckpointNode(loc->path, k) != loc->node) continue;
-        // The race's record of the slot, then the car's own timing.
-        Car* car = CurrentRace->players[slotIndex].car;
-        const int expected = car ? CarNextSplit(car) : 0;
-        const int lapsBefore = car ? CarLapsCompleted(car) : 0;
-        RaceOnPathMarker(slotIndex, k);
-        if (car && CurrentRace && CurrentRace->players[slotIndex].car == car) CarOnPathMarker(car, k);
-        // Then the computer driver's decisions at the line and the splits.
-        if (car && CurrentRace && CurrentRace->players[slotIndex].car == car)
-            AIDriverOnCheckpoint(slotIndex, k, expected, lapsBefore);
+        RaceReportCheckpoint(slotIndex, k);
     }
 }
 
 }  // namespace
+
+void RaceReportCheckpoint(int slotIndex, int k) {
+    if (!CurrentRace || slotIndex < 0 || slotIndex >= CurrentRace->playerCount) return;
+    // The race's record of the slot, then the car's own timing.
+    Car* car = CurrentRace->players[slotIndex].car;
+    const int expected = car ? CarNextSplit(car) : 0;
+    const int lapsBefore = car ? CarLapsCompleted(car) : 0;
+    RaceOnPathMarker(slotIndex, k);
+    if (car && CurrentRace && CurrentRace->players[slotIndex].car == car) CarOnPathMarker(car, k);
+    // Then the computer driver's decisions at the line and the splits.
+    if (car && CurrentRace && CurrentRace->players[slotIndex].car == car)
+        AIDriverOnCheckpoint(slotIndex, k, expected, lapsBefore);
+}
 
 void RaceSearchPathAgain(int slotIndex) {
     PlayerSlot& slot = CurrentRace->players[slotIndex];
@@ -114,13 +128,24 @@ void RaceCheckPathEnd(int slotIndex, int nodeIndex) {
     const float heading = std::atan2(-node.direction.x, node.direction.y) + turn;
     CarPlaceOnTrack(slot.car, p, heading);
     slot.race.lateral = o;
+    // Put back, the car goes on with its engine at idle.
+    if (slot.car->fuel > 0.0f) CarEngine::StartAtIdle(&slot.car->engine);
 }
 
-void RaceFollowPath(int slotIndex) {
+namespace {
+
+void FollowPath(int slotIndex) {
     if (!CurrentWorld || !CurrentRace) return;
     PlayerSlot& slot = CurrentRace->players[slotIndex];
     if (!slot.car) return;
     CarRaceState& st = slot.race;
+    // The layout's own checkpoints and its special areas, for a car driven
+    // here.
+    if (CarIsLocal(slot.car)) {
+        if (LayoutCheckpointCount() > 0) RaceCheckLayoutCheckpoint(slotIndex);
+        RaceCheckLayoutAreas(slotIndex);
+        if (!slot.car) return;
+    }
     PathLocator* loc = CarLocator(slot.car);
     const FixVec p = CarPosition(slot.car);
     const float margin = SideMargin();
@@ -148,7 +173,12 @@ void RaceFollowPath(int slotIndex) {
     bool moved = false;
     if (forwardSpeed <= 0.0f) {
         if (a < 0.0f) {
-            if (!GameViewFlags.raceRunning && CurrentRace->hotLapTiming) {
+            if (GameViewFlags.raceRunning) {
+                // In a race the car's own count warns and acts, unless the
+                // session allows the wrong way.
+                if (WrongWayCheck && CarIsLocal(slot.car) && !(SessionFlagsWord() & SESSION_CRUISE))
+                    slot.car->CheckWrongWay(WrongWayAction(), slot.desc.kind == PLAYER_LOCAL_AI);
+            } else if (CurrentRace->hotLapTiming) {
                 if (++st.wrongWayCount == WRONG_WAY_STEPS) CurrentRace->InvalidateHotLap(HOT_LAP_WRONG_WAY);
             }
             if (i > 0) {
@@ -167,9 +197,34 @@ void RaceFollowPath(int slotIndex) {
             loc->node = j;
             moved = true;
         }
+        // Cutting a bend beyond the path's band is out of bounds, once until
+        // the car is back inside.
+        if (CurrentWorld->routePath && CarIsLocal(slot.car)) {
+            float lateral = 0.0f;
+            int32_t lane = 0;
+            ni.LateralSlot(p, &lateral, &lane);
+            const float turn = ni.direction.x * nj.direction.y - ni.direction.y * nj.direction.x;
+            const float reach = CarHalfWidth(slot.car) + OUT_OF_BOUNDS_MARGIN;
+            if (std::fabs(turn) > BEND_CROSS &&
+                (lateral < ni.leftLimit - reach || lateral > ni.rightLimit + reach))
+                slot.car->SendEventOnce(HOT_LAP_OUT_OF_BOUNDS);
+            else
+                slot.car->hotLapEvents = uint8_t(slot.car->hotLapEvents & ~(1u << HOT_LAP_OUT_OF_BOUNDS));
+        }
     }
     if (moved) ReportCheckpoints(slotIndex, loc);
     if (!CurrentRace || slotIndex >= CurrentRace->playerCount || !slot.car) return;
+    // A learning car darkens the line it drives at the node it reached.
+    if (moved && slot.car->pathLearning && !slot.race.finished) {
+        PathNode& reached = path->mainNodes[loc->node];
+        if (Along(path->mainNodes[loc->NextNode()], p) < 0.0f) {
+            float lateral = 0.0f;
+            int32_t lane = 0;
+            reached.LateralSlot(p, &lateral, &lane);
+            reached.LearnDrivenLine(lateral);
+            CurrentWorld->pathDataChanged = 1;
+        }
+    }
     // Between the nodes: the lap distance and the side check.
     const PathNode& n = path->mainNodes[loc->node];
     const PathNode& m = path->mainNodes[loc->NextNode()];
@@ -185,6 +240,16 @@ void RaceFollowPath(int slotIndex) {
     if (st.lateral >= n.leftLimit - margin && st.lateral <= n.rightLimit + margin) return;
     st.offPathSide = 1;
     if (!(CarIsLocal(slot.car) && CurrentWorld->currentPath)) RaceSearchPathAgain(slotIndex);
+}
+
+}  // namespace
+
+void RaceFollowPath(int slotIndex) {
+    FollowPath(slotIndex);
+    // A car writing lap data writes this step's record.
+    if (!CurrentRace || slotIndex >= CurrentRace->playerCount) return;
+    Car* car = CurrentRace->players[slotIndex].car;
+    if (car && car->lapDataState == LAP_DATA_WRITING) WriteLapDataStep(car);
 }
 
 void RaceOnPathMarker(int slotIndex, int checkpoint) {

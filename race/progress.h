@@ -15,3 +15,10 @@ void RaceCheckPathEnd(int slotIndex, int nodeIndex);
 // A crossing of checkpoint k: 1 the line, 2.. the splits in order. Counts
 // laps, splits, best laps, hot laps and the finish.
 void RaceOnPathMarker(int slotIndex, int checkpoint);
+// A checkpoint reached, on the path or a layout's own: the race's record,
+// the car's own timing and the computer driver's decisions, in that order.
+void RaceReportCheckpoint(int slotIndex, int checkpoint);
+
+// The race checks the cars' wrong way (set at the race start when the track
+// has a route and the layout no start of its own).
+extern bool WrongWayCheck;

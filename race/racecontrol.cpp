@@ -14,6 +14,7 @@
 #include "race/gameview.h"
 #include "race/progress.h"
 #include "race/racecontrol.h"
+#include "race/carduties.h"
 #include "race/services.h"
 #include "race/session.h"
 #include "world/pathlocator.h"
@@ -499,10 +500,13 @@ void RaceSession::Step() {
         if (i >= playerCount || !players[i].car) continue;
         if (CarIsLocal(players[i].car)) {
             RaceControlStep(i, 0.01f);
+            RaceSendDelayedPackets(i);
             RaceCheckJumpStart(i);
             RaceControlPeriodic(i);
+            RaceCheckFallOut(i);
         }
     }
     if (resultsCheckStep != 0 && ProcessedSteps() >= resultsCheckStep) ConfirmResults();
-    OrderPositions();
+    // The race order is taken anew every 128 steps (1.28 s), not every step.
+    if ((stepCounter & (RACE_ORDER_INTERVAL - 1)) == 0) OrderPositions();
 }

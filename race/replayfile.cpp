@@ -251,6 +251,41 @@ void SprReader::Rewind() {
     errorText = nullptr;
 }
 
+uint32_t SprReader::MeasureLength(uint32_t startStep) {
+    if (!IsOpen()) return 0;
+    SeekRead(file, firstPacket);
+    // Stamps carry the low 16 bits of the step; a packet stamped before the
+    // last one (queued with a delay) does not move the count back.
+    uint32_t step = startStep;
+    auto advance = [&step](uint16_t stamp) {
+        const int16_t ahead = int16_t(uint16_t(stamp - uint16_t(step & 0xFFFF)));
+        if (ahead > 0) step += uint32_t(ahead);
+    };
+    for (;;) {
+        StreamHead head;
+        if (!ReadStreamHead(file, &head)) break;
+        if (head.kind == SPR_END) {
+            if (head.time != 0) advance(head.time);
+            break;
+        }
+        advance(head.time);
+        int length = head.arg;
+        if (head.kind == SPR_SYNC) {
+            length = 4;
+        } else if (head.kind == SPR_CONTROLS) {
+            if (!file.Holds(1, 1)) break;
+            length = 4 * file.ReadByte();
+            SeekRead(file, Position(file) - 1);
+        } else if (head.kind != SPR_TEXT && head.kind != SPR_GAME_PACKET) {
+            length = 0;  // an unknown packet is its head alone
+        }
+        if (!file.Holds(length, 1)) break;
+        file.Skip(length);
+    }
+    SeekRead(file, firstPacket);
+    return step - startStep;
+}
+
 int SprReader::ReadStep(uint32_t step, ReplayStep* out) {
     out->count = 0;
     if (!IsOpen()) return Fail(errorText ? errorText : Tx(TX_3a_corruptf));

@@ -149,6 +149,10 @@ struct SprReader {
     int ReadStep(uint32_t step, ReplayStep* out);
     // Back to the first packet.
     void Rewind();
+    // The steps from startStep (the step of the first packet's stamp) to
+    // the end packet, found by walking the packet heads (the summary's own
+    // count is not trusted); the reader is back at the first packet after.
+    uint32_t MeasureLength(uint32_t startStep);
     // Reads the player records into slots[0..playerCount); setups are
     // deciphered when the replay was finished. False when a record is bad.
     bool ReadPlayers(PlayerSlot* slots);

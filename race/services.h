@@ -16,13 +16,16 @@ bool AuthorityFlag();
 int SessionMaxCars();
 // The host's per-connection car limit (1 by default).
 int PerConnectionCarLimit();
-// 0 no race, 1 race, 2 qualifying.
+// 0 no race, 1 race, 2 qualifying; set when the session action runs.
 int RaceStateWord();
+void SetRaceStateWord(int state);
 // Session flags: bit 64 a pit stop is required, bit 128 resets allowed,
 // bit 0x200 cruise (wrong way allowed, no flags).
 uint32_t SessionFlagsWord();
 constexpr uint32_t SESSION_PIT_STOP_REQUIRED = 64;
 constexpr uint32_t SESSION_CRUISE = 0x200;
+// The host's action against a car that drives the wrong way (1 by default).
+int WrongWayAction();
 // The network mode word (bit 0: jump starts are not sent to the pits).
 uint32_t NetworkModeWord();
 // The connection table: a connection's "joined" byte, every "ready" byte.
@@ -34,13 +37,18 @@ void SetConnControlLabel(int slotIndex);
 void NoteReleasedPlayerId(uint8_t playerId);
 // The user number and name (24 bytes) of a known connection; false else.
 bool ConnUserInfo(uint8_t connectionId, uint32_t* number, char* name24);
-// No session action is pending, or the pending one has waited 200 steps.
+// No session action is pending, or the pending one has waited 200 steps;
+// the race tells the session when one is taken and when it has run.
 bool IsSessionActionIdle();
+void SetSessionActionFlag(bool pending);
 // The processed packet-flow steps.
 uint32_t ProcessedSteps();
 // Moves the session's next sync check 200 steps on from now (every change
 // of players, cars and session actions does).
 void SetStepMark200();
+// The host's grid order of the next race, sent when a race ends (by the
+// finishing order, its reverse or at random, as the host chose).
+void SendGridOrder();
 
 // ---- The packet flow -----------------------------------------------------------
 // Sends one game message to every side, this one included: each side plays
@@ -118,6 +126,13 @@ void ReadControlAxes(float* steer, float pedals[4]);
 // the throttle, brake and clutch axes' travel (0..1; the handbrake's 0) and
 // the buttons that the control profile gives to the shift controls.
 void HoldScriptedController(float steer, const float pedalTravel[3], bool shiftUp, bool shiftDown);
+
+// The steering force of the controller (the devices): a controller with
+// the force is set up; the force -1..1; the watchdog that zeroes the forces
+// after 1000 ms without an update.
+bool SteeringForcePresent();
+void SetSteerForce(float value);
+void ForceFeedbackWatchdog();
 
 // The controller profile as the controls read it: the wheel's full turn
 // (degrees), the throttle and brake input (0 combined, 1 separate axes, 2
@@ -259,6 +274,23 @@ float ViewHeadTurn(const Car* car, int viewMode);
 // The on-screen display's panel choice (0 none; above 2 the replay panels).
 int HudPanelChoice();
 void SetHudPanelChoice(int choice);
+// The on-screen display (the scene's HUD): a session (re)starts; a notice
+// to the driver in its top line for 4000 ms (a system line of the message
+// list when the display was not drawn in this frame); a notice that waits
+// for the top line while another shows; the pit instructions or live
+// settings panel takes a key (HudPanelKey, below).
+struct Colour;
+void HudReset();
+void HudShowMessage(const char* text, const Colour* colour);
+void HudShowQueuedNotice(const char* text);
+// The display's mode (1 full, 0 reduced, 2 only the logo), which the
+// game view's keys change.
+int GetHudMode();
+void SetHudMode(int mode);
+// A mouse event while the replay bar's position box is dragged (bit 0 the
+// left, bit 1 the right button held): the left button's release seeks, the
+// right button cancels. 0 when no drag runs (the event is the view's).
+int ReplayBarMouse(int pressedButtons);
 // Runs the screen's child screen once (the screens).
 void RunChildScreen(void* screen);
 // Remote control: the link is open (shell/services.h); its work of every
@@ -283,3 +315,77 @@ void DexlinkReportResultNotImproved(int slotIndex, uint32_t bestLap, uint32_t to
 void TelemetryViewOpened();
 void TelemetryAfterSteps(Car* viewedCar, Car* ownCar);
 void TelemetryViewClosed();
+// Remote control hears of a session action taken by vote or by the host.
+void DexlinkSessionAction(int action);
+// The master server (the multiplayer code): this host reports its races
+// to it; a packet of a type to it; qualifying is possible in the session.
+bool IsReportingToMaster();
+void SendMasterPacket(const uint8_t* bytes, int length, int type);
+bool CanQualify();
+// The buttons that remote control programs put over the view: those of
+// local programs, or those set through the host (shell/services.h).
+void DexlinkClearButtons(bool local);
+
+// ---- The owner screen's children (the front screens) ---------------------------
+// The screens a key of the game view opens as a child of the owner screen:
+// the escape menu (value: its variant 0 live, 1 replay, 2 replay viewer, 3
+// multiplayer replay), the options, the layout editor, the save dialog of
+// a replay (value 1 single-player, 2 multiplayer) and the name dialog of
+// the next lap data file.
+enum GameViewScreen : int {
+    GAME_SCREEN_ESCAPE_MENU = 1,
+    GAME_SCREEN_OPTIONS = 2,
+    GAME_SCREEN_LAYOUT_EDITOR = 3,
+    GAME_SCREEN_SAVE_REPLAY = 4,
+    GAME_SCREEN_LAP_DATA_NAME = 5,
+};
+void OpenGameViewScreen(void* owner, int screen, int value);
+// The pit instructions or live settings panel takes a key (the HUD).
+void HudPanelKey(int key);
+// The multiplayer session's share of the race requests: joining the race
+// of a session one watches (shell/services.h), a guest's request to the
+// host for the pit lane, and the local player's settings sent to the host.
+void RequestJoinRace();
+bool RequestPitsFromHost(uint8_t playerId);
+void SendLocalPlayerSettings();
+
+// ---- The scene ---------------------------------------------------------------
+// The smoke puffs: one 10 ms step of all of them; all gone (the scene's
+// effects).
+void UpdateSmoke();
+void ClearSmoke();
+
+// ---- Training lessons --------------------------------------------------------
+// The lesson's state (3: the session just driven plays back), its race
+// set-up at a session restart, and its failure hook when a car leaves the
+// route the lesson gives.
+void SetLessonState(int32_t state);
+void LessonRaceSetUp();
+void LessonRouteFailure(int reason);
+
+// ---- The shell -------------------------------------------------------------
+// A file was handed over to this instance by another one.
+bool FileWasHandedOver();
+// The close-all state of the screens: 0 none, 1 asked, 2 the game view
+// has taken it in.
+int32_t CloseAllScreensState();
+void SetCloseAllScreensState(int32_t state);
+// A guest leaves its host (shell/services.h).
+void LeaveMultiplayerGame();
+// The Shift key is held; a text dialog or a typed line is open; the mouse
+// buttons forget what they held.
+bool ShiftKeyHeld();
+bool TextDialogOpen();
+void ClearMouseButtonStates();
+// The interface mode stack (2 the 3D view is drawn; 1 holds it back).
+// Insert puts a mode under a top mode 1 (else pushes it); Remove takes the
+// mode under a top mode 1 (else pops the top).
+void PushInterfaceMode(uint32_t mode);
+void PopInterfaceMode();
+void InsertInterfaceMode(uint32_t mode);
+void RemoveInterfaceMode();
+uint32_t TopInterfaceMode();
+// The local player's profile: the controller's gear shift mode (0 auto, 1
+// sequential, 2 shifter) and the keyboard's automatic gear shift.
+void GetProfileGearShift(int32_t* shifterMode, bool* automatic);
+void SetProfileGearShift(int32_t shifterMode, bool automatic);

@@ -16,15 +16,6 @@ int DefaultAISkill = 2;
 
 namespace {
 
-// Compares two names with their colour codes removed.
-bool SameVisibleName(const char* a, const char* b) {
-    char x[40], y[40];
-    StripColours(x, a, 39, 0);
-    StripColours(y, b, 39, 0);
-    x[39] = y[39] = 0;
-    return std::strcmp(x, y) == 0;
-}
-
 PlayerSlot* Found(RaceSession* race, int i, int* index) {
     if (index) *index = i;
     return i < race->playerCount ? &race->players[i] : nullptr;
@@ -80,6 +71,8 @@ void RaceSession::PrepareForStart(bool keepResults) {
         s.ResetForStart();
         std::memset(&s.race, 0, sizeof s.race);
         s.race.lapState = 1;
+        s.race.currentArea = -1;
+        s.race.viewModeShown = 255;
         if (s.car) {
             const FixVec p = CarPosition(s.car);
             s.race.startX = p.x;

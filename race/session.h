@@ -190,6 +190,22 @@ struct CarRaceState {
     uint8_t yellowFlag;
     uint8_t stopReported;    // the pit stop time went out
     int32_t startX, startY;  // 16.16 start place, for the jump-start check
+    // Layout checks
+    uint8_t layoutArmed;   // behind the next layout checkpoint: its crossing may count
+    uint8_t routeCheckers; // route checkers passed in order since the line
+    int16_t currentArea;   // special layout record the reference point is in, -1 none
+    FixVec lastReference;  // the reference point of the last step
+    uint8_t referenceKnown;
+    // Falling out of the world and resets
+    uint8_t fallState;  // 0 in the world, 1 fallen out, 2 sent to the pits for it
+    uint8_t pad3[2];
+    uint32_t lastResetTime;  // car clock of the last reset request
+    // Packets that wait for a burst of changes to end (steps left, 0 none)
+    uint16_t settingsCountdown;  // 'E' live brake balance and anti-roll
+    uint16_t planCountdown;      // '8' race plan
+    uint16_t viewCountdown;      // 'Q' the view mode the own car is shown in
+    uint8_t viewModeShown;       // 255 not viewed
+    uint8_t planSent[4];         // the race plan word last sent
 };
 
 // ---- Player slot -------------------------------------------------------------------
@@ -266,7 +282,8 @@ struct RaceSession {
     uint8_t laps;  // laps code
     uint8_t wind;  // 0 none, 1 low, 2 strong
     uint8_t hotLapMode;
-    uint8_t pad0[2];
+    uint8_t practiceOnGrid;  // practice and qualifying start on the grid, not in the pits
+    uint8_t pad0;
     int32_t playerCount;
     int32_t viewHoldTime;  // ms
     int32_t viewedPlayer;  // slot index, -1 none
@@ -343,10 +360,14 @@ struct RaceSession {
 
     // ---- Steps ----
     // One 10 ms step of the cars' race duties in slot order (path
-    // progress, race control), the results check and the race order; the
-    // step counter moves on first.
+    // progress, race control) and the results check; the step counter
+    // moves on first, and at every multiple of RACE_ORDER_INTERVAL the race
+    // order is taken anew.
     void Step();
 };
+
+// The race order is recomputed at race steps that are multiples of this.
+constexpr uint32_t RACE_ORDER_INTERVAL = 128;
 
 // Hot-lap states of the current and the next lap.
 constexpr uint32_t HOT_LAP_NONE = 0;

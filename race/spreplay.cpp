@@ -2,6 +2,7 @@
 // of race/replayfile.h driven by the simulation step.
 #include "race/spreplay.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "base/colour.h"
@@ -43,6 +44,8 @@ bool RecordingAsked = false;
 // and the most a frame runs in the fast mode.
 constexpr uint32_t kSeekCarefulSteps = 128;
 constexpr uint32_t kSeekFastSteps = 4096;
+// A seek further ahead than this holds the 3D view back.
+constexpr uint32_t kSeekHoldSteps = 100;
 // The physics version of live play (and of the newest replay format).
 constexpr int32_t kLivePhysicsVersion = SPR_FORMAT;
 
@@ -74,6 +77,14 @@ void HaltPlayback(const char* message) {
 }  // namespace
 
 bool SprRecording() { return Recorder.recording; }
+
+void QueueAndRecordGamePacket(const uint8_t* bytes, int length, int delaySteps) {
+    SendGameMessage(bytes, length);
+    const RaceSession* race = CurrentRace;
+    if (!Recorder.recording || !race || length < 1 || length > 255) return;
+    const uint32_t delay = delaySteps > 0 ? uint32_t(delaySteps) : 0u;
+    Recorder.WriteGamePacket(race->stepCounter > delay ? race->stepCounter - delay : 0u, bytes, length);
+}
 
 void RequestSprRecording() {
     Recorder.Abandon();
@@ -134,11 +145,15 @@ bool StopSprRecording() {
     return Recorder.End(race ? race->stepCounter : Recorder.startStep, summary, &random, race);
 }
 
+void SetRaceRandomSeed(uint32_t seed) {
+    SharedRandom = uint16_t(seed & 0xFFFF);
+    SecondSharedRandom = uint16_t(seed >> 16);
+}
+
 void SeedRaceRandom(RaceSession* race, bool replay) {
     if (!race) return;
     if (replay) {
-        SharedRandom = uint16_t(race->randomSeed & 0xFFFF);
-        SecondSharedRandom = uint16_t(race->randomSeed >> 16);
+        SetRaceRandomSeed(race->randomSeed);
     } else {
         race->randomSeed = uint32_t(SharedRandom) | (uint32_t(SecondSharedRandom) << 16);
     }
@@ -155,6 +170,7 @@ const char* OpenSprPlayback(const char* path) {
     }
     PlaybackOpen = true;
     SeekActive = 0;
+    Reader.summary.replayLength = Reader.MeasureLength(0);
     UsePhysicsVersion(Reader.header.format);
     // The session as it was recorded.
     BeginPlayback(race);
@@ -185,6 +201,8 @@ bool RestartSprReplay() {
     RaceSession* race = CurrentRace;
     if (!view || !race || !PlaybackOpen || !Reader.IsOpen() || GameMode != GAME_REPLAY) return false;
     ClearPause();
+    // The length the seeks reach is the one the packets give.
+    Reader.summary.replayLength = Reader.MeasureLength(0);
     Reader.Rewind();
     BeginPlayback(race);
     // Straight playback starts from cars just built: so does a restart.
@@ -210,6 +228,11 @@ int ReplaySeek(uint32_t target, bool pause) {
     SeekActive = 1;
     SeekPause = pause;
     SeekTargetStep = target;
+    // The player viewed now stays viewed when the replay restarts.
+    int viewed = -1;
+    if (view->viewedCar) race->PlayerByCar(view->viewedCar, &viewed);
+    view->seekViewPlayer = viewed >= 0 && viewed < race->playerCount ? race->players[viewed].desc.playerId
+                                                                     : 0;
     if (target < race->stepCounter) {
         if (!(mpr ? RestartMprReplay() : RestartSprReplay())) {
             FinishReplaySeek(SEEK_HALTED);
@@ -217,9 +240,13 @@ int ReplaySeek(uint32_t target, bool pause) {
         }
         return SEEK_REACHED;
     }
+    // A long way ahead the 3D view is held back while the steps run.
+    if (target - race->stepCounter > kSeekHoldSteps) view->HoldStartView();
     ClearPause();
     return SEEK_REACHED;
 }
+
+uint32_t SprReplayLength() { return Reader.summary.replayLength; }
 
 uint32_t SeekStepsThisFrame() {
     const RaceSession* race = CurrentRace;
@@ -351,4 +378,76 @@ void ReplayAfterPhysicsStep() {
         for (int k = 0; k < CAR_CONTROL_VALUES; ++k)
             StoreLe16(race->players[i].recordedControls + 2 * k, car->inputs[k]);
     }
+}
+
+// ---- Restarting -----------------------------------------------------------------
+
+namespace {
+
+// A single-player session driven more than this (steps, 5 s) may be played
+// back at once.
+constexpr int32_t kPlayBackMinSteps = 500;
+
+// The session just driven, saved under savedName, plays back in the view.
+bool PlayBackDrivenSession(GameView* view, const char* savedName) {
+    char path[96];
+    std::snprintf(path, sizeof path, "data\\spr\\%s.spr", savedName);
+    if (const char* why = OpenSprPlayback(path)) {
+        Msg(why, InterfacePalette[PAL_ERROR]);
+        return false;
+    }
+    GameMode = GAME_REPLAY;
+    CurrentRace->FreePlayerObjects();
+    view->CreateCars(0);
+    return true;
+}
+
+// Stops the live recording, names it and plays it back.
+bool StopNameAndPlayBack(GameView* view, bool keepAsTemporary) {
+    if (!StopSprRecording()) return false;
+    char saved[REPLAY_NAME_MAX + 1];
+    if (!SaveSprAutomatically(saved, sizeof saved)) return false;
+    // A name too long to keep whole is not deleted at leaving.
+    if (keepAsTemporary && std::strlen(saved) < sizeof view->tempReplayName)
+        std::memcpy(view->tempReplayName, saved, std::strlen(saved) + 1);
+    return PlayBackDrivenSession(view, saved);
+}
+
+}  // namespace
+
+void GameView::RestartReplay() {
+    GameView* view = CurrentGameView;
+    if (!view) return;
+    ResetSessionAction();
+    StopSoundStream();
+    if (GameViewFlags.mprPlayback || GameMode == GAME_REPLAY) {
+        const bool mpr = GameViewFlags.mprPlayback;
+        if (mpr || LessonRunningState() == 0) Msg("Replay restarted", NoticeColour());
+        view->restartingReplay = 1;
+        const uint32_t played = mpr ? MprPlayback.playedLength : SprPlayback.playedLength;
+        if (mpr)
+            RestartMprReplay();
+        else
+            RestartSprReplay();
+        uint32_t& now = mpr ? MprPlayback.playedLength : SprPlayback.playedLength;
+        if (now < 1) now = played;
+        view->restartingReplay = 0;
+        return;
+    }
+    // Live single player: the session just driven plays back.
+    if (!SprRecording()) {
+        Msg("Replay was not being recorded", InterfacePalette[PAL_ERROR]);
+        return;
+    }
+    if (view->stepsSinceStart > kPlayBackMinSteps) StopNameAndPlayBack(view, false);
+}
+
+void GameView::ReplayLastSession() {
+    ClearPause();
+    if (replayPlayback) {
+        RestartReplay();
+    } else if (SprRecording() && stepsSinceStart > kPlayBackMinSteps) {
+        StopNameAndPlayBack(this, true);
+    }
+    SetLessonState(3);
 }

@@ -17,7 +17,7 @@
 #include "net/connections.h"
 #include "net/framing.h"
 #include "net/gamepackets.h"
-#include "net/gamesession_standin.h"
+#include "net/session.h"
 #include "race/car_access.h"
 #include "race/gameview.h"
 #include "race/services.h"
@@ -105,7 +105,7 @@ const char* PlateOf(const PlayerSlot& s) {
         for (const AIDriverName& n : AIDriverNames)
             if (std::strncmp(n.name, s.desc.name, sizeof n.name) == 0) std::memcpy(plate, n.plate, 8);
     } else if (s.desc.connectionId < SESSION_CONNECTIONS) {
-        std::memcpy(plate, GameSession.conns[s.desc.connectionId].plate, 8);
+        std::memcpy(plate, Session.connections[s.desc.connectionId].plate, 8);
     }
     return plate;
 }
@@ -533,7 +533,7 @@ void OnGamePacket(const uint8_t* p, int n) {
             return;
         case GP_RACE_ACTION: {
             if (sender < 0 || sender >= SESSION_CONNECTIONS) return;
-            const uint8_t vote = GameSession.conns[sender].actionVoted;
+            const uint8_t vote = Session.connections[sender].actionVoted;
             if (vote == g_votes[sender]) return;
             g_votes[sender] = vote;
             dl::Vote v;
@@ -769,6 +769,11 @@ void ForwardCarEvent(const uint8_t* p, int n) {
 void DexlinkGamePacket(const uint8_t* packet, int length) { Dexlink::OnGamePacket(packet, length); }
 
 void DexlinkRaceStep() { Dexlink::StepUpdate(); }
+
+// A session action taken by vote or by the host.
+void DexlinkSessionAction(int action) {
+    if (Dexlink::State.open) Dexlink::SendSmall(0, dl::SMALL_VOTE_ACTION, uint32_t(action));
+}
 
 void DexlinkReportRaceStart() {
     if (!Dexlink::State.open || !CurrentRace) return;

@@ -19,7 +19,7 @@
 #include "devices/sound.h"
 #include "engine/device.h"
 #include "net/flow.h"
-#include "net/gamesession_standin.h"
+#include "net/session.h"
 #include "net/sessionstatus.h"
 #include "platform/files.h"
 #include "race/car_access.h"

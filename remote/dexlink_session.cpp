@@ -4,12 +4,14 @@
 
 #include <cstring>
 
+#include "base/text.h"
 #include "car/carcatalogue.h"
 #include "net/connections.h"
+#include "net/controlpackets.h"
 #include "net/framing.h"
 #include "net/gamepackets.h"
-#include "net/gamesession_standin.h"
-#include "net/session_standin.h"
+#include "net/mprace.h"
+#include "net/session.h"
 #include "race/gameview.h"
 #include "race/services.h"
 #include "race/session.h"
@@ -22,7 +24,7 @@ bool IsAuthority() { return LocalIsServer != 0; }
 bool MprPlaying() { return Session.mprPlayback || GameViewFlags.mprPlayback; }
 bool ReplayPlaying() { return GameMode == GAME_REPLAY || MprPlaying(); }
 int ConnectionCount() { return SessionConnCount(); }
-int LocalIndex() { return GameSession.localIndex; }
+int LocalIndex() { return Session.localIndex; }
 int IndexOfUcid(uint8_t ucid) { return ConnIndexOfUcid(ucid); }
 
 uint8_t UcidOf(int index) {
@@ -30,23 +32,25 @@ uint8_t UcidOf(int index) {
 }
 
 const char* UserName(int index) {
-    return index >= 0 && index < SESSION_CONNECTIONS ? Session.connections[index].name : "";
+    return index >= 0 && index < SESSION_CONNECTIONS ? DisplayName(&Session.connections[index]) : "";
 }
 
 const char* PlayerName(int index) {
     if (index < 0 || index >= SESSION_CONNECTIONS) return "";
-    return GameSession.conns[index].playerName[0] ? GameSession.conns[index].playerName : UserName(index);
+    return Session.connections[index].playerName[0] ? Session.connections[index].playerName : UserName(index);
 }
 
-bool IsAdmin(int index) { return index >= 0 && index < SESSION_CONNECTIONS && GameSession.conns[index].admin; }
+bool IsAdmin(int index) {
+    return index >= 0 && index < SESSION_CONNECTIONS && Session.connections[index].admin;
+}
 
 bool HasJoinRequest(int index) {
-    return index >= 0 && index < SESSION_CONNECTIONS && GameSession.conns[index].joinRequest;
+    return index >= 0 && index < SESSION_CONNECTIONS && Session.connections[index].joinRequestPending;
 }
 
 const char* SelectedCarCode(int index) {
-    if (index < 0 || index >= SESSION_CONNECTIONS || !GameSession.conns[index].selectedCar[0]) return "";
-    const int car = FindCarByName(GameSession.conns[index].selectedCar);
+    if (index < 0 || index >= SESSION_CONNECTIONS || !Session.connections[index].selectedCar[0]) return "";
+    const int car = FindCarByName(Session.connections[index].selectedCar);
     const char* code = car >= 0 ? GetCarCode(CarName(car)) : nullptr;
     return code ? code : "";
 }
@@ -72,36 +76,23 @@ void ControlTo(int index, const uint8_t* packet, int length) {
 void ControlToAll(const uint8_t* packet, int length) { SendToAllConnections(packet, length); }
 
 void SystemMessage(int index, int sound, const char* text) {
-    constexpr uint8_t kSystemMessage = 89;
-    uint8_t packet[136] = {kSystemMessage, 0, uint8_t(sound >= 1 && sound <= 4 ? sound : 0), 0};
-    int length = int(std::strlen(text));
-    if (length > 127) length = 127;
-    std::memcpy(packet + 4, text, size_t(length));
-    const int size = (length & ~3) + 8;
-    packet[1] = uint8_t(size);
-    if (index < 0) {
-        OnControlPacket(packet, 0, size);
-        ControlToAll(packet, size);
-    } else {
-        ControlTo(index, packet, size);
-    }
+    SafeCopy(BeginSystemMessage(sound >= 1 && sound <= 4 ? sound : 0), text, 128);
+    if (index < 0)
+        SendSystemMessage();
+    else
+        SendSystemMessageTo(index);
 }
 
 void DecideJoinRequest(int index, bool accept) {
     if (index < 0 || index >= SESSION_CONNECTIONS) return;
     // The join code keeps the request's player and places it when accepted;
     // here the request stops waiting for a program.
-    GameSession.conns[index].joinRequest = 0;
+    Session.connections[index].joinRequestPending = 0;
     (void)accept;
 }
 
-bool VotePending() {
-    if (GameSession.pendingAction) return true;
-    for (int c = 0; c < ConnectionCount(); ++c)
-        if (GameSession.conns[c].actionVoted) return true;
-    return false;
-}
+bool VotePending() { return AnySessionAction(); }
 
-uint32_t AllowedCars() { return GameSession.carMask; }
+uint32_t AllowedCars() { return Session.carMask; }
 
 }  // namespace Dexlink::session

@@ -12,7 +12,7 @@
 #include "base/text.h"
 #include "car/car.h"
 #include "net/connections.h"
-#include "net/session_standin.h"
+#include "net/session.h"
 #include "race/car_access.h"
 #include "race/gameview.h"
 #include "race/services.h"
@@ -40,17 +40,6 @@ void CopyText16(char* field, const char* text) {
 }
 
 }  // namespace
-
-int ParsePortText(const char* text) {
-    int n = 0;
-    if (!text || !text[0]) return -1;
-    for (const char* p = text; *p; ++p) {
-        if (*p < '0' || *p > '9') return -1;
-        n = n * 10 + (*p - '0');
-        if (n > 65535) return -1;
-    }
-    return n;
-}
 
 namespace telem {
 

@@ -45,6 +45,8 @@ void ModelObjectClearMaterialFlag(Object3D* object) {
     if (object) Object3D::ClearMaterialFlag(object);
 }
 
+uint32_t ModelObjectFlags(const Object3D* object) { return object ? object->readFlags : 0; }
+
 bool ModelObjectBounds(Object3D* object, FixVec* centre, int32_t* radius) {
     return object && Object3D::ComputeBounds(object, centre, radius);
 }

@@ -13,11 +13,7 @@ CommandServicesStandInState CommandServicesStandIn;
 
 void ResetCommandServicesStandIn() {
     CommandServicesStandIn = CommandServicesStandInState{};
-    CommandServicesStandIn.allowedCars = 0xFFFFFFFFu;
-    CommandServicesStandIn.sirenAllowed = true;
-    CommandServicesStandIn.gameMode = 1;
     CommandServicesStandIn.viewMode = 0;
-    CommandServicesStandIn.hudMode = 1;
 }
 
 namespace {
@@ -32,10 +28,6 @@ intptr_t HostCommand(const char* line, int* forward, int) {
     if (forward) *forward = S().hostForward;
     return S().hostAnswer;
 }
-bool IsLiveMultiplayerGuest() { return S().guest && !S().mprPlaying; }
-bool IsMultiplayerHost() { return S().host; }
-int CurrentGameMode() { return S().gameMode; }
-bool MultiplayerReplayPlaying() { return S().mprPlaying; }
 void SendChatToAllConnections(const uint8_t* p, int n) { S().sentToAll.emplace_back(p, p + n); }
 bool SendChatToHost(const uint8_t* p, int n) {
     if (!S().connected) return false;
@@ -43,28 +35,12 @@ bool SendChatToHost(const uint8_t* p, int n) {
     return true;
 }
 void RecordChatInReplays(const uint8_t* p, int n) { S().recorded.emplace_back(p, p + n); }
-uint32_t AllowedCarMask() { return S().allowedCars; }
-bool SirenAllowedByHost() { return S().sirenAllowed; }
-void SendLocalPlayerSettings(int) { ++S().settingsSent; }
 void SendPlayerToSpecOrPits(const char* name) {
     ++S().specCalls;
     S().specName = name ? name : "";
 }
-void LeaveMultiplayerGame() { ++S().leaveCalls; }
-void RequestJoinRace() { ++S().joinRequests; }
-void RequestAddAI() { ++S().addAIRequests; }
 bool GameFlowBusy() { return S().flowBusy; }
 
-bool GarageScreenOpen() { return S().garageOpen; }
-void GarageSelectSetup(int index, const char* name) {
-    S().garageSetupIndex = index;
-    S().garageName = name;
-}
-void GarageSelectColour(int index, const char* name) {
-    S().garageColourIndex = index;
-    S().garageName = name;
-}
-void RefreshFileLists() { ++S().refreshCalls; }
 int LessonMode() { return S().lessonMode; }
 
 bool EditorOpenOverView() { return S().editorOpen; }
@@ -106,7 +82,6 @@ void SetVrConvergence(int eye, float radians) {
     if (eye == 0 || eye == 1) S().convergence[eye] = radians;
 }
 void SetDriverWheelTurn(float degrees) { S().wheelTurn = degrees; }
-void SetHudMode(int mode) { S().hudMode = mode; }
 void SetSelectedCarName(const char* name) { SafeCopy(Options.selectedCar, name, sizeof Options.selectedCar); }
 void SetAxisInvert(int function, int invert) {
     if (function >= 0 && function < 11) S().inverted[function] = invert;

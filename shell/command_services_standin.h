@@ -10,26 +10,15 @@
 
 struct CommandServicesStandInState {
     // Multiplayer
-    bool guest;  // a guest of a live game
-    bool host;
-    bool mprPlaying;
-    int gameMode;
     bool connected;       // a guest's link to its host
     intptr_t hostAnswer;  // HostCommand's answer (0: not a host command)
     int hostForward;
-    uint32_t allowedCars;
-    bool sirenAllowed;
     bool flowBusy;
     std::vector<std::vector<uint8_t>> sentToAll, sentToHost, recorded;
     std::vector<std::string> hostLines;
-    int settingsSent, leaveCalls, joinRequests, addAIRequests;
     std::string specName;
     int specCalls;
     // Front-end screens
-    bool garageOpen;
-    int refreshCalls;
-    int garageSetupIndex, garageColourIndex;
-    std::string garageName;
     int lessonMode;
     // Layout editor
     bool editorOpen;
@@ -44,10 +33,9 @@ struct CommandServicesStandInState {
     int carOptionsChanged;
     float convergence[2];
     float wheelTurn;
-    int hudMode;
     int inverted[11];
 };
 
 extern CommandServicesStandInState CommandServicesStandIn;
-// The defaults: single player (authority), every car allowed, nothing open.
+// The defaults: nothing open.
 void ResetCommandServicesStandIn();

@@ -29,3 +29,5 @@ const char* TakeScreenBackground(void* screen) {
 void GiveScreenBackground(void* screen, const char* picture) {
     if (screen) static_cast<ScreenProcess*>(screen)->backgroundPicture = picture;
 }
+
+bool ShiftKeyHeld() { return ShiftDown != 0; }

@@ -3,7 +3,8 @@
 // shut-down in its fixed order ending with "EXIT".
 //
 // A failed start-up releases what is up, tells the user and ends the
-// program with exit code 1, so that a service manager or a script sees it.
+// program with EXIT_START_UP_FAILED, a code no result of the hot-lap check
+// uses, so that a service manager or a script sees it.
 //
 // With graphics on and a display that opens, the program runs in a real
 // window with OpenGL drawing, SDL controllers and sound; otherwise headless
@@ -29,10 +30,12 @@
 #include "base/version.h"
 #include "car/tyre_curve.h"
 #include "car/vehicleclass.h"
+#include "car/worldstep.h"
 #include "devices/controls.h"
 #include "devices/headtrack.h"
 #include "devices/sound.h"
 #include "devices/vr.h"
+#include "car/carcatalogue.h"
 #include "engine/device.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -56,6 +59,7 @@
 #include "shell/namefiles.h"
 #include "shell/process.h"
 #include "shell/services.h"
+#include "scene/human.h"
 #include "shell/profile.h"
 #include "shell/textsystem.h"
 #include "shell/uicolours.h"
@@ -74,12 +78,15 @@ const char* const kDataFolderNames[] = {"spr",   "mpr",   "raf",   "skins_x", "s
 // Folders our own files go to (options, profiles, name files, languages).
 const char* const kOwnFolders[] = {"misc", "language", "setups", "layout", "script"};
 
-// The content start-up requires in the data folder, checked in this order;
+// The helmet's skins are named by this code; default skins by this name.
+constexpr const char* kHelmetSkinCode = "HEL";
+constexpr const char* kDefaultSkinName = "DEFAULT";
+
+// The content start-up requires in the data folder, checked in this order
+// after the car models' default content;
 // the first missing file stops start-up with "Could not open file : <path>".
 // Each entry gives one or more paths, any of which will do (the last is
-// named when none exists). The default skins and engine files of the car
-// models, the character set, the human model and the car body objects join
-// this table as their content comes with the program.
+// named when none exists).
 struct ContentCheck {
     const char* paths[2];
 };
@@ -129,13 +136,13 @@ void ReleaseStarted() {
 int Fail(const char* text) {
     ReleaseStarted();
     ErrorBox(text);
-    return 1;
+    return EXIT_START_UP_FAILED;
 }
 
 int FailBox(const char* caption, const char* text) {
     ReleaseStarted();
     plat::MessageBox(caption, text);
-    return 1;
+    return EXIT_START_UP_FAILED;
 }
 
 // "data\file.fl" is written and removed; its time is the program's "now".
@@ -151,7 +158,29 @@ bool DataFolderWriteTest(uint32_t* minutes) {
     return ok;
 }
 
+// The default content of the car models: the helmet's default skin, then
+// each model's default skin (the .dds, else the .jpg) and default engine
+// file; the first missing path (for a skin, the last one tried), or none.
+const char* MissingDefaultContent() {
+    static char path[64];
+    auto exists = [](const char* format, const char* code, const char* name) {
+        std::snprintf(path, sizeof path, format, code, name);
+        return plat::PathExists(path);
+    };
+    auto skin = [&exists](const char* code) {
+        return exists("data\\skins_dds\\%s_%s.dds", code, kDefaultSkinName) ||
+               exists("data\\skins\\%s_%s.jpg", code, kDefaultSkinName);
+    };
+    if (!skin(kHelmetSkinCode)) return path;
+    for (int i = 0; i < CAR_MODEL_COUNT; ++i) {
+        const char* code = CarCode(i);
+        if (!skin(code) || !exists("data\\engine\\%s_%s.eng", code, "default")) return path;
+    }
+    return nullptr;
+}
+
 const char* MissingContent() {
+    if (const char* missing = MissingDefaultContent()) return missing;
     for (const ContentCheck& check : kRequiredContent) {
         const char* last = nullptr;
         bool found = false;
@@ -166,6 +195,23 @@ const char* MissingContent() {
         if (!found) return last;
     }
     return nullptr;
+}
+
+// The program runs in the folder that holds its data folder. Started
+// anywhere else (the source tree, a home folder) it writes nothing there and
+// says where to run it from: the program's own folder when that has one.
+bool InDataFolder() {
+    if (plat::IsDirectory("data")) return true;
+    char here[plat::MAX_PATH_LEN] = ".", program[plat::MAX_PATH_LEN];
+    plat::GetWorkingFolder(here, sizeof here);
+    std::printf("No data folder in %s: VKR runs in the folder that holds its data folder", here);
+    if (plat::GetProgramPath(program, sizeof program)) {
+        if (char* slash = std::strrchr(program, '/')) *slash = 0;
+        const std::string own = std::string(program) + "/data";
+        if (plat::IsDirectory(own.c_str())) std::printf(" (cd %s)", program);
+    }
+    std::printf(".\n");
+    return false;
 }
 
 bool g_headTrackingStarted = false;
@@ -207,14 +253,14 @@ void RefreshControllersIfRequested() {
 // The pictures of the verification run, or why there are none.
 void PrintHotLapPictures(const HotLapShots& shots, bool started) {
     if (!started) {
-        std::printf("  no pictures: %s\n", shots.why());
+        LogAndPrintF("  no pictures: %s", shots.why());
         return;
     }
     for (const char* name : {shots.GridShot(), shots.CornerShot()})
-        if (name[0]) std::printf("  picture: data/shots/%s\n", name);
+        if (name[0]) LogAndPrintF("  picture: data/shots/%s", name);
     if (!shots.GridShot()[0] || !shots.CornerShot()[0])
-        std::printf("  %s\n", shots.GridShot()[0] || shots.CornerShot()[0] ? "one picture could not be taken"
-                                                                              : "no pictures could be taken");
+        LogAndPrintF("  %s", shots.GridShot()[0] || shots.CornerShot()[0] ? "one picture could not be taken"
+                                                                        : "no pictures could be taken");
 }
 
 uint32_t StartFileMinutes = 0;
@@ -250,8 +296,9 @@ int StartUp(const char* argument) {
         return FailBox("Could not write to data folder", "Is VKR correctly installed on a hard drive?");
 
     if (const char* missing = MissingContent()) {
-        char text[300];
-        std::snprintf(text, sizeof text, "%s %s", Tx(TX_3a_cnocolon), missing);
+        char shown[plat::MAX_PATH_LEN], text[600];
+        plat::NormalisePath(missing, shown, sizeof shown);
+        std::snprintf(text, sizeof text, "%s %s", Tx(TX_3a_cnocolon), shown);
         return Fail(text);
     }
 
@@ -317,7 +364,10 @@ int StartUp(const char* argument) {
     ReadDriverNames();
     ReadFunctionKeyTexts();
 
-    if (DedicatedMode < 2) Step("human system");
+    if (DedicatedMode < 2) {
+        Step("human system");
+        if (!HumanModel::Load(&TheHumanModel, nullptr)) Log("The human model could not be loaded");
+    }
 
     Step("tables");
     Options.edCharSize = 0;
@@ -327,12 +377,23 @@ int StartUp(const char* argument) {
     InitGripTable();
     InitWorldDrawTree();
     WindMesh::Reset();
+    SetPhysicsThreads(Options.physicsThreads);
+    {
+        char line[64];
+        std::snprintf(line, sizeof line, "physics threads %d", PhysicsThreads());
+        Log(line);
+    }
 
     if (GraphicsEnabled) {
         Step("helmet");
         Step("controllers");
         SetDefaultControls();
+        if (Options.plyName[0] && PlayerFileExists(Options.plyName)) LoadControls(Options.plyName);
     }
+    // The controllers and the sound output start with the options' choices.
+    std::memcpy(ControlModeOption, Options.controlMode, sizeof ControlModeOption);
+    std::memcpy(ControlGuid, &Options.controlGuid, sizeof ControlGuid);
+    std::memcpy(SpeakerGuid, &Options.speakerGuid, sizeof SpeakerGuid);
     RequestControllerRefresh();
     ControllerRefreshHook = RefreshControllersIfRequested;
     plat::ResetFloatingPoint();
@@ -390,6 +451,7 @@ void ShutDown() {
     if (g_graphicsUp) KillGraphics();
     g_graphicsUp = false;
     Step("save controls");
+    if (GraphicsEnabled && Options.plyName[0]) SaveControls(Options.plyName);
     Step("save views");
     SaveCustomView();
     if (!SaveUserViews()) Log("The user view settings could not be saved");
@@ -408,6 +470,9 @@ void ShutDown() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Lines reach a pipe (setup.sh, a service log) in the order they were
+    // written, beside the errors on the unbuffered standard error.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     // The arguments form one command-line text, as options run on to the
     // next "/" whatever the shell split them into.
     std::string arguments;
@@ -418,7 +483,7 @@ int main(int argc, char** argv) {
     static char argument[8192];
     if (arguments.size() >= sizeof argument) {
         plat::MessageBox("VKR", "Invalid command line");
-        return 1;
+        return EXIT_START_UP_FAILED;
     }
     std::memcpy(argument, arguments.c_str(), arguments.size() + 1);
 
@@ -432,19 +497,27 @@ int main(int argc, char** argv) {
                               " " + arguments;
     // A link or a file for an instance that already runs is handed over,
     // and this one ends.
-    if (!HandleUrlOrFileArgument(commandLine.c_str(), argument)) return 0;
+    const int handled = HandleUrlOrFileArgument(commandLine.c_str(), argument);
+    if (handled == ARGUMENT_REFUSED) return EXIT_START_UP_FAILED;
+    if (handled == ARGUMENT_DONE) return 0;
     // The folder may have changed to the program's own for a file argument.
     if (!AnotherInstanceFound) AnotherInstanceFound = plat::HandOverInstanceRunning();
 
     plat::InstallTerminationHandlers();
     std::printf("Velkor %s\n", ProgramVersionText);
-    ResetLog();
+    if (!InDataFolder()) return EXIT_START_UP_FAILED;
+    // The log of an instance that runs in this folder stays whole: a second
+    // start adds its lines after the running one's.
+    if (AnotherInstanceFound)
+        StartLogBesideRunningInstance();
+    else
+        ResetLog();
     LogVersion();
 
-    if (StartUp(argument) != 0) {
+    if (const int failed = StartUp(argument)) {
         PrintSteps("Start-up failed after");
         std::printf("See %s\n", LogFileName());
-        return 1;
+        return failed;
     }
     PrintSteps("Started");
 
@@ -456,16 +529,20 @@ int main(int argc, char** argv) {
         HotLapShots shots;
         const bool pictures = HotLapPicturesWanted() && shots.Start();
         const int code = VerifyHotLapReplay(HotLapCheckReplay, HLVC_LAP_DATA_NAME, &report, pictures ? &shots : nullptr);
-        std::printf("Hot-lap check of %s\n", HotLapCheckReplay);
-        if (report.track[0]) std::printf("  track:  %s\n  car:    %s\n", report.track, report.car);
+        LogAndPrintF("Hot-lap check of %s", HotLapCheckReplay);
+        if (report.track[0]) {
+            LogAndPrintF("  track:  %s", report.track);
+            LogAndPrintF("  car:    %s", report.car);
+        }
         if (report.storedLap)
-            std::printf("  stored lap: %u:%02u.%02u\n", report.storedLap / 6000, report.storedLap / 100 % 60,
-                        report.storedLap % 100);
+            LogAndPrintF("  stored lap: %u:%02u.%02u", report.storedLap / 6000, report.storedLap / 100 % 60,
+                   report.storedLap % 100);
         if (report.drivenLap)
-            std::printf("  verified lap: %u:%02u.%02u\n", report.drivenLap / 6000,
-                        report.drivenLap / 100 % 60, report.drivenLap % 100);
-        std::printf("  lap data: %s\n", report.lapDataFile[0] ? report.lapDataFile : "none written");
-        std::printf("  exit code %d: %s\n", code, HotLapExitText(code));
+            LogAndPrintF("  verified lap: %u:%02u.%02u", report.drivenLap / 6000, report.drivenLap / 100 % 60,
+                   report.drivenLap % 100);
+        LogAndPrintF("  lap data: %s", report.lapDataFile[0] ? report.lapDataFile : "none written");
+        if (report.problem[0]) LogAndPrintF("  replay: %s", report.problem);
+        LogAndPrintF("  exit code %d: %s", code, HotLapExitText(code));
         if (HotLapPicturesWanted()) PrintHotLapPictures(shots, pictures);
         plat::RequestExitCode(code);
         QuitFlag = 1;

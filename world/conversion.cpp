@@ -17,6 +17,7 @@
 namespace {
 
 const ConversionContent g_content = {};  // no track's content is delivered with this program
+const ConversionContent* g_active = &g_content;
 
 bool StartsWithTyre(const char* name) { return std::strncmp(name, "tyre", 4) == 0; }
 
@@ -90,7 +91,9 @@ TrackPath* PathOf(World* w, int configuration) {
 
 }  // namespace
 
-const ConversionContent& DefaultConversionContent() { return g_content; }
+const ConversionContent& DefaultConversionContent() { return *g_active; }
+
+void UseConversionContent(const ConversionContent* content) { g_active = content ? content : &g_content; }
 
 void ConvertFileModels(World* w, const ModelAccess& a, const ConversionContent& c) {
     if (!w) return;
@@ -215,3 +218,41 @@ void ApplyOldModelFlags(World*, int32_t, int, const ModelAccess&) {}
 void ClearOldModelMaterialFlags(World* w, int32_t model, int, const ModelAccess& a) {
     if (a.sourceKind(w, model) == 0) a.clearMaterialFlags(w, model);
 }
+
+namespace {
+// The model object flag whose light data an old world file does not carry.
+constexpr uint32_t kObjectUnlitFlag = 4;
+constexpr int32_t kNoModel = 0xFFFF;
+}  // namespace
+
+void ConvertOldFileModel(World* w, int32_t model, int subVersion, int trackIndex, const ModelAccess& a) {
+    if (subVersion == 0) ApplyOldModelFlags(w, model, trackIndex, a);
+    if (subVersion <= 1) ClearOldModelMaterialFlags(w, model, trackIndex, a);
+}
+
+bool DropsOldPresetLight(World* w, WorldObject* object, int subVersion, const ModelAccess& a) {
+    if (subVersion >= 5 || !object) return false;
+    const int32_t* ref = WorldObjectModelIndex(object);
+    if (!ref || *ref == kNoModel || *ref < 0 || *ref >= a.modelCount(w)) return false;
+    return a.sourceKind(w, *ref) == 0 && (a.objectFlags(w, *ref) & kObjectUnlitFlag) != 0;
+}
+
+void RebuildOldLayoutObjects(World* w, const ModelAccess& a) {
+    if (!w) return;
+    for (int32_t i = 0; i < w->objectCount; i++) {
+        WorldObject* o = w->objects[i];
+        if (!o || o->GetType() != WOT_LAYOUT) continue;
+        const int32_t* ref = LayoutObjectModelIndex(o);
+        if (!ref || *ref == kNoModel || *ref < 0 || *ref >= a.modelCount(w)) continue;
+        if (a.physicsKind(w, *ref) != 0 || !a.hasObject3D(w, *ref)) continue;
+        static_cast<MeshObject*>(o)->Rebuild(true);
+    }
+}
+
+int LayoutConversionTable(const World* w, const ConversionContent& c) {
+    if (!w || !w->shortName[0]) return -1;
+    for (int i = 0; i < LAYOUT_CONVERSION_SITES; i++)
+        if (c.sites[i] && std::strncmp(c.sites[i], w->shortName, 2) == 0) return i;
+    return -1;
+}
+

@@ -32,6 +32,8 @@ struct ModelAccess {
     const char* (*catalogueName)(int32_t index);   // 1..191; none when unnamed
     bool (*removeModel)(World* w, int32_t model);  // the last model moves into the slot
     int32_t (*modelCount)(World* w);
+    uint32_t (*objectFlags)(World* w, int32_t model);  // the 3D object's flags; 0 without one
+    bool (*hasObject3D)(World* w, int32_t model);
 };
 const ModelAccess& DefaultModelAccess();
 
@@ -78,6 +80,9 @@ struct ObjectCorrection {
     int field;
 };
 
+// The two-letter site codes of the old layouts' conversion tables: the
+// site numbered n (1..7) converts through table n - 1.
+constexpr int LAYOUT_CONVERSION_SITES = 7;
 // The rows of a layout conversion table.
 struct LayoutConversionRow {
     uint8_t oldIndex, newIndex, flags, headingOffset;
@@ -94,8 +99,12 @@ struct ConversionContent {
     int correctionCount;
     const LayoutConversionRow* tables[LAYOUT_CONVERSION_TABLES];
     int tableRows[LAYOUT_CONVERSION_TABLES];
+    const char* sites[LAYOUT_CONVERSION_SITES];  // none: no site
 };
 const ConversionContent& DefaultConversionContent();
+// The content the loader and the layout reader use (none: the empty lists);
+// the track content that comes with old tracks is installed here.
+void UseConversionContent(const ConversionContent* content);
 
 // Old world files (world flags bit 4 clear, physics version above 15, game
 // version above 14): every layout and model object's model index moves 192
@@ -121,5 +130,18 @@ bool ConvertLayoutRecord(uint8_t record[8], int table, const ConversionContent& 
 void ApplyOldModelFlags(World* w, int32_t model, int trackIndex, const ModelAccess& access);
 void ClearOldModelMaterialFlags(World* w, int32_t model, int trackIndex, const ModelAccess& access);
 
+// What the loader does for old sub-versions: after each file model read
+// (sub-version 0 the model flags by name, sub-versions 0 and 1 the
+// material flags); whether a mesh object's light data of a preset are
+// dropped again (below sub-version 5, a model of an Object3D whose flags
+// have bit 2); and, for world files without flags bit 4, the rebuild of
+// every layout object of a static model with a 3D object.
+void ConvertOldFileModel(World* w, int32_t model, int subVersion, int trackIndex, const ModelAccess& access);
+bool DropsOldPresetLight(World* w, WorldObject* object, int subVersion, const ModelAccess& access);
+void RebuildOldLayoutObjects(World* w, const ModelAccess& access);
+// The conversion table of an old layout record on the loaded track: the
+// table of the site whose code is the world's track prefix, -1 when the
+// track is none of them.
+int LayoutConversionTable(const World* w, const ConversionContent& content);
 // The colour index of a layout object (none for other objects).
 uint8_t* LayoutObjectColourIndex(WorldObject* object);

@@ -479,7 +479,8 @@ void ShowLayoutRouteMessage() {
     Msg(LayoutRoute.message, LayoutRoute.status == 2 ? ErrorColour() : InfoColour());
 }
 
-int LayoutCheckpointCount() { return LayoutRoute.lineCount > 0 ? LayoutRoute.lineCount - 1 : -1; }
+// The line counts as the first checkpoint, as on the world's own route.
+int LayoutCheckpointCount() { return LayoutRoute.lineCount > 0 ? LayoutRoute.lineCount : -1; }
 bool LayoutHasStartPosition() { return LayoutHasRoute != 0; }
 void LayoutStartPosition(FixVec* position, float* heading) {
     *position = LayoutRoute.start;

@@ -8,6 +8,7 @@
 #include "car/services.h"
 #include "platform/files.h"
 #include "world/layout.h"
+#include "world/conversion.h"
 #include "world/layoutobject.h"
 #include "world/services.h"
 #include "world/world.h"
@@ -22,6 +23,8 @@ constexpr uint8_t kTransferComplete[4] = {23, 0, 0, 0};
 // The old-flags correction: revisions below 7 stored heights above 127 and
 // the keep-height bit in other ways.
 constexpr uint8_t kOldFlagsRevision = 7;
+// Revisions up to this named the models of their site's own list.
+constexpr int kLastSiteRevision = 2;
 
 void CorrectOldFlags(LayoutRecord* r) {
     if (r->height > 127) r->height = 0;
@@ -151,7 +154,7 @@ bool CreateEmptyLayout(const char* path) {
 }
 
 bool ReadLayoutBody(DataFile* s, int32_t version, LayoutRecord* records, int32_t* count, uint8_t* raceLength,
-                    const char** error) {
+                    const char** error, bool siteConversion) {
     *count = 0;
     auto refuse = [&](const char* why) {
         if (error) *error = why;
@@ -164,9 +167,19 @@ bool ReadLayoutBody(DataFile* s, int32_t version, LayoutRecord* records, int32_t
     const uint8_t length = uint8_t(s->ReadByte());
     const int revision = s->ReadByte();
     if (revision > LAYOUT_REVISION) return refuse("Layout file of an unknown revision");
+    // The oldest revisions named the models of their site's own list.
+    const int table = siteConversion && revision <= kLastSiteRevision
+                          ? LayoutConversionTable(CurrentWorld, DefaultConversionContent())
+                          : -1;
     if (n < 0 || n > kMaxRecords || !s->Holds(n, 8)) return refuse("Layout object count out of range");
     for (int32_t i = 0; i < n; i++) {
         LayoutRecord r = ReadRecord(s);
+        if (table >= 0 && r.index < LAYOUT_ROUTE_CHECKER && r.flags == 0) {
+            uint8_t bytes[sizeof r];
+            std::memcpy(bytes, &r, sizeof bytes);
+            ConvertLayoutRecord(bytes, table, DefaultConversionContent());
+            std::memcpy(&r, bytes, sizeof r);
+        }
         if (revision < kOldFlagsRevision) CorrectOldFlags(&r);
         if (!RecordInRange(r)) return refuse("Layout object of an unknown model");
         records[i] = r;
@@ -186,7 +199,7 @@ bool ReadLayoutFileRecords(const char* path, LayoutRecord* records, int32_t* cou
         if (error) *error = e;
         return false;
     }
-    const bool ok = ReadLayoutBody(&s, version, records, count, raceLength, error);
+    const bool ok = ReadLayoutBody(&s, version, records, count, raceLength, error, true);
     s.Close();
     return ok;
 }
@@ -194,7 +207,9 @@ bool ReadLayoutFileRecords(const char* path, LayoutRecord* records, int32_t* cou
 bool ReadLayoutRecords(DataFile* s, int32_t version, uint8_t* raceLength, int mode, const char** error) {
     static LayoutRecord records[kMaxRecords];
     int32_t n = 0;
-    if (!ReadLayoutBody(s, version, records, &n, raceLength, error)) return false;
+    // Only the readers that apply the race length (lessons) convert old
+    // sites' records; a replay's copy is taken as it was recorded.
+    if (!ReadLayoutBody(s, version, records, &n, raceLength, error, raceLength != nullptr)) return false;
     if (mode != 1 && mode != 2) return true;
     bool start = false, route = false;
     for (int32_t i = 0; i < n; i++) {

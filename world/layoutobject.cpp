@@ -612,6 +612,14 @@ const char* AccessCatalogueName(int32_t index) {
 }
 bool AccessRemove(World* w, int32_t m) { return w->RemoveObjectModel(m); }
 int32_t AccessCount(World* w) { return w->modelCount; }
+uint32_t AccessObjectFlags(World* w, int32_t m) {
+    const ObjectModelEntry* e = EntryOf(w, m);
+    return e && e->GetObject3D() ? ModelObjectFlags(e->GetObject3D()) : 0;
+}
+bool AccessHasObject3D(World* w, int32_t m) {
+    const ObjectModelEntry* e = EntryOf(w, m);
+    return e && e->GetObject3D();
+}
 
 const ModelAccess g_access = {AccessName,
                               AccessSetName,
@@ -622,7 +630,9 @@ const ModelAccess g_access = {AccessName,
                               AccessClearMaterialFlags,
                               AccessCatalogueName,
                               AccessRemove,
-                              AccessCount};
+                              AccessCount,
+                              AccessObjectFlags,
+                              AccessHasObject3D};
 
 }  // namespace
 

@@ -73,6 +73,10 @@ struct PathNode {
     int32_t ProbeSurface(int32_t* onRoad);
     // Lateral offsets -1, 0, +1 m and weights 0.
     void SetDefaultRubber();
+    // A car drove over the node at a lateral offset (m): the rubber point
+    // nearest to it gains weight and moves a little towards the line
+    // driven, the points kept in their left-to-right order.
+    void LearnDrivenLine(float lateral);
 
     // Exchanges two whole nodes (lists included).
     static void Swap(PathNode& a, PathNode& b);

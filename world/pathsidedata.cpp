@@ -1,6 +1,7 @@
 // The path side data file of the current closed-lap path: the lateral
 // offset and weight of the three rubber points of every main node, kept in
 // the knowledge folder under the track code.
+#include <cmath>
 #include <cstdio>
 
 #include "base/datafile.h"
@@ -84,4 +85,26 @@ bool World::SavePathSideData() {
         return false;
     }
     return true;
+}
+
+namespace {
+// Each pass over a node takes this share of the way to full weight, and
+// moves its nearest rubber point this share of the way to the line driven:
+// a line driven by a few hundred cars is darkened, one car leaves a trace.
+constexpr float kLearnWeight = 1.0f / 512.0f;
+constexpr float kLearnMove = 1.0f / 64.0f;
+}  // namespace
+
+void PathNode::LearnDrivenLine(float lateral) {
+    if (!(lateral == lateral)) return;  // not a number: nothing is learnt
+    int nearest = 0;
+    for (int k = 1; k < PATH_RUBBER_POINTS; ++k)
+        if (std::fabs(rubber[k].lateral - lateral) < std::fabs(rubber[nearest].lateral - lateral)) nearest = k;
+    RubberPoint& r = rubber[nearest];
+    r.weight += (1.0f - r.weight) * kLearnWeight;
+    float moved = r.lateral + (lateral - r.lateral) * kLearnMove;
+    if (nearest > 0 && moved < rubber[nearest - 1].lateral) moved = rubber[nearest - 1].lateral;
+    if (nearest < PATH_RUBBER_POINTS - 1 && moved > rubber[nearest + 1].lateral)
+        moved = rubber[nearest + 1].lateral;
+    r.lateral = moved;
 }

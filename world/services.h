@@ -352,6 +352,8 @@ void ModelObjectFree(Object3D* object);
 const char* ModelObjectName(const Object3D* object);
 void ModelObjectSetName(Object3D* object, const char* name);
 void ModelObjectClearMaterialFlag(Object3D* object);
+// The flags the model object was read with.
+uint32_t ModelObjectFlags(const Object3D* object);
 // The centre and radius of the object's level 0 (16.16); false when empty.
 bool ModelObjectBounds(Object3D* object, FixVec* centre, int32_t* radius);
 // The level count; distances (when given, 8 entries) the switch distances in

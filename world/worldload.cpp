@@ -46,6 +46,10 @@ namespace {
 constexpr int32_t kOldestVersion = 250;
 constexpr int32_t kHighestVersion = 251;
 constexpr int kHighestSubVersion = 5;
+// Below this sub-version the track with this index reads its visible
+// objects after its light data.
+constexpr int kVisibleObjectsSubVersion = 3;
+constexpr int kSeparateVisibleObjectsTrack = 6;
 constexpr int kNameBytesShort = 16;
 constexpr int kNameBytesLong = 32;
 constexpr int kPresetStoredBytes = 68;  // the smallest preset record
@@ -235,12 +239,18 @@ bool LoadLightingStep(World* w) {
             auto* m = static_cast<MeshObject*>(o);
             if (!PresetLightData::Read(&m->lightData[p], side, w->fileVersion))
                 return Refuse(w, "light data");
+            // Older files stored light data for models that take none.
+            if (DropsOldPresetLight(w, o, w->subVersion, DefaultModelAccess())) m->FreePresetLight(p);
         }
     }
-    if (!(w->worldFlags & WORLDF_COLOURS_AND_STARTS) && PhysicsVersion > 15 && GameVersion > 14)
-        w->worldFlags |= WORLDF_COLOURS_AND_STARTS;
+    if (!(w->worldFlags & WORLDF_COLOURS_AND_STARTS)) {
+        RebuildOldLayoutObjects(w, DefaultModelAccess());
+        if (PhysicsVersion > 15 && GameVersion > 14) w->worldFlags |= WORLDF_COLOURS_AND_STARTS;
+    }
+    bool visibleRead = false;
     if (!(w->worldFlags & WORLDF_FIXUPS_APPLIED)) {
         w->LoadVisibleObjects();
+        visibleRead = true;
         w->worldFlags |= WORLDF_FIXUPS_APPLIED;
     } else {
         for (int32_t i = 0; i < w->objectCount; i++) {
@@ -251,6 +261,10 @@ bool LoadLightingStep(World* w) {
     }
     w->worldStream.Close();
     w->lightsStream.Close();
+    // The oldest files of one track kept their visible objects apart.
+    if (w->subVersion < kVisibleObjectsSubVersion && !visibleRead &&
+        w->GetTrackIndex() == kSeparateVisibleObjectsTrack)
+        w->LoadVisibleObjects();
     w->ApplyOpeningVariant();
     w->loadCounter = 0;
     SetLoadStatus(Tx(TX_3a_prgbmptx));
@@ -478,9 +492,14 @@ bool World::LoadStep() {
             // Without the catalogue file its models stay absent: layout records
             // of them are refused, the track itself still loads.
             if (catalogue) LoadObjectModelFile(models, nullptr);
-            for (int32_t i = 0; i < n; i++)
+            const int track = GetTrackIndex();
+            for (int32_t i = 0; i < n; i++) {
                 if (!ObjectModelEntry::Read(models[first + i], s, fileVersion))
                     return Refuse(this, "object models");
+                // Old sub-versions named some model properties only by the
+                // model's name.
+                if (catalogue) ConvertOldFileModel(this, first + i, subVersion, track, DefaultModelAccess());
+            }
             SetLoadStatus(Tx(TX_3a_prglgtsc));
             loadState = 4;
             return false;

@@ -4,7 +4,10 @@
 #include <memory>
 
 #include "car/car_fixture.h"
+#include "car/wheel.h"
 #include "net/flow.h"
+#include "net/session.h"
+#include "race/session.h"
 #include "world/world.h"
 
 namespace {
@@ -184,6 +187,122 @@ TEST(CarLaps, WithoutSplitsTheLineAfterTheStartIsNoLap) {
     GameViewFlags.raceRunning = false;
     again.PrepareForStart();
     EXPECT_EQ(again.nextSplit, 2u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CarLaps, TheLineFinishesARaceByItsDistanceOrOnceTheWinnerIsInAndEndsQualifyingOutOfTime) {
+    struct Case {
+        const char* what;
+        uint8_t laps;        // laps code
+        uint8_t raceState;   // 0 race, 2 qualifying
+        uint16_t lapsBefore;
+        uint8_t results;     // the winner is in
+        uint8_t qualifyingMinutes;
+        bool finished;
+        const char* tag;
+    };
+    const Case cases[] = {
+        {"the one lap of a one-lap race", 1, 0, 0, 0, 0, true, "FINISHED"},
+        {"the second of three laps", 3, 0, 1, 0, 0, false, ""},
+        {"any lap once the winner is in", 3, 0, 0, 1, 0, true, "FINISHED"},
+        {"an hour race before its hour", 191, 0, 5, 0, 0, false, ""},
+        {"qualifying out of time", 3, 2, 2, 0, 1, true, "QUALIFYING OVER"},
+        {"qualifying in time", 3, 2, 2, 0, 30, false, ""},
+    };
+    for (const Case& k : cases) {
+        LapScene s;
+        ASSERT_TRUE(s.car);
+        Car& c = *s.car;
+        s.world.checkpointCount = 1;
+        s.race->laps = k.laps;
+        s.race->startSeconds = 0;
+        s.race->resultCount = k.results;
+        s.race->qualifyingMinutes = k.qualifyingMinutes;
+        Session.raceState = k.raceState;
+        c.lapsCompleted = k.lapsBefore;
+        c.nextSplit = 2;  // the line due
+        c.stepCounter = 10000;
+        s.race->stepCounter = 10000;  // 100 s into the session
+        c.CrossCheckpoint(1);
+        EXPECT_EQ(c.finished != 0, k.finished) << k.what;
+        EXPECT_STREQ(c.statusTag, k.tag) << k.what;
+        Session.raceState = 0;
+    }
+}
+
+TEST(CarLaps, TheLastSplitSetsTheNextHotLapValidByTheWheelsOffTheRoad) {
+    struct Case {
+        int offRoad;  // wheels in contact with ground that is no road
+        uint32_t next;
+    } cases[] = {{0, HOT_LAP_VALID}, {2, HOT_LAP_VALID}, {3, HOT_LAP_INVALID}, {4, HOT_LAP_INVALID}};
+    for (const Case& k : cases) {
+        LapScene s;
+        ASSERT_TRUE(s.car);
+        Car& c = *s.car;
+        ASSERT_GE(c.wheelCount, 4);
+        s.race->hotLapTiming = 1;
+        s.race->nextLapState = HOT_LAP_NONE;
+        for (int i = 0; i < c.wheelCount; ++i) {
+            c.wheels[i].inContact = 1;
+            c.wheels[i].surfaceIndex = i < k.offRoad ? 4 : 0;  // grass, asphalt
+        }
+        ASSERT_FALSE(SurfaceTable[4].road);
+        ASSERT_TRUE(SurfaceTable[0].road);
+        c.nextSplit = 2;
+        c.CrossCheckpoint(2);
+        EXPECT_EQ(s.race->nextLapState, HOT_LAP_NONE) << "split 2 of 3 is not the last";
+        c.CrossCheckpoint(3);
+        EXPECT_EQ(s.race->nextLapState, k.next) << k.offRoad << " wheels off";
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CarLaps, ACarAtRestCountsItsStillStepsUnlessSomethingTouchesIt) {
+    std::unique_ptr<Car> car(carfx::LoadCar("BNB")), other(carfx::LoadCar("BNB"));
+    ASSERT_TRUE(car && other);
+    PhysicsObjectList list{};
+    SetActivePhysicsList(&list);
+    list.Add(car.get());
+    for (Car* c : {car.get(), other.get()}) {
+        c->engine.running = 0;
+        c->engine.engineSpeed = 0.0f;
+        c->speed = 0.0f;
+        c->angularVelocity = Vec3f{0.0f, 0.0f, 0.0f};
+        c->predictedPosition = c->referencePosition = FixVec{0, 0, 0};
+    }
+    int fired = 0;
+    for (int i = 0; i < 100; ++i) fired += car->CountStillSteps();
+    EXPECT_EQ(fired, 1) << "on the 100th still step";
+    EXPECT_EQ(car->stillSteps, 0) << "and the count starts again";
+    // A car standing in it keeps it awake; a running engine too.
+    list.Add(other.get());
+    for (int i = 0; i < 150; ++i) EXPECT_EQ(car->CountStillSteps(), 0);
+    list.Remove(other.get());
+    car->engine.running = 1;
+    for (int i = 0; i < 150; ++i) EXPECT_EQ(car->CountStillSteps(), 0);
+    ClearActivePhysicsList();
+}
+
+TEST(CarLaps, LampTimersRunWhileTheirLampsAreOnAndWrapAtTheirCycles) {
+    std::unique_ptr<Car> car(carfx::LoadCar("BNB"));
+    ASSERT_TRUE(car);
+    car->lampTimers[0] = car->lampTimers[1] = 0;
+    car->indicator = 0;
+    car->pitLimiter = 0;
+    for (int i = 0; i < 10; ++i) car->StepLampTimers();
+    EXPECT_EQ(car->lampTimers[0], 0);
+    EXPECT_EQ(car->lampTimers[1], 0);
+    car->indicator = 3;
+    car->pitLimiter = 60;
+    for (int i = 0; i < 105; ++i) car->StepLampTimers();
+    EXPECT_EQ(car->lampTimers[0], 50) << "1050 ms wraps at 1000";
+    EXPECT_EQ(car->lampTimers[1], 150) << "1050 ms wraps at 300 three times";
 }
 
 }  // namespace

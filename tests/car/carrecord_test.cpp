@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "car/car_fixture.h"
 #include "net/flow.h"
+#include "net/session.h"
 
 namespace {
 
@@ -195,29 +197,35 @@ TEST(CarControls, SteeringInputToAngle) {
 
 namespace {
 
+// The control packets the car sends to the host (handed to the handler on
+// this side, which decides).
+std::vector<std::vector<uint8_t>> g_toHost;
+void RecordControl(const uint8_t* p, int, int n) { g_toHost.emplace_back(p, p + n); }
+
 TEST(CarRecords, WrongWayWarnsOnceAtFifteen) {
     auto car = Load("BNB");
     ASSERT_TRUE(car);
-    ClearOutgoingBundle();
+    ResetLocalSession();
+    g_toHost.clear();
+    SessionHooks.onControlPacket = RecordControl;
     car->gear = 1;
     car->inputs[INPUT_THROTTLE] = 65535;  // in neutral the throttle does not count
     for (int i = 0; i < 14; ++i) car->CheckWrongWay(1, false);
-    EXPECT_EQ(BundleMessageCount(), 0);
+    EXPECT_EQ(g_toHost.size(), 0u);
     car->CheckWrongWay(1, false);
-    ASSERT_EQ(BundleMessageCount(), 1);
-    int length = 0;
-    const uint8_t* p = BundleMessage(0, &length);
-    EXPECT_EQ(length, 4);
-    EXPECT_EQ(p[0], 'D');
-    EXPECT_EQ(p[2], 0);
+    ASSERT_EQ(g_toHost.size(), 1u);
+    EXPECT_EQ(g_toHost[0].size(), 4u);
+    EXPECT_EQ(g_toHost[0][0], 'D');
+    EXPECT_EQ(g_toHost[0][2], 0);
     for (int i = 0; i < 10; ++i) car->CheckWrongWay(1, false);
-    EXPECT_EQ(BundleMessageCount(), 1);
+    EXPECT_EQ(g_toHost.size(), 1u);
     // In gear with the throttle open it counts six a call: 25 + 6 x 4 = 49.
     car->gear = 3;
     for (int i = 0; i < 4; ++i) car->CheckWrongWay(2, true);
-    ASSERT_EQ(BundleMessageCount(), 2);
-    p = BundleMessage(1, &length);
-    EXPECT_EQ(p[2], 3);  // a computer driver's action
+    ASSERT_EQ(g_toHost.size(), 2u);
+    EXPECT_EQ(g_toHost[1][2], 3);  // a computer driver's action
+    EXPECT_EQ(BundleMessageCount(), 0) << "control packets are no game messages";
+    SessionHooks = PacketHooks{};
 }
 
 TEST(CarRecords, ATemperatureOneStepOffIsNotTaken) {

@@ -12,10 +12,12 @@
 
 #include "car/car_fixture.h"
 #include "car/impacts.h"
+#include "car/physics_fixture.h"
 #include "car/worldstep.h"
 #include "net/flow.h"
 #include "race/car_access.h"
 #include "race/progress.h"
+#include "scene/effects.h"
 #include "world/collision.h"
 #include "world/material.h"
 #include "world/pathlocator.h"
@@ -353,6 +355,34 @@ TEST(TrackLap, AHardWallStrikeDentsTheCarAndAGentleTouchDoesNot) {
     EXPECT_EQ(gentleDents, 0);
     EXPECT_GT(hardDents, 0);
     EXPECT_GT(hard, 20);  // some 0.1 m or more of a 2.6 m wheelbase
+}
+
+TEST(TrackLap, TheDrawnWorldStepGathersTheShadowListsOfCarsAndOfNothingElse) {
+    TrackScene s;
+    ASSERT_TRUE(s.track.opened);
+    ASSERT_TRUE(s.car);
+    s.PlaceOnGrid(0);
+    StartPosition other;
+    s.world()->GetStartPosition(&other, 1, 0, 0);
+    RayHit ground;
+    ASSERT_TRUE(GroundHitBelow(other.x, other.y, &ground));
+    PhysicsObject box;
+    fixture::BoxShape shape;  // 1 x 1 x 0.8 m, 0.4 m up
+    shape.hz = 0.4f;
+    shape.density = 50.0f;
+    ASSERT_TRUE(fixture::BuildBox(&box, shape, FixVec{other.x, other.y, ground.hitPoint.z + 26214}));
+    s.list.Add(&box);
+    ReleaseCarShadowList(s.car.get());
+    ReleaseCarShadowList(&box);
+    WorldPhysicsStep(&s.list, 0);  // a step of a frame that still runs others: not drawn
+    EXPECT_EQ(GetCarShadowList(s.car.get()), nullptr) << "nothing gathered for an undrawn step";
+    WorldPhysicsStep(&s.list, 2);  // the frame's only step, drawn after it
+    const CarShadowList* list = GetCarShadowList(s.car.get());
+    ASSERT_NE(list, nullptr);
+    EXPECT_GT(list->count, 0) << "the road under the car";
+    EXPECT_EQ(GetCarShadowList(&box), nullptr) << "a box casts no gathered shadow";
+    s.list.Remove(&box);
+    ReleaseCarShadowList(s.car.get());
 }
 
 }  // namespace

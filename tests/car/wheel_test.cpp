@@ -409,3 +409,79 @@ TEST(WheelValues, ValuesThatAreNotNumbersBecomeZero) {
     EXPECT_EQ(w.suspensionType, SUSPENSION_RIGID);
     EXPECT_EQ(w.bumpDamping, 2500.0f);
 }
+
+TEST(WheelValues, EveryCheckedValueThatIsNotANumberBecomesZeroAndTheOthersStay) {
+    CarAxle axle;
+    FillAxle(&axle);
+    CarWheel fresh;
+    MakeWheel(&fresh, axle);
+    using F = float CarWheel::*;
+    const struct {
+        const char* name;
+        F field;
+    } floats[] = {
+        {"staticHubHeight", &CarWheel::staticHubHeight},
+        {"springRate", &CarWheel::springRate},
+        {"bumpDamping", &CarWheel::bumpDamping},
+        {"reboundDamping", &CarWheel::reboundDamping},
+        {"spinInertia", &CarWheel::spinInertia},
+        {"brakeTorque", &CarWheel::brakeTorque},
+        {"toeOffset", &CarWheel::toeOffset},
+        {"maxCompression", &CarWheel::maxCompression},
+        {"unsprungMass", &CarWheel::unsprungMass},
+        {"side", &CarWheel::side},
+        {"coldPressure", &CarWheel::coldPressure},
+        {"airMass", &CarWheel::airMass},
+        {"baseArmAngle", &CarWheel::baseArmAngle},
+        {"axleAngleCos", &CarWheel::axleAngleCos},
+        {"axleAngleSin", &CarWheel::axleAngleSin},
+        {"trailingArmLength", &CarWheel::trailingArmLength},
+        {"compressionThreshold", &CarWheel::compressionThreshold},
+        {"compressionDamageRate", &CarWheel::compressionDamageRate},
+        {"sideThreshold", &CarWheel::sideThreshold},
+        {"sideDamageRate", &CarWheel::sideDamageRate},
+        {"travelOffset", &CarWheel::travelOffset},
+        {"upperArmShortening", &CarWheel::upperArmShortening},
+        {"lowerArmShortening", &CarWheel::lowerArmShortening},
+        {"rimHeat", &CarWheel::rimHeat},
+        {"airHeat", &CarWheel::airHeat},
+        {"preloadForce", &CarWheel::preloadForce},
+    };
+    for (const auto& f : floats) {
+        for (const float bad : {NAN, INFINITY, -INFINITY}) {
+            CarWheel w = fresh;
+            w.*f.field = bad;
+            CarWheel::CheckValues(&w);
+            EXPECT_EQ(w.*f.field, 0.0f) << f.name << " " << bad;
+            // Nothing else moved.
+            w.*f.field = fresh.*f.field;
+            EXPECT_EQ(std::memcmp(&w, &fresh, sizeof w), 0) << f.name;
+        }
+    }
+    for (int i = 0; i < 2; ++i) {
+        CarWheel w = fresh;
+        w.instantCentre[i] = NAN;
+        CarWheel::CheckValues(&w);
+        EXPECT_EQ(w.instantCentre[i], 0.0f) << "instantCentre " << i;
+    }
+    using V = Vec3f CarWheel::*;
+    const struct {
+        const char* name;
+        V field;
+    } vectors[] = {
+        {"nominalPosition", &CarWheel::nominalPosition}, {"basePosition", &CarWheel::basePosition},
+        {"lowerPivot", &CarWheel::lowerPivot},           {"upperPivot", &CarWheel::upperPivot},
+        {"upperPoint", &CarWheel::upperPoint},           {"steeringAxis", &CarWheel::steeringAxis},
+        {"axleDirection", &CarWheel::axleDirection},     {"contactOffset", &CarWheel::contactOffset},
+        {"suspensionAxis", &CarWheel::suspensionAxis},   {"hubPosition", &CarWheel::hubPosition},
+    };
+    for (const auto& v : vectors) {
+        for (int c = 0; c < 3; ++c) {
+            CarWheel w = fresh;
+            float* component = c == 0 ? &(w.*v.field).x : c == 1 ? &(w.*v.field).y : &(w.*v.field).z;
+            *component = NAN;
+            CarWheel::CheckValues(&w);
+            EXPECT_EQ(*component, 0.0f) << v.name << " component " << c;
+        }
+    }
+}

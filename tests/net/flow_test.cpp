@@ -6,6 +6,7 @@
 #include "net/packetcheck.h"
 #include "net_fixture.h"
 #include "platform/bytes.h"
+#include "support/session_helpers.h"
 
 using namespace netfix;
 
@@ -66,9 +67,9 @@ protected:
     void SetUp() override {
         InitNetLock();
         ResetNet();
-        ResetSessionStandIn();
-        Session.onGamePacket = RecordGame;
-        Session.onControlPacket = RecordControl;
+        ResetLocalSession();
+        SessionHooks.onGamePacket = RecordGame;
+        SessionHooks.onControlPacket = RecordControl;
         PacketFlow::Reset();
         ClearOutgoingBundle();
         NetTime = 0;
@@ -78,9 +79,8 @@ protected:
     }
     void TearDown() override {
         ResetNet();
-        Session.onGamePacket = nullptr;
-        Session.onControlPacket = nullptr;
-        ResetSessionStandIn();
+        SessionHooks = PacketHooks{};
+        ResetLocalSession();
         PacketFlow::Reset();
         ClearOutgoingBundle();
     }
@@ -91,13 +91,8 @@ protected:
         Session.multiplayer = true;
         Session.stepLead = FLOW_STEP_LEAD;
         Session.connectionCount = 3;
-        std::strcpy(Session.connections[0].name, "Host");
-        Session.connections[1] = ConnInfo{};
-        Session.connections[1].ucid = 7;
-        std::strcpy(Session.connections[1].name, "Mara");
-        Session.connections[2] = ConnInfo{};
-        Session.connections[2].ucid = 9;
-        std::strcpy(Session.connections[2].name, "Jon");
+        sessionfix::Connection(1, 7, "Mara", "Mara");
+        sessionfix::Connection(2, 9, "Jon", "Jon");
         Admit(l, g1, 1);
         Admit(l, g2, 2);
         std::strcpy(ConnTable.records[g1->position].userName, "Mara");
@@ -121,6 +116,7 @@ protected:
 
 TEST_F(NetFlow, EmergencySendAtTheBundleLimit) {
     const Bytes big(244, 0);
+    Session.multiplayer = true;  // a host with no guest admitted yet
     QueueGamePacket(kReady.data(), 4);
     EXPECT_EQ(OutgoingBundle[0], 11);
     ClearShownMessages();
@@ -140,6 +136,33 @@ TEST_F(NetFlow, EmergencySendAtTheBundleLimit) {
     Session.mprPlayback = true;
     QueueGamePacket(kReady.data(), 4);
     EXPECT_EQ(BundleMessageCount(), 1);
+}
+
+TEST_F(NetFlow, ASinglePlayerStepOfMoreThanABundlePlaysWholeAtItsStepWithoutEmergencySend) {
+    // 32 cars setting off at the green light: 32 race events of 16 bytes,
+    // twice what a bundle holds.
+    ClearShownMessages();
+    for (int i = 0; i < 32; ++i) {
+        Bytes event(16, 0);
+        event[0] = 0x5C;
+        event[1] = uint8_t(i + 1);
+        QueueGamePacket(event.data(), 16);
+    }
+    const Bytes tail = {MP_WIND, 3, 0, 0};
+    QueueGamePacket(tail.data(), 4);
+    EXPECT_EQ(CountMessages("Emergency send"), 0);
+    EXPECT_EQ(Flow.steps, 0) << "no step closed before the step's end";
+    NetTime = 1;
+    FlushOutgoingBundle();
+    EXPECT_EQ(Flow.steps, 1);
+    PlayAll();
+    ASSERT_EQ(g_played.size(), 33u);
+    for (size_t i = 0; i < g_played.size(); ++i) {
+        EXPECT_EQ(g_played[i].step, 0) << i;
+        EXPECT_EQ(g_played[i].index, 0) << "the host's own, " << i;
+        if (i < 32) EXPECT_EQ(g_played[i].packet[1], i + 1) << "in the order queued";
+    }
+    EXPECT_EQ(g_played.back().packet, tail);
 }
 
 TEST_F(NetFlow, SinglePlayerMessagesPlayAtTheirStepInOrder) {
@@ -175,7 +198,7 @@ TEST_F(NetFlow, LagBytesAndTheirFrame) {
     Session.connections[1].measuredDifference = 40;
     Session.connections[1].echoReceived = 30;
     Session.connections[2].answerAwaited = 1;
-    Session.connections[2].sendTime = 100;
+    Session.connections[2].awaitedSince = 100;
     NetTime = 1300;  // waited 1200 hundredths for connection 2
     uint8_t frame[256];
     ASSERT_EQ(BuildLagFrame(frame), 1);
@@ -256,9 +279,15 @@ TEST_F(NetFlow, BadMessageStopsRelayAndPlay) {
         Session.connections[1].leaveReason = 0;
         Session.relayDone = false;
         ClearShownMessages();
+        TcpSendBuffer& toOther = ConnTable.records[g2.position].sendBuffer;
+        toOther.used = 0;
         Deliver(g1, BundleFrame(0, 0, c.list));
         EXPECT_FALSE(Session.relayDone) << c.what;
-        EXPECT_EQ(ConnTable.records[g2.position].sendBuffer.used, 0) << c.what;
+        // The other guest hears only the host's notice of the kick.
+        ASSERT_GE(toOther.used, 3) << c.what;
+        EXPECT_EQ(toOther.used, toOther.data[0] + 1) << c.what;
+        EXPECT_EQ(toOther.data[1], FRAME_CONTROL) << c.what;
+        EXPECT_EQ(toOther.data[2], MP_SYSTEM_MESSAGE) << c.what;
         EXPECT_EQ(Flow.steps, 0) << c.what;
         EXPECT_EQ(Session.connections[1].leaveReason, LEAVE_BAD_PACKET) << c.what;
         EXPECT_EQ(CountMessages(c.reason), 1) << c.what << ": " << LastShownMessage();
@@ -336,12 +365,16 @@ TEST_F(NetFlow, BadSenderRules) {
     ProcessMessageList(&Session.connections[1], 1, 5, overflow.data());
     EXPECT_EQ(g_played.size(), 1u) << "nothing more from it";
 
-    // The host's own list: a guest leaves its host, the host ends a live
-    // session but not a replay.
+    // The host's own list: a guest leaves its host (it says so on the link
+    // and closes it), the host ends a live session but not a replay.
     const Bytes bad = List({{MP_WIND, 0}});
     LocalIsServer = 0;
+    Listener l;
+    AdmittedPeer host;
+    Admit(l, &host, 0);
     ProcessMessageList(&Session.connections[0], 0, int(bad.size()), bad.data());
-    EXPECT_EQ(Session.leftHost, 1);
+    EXPECT_EQ(ReadAtLeast(host.far, 6), (Bytes{5, FRAME_CONTROL, MP_LEAVE, 0, 0, 0}));
+    EXPECT_EQ(ConnTable.records[host.position].socket, plat::NO_SOCKET);
     Session.connections[0].messagesRefused = 0;
     LocalIsServer = 1;
     Session.multiplayer = true;

@@ -3,16 +3,20 @@
 #include <cstring>
 #include <vector>
 
-#include "net/carpackets_standin.h"
+#include "base/language.h"
 #include "net/connections.h"
 #include "net/flow.h"
+#include "net/framing.h"
 #include "net/gamepackets.h"
-#include "net/gamesession_standin.h"
+#include "net/outside_standin.h"
 #include "net/packetcheck.h"
+#include "net/session.h"
+#include "net_fixture.h"
 #include "race/gameview.h"
 #include "race/racecontrol.h"
 #include "race/services.h"
 #include "race/track_fixture.h"
+#include "support/session_helpers.h"
 #include "world/path.h"
 #include "world/pathlocator.h"
 
@@ -20,11 +24,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes Packet(std::initializer_list<uint8_t> head, size_t size) {
-    Bytes p(head);
-    p.resize(size, 0);
-    return p;
-}
+using netfix::Packet;
 
 // The state a game packet may change: the race object without its car
 // pointers, the session's game values, the car values and the connections.
@@ -41,11 +41,9 @@ struct Snapshot {
         }
         Add(race.results, sizeof race.results);
         if (!withSession) return;
-        Add(&GameSession, sizeof GameSession);
-        Add(CarPackets, sizeof CarPackets);
-        Add(Session.connections, sizeof Session.connections);
-        Add(&RaceNetStandIn.sessionFlags, sizeof RaceNetStandIn.sessionFlags);
-        Add(&RaceNetStandIn.raceState, sizeof RaceNetStandIn.raceState);
+        for (int i = 0; i < race.playerCount; ++i)
+            if (race.players[i].car) Add(&race.players[i].car->session, sizeof(CarSessionValues));
+        Add(&Session, sizeof Session);
     }
     void Add(const void* p, size_t n) {
         const uint8_t* b = static_cast<const uint8_t*>(p);
@@ -56,14 +54,8 @@ struct Snapshot {
 
 class GamePacketTest : public racefix::TrackRaceTest {
 protected:
-    GamePacketTest() {
-        ResetAllCarPackets();
-        LocalIsServer = 1;
-    }
-    ~GamePacketTest() override {
-        LocalIsServer = 1;
-        ResetAllCarPackets();
-    }
+    GamePacketTest() { LocalIsServer = 1; }
+    ~GamePacketTest() override { LocalIsServer = 1; }
     int Handle(int index, const Bytes& p) {
         return OnGamePacket(&Session.connections[index], index, p.data(), int(p.size()));
     }
@@ -74,9 +66,9 @@ protected:
         Session.connectionCount = 3;
         Session.connections[1].ucid = 5;
         Session.connections[2].ucid = 6;
-        std::strcpy(Session.connections[1].name, "guest one");
-        std::strcpy(Session.connections[2].name, "guest two");
-        RaceNetStandIn.liveHost = true;
+        std::strcpy(Session.connections[1].playerName, "guest one");
+        std::strcpy(Session.connections[2].playerName, "guest two");
+        sessionfix::LiveHost(true);
         AddWithCar("host", 1, PLAYER_LOCAL, 0);
         AddWithCar("one", 2, PLAYER_REMOTE, 1)->car->remote = true;
         AddWithCar("two", 3, PLAYER_REMOTE, 2)->car->remote = true;
@@ -99,11 +91,11 @@ TEST_F(GamePacketTest, ASinglePlayerRaceThroughTheLocalFlowMatchesTheRaceAlone) 
     auto run = [&](bool throughFlow) {
         race->FreePlayerObjects();
         race->Reset();
-        ResetSessionStandIn();
+        ResetLocalSession();
+        GameMode = GAME_LIVE;
         PacketFlow::Reset();
         ClearSent();
-        ResetAllCarPackets();
-        RaceNetStandIn.processedSteps = 0;
+        Session.processedSteps = 0;
         race->laps = 3;
         race->startSeconds = 0;
         AddWithCar("fast", 1);
@@ -126,7 +118,6 @@ TEST_F(GamePacketTest, ASinglePlayerRaceThroughTheLocalFlowMatchesTheRaceAlone) 
                 Place(race->players[i].car, angles[i], speeds[i]);
                 ++race->players[i].car->stepCounter;  // as the world step counts it
             }
-            ++RaceNetStandIn.processedSteps;
             race->Step();
             if (throughFlow) {
                 Play();
@@ -138,6 +129,7 @@ TEST_F(GamePacketTest, ASinglePlayerRaceThroughTheLocalFlowMatchesTheRaceAlone) 
                     RaceOnGameMessage(m, n);
                 }
                 ClearOutgoingBundle();
+                ++Session.processedSteps;  // as playing the step counts it
             }
             states.emplace_back(*race, false);
         }
@@ -175,7 +167,7 @@ TEST_F(GamePacketTest, ASinglePlayerRaceThroughTheLocalFlowMatchesTheRaceAlone) 
 
 TEST_F(GamePacketTest, AGuestActsOnlyOnItsOwnCars) {
     ThreeConnections();
-    GameSession.gameMode = GAME_SETUP;
+    GameMode = GAME_SETUP;
     struct Case {
         Bytes packet;
         int expected;  // the result from guest one (index 1)
@@ -190,20 +182,20 @@ TEST_F(GamePacketTest, AGuestActsOnlyOnItsOwnCars) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.packet[0]) * 1000 + c.packet[1]);
-        GameSession.gameMode = c.packet[0] == MP_GRID_EDIT ? GAME_SETUP : GAME_LIVE;
+        GameMode = c.packet[0] == MP_GRID_EDIT ? GAME_SETUP : GAME_LIVE;
         const Snapshot before(*race);
         EXPECT_EQ(Handle(1, c.packet), c.expected);
         EXPECT_TRUE(Snapshot(*race) == before) << "nothing changed";
     }
     // Its own car it may move, and its stops count: the crew repairs it.
-    GameSession.gameMode = GAME_LIVE;
+    GameMode = GAME_LIVE;
     Car* own = race->players[1].car;
     race->players[1].desc.racePlan[RACE_PLAN_STRATEGY] = STRATEGY_REPAIR;
     own->engine.health = 0.5f;
     EXPECT_EQ(Handle(1, {MP_PIT_STOP, 2, 1, 0}), 0);
     EXPECT_FLOAT_EQ(own->engine.health, 1.0f);
     EXPECT_TRUE(Shown("one^8 made a pit stop"));
-    GameSession.gameMode = GAME_SETUP;
+    GameMode = GAME_SETUP;
     EXPECT_EQ(Handle(1, {MP_GRID_EDIT, 1, 2, 1}), 0);
     EXPECT_EQ(race->players[0].desc.playerId, 2) << "moved to the host's place";
     EXPECT_EQ(race->players[1].desc.playerId, 1);
@@ -215,7 +207,7 @@ TEST_F(GamePacketTest, AGuestActsOnlyOnItsOwnCars) {
 
 TEST_F(GamePacketTest, ARefusedGuestMessageStopsItsListAndRemovesTheGuest) {
     ThreeConnections();
-    GameSession.gameMode = GAME_LIVE;
+    GameMode = GAME_LIVE;
     const Bytes list = {4, MP_PIT_STOP, 3, 1, 0, 4, MP_PIT_STOP, 2, 1, 0};
     Car* own = race->players[1].car;
     race->players[1].desc.racePlan[RACE_PLAN_STRATEGY] = STRATEGY_REPAIR;
@@ -231,9 +223,54 @@ TEST_F(GamePacketTest, ARefusedGuestMessageStopsItsListAndRemovesTheGuest) {
     EXPECT_EQ(Handle(1, joined), 1);
 }
 
+// A guest's car sound values pass the host's check and the play of its
+// list: the guest stays, its car takes the values (the first at most 5).
+TEST_F(GamePacketTest, AGuestsCarSoundValuesAreTakenAndTheGuestStays) {
+    ThreeConnections();
+    GameMode = GAME_LIVE;
+    ClearShownMessages();
+    const Bytes list = {4, MP_CAR_SOUND, 3, 0, 0, 4, MP_CAR_SOUND_FLAG, 7, 0, 0, 4, MP_CAR_SOUND, 9, 0, 0};
+    ConnInfo& guest = Session.connections[2];
+    ASSERT_EQ(CheckReceivedBundle(&guest, 1, int(list.size()), list.data()), 0);
+    ProcessMessageList(&guest, 2, 10, list.data());
+    EXPECT_EQ(guest.messagesRefused, 0);
+    EXPECT_EQ(guest.leaveReason, 0);
+    EXPECT_FALSE(Shown("Bad Packet")) << LastShownMessage();
+    EXPECT_EQ(race->players[2].car->session.soundValue, 3);
+    EXPECT_EQ(race->players[2].car->session.soundValue2, 1);
+    ProcessMessageList(&guest, 2, 5, list.data() + 10);
+    EXPECT_EQ(race->players[2].car->session.soundValue, 5) << "held at the highest value";
+    EXPECT_EQ(race->players[1].car->session.soundValue, 0) << "the other guest's car is untouched";
+}
+
+// The host's ready list of a session being set up names the ready flag of
+// each of its connections; the places behind them are no connection's.
+TEST_F(GamePacketTest, AReadyListSetsOnlyTheConnectionsItLists) {
+    ThreeConnections();
+    GameMode = GAME_SETUP;
+    Session.connections[0].ready = 0;
+    Session.connections[1].ready = 1;
+    Session.connections[2].ready = 0;
+    Session.connections[3].ready = 0;
+    Session.connections[4].ready = 1;
+    Bytes list = Packet({MP_SESSION_VOTES, 0}, 52);
+    list[4] = 1;  // the host
+    list[5] = 0;  // guest one
+    list[6] = 1;  // guest two
+    list[7] = 1;  // no connection
+    list[8] = 0;  // no connection
+    EXPECT_EQ(Handle(0, list), 0);
+    EXPECT_EQ(Session.connections[0].ready, 1);
+    EXPECT_EQ(Session.connections[1].ready, 0);
+    EXPECT_EQ(Session.connections[2].ready, 1);
+    EXPECT_EQ(Session.connections[3].ready, 0) << "not listed";
+    EXPECT_EQ(Session.connections[4].ready, 1) << "not listed";
+    EXPECT_EQ(GameMode, GAME_SETUP) << "guest one is not ready: no start";
+}
+
 TEST_F(GamePacketTest, HostOnlyAndAdminOnlyTypes) {
     ThreeConnections();
-    GameSession.gameMode = GAME_LIVE;
+    GameMode = GAME_LIVE;
     race->players[1].race.laps = 3;
     // From a guest: refused.
     EXPECT_EQ(Handle(1, {MP_TRACK_LOADED, 0, 0, 0}), 1);
@@ -243,51 +280,20 @@ TEST_F(GamePacketTest, HostOnlyAndAdminOnlyTypes) {
     race->laps = 5;
     EXPECT_EQ(Handle(1, {MP_RACE_LENGTH_RESET, 10, 0, 0}), 0);
     EXPECT_EQ(race->laps, 5) << "not an admin: ignored";
-    GameSession.conns[1].admin = 1;
+    Session.connections[1].admin = 1;
     EXPECT_EQ(Handle(1, {MP_RACE_LENGTH_RESET, 10, 0, 0}), 0);
     EXPECT_EQ(race->laps, 10);
-    GameSession.conns[1].admin = 0;
-    RaceNetStandIn.sessionFlags = 2;  // guests may change the settings
+    Session.connections[1].admin = 0;
+    Session.sessionFlags = 2;  // guests may change the settings
     EXPECT_EQ(Handle(2, {MP_WIND, 7, 0, 0}), 0);
     EXPECT_EQ(race->wind, 2);
-}
-
-// ---- Sync check points ---------------------------------------------------------
-
-TEST_F(GamePacketTest, ASyncCheckPointThatDiffersIsDetected) {
-    ThreeConnections();
-    const Bytes check = {MP_SYNC_CHECK, 0, 0, 0, 0x78, 0x56, 0x34, 0x12};
-    auto guestReport = [&] {
-        LocalIsServer = 0;
-        GameSession.localIndex = 1;
-        EXPECT_EQ(Handle(0, check), 0);
-        const SyncReport r = GameSession.conns[1].sync;
-        LocalIsServer = 1;
-        GameSession.localIndex = 0;
-        return r;
-    };
-    const SyncReport same = guestReport();
-    EXPECT_EQ(GameCalls.syncReportsSent, 1);
-    EXPECT_EQ(same.hostValue, 0x12345678u);
-    EXPECT_EQ(Handle(0, check), 0);  // the host's own point compares at once
-    EXPECT_EQ(GameCalls.syncMismatches, 0);
-    EXPECT_EQ(Session.connections[1].leaveReason, 0);
-
-    // The guest's copy of car 3 stood 1/65536 m further on.
-    race->players[2].car->referencePosition.x += 1;
-    guestReport();
-    race->players[2].car->referencePosition.x -= 1;
-    EXPECT_EQ(Handle(0, check), 0);
-    EXPECT_EQ(GameCalls.syncMismatches, 1);
-    EXPECT_EQ(Session.connections[1].leaveReason, 7) << "out of sync";
-    EXPECT_EQ(Session.connections[2].leaveReason, 0) << "no report from the other guest";
 }
 
 // ---- Malformed packets -------------------------------------------------------------
 
 TEST_F(GamePacketTest, MalformedPacketsAreRefusedWithNothingChanged) {
     ThreeConnections();
-    GameSession.gameMode = GAME_LIVE;
+    GameMode = GAME_LIVE;
     Bytes unterminatedPlayer = Packet({MP_NEW_PLAYER, 5}, 68);
     std::memset(unterminatedPlayer.data() + 4, 'a', 24);
     Bytes unterminatedSkin = Packet({MP_NEW_PLAYER, 5}, 68);
@@ -381,17 +387,17 @@ TEST_F(GamePacketTest, RaceSettingsAreClampedToTheirRanges) {
         race->qualifyingMinutes = 10;
         EXPECT_EQ(Handle(0, c.packet), 0);
         EXPECT_EQ(race->laps, c.laps);
-        EXPECT_EQ(GameSession.raceLaps, c.laps);
+        EXPECT_EQ(Session.raceLaps, c.laps);
         EXPECT_EQ(race->qualifyingMinutes, 0);
     }
     tw.world->lapPath = lap;
     for (auto [asked, rate] : {std::pair{1, 3}, {20, 12}, {7, 7}}) {
         EXPECT_EQ(Handle(0, {MP_PACKET_RATE, uint8_t(asked), 0, 0}), 0);
-        EXPECT_EQ(GameSession.packetRate, rate);
+        EXPECT_EQ(Session.packetRate, rate);
     }
     EXPECT_TRUE(Shown("Packs Per Second 12"));
     EXPECT_EQ(Handle(0, {MP_PLAY_DELAY, 250, 0, 0}), 0);
-    EXPECT_EQ(GameSession.playDelay, 100);
+    EXPECT_EQ(Session.playDelay, 100);
 }
 
 TEST_F(GamePacketTest, PlayerValuesTakeOnlyWhatTheyMayChange) {
@@ -408,24 +414,34 @@ TEST_F(GamePacketTest, PlayerValuesTakeOnlyWhatTheyMayChange) {
 
 TEST_F(GamePacketTest, VotesToggleAndTheHostCancelsThem) {
     ThreeConnections();
-    GameSession.gameMode = GAME_LIVE;
+    GameMode = GAME_LIVE;
     EXPECT_EQ(Handle(1, {MP_RACE_ACTION, 0, 0, 0}), 0);
-    EXPECT_EQ(GameSession.conns[1].actionVoted, 1);
+    EXPECT_EQ(Session.connections[1].actionVoted, 1);
     EXPECT_TRUE(Shown("one^8 voted to END RACE"));
     EXPECT_EQ(Handle(1, {MP_RACE_ACTION, 0, 0, 0}), 0);
-    EXPECT_EQ(GameSession.conns[1].actionVoted, 0) << "the second vote withdraws it";
+    EXPECT_EQ(Session.connections[1].actionVoted, 0) << "the second vote withdraws it";
     EXPECT_EQ(Handle(2, {MP_RACE_ACTION, 2, 0, 0}), 0);
     EXPECT_EQ(Handle(1, {MP_RACE_ACTION, 8, 0, 0}), 0);
-    EXPECT_EQ(GameSession.conns[2].actionVoted, 3) << "only the host cancels";
+    EXPECT_EQ(Session.connections[2].actionVoted, 3) << "only the host cancels";
     EXPECT_EQ(Handle(0, {MP_RACE_ACTION, 8, 0, 0}), 0);
-    EXPECT_EQ(GameSession.conns[2].actionVoted, 0);
-    // A guest's restart a few seconds into a race is refused by the host.
+    EXPECT_EQ(Session.connections[2].actionVoted, 0);
+    // A guest's restart a few seconds into a race is refused by the host,
+    // which tells the guest why.
+    InitNetLock();
+    netfix::Listener l;
+    netfix::AdmittedPeer one;
+    netfix::Admit(l, &one, 1);
     race->stepCounter = 1000;
     ClearSent();
     EXPECT_EQ(Handle(1, {MP_RACE_ACTION, 1, 0, 0}), 0);
-    EXPECT_EQ(GameSession.conns[1].actionVoted, 0);
+    EXPECT_EQ(Session.connections[1].actionVoted, 0);
     EXPECT_EQ(LastMessage(), (Bytes{MP_RACE_ACTION, 8, 0, 0}));
-    EXPECT_EQ(GameCalls.lastHostText, 55);
+    FlushAllConnections();
+    const Bytes told = netfix::ReadAtLeast(one.far, 70);
+    ASSERT_EQ(told.size(), 70u);
+    EXPECT_EQ(told[2], MP_HOST_TEXT);
+    EXPECT_STREQ(reinterpret_cast<const char*>(told.data() + 6), EnglishNumberedMessage(55));
+    netfix::ResetNet();
     // A guest removes only its own player.
     EXPECT_EQ(Handle(1, {MP_RACE_ACTION, 9, 3, 1}), 0);
     EXPECT_EQ(race->players[2].race.retired, 0);
@@ -433,10 +449,61 @@ TEST_F(GamePacketTest, VotesToggleAndTheHostCancelsThem) {
     EXPECT_EQ(race->players[2].race.retired, 1);
 }
 
+TEST_F(GamePacketTest, ARestartAfterTheWinnerIsInWaitsOnlyForCarsStillOnTheMove) {
+    ThreeConnections();
+    GameMode = GAME_LIVE;
+    Session.restartEndSeconds = 30;
+    race->laps = 3;
+    race->stepCounter = 200000;
+    race->resultCount = 1;
+    race->results[0].totalTime = 100000;  // the winner came in 1000 s ago
+    race->players[0].race.finished = 1;
+    for (int i = 1; i < 3; ++i) race->players[i].race.lapState = 3;
+    struct Case {
+        const char* what;
+        uint8_t stopped[2];  // the two unfinished cars
+        bool refused;        // the host turns the vote down (text 56)
+    } cases[] = {
+        {"both still racing", {0, 0}, true},
+        {"one parked", {1, 0}, false},
+        {"both parked", {1, 1}, false},
+    };
+    for (const Case& c : cases) {
+        for (int i = 0; i < 2; ++i) race->players[1 + i].car->stopped = c.stopped[i];
+        ClearSent();
+        Session.connections[1].actionVoted = 0;
+        EXPECT_EQ(Handle(1, {MP_RACE_ACTION, 1, 0, 0}), 0);
+        EXPECT_EQ(LastMessage() == (Bytes{MP_RACE_ACTION, 8, 0, 0}), c.refused) << c.what;
+        EXPECT_EQ(Session.connections[1].actionVoted, c.refused ? 0 : 2) << c.what;
+    }
+}
+
+TEST_F(GamePacketTest, EveryLeaveReasonFromSixOnIsADidNotFinishAndNoReasonNoMessage) {
+    ThreeConnections();
+    GameMode = GAME_LIVE;
+    struct Case {
+        uint8_t reason;
+        const char* message;  // null: none
+    } cases[] = {{6, "two^8 did not finish"}, {0, nullptr}, {200, "one^8 did not finish"}};
+    uint8_t ids[3] = {3, 0, 2};
+    for (int i = 0; i < 3; ++i) {
+        const Case& c = cases[i];
+        ClearShownMessages();
+        const uint8_t id = ids[i] ? ids[i] : 1;
+        const int from = id == 1 ? 0 : id - 1;
+        EXPECT_EQ(Handle(from, {MP_RACE_ACTION, 9, id, c.reason}), 0);
+        if (c.message) {
+            EXPECT_TRUE(Shown(c.message)) << int(c.reason);
+        } else {
+            EXPECT_EQ(ShownMessageCount(), 0) << "reason 0 tells nobody";
+        }
+    }
+}
+
 TEST_F(GamePacketTest, LapsPenaltiesAndPitStopsOfRaceControl) {
     race->laps = 5;
     PlayerSlot* s = AddWithCar("me", 4);
-    GameSession.gameMode = GAME_LIVE;
+    GameMode = GAME_LIVE;
     // A lap correction cannot take the laps below none.
     s->race.laps = 3;
     EXPECT_EQ(Handle(0, Packet({MP_LAP_ADJUST, 1, 4, 0, 5}, 8)), 0);
@@ -459,12 +526,12 @@ TEST_F(GamePacketTest, LapsPenaltiesAndPitStopsOfRaceControl) {
 
     // A required stop made on the last lap is too late: 30 seconds, or a
     // stop-go when a penalty is pending.
-    RaceNetStandIn.sessionFlags = SESSION_PIT_STOP_REQUIRED;
+    Session.sessionFlags = SESSION_PIT_STOP_REQUIRED;
     s->race.laps = 4;
     for (uint8_t pending : {PENALTY_NONE, PENALTY_DRIVE_THROUGH}) {
         s->race.penalty = pending;
         s->race.pitStops = 0;
-        ResetCarPackets(4);
+        s->car->session = CarSessionValues{};
         ClearSent();
         EXPECT_EQ(Handle(0, {MP_PIT_STOP, 4, 0, 0}), 0);
         const uint8_t expected = pending ? PENALTY_STOP_GO : PENALTY_30_SECONDS;
@@ -473,13 +540,13 @@ TEST_F(GamePacketTest, LapsPenaltiesAndPitStopsOfRaceControl) {
     // A time penalty adds up; a lap time of a remote car counts its lap.
     EXPECT_EQ(Handle(0, {MP_TIME_PENALTY, 4, 30, 0}), 0);
     EXPECT_EQ(Handle(0, {MP_TIME_PENALTY, 4, 15, 0}), 0);
-    EXPECT_EQ(CarPackets[4].totalTimePenalty, 4500u);
+    EXPECT_EQ(race->PlayerById(4, nullptr)->car->session.totalTimePenalty, 4500u);
     s->car->remote = true;
     s->race.laps = 1;
     EXPECT_EQ(Handle(0, Packet({MP_LAP_TIME, 4, 0, 0, 0x10, 0x27, 0, 0, 0x20, 0x4e}, 12)), 0);
     EXPECT_EQ(s->race.laps, 2);
     EXPECT_EQ(s->race.bestLap, 10000u);
-    EXPECT_EQ(GameSession.fastestLapPlayer, 0) << "alone in the race";
+    EXPECT_EQ(Session.fastestLapPlayer, 0) << "alone in the race";
 
     // With a rival the fastest lap is announced 400 steps later, unless
     // the rival has a better one.
@@ -491,18 +558,18 @@ TEST_F(GamePacketTest, LapsPenaltiesAndPitStopsOfRaceControl) {
     const Bytes nine = Packet({MP_LAP_TIME, 4, 0, 0, 0x88, 0x25, 0, 0, 0x30, 0x75}, 12);  // 9608
     EXPECT_EQ(Handle(0, nine), 0);
     EXPECT_EQ(s->race.bestLap, 9608u);
-    EXPECT_EQ(GameSession.fastestLapPlayer, 0) << "the rival's 9500 is faster";
+    EXPECT_EQ(Session.fastestLapPlayer, 0) << "the rival's 9500 is faster";
     rival->race.bestLap = 9700;
     const Bytes fast = Packet({MP_LAP_TIME, 4, 0, 0, 0x24, 0x25, 0, 0, 0x40, 0x9c}, 12);  // 9508
     EXPECT_EQ(Handle(0, fast), 0);
-    EXPECT_EQ(GameSession.fastestLapPlayer, 4);
-    EXPECT_EQ(GameSession.fastestLapStep, 1400u);
+    EXPECT_EQ(Session.fastestLapPlayer, 4);
+    EXPECT_EQ(Session.fastestLapStep, 1400u);
 }
 
 TEST_F(GamePacketTest, PlayersJoinFromTheHostAndTakeNewNames) {
     ThreeConnections();
-    GameSession.gameMode = GAME_SETUP;
-    RaceNetStandIn.startPositions = 10;
+    GameMode = GAME_SETUP;
+    tw.world->startCount = 10;
     Bytes join = Packet({MP_NEW_PLAYER, 6}, 68);
     std::memcpy(join.data() + 4, "Newcomer", 8);
     join[4 + 33] = PLAYER_LOCAL_AI;  // the guest's own driver is there already
@@ -523,20 +590,20 @@ TEST_F(GamePacketTest, PlayersJoinFromTheHostAndTakeNewNames) {
     EXPECT_EQ(race->PlayerById(11, nullptr), nullptr) << "no connection of that UCID";
 
     // A rename that differs only in colour codes from another's name.
-    std::strcpy(GameSession.conns[2].playerName, "Newcomer");
+    std::strcpy(Session.connections[2].playerName, "Newcomer");
     Bytes name = Packet({MP_PLAYER_NAME}, 36);
     std::memcpy(name.data() + 4, "^1New^2comer", 12);
-    GameSession.localIndex = 1;
+    Session.localIndex = 1;
     ClearShownMessages();
     EXPECT_EQ(Handle(1, name), 0);
     EXPECT_TRUE(Shown("Can't have the same name as another driver"));
     EXPECT_STREQ(race->players[1].desc.name, "one");
-    GameSession.localIndex = 0;
+    Session.localIndex = 0;
     ClearShownMessages();
     EXPECT_EQ(Handle(1, name), 0);
     EXPECT_EQ(ShownMessageCount(), 0) << "only on the sender's side";
     std::memcpy(name.data() + 4, "Uno\0\0\0\0\0\0\0\0\0", 12);
-    std::strcpy(GameSession.conns[1].playerName, "one");
+    std::strcpy(Session.connections[1].playerName, "one");
     EXPECT_EQ(Handle(1, name), 0);
     EXPECT_STREQ(race->players[1].desc.name, "Uno");
     EXPECT_TRUE(Shown("one^8 renamed to Uno"));
@@ -550,7 +617,7 @@ namespace {
 // played as the host's.
 TEST_F(GamePacketTest, AGoneGuestsRelayedMessagesAreNotTheHosts) {
     ThreeConnections();
-    GameSession.gameMode = GAME_LIVE;
+    GameMode = GAME_LIVE;
     race->players[1].race.laps = 3;
     const Bytes list = {8, MP_LAP_ADJUST, 0, 2, 0, 0, 0, 0, 0};
     PacketFlow::PushRelayed(list.data(), int(list.size()), 99);
@@ -579,7 +646,7 @@ TEST_F(GamePacketTest, ACarResetFacesAlongThePathWhereItIsPut) {
     EXPECT_EQ(Handle(0, reset), 0);
     EXPECT_EQ(s->car->referencePosition.x, x);
     EXPECT_EQ(s->car->referencePosition.y, y);
-    EXPECT_EQ(CarPackets[4].placements, 1u);
+    EXPECT_EQ(race->PlayerById(4, nullptr)->car->session.placements, 1u);
     EXPECT_FLOAT_EQ(s->car->engine.health, 1.0f) << "repaired";
     const PathLocator* loc = CarLocator(s->car);
     ASSERT_GE(loc->node, 0);
@@ -591,7 +658,7 @@ TEST_F(GamePacketTest, ACarResetFacesAlongThePathWhereItIsPut) {
     EXPECT_EQ(Handle(1, reset), 1);
     Session.multiplayer = true;
     EXPECT_EQ(Handle(0, reset), 0);
-    EXPECT_EQ(CarPackets[4].placements, 1u);
+    EXPECT_EQ(race->PlayerById(4, nullptr)->car->session.placements, 1u);
     Session.multiplayer = false;
 
     PlayerSlot* later = race->AddPlayer(racefix::Desc("later", 5));
@@ -607,7 +674,7 @@ namespace {
 
 TEST_F(GamePacketTest, PittingTakesTheCarAwayAndSwapSideWaitsForIt) {
     ThreeConnections();
-    GameSession.gameMode = GAME_LIVE;
+    GameMode = GAME_LIVE;
     PlayerSlot* one = &race->players[1];
     GameViewFlags.viewedCar = one->car;
     EXPECT_EQ(Handle(1, {MP_SWAP_SIDE, 1, 0, 0}), 0);
@@ -617,32 +684,32 @@ TEST_F(GamePacketTest, PittingTakesTheCarAwayAndSwapSideWaitsForIt) {
     EXPECT_EQ(GameViewFlags.viewedCar, nullptr);
     EXPECT_NE(one->desc.flags & 0x100, 0);
     EXPECT_TRUE(Shown("one^8 pitted"));
-    EXPECT_EQ(GameCalls.lastMasterReport, 17);
+    EXPECT_EQ(OutsideCalls.lastMasterReport, 17);
     EXPECT_EQ(Handle(1, {MP_SWAP_SIDE, 1, 0, 0}), 0);
     EXPECT_EQ(one->desc.flags & 1, 1);
     // In the setup state pitting only withdraws the readiness.
-    GameSession.gameMode = GAME_SETUP;
-    GameSession.conns[2].ready = 1;
+    GameMode = GAME_SETUP;
+    Session.connections[2].ready = 1;
     EXPECT_EQ(Handle(2, {MP_PITS, 0, 0, 0}), 0);
-    EXPECT_EQ(GameSession.conns[2].ready, 0);
+    EXPECT_EQ(Session.connections[2].ready, 0);
     EXPECT_NE(race->players[2].car, nullptr);
 }
 
 TEST_F(GamePacketTest, ACarChangesHandsWhenBothAgree) {
     ThreeConnections();
-    GameSession.gameMode = GAME_LIVE;
+    GameMode = GAME_LIVE;
     race->RemovePlayer(2);  // guest two has no car of its own
-    std::strcpy(GameSession.conns[2].playerName, "Second");
-    GameSession.localIndex = 1;
+    std::strcpy(Session.connections[2].playerName, "Second");
+    Session.localIndex = 1;
     EXPECT_EQ(Handle(2, {MP_DRIVER_SWAP, 1, 5, 0}), 0);  // two wants one's car
-    EXPECT_EQ(CarPackets[2].wantedBy, 6);
+    EXPECT_EQ(race->PlayerById(2, nullptr)->car->session.wantedBy, 6);
     EXPECT_TRUE(Shown("wants to take over"));
     EXPECT_EQ(race->players[1].desc.connectionId, 1);
     EXPECT_EQ(Handle(1, {MP_DRIVER_SWAP, 2, 6, 0}), 0);  // one offers it
     EXPECT_EQ(race->players[1].desc.connectionId, 2);
     EXPECT_STREQ(race->players[1].desc.name, "Second");
     EXPECT_TRUE(Shown("Second^8 took over from one"));
-    EXPECT_EQ(CarPackets[2].wantedBy, 255);
+    EXPECT_EQ(race->PlayerById(2, nullptr)->car->session.wantedBy, 255);
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 
 #include "../world/layout_fixture.h"
 #include "net/flow.h"
-#include "net/gamesession_standin.h"
+#include "net/gamepackets.h"
+#include "net/session.h"
+#include "race/gameview.h"
 #include "world/layout.h"
 #include "world/world.h"
 
@@ -25,9 +27,8 @@ TEST(LayoutPackets, OwnPacketsAreCheckedOthersAndReplaysAreNot) {
         auto* w = new World();
         CurrentWorld = w;
         layoutfix::CanModel(w, 30, 0.15f, 0.5f, MODEL_PHYSICS_MOVABLE);
-        ResetGameSession();
-        GameSession.localIndex = 0;
-        GameSession.gameMode = c.mode;
+        ResetLocalSession();
+        GameMode = c.mode;
         ClearOutgoingBundle();
         // A cone that looks for ground where there is none.
         LayoutObjectsPacket p{LAYOUT_PACKET_TYPE, 1, 0, LAYOUT_ADD_CHECKED, {{16, 16, 0, 0, 30, 128}}};
@@ -38,7 +39,8 @@ TEST(LayoutPackets, OwnPacketsAreCheckedOthersAndReplaysAreNot) {
         delete w;
         CurrentWorld = nullptr;
     }
-    ResetGameSession();
+    ResetLocalSession();
+    GameMode = 0;
 }
 
 TEST(LayoutPackets, ARecordPlacesACarOnlyWhereItCanStand) {

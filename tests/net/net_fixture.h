@@ -12,6 +12,7 @@
 #include "net/framing.h"
 #include "platform/clock.h"
 #include "platform/sockets.h"
+#include "shell/messagelist.h"
 #include "shell/messages.h"
 
 namespace netfix {
@@ -93,6 +94,20 @@ inline void ResetNet() {
     for (ConnRecord& r : ConnTable.records) ConnRecord::Clear(&r);
     NewGuest = JS_NONE;
     ClearShownMessages();
+}
+
+// A packet of the type bytes given, zero-filled to size.
+inline std::vector<uint8_t> Packet(std::initializer_list<uint8_t> head, size_t size) {
+    std::vector<uint8_t> p(head);
+    p.resize(size, 0);
+    return p;
+}
+
+// A line of the on-screen message list holds the text.
+inline bool OnScreen(const char* text) {
+    for (const MessageLine& line : MessageLines)
+        if (std::strstr(line.text, text)) return true;
+    return false;
 }
 
 inline int CountMessages(const char* text) {

@@ -11,14 +11,14 @@
 #include "car/carcatalogue.h"
 #include "car/road_test.h"
 #include "net/flow.h"
-#include "net/session_standin.h"
+#include "net/session.h"
 #include "net/sessionstatus.h"
 #include "race/aidriver.h"
 #include "race/car_access.h"
 #include "race/gameview.h"
-#include "race/net_standin.h"
 #include "race/session.h"
 #include "shell/mainloop.h"
+#include "support/session_helpers.h"
 #include "world/track_fixture.h"
 
 namespace {
@@ -85,7 +85,7 @@ TEST(AIDriver, OneCarCompletesALapOnTheRoad) {
     CurrentRace = race.get();
     ResetLocalSession();
     race->laps = 1;
-    SetSessionTrackCode("VE1");
+    SetSessionTrack("velkorring", 1, 0, 0);
     PlayerDesc d{};
     std::strcpy(d.name, "robot");
     d.playerId = 1;

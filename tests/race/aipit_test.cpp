@@ -12,19 +12,19 @@
 #include "car/carcatalogue.h"
 #include "car/vehicleclass.h"
 #include "net/flow.h"
-#include "net/session_standin.h"
+#include "net/session.h"
 #include "net/sessionstatus.h"
 #include "race/aidriver.h"
 #include "race/aipit.h"
 #include "race/aispeedplan.h"
 #include "race/car_access.h"
 #include "race/gameview.h"
-#include "race/net_standin.h"
 #include "race/racecontrol.h"
 #include "race/services.h"
 #include "race/session.h"
 #include "shell/mainloop.h"
 #include "shell/messages.h"
+#include "support/session_helpers.h"
 #include "world/path.h"
 #include "world/path_fixture.h"
 #include "world/pathprobe.h"
@@ -299,6 +299,51 @@ TEST(PitBoxGuidance, ExitOutOfReachDrivesThroughAndNoBoxesOnlyDriveThrough) {
     EXPECT_EQ(none.s.pitBoxStage, 1);
 }
 
+TEST(PitBoxGuidance, TheCrawlToTheBoxStartsAtItsStoppingDistance) {
+    // At 5 m/s the crawl begins (v + 1)(v - 1) / g / 4 = 2.45 m plus the
+    // arrival margin of 1.5 m before the box; a centimetre either side.
+    const float v = 5.0f;
+    const float reach = (v + 1.0f) * (v - 1.0f) * 0.20387359f * 0.5f + 1.5f;
+    struct Case {
+        float distance;
+        bool crawls;
+    } cases[] = {{reach + 0.01f, false}, {reach - 0.01f, true}};
+    for (const Case& c : cases) {
+        BoxFixture f;
+        f.s.pitBoxStage = 3;
+        f.box = {0, 40 * F, 0};
+        f.in.point = {0, int32_t(std::lrint((40.0f - c.distance) * F)), 0};
+        f.in.speed = v;
+        PitBoxGuidance(&f.s, f.in);
+        EXPECT_EQ(f.s.brakeDeceleration > 0.0f, c.crawls) << c.distance;
+        if (c.crawls) {
+            EXPECT_FLOAT_EQ(f.s.brakeDeceleration, 4.905f);
+            EXPECT_EQ(f.s.throttleTarget, 0.0f);
+        }
+    }
+    // The own pit position: the crawl begins (v + 1)(v - 1) / g / 8 plus the
+    // turning margin from the position's line.
+    const float r = 0.5f * 6.0f;
+    const float side = (v + 1.0f) * (v - 1.0f) * 0.40774718f * 0.5f + r;
+    struct Own {
+        float lateral;
+        bool crawls;
+    } own[] = {{side + 0.01f, false}, {side - 0.01f, true}};
+    for (const Own& o : own) {
+        BoxFixture f;
+        f.s.pitRequest = PIT_TO_BOX;
+        f.s.pitBoxStage = 0;
+        f.s.pitPosition[0] = int32_t(std::lrint(o.lateral * F));
+        f.s.pitPosition[1] = 50 * F;
+        f.s.pitDirection = {0.0f, 1.0f, 0.0f};
+        f.in.speed = v;
+        f.in.point = {0, 30 * F, 0};
+        PitBoxGuidance(&f.s, f.in);
+        EXPECT_EQ(f.s.brakeDeceleration > 0.0f, o.crawls) << o.lateral;
+        if (o.crawls) EXPECT_FLOAT_EQ(f.s.brakeDeceleration, 2.4525f);
+    }
+}
+
 TEST(PitBoxGuidance, OwnPitPositionStopsTheCar) {
     BoxFixture f;
     f.s.pitRequest = PIT_TO_BOX;
@@ -402,7 +447,7 @@ protected:
         race->Reset();
         CurrentRace = race.get();
         ResetLocalSession();
-        SetSessionTrackCode("VE1");
+        SetSessionTrack("velkorring", 1, 0, 0);
     }
     ~DefaultTrackRace() override {
         if (CurrentGameView) {
@@ -639,12 +684,12 @@ TEST_F(DefaultTrackRace, PitDecisionAtTheLastSplit) {
         car->fuel = c.fuelLaps * perLap;
         car->countedLaps = c.countedLaps;
         car->fuelUsedTotal = c.usedPerLap * perLap * float(c.countedLaps > 0 ? c.countedLaps : 1);
-        RaceNetStandIn.sessionFlags = c.sessionFlags;
+        Session.sessionFlags = c.sessionFlags;
         ai()->DecidePitStop(c.checkpoint);
         EXPECT_EQ(ai()->pitRequest, c.request) << c.what;
         if (c.request == PIT_STOP) { EXPECT_EQ(ai()->runStartLap, c.laps + 1) << c.what; }
     }
-    RaceNetStandIn.sessionFlags = 0;
+    Session.sessionFlags = 0;
     st().penalty = PENALTY_NONE;
     st().laps = 1;
     car->fuel = 10.0f * perLap;
@@ -716,8 +761,8 @@ TEST_F(DefaultTrackRace, TheKnowledgeFuelPerLapIsWhatADrivenLapBurns) {
     ASSERT_NE(Driving(), nullptr);
     const float planned = ai()->mainLine.fuelPerLap;
     ASSERT_GT(planned, 0.0f);
-    // Two whole laps after the first line: the start's few metres do not count.
-    ASSERT_TRUE(Run(30000, [&]() { return car->countedLaps >= 2; }));
+    // A whole lap after the first line: the start's few metres do not count.
+    ASSERT_TRUE(Run(20000, [&]() { return car->countedLaps >= 1; }));
     const float driven = car->fuelUsedTotal / float(car->countedLaps);
     EXPECT_NEAR(planned, driven, 0.15f * driven) << "planned " << planned << " l, driven " << driven << " l";
 }

@@ -18,17 +18,17 @@
 #include "car/carcatalogue.h"
 #include "devices/controls.h"
 #include "net/flow.h"
-#include "net/gamesession_standin.h"
-#include "net/session_standin.h"
+#include "net/outside_standin.h"
+#include "net/session.h"
 #include "race/car_access.h"
 #include "race/gameview.h"
-#include "race/net_standin.h"
 #include "race/services.h"
 #include "race/session.h"
 #include "race/spreplay.h"
 #include "shell/mainloop.h"
 #include "shell/messages.h"
 #include "shell/process.h"
+#include "support/session_helpers.h"
 #include "world/track_fixture.h"
 
 namespace {
@@ -88,7 +88,7 @@ TEST(SessionVotes, TheSameVoteAgainWithdrawsIt) {
 }
 
 TEST(SessionVotes, TheCountdownLineNamesTheActionAndTheSecondsLeft) {
-    ResetRaceNetStandIn();
+    ResetLocalSession();
     struct Case {
         int action, countdown, raceState;
         const char* text;
@@ -106,16 +106,16 @@ TEST(SessionVotes, TheCountdownLineNamesTheActionAndTheSecondsLeft) {
         {4, 100, 1, ""},
     };
     for (const Case& c : cases) {
-        RaceNetStandIn.raceState = c.raceState;
+        Session.raceState = c.raceState;
         char text[48] = "junk";
         SessionActionText(text, sizeof text, c.action, c.countdown);
         EXPECT_STREQ(text, c.text) << c.action << " " << c.countdown << " " << c.raceState;
     }
     char small[6];
-    RaceNetStandIn.raceState = 1;
+    Session.raceState = 1;
     SessionActionText(small, sizeof small, SESSION_ACTION_END, 100);
     EXPECT_STREQ(small, "Race ") << "cut to the buffer";
-    ResetRaceNetStandIn();
+    ResetLocalSession();
 }
 
 // ---- Through the game view on the default track --------------------------------
@@ -134,8 +134,7 @@ protected:
         race->laps = 2;
         CurrentRace = race.get();
         ResetLocalSession();
-        RaceNetStandIn.networkMode = 1;  // a car the test moves before the lights stays in the race
-        ResetGameSession();
+        Session.networkMode = 1;  // a car the test moves before the lights stays in the race
         ClearShownMessages();
         GamePaused = 0;
         SteeringInputMode = 1;
@@ -149,7 +148,6 @@ protected:
             GameView::RequestLeave();
             CurrentGameView->Frame();
         }
-        if (CurrentRace != race.get()) race.release();  // a replay viewer freed it
         if (race) race->FreePlayerObjects();
         CurrentRace = nullptr;
         CurrentWorld = nullptr;
@@ -159,8 +157,7 @@ protected:
         SteeringInputMode = 0;
         ControllerList.brake = 0.0f;
         SessionAction = SessionActionState{};
-        ResetRaceNetStandIn();
-        ResetGameSession();
+        ResetLocalSession();
         Options = savedOptions;
     }
     void AddPlayer(const char* name, uint8_t id, uint8_t kind = PLAYER_LOCAL) {
@@ -175,7 +172,7 @@ protected:
     }
     GameView* Create(void* owner = nullptr, int kind = GAME_VIEW_NORMAL) {
         carfx::InDataRoot root;  // the car data
-        GameMode = kind == GAME_VIEW_REPLAY_VIEWER ? GAME_REPLAY : GAME_LIVE;
+        GameMode = GAME_LIVE;
         return GameView::Create(owner, kind, 0);
     }
     // Frames of 20 ms (two steps each).
@@ -242,7 +239,7 @@ TEST_F(GameActions, ARestartVoteThroughTheFlowRestartsTheRaceAfterItsCountdown) 
     EXPECT_LT(v->stepsSinceStart, 40);
     ASSERT_NE(v->ownCar, nullptr);
     EXPECT_LT(Distance(CarPosition(v->ownCar), grid), 1.0f) << "back on its grid place";
-    EXPECT_EQ(RaceNetStandIn.raceState, 1);
+    EXPECT_EQ(Session.raceState, 1);
     Frames(10);
     EXPECT_EQ(SessionAction.pending, 0) << "the vote went with the action";
 }
@@ -260,7 +257,7 @@ TEST_F(GameActions, AnEndVoteThroughTheFlowEndsTheRaceAndAWithdrawnOneDoesNot) {
     Frames(55);  // the countdown of 100 steps runs out
     EXPECT_EQ(CurrentGameView, nullptr) << "the ended race left the view";
     EXPECT_EQ(GameMode, GAME_LEAVING);
-    EXPECT_EQ(RaceNetStandIn.raceState, 0);
+    EXPECT_EQ(Session.raceState, 0);
     EXPECT_EQ(CurrentRace, race.get()) << "the owner keeps its race";
     EXPECT_EQ(race->players[0].car, nullptr);
 }
@@ -300,7 +297,6 @@ TEST_F(GameActions, APittedCarLeavesTheViewBeforeItIsFreed) {
     AddPlayer("ai", 2, PLAYER_LOCAL_AI);
     GameView* v = Create();
     ASSERT_NE(v, nullptr);
-    GameSession.gameMode = GAME_LIVE;
     Frames(5);
     const uint8_t pits[4] = {18, 0, 0, 0};
     SendGameMessage(pits, 4);
@@ -367,11 +363,11 @@ TEST_F(GameActions, TheGameSpeedHalvesAndDoublesWithinItsRangeAlone) {
     SimSpeedFactor = 1.05f;
     ShowTimeScale();
     EXPECT_EQ(SimSpeedFactor, 1.0f) << "near 1 is 1";
-    RaceNetStandIn.liveHost = true;
+    sessionfix::LiveHost(true);
     const uint8_t halve[4] = {17, 5, 0, 0};
     v->HandlePlayerPacket(0, halve);
     EXPECT_EQ(SimSpeedFactor, 1.0f) << "a live multiplayer race keeps its speed";
-    RaceNetStandIn.liveHost = false;
+    sessionfix::LiveHost(false);
     race->hotLapMode = 1;
     v->HandlePlayerPacket(0, halve);
     EXPECT_EQ(SimSpeedFactor, 1.0f) << "so does a hot lap";
@@ -400,9 +396,9 @@ TEST_F(GameActions, SessionKindNames) {
     race->laps = 0;
     EXPECT_STREQ(SessionKindName(), "practice session");
     race->laps = 3;
-    RaceNetStandIn.raceState = 2;
+    Session.raceState = 2;
     EXPECT_STREQ(SessionKindName(), "qualifying");
-    RaceNetStandIn.raceState = 1;
+    Session.raceState = 1;
     EXPECT_STREQ(SessionKindName(), "race");
 }
 
@@ -466,9 +462,21 @@ TEST_F(GameActions, OnlyASessionOfThirtySecondsIsSavedOnItsOwn) {
 
 TEST_F(GameActions, LeavingAReplayViewerFreesItsRace) {
     AddPlayer("me", 1);
-    GameView* v = Create(nullptr, GAME_VIEW_REPLAY_VIEWER);
+    GameView* v;
+    {
+        carfx::InDataRoot root;
+        GameMode = GAME_LIVE;
+        v = GameView::CreateReplayViewer(nullptr, std::move(race), 0);
+    }
     ASSERT_NE(v, nullptr);
+    EXPECT_EQ(race, nullptr) << "the viewer took the race";
     EXPECT_EQ(v->replayViewer, 1);
+    // A second viewer while one runs is refused, and the race it was given
+    // goes with the refusal (the sanitizers see a leak otherwise).
+    std::unique_ptr<RaceSession> other(new RaceSession);
+    other->Reset();
+    EXPECT_EQ(GameView::CreateReplayViewer(nullptr, std::move(other), 0), nullptr);
+    EXPECT_NE(CurrentRace, nullptr) << "the running viewer's race stays";
     GameView::RequestLeave();
     v->Frame();
     EXPECT_EQ(CurrentGameView, nullptr);

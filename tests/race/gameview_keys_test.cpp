@@ -186,9 +186,15 @@ TEST_F(GameViewKeysTest, ReplaySpeedHalvesAndDoublesWithinItsLimits) {
     Key(GV_KEY_F3);
     EXPECT_EQ(GetSimSpeedFactor(), 1.0f);
     EXPECT_EQ(view.raceRequest, 0);
+    EXPECT_TRUE(Sent().empty());
     view.liveMultiplayer = false;
     Key(GV_KEY_F3);
-    EXPECT_EQ(view.raceRequest, 6);
+    Key(GV_KEY_F2);
+    EXPECT_EQ(view.raceRequest, 0) << "the game speed is no vote";
+    const auto sent = Sent();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0], (std::vector<uint8_t>{17, 6, 0, 0}));
+    EXPECT_EQ(sent[1], (std::vector<uint8_t>{17, 5, 0, 0}));
 }
 
 TEST_F(GameViewKeysTest, ReplayKeysPauseStepAndOpenTheReplayMenu) {

@@ -19,8 +19,8 @@
 #include "car/carcatalogue.h"
 #include "net/connections.h"
 #include "net/flow.h"
-#include "net/gamesession_standin.h"
-#include "net/session_standin.h"
+#include "net/outside_standin.h"
+#include "net/session.h"
 #include "net/sessionstatus.h"
 #include "platform/clock.h"
 #include "race/camera.h"
@@ -31,12 +31,12 @@
 #include "scene/cardraw.h"
 #include "support/datalinks.h"
 #include "support/testutil.h"
-#include "race/net_standin.h"
 #include "race/racecontrol.h"
 #include "race/services.h"
 #include "race/session.h"
 #include "shell/mainloop.h"
 #include "shell/services.h"
+#include "support/session_helpers.h"
 #include "world/track_fixture.h"
 #include "world/world.h"
 
@@ -63,18 +63,12 @@ protected:
         race->Reset();
         race->laps = 3;
         CurrentRace = race.get();
-        ResetRaceNetStandIn();
-        RaceNetStandIn.liveHost = true;
-        ResetSessionStandIn();
-        ResetGameSession();
-        GameSession.gameMode = GAME_LIVE;
+        ResetLocalSession();
+        sessionfix::LiveHost(true);
+        GameMode = GAME_LIVE;
         PacketFlow::Reset();
         ClearOutgoingBundle();
         NetTime = 0;
-        LocalIsServer = 1;
-        MultiplayerStatus status{};
-        status.hosting = true;
-        SetMultiplayerStatus(status);
         // The session started at test clock 0: the network time counts from
         // there.
         plat::SetTestClock(true, 0);
@@ -105,10 +99,7 @@ protected:
         HostClosing = 0;
         ViewMode = 2;
         plat::SetTestClock(false);
-        SetMultiplayerStatus(MultiplayerStatus{});
-        ResetSessionStandIn();
-        ResetGameSession();
-        ResetRaceNetStandIn();
+        ResetLocalSession();
         PacketFlow::Free();
         NetTime = 0;
         ResetGameViewPartsStandIn();
@@ -171,7 +162,7 @@ TEST_F(MultiplayerViewTest, TheRaceStepsFollowTheNetworkTimeAndADedicatedHostNev
     for (const Case c : {Case{0, true}, Case{2, false}}) {
         SCOPED_TRACE(c.dedicatedMode);
         DedicatedMode = c.dedicatedMode;
-        GameSession.playDelay = 30;
+        Session.playDelay = 30;
         ASSERT_NE(Start({{"one", PLAYER_REMOTE, 1}, {"two", PLAYER_REMOTE, 2}}), nullptr);
         EXPECT_EQ(view->ownCar, nullptr);
         EXPECT_EQ(view->viewedCar, race->players[0].car) << "the first remote car is viewed";
@@ -198,8 +189,6 @@ TEST_F(MultiplayerViewTest, TheRaceStepsFollowTheNetworkTimeAndADedicatedHostNev
         EXPECT_EQ(two.car->gear, 4) << "the remote car took its received state";
         for (int i = 0; i < 2; ++i)
             EXPECT_EQ(uint32_t(race->players[i].car->stepCounter), race->stepCounter) << "car " << i;
-        EXPECT_GT(RaceNetStandIn.carStateSends, 0);
-        EXPECT_EQ(Session.frameUpdates, frames);
 
         // A host closing its session runs no further race step: the view
         // leaves in that frame.
@@ -214,11 +203,9 @@ TEST_F(MultiplayerViewTest, TheRaceStepsFollowTheNetworkTimeAndADedicatedHostNev
         race->Reset();
         race->laps = 3;
         track.world->ResetStartLights(nullptr);
-        ResetRaceNetStandIn();
-        RaceNetStandIn.liveHost = true;
+        Session.stepZeroNetTime = 0;
         PacketFlow::Reset();
         Session.processedSteps = 0;
-        Session.frameUpdates = 0;
         plat::SetTestClock(true, 0);
         ProgramTimeMs = StepClockBaseMs = 0;
     }
@@ -226,12 +213,7 @@ TEST_F(MultiplayerViewTest, TheRaceStepsFollowTheNetworkTimeAndADedicatedHostNev
 
 TEST_F(MultiplayerViewTest, AGuestPlaysOnlyTheStepsItReceivedAndRacesFromTheirStepZero) {
     // A guest's flow holds the steps its host sent; none are made here.
-    LocalIsServer = 0;
-    MultiplayerStatus status{};
-    status.joined = true;
-    SetMultiplayerStatus(status);
-    RaceNetStandIn.liveHost = false;
-    RaceNetStandIn.ownConnectionId = 1;
+    sessionfix::Guest(1);
     for (int i = 0; i < 40; ++i) PacketFlow::PushOwn(nullptr, 0);
     Session.processedSteps = 0;
     ASSERT_NE(Start({{"host", PLAYER_REMOTE, 0}, {"me", PLAYER_LOCAL, 1}}), nullptr);
@@ -242,6 +224,7 @@ TEST_F(MultiplayerViewTest, AGuestPlaysOnlyTheStepsItReceivedAndRacesFromTheirSt
     EXPECT_EQ(ProcessedSteps(), 40u) << "no step beyond the received ones";
     EXPECT_EQ(race->stepCounter, 100u);
     EXPECT_EQ(SimStepCount - before, 100);
+    EXPECT_EQ(race->players[1].car->send.sentOnce, 1) << "the own car's state went out at race step 100";
 }
 
 // ---- Player cars ------------------------------------------------------------------
@@ -465,7 +448,7 @@ TEST_F(MultiplayerViewTest, ModelsLoadOnlyWhileEveryLocalDriverIsStoppedInThePit
     EXPECT_EQ(view->modelLoadState, MODEL_LOAD_IDLE);
     EXPECT_EQ(view->nextModelLoadTime, ProgramTimeMs + 500);
     // Outside multiplayer every moment is safe.
-    SetMultiplayerStatus(MultiplayerStatus{});
+    Session.multiplayer = false;
     EXPECT_TRUE(IsSafeToLoadModels());
 }
 
@@ -606,7 +589,7 @@ TEST_F(MultiplayerViewTest, TakingACarRunsItsScriptAndItsDriversViewReleasingCle
     EXPECT_EQ(one.car->setup, &one.carInfo.setup) << "the car drives on its slot's setup";
 
     // A mode the session does not allow on the own car is the cockpit view.
-    RaceNetStandIn.sessionFlags = SESSION_FORCE_COCKPIT;
+    Session.sessionFlags = SESSION_FORCE_COCKPIT;
     EXPECT_EQ(DefaultViewMode(), 3);
     GameView::SetViewMode(4);
     EXPECT_EQ(ViewMode, 3);
@@ -662,7 +645,7 @@ TEST_F(MultiplayerViewTest, TheWrongWayCheckRunsOnTheHostsRacesAndEndsWithQualif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(&c - cases);
-        RaceNetStandIn.liveHost = c.host;
+        sessionfix::LiveHost(c.host);
         Options.autoKick = c.option;
         race->laps = c.laps;
         GameViewPartsStandIn.layoutRun = c.layoutRun;
@@ -670,12 +653,12 @@ TEST_F(MultiplayerViewTest, TheWrongWayCheckRunsOnTheHostsRacesAndEndsWithQualif
         EXPECT_EQ(AutoKickActive, c.active);
     }
     GameViewPartsStandIn.layoutRun = false;
-    RaceNetStandIn.liveHost = true;
+    sessionfix::LiveHost(true);
     Options.autoKick = autoKick;
 
     // Qualifying of no minutes: the check ends once the lights' time is up.
     race->laps = 3;
-    RaceNetStandIn.raceState = 2;
+    Session.raceState = 2;
     race->qualifyingMinutes = 0;
     view->StartRace(false, 0, 0);
     ASSERT_EQ(AutoKickActive, 1);
@@ -684,7 +667,7 @@ TEST_F(MultiplayerViewTest, TheWrongWayCheckRunsOnTheHostsRacesAndEndsWithQualif
     EXPECT_EQ(AutoKickActive, 1);
     Frames(20);
     EXPECT_EQ(AutoKickActive, 0);
-    RaceNetStandIn.raceState = 1;
+    Session.raceState = 1;
 }
 
 TEST_F(MultiplayerViewTest, ARemoteJoinerWhileTheLocalDriverIsBusyGetsItsModelLater) {

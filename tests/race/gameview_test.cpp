@@ -12,17 +12,22 @@
 #include "car/carcatalogue.h"
 #include "devices/controls.h"
 #include "net/flow.h"
-#include "net/session_standin.h"
-#include "remote/dexlink.h"
+#include "net/session.h"
 #include "race/gameview.h"
 #include "race/gameview_parts_standin.h"
-#include "race/net_standin.h"
 #include "race/services.h"
 #include "race/session.h"
+#include "race/spreplay.h"
 #include "race/viewfiles.h"
+#include "remote/dexlink.h"
+#include "scene/effects.h"
 #include "shell/mainloop.h"
+#include "shell/messages.h"
 #include "shell/process.h"
 #include "shell/services.h"
+#include "shell/window.h"
+#include "support/session_helpers.h"
+#include "world/world.h"
 
 namespace {
 
@@ -54,7 +59,7 @@ protected:
         GamePaused = 0;
         SimSpeedFactor = 1.0f;
         SteeringInputMode = 0;
-        ResetRaceNetStandIn();
+        ResetLocalSession();
         ResetGameViewPartsStandIn();
         DexlinkClose();
     }
@@ -67,10 +72,11 @@ protected:
         ASSERT_NE(s, nullptr);
         std::strncpy(s->carInfo.carName, CarName(model), sizeof s->carInfo.carName - 1);
     }
-    GameView* Create() {
+    // A live view over owner (none: no owner screen).
+    GameView* Create(ScreenProcess* owner = nullptr) {
         carfx::InDataRoot root;  // the car data
         GameMode = GAME_LIVE;
-        return GameView::Create(nullptr, GAME_VIEW_NORMAL, 1);
+        return GameView::Create(owner, GAME_VIEW_NORMAL, 1);
     }
     // One frame of ms real milliseconds, scaled as the main loop scales it.
     void Frame(uint32_t ms = 20) {
@@ -180,6 +186,7 @@ TEST_F(GameViewTest, ControllerSteeringSpreadsOverTheFrameAndPedalsHaveADeadZone
     ASSERT_NE(v, nullptr);
     Car* car = v->ownCar;
     ASSERT_NE(car, nullptr);
+    v->EndStartHold();
     car->inputs[INPUT_STEER] = 32768;
     ControllerList.steer = 1.0f;  // full right: 65535
     const int seen[4] = {32768 + (65535 - 32768) / 4, 0, 0, 65535};
@@ -225,6 +232,7 @@ TEST_F(GameViewTest, KeyboardSteeringKeyPedalsAndEdgeControls) {
     Options.kbSteerRate = Options.kbReturnRate = 1.0f;
     Options.thrBrkRate = 5.0f;
     for (int f = 0; f <= 18; ++f) Press(f, false);
+    v->EndStartHold();
     Frame(0);  // the frame lets the keys drive the car
     EXPECT_EQ(v->keysAllowed, 1);
     Press(0, true);  // Steer Left
@@ -251,6 +259,7 @@ TEST_F(GameViewTest, KeyboardSteeringKeyPedalsAndEdgeControls) {
 
     // An ignition held since the start does nothing; a new press acts once.
     v->StartRace(false, 0, 0);
+    v->EndStartHold();
     car = v->ownCar;
     Press(18, true);
     v->ReadPlayerControls(1);
@@ -349,9 +358,9 @@ TEST_F(GameViewTest, StartLightSecondsByPlayerCountAndSession) {
     race->laps = 3;
     EXPECT_EQ(StartLightSeconds(7), 11);
     EXPECT_EQ(StartLightSeconds(1), 8);
-    RaceNetStandIn.liveHost = true;
+    sessionfix::LiveHost(true);
     EXPECT_EQ(StartLightSeconds(7), 15);
-    RaceNetStandIn.liveHost = false;
+    sessionfix::LiveHost(false);
     race->laps = 0;
     EXPECT_EQ(StartLightSeconds(7), 3) << "practice";
 }
@@ -378,10 +387,12 @@ TEST_F(GameViewTest, TheViewStartsOnTheTrackAndAReplayViewerDropsItsPanelsOnlyAb
     ViewMode = 3;
     carfx::InDataRoot root;
     GameMode = GAME_LIVE;
-    GameView* v = GameView::Create(nullptr, GAME_VIEW_REPLAY_VIEWER, 0);
+    RaceSession* viewed = race.get();
+    GameView* v = GameView::CreateReplayViewer(nullptr, std::move(race), 0);
     ASSERT_NE(v, nullptr);
+    EXPECT_EQ(CurrentRace, viewed);
     EXPECT_EQ(ViewMode, 2);
-    EXPECT_EQ(v->viewedCar, race->players[0].car) << "the first local computer driver";
+    EXPECT_EQ(v->viewedCar, viewed->players[0].car) << "the first local computer driver";
     EXPECT_EQ(GameViewPartsStandIn.scriptRuns, 0) << "computer drivers run no car script";
     struct Case {
         int panel, after;
@@ -391,11 +402,10 @@ TEST_F(GameViewTest, TheViewStartsOnTheTrackAndAReplayViewerDropsItsPanelsOnlyAb
         Frame(20);
         EXPECT_EQ(HudPanelChoice(), c.after) << c.panel;
     }
-    // The replay viewer takes its race with it: the fixture's goes.
+    // The replay viewer takes its race with it.
     GameView::RequestLeave();
     v->Frame();
     ASSERT_EQ(CurrentRace, nullptr);
-    (void)race.release();
     race.reset(new RaceSession);
     race->Reset();
     CurrentRace = race.get();
@@ -451,10 +461,10 @@ TEST_F(GameViewTest, TheLookKeysTurnTheHeadAndTheRearViewSnapsItStraightAndBack)
     EXPECT_GT(std::fabs(v->headAngle), 0.2f);
 
     // A session that forces the cockpit view has no rear view.
-    RaceNetStandIn.sessionFlags = SESSION_FORCE_COCKPIT;
+    Session.sessionFlags = SESSION_FORCE_COCKPIT;
     hold(false, false, true, 1);
     EXPECT_EQ(v->lookDirection, LOOK_AHEAD);
-    RaceNetStandIn.sessionFlags = 0;
+    Session.sessionFlags = 0;
 
     // "Instant Look " snaps the side looks; the steer look follows the
     // steering, smoothed.
@@ -503,9 +513,7 @@ TEST_F(GameViewTest, AQueuedRequestReachesTheOwnCarInTheNextStepOnly) {
 TEST_F(GameViewTest, ControlTimeStopsUnderAScreenThatIsNoOverlayAndTheKeysUnderAny) {
     AddPlayer("me", 1, 0);
     ScreenProcess owner{}, child{};
-    carfx::InDataRoot root;
-    GameMode = GAME_LIVE;
-    GameView* v = GameView::Create(&owner, GAME_VIEW_NORMAL, 1);
+    GameView* v = Create(&owner);
     ASSERT_NE(v, nullptr);
     Frame(20);
     Frame(20);
@@ -531,3 +539,288 @@ TEST_F(GameViewTest, ControlTimeStopsUnderAScreenThatIsNoOverlayAndTheKeysUnderA
 }
 
 }  // namespace
+
+TEST_F(GameViewTest, TheOwnersKeysReachTheRaceThroughTheNextFrames) {
+    // No key of this test drives the car.
+    const ControllerProfile saved = Controls;
+    for (ButtonPair& b : Controls.buttons) b.key = -1;
+    struct Restore {
+        const ControllerProfile& saved;
+        ~Restore() { Controls = saved; }
+    } restore{saved};
+    AddPlayer("me", 1, 0);
+    AddPlayer("ai", 2, 1, PLAYER_LOCAL_AI);
+    GameView* v = Create();
+    ASSERT_NE(v, nullptr);
+    Frame(10);
+    // F3 in single player is race action 6: the flow plays it and the game
+    // speed doubles; F2 halves it again.
+    v->OnKey(GV_KEY_F3, false);
+    EXPECT_EQ(SimSpeedFactor, 1.0f) << "nothing before the flow plays it";
+    Frame(10);
+    EXPECT_EQ(SimSpeedFactor, 2.0f);
+    v->OnKey(GV_KEY_F2, false);
+    Frame(10);
+    EXPECT_EQ(SimSpeedFactor, 1.0f);
+    // Tab views the next car, V the next view mode (through the camera).
+    ASSERT_EQ(v->viewedCar, race->players[0].car);
+    v->OnKey(GV_KEY_TAB, false);
+    EXPECT_EQ(v->viewedCar, race->players[1].car);
+    const int mode = ViewMode;
+    v->OnKey('V', false);
+    EXPECT_EQ(ViewMode, (mode + 1) % 5);
+    // P pauses a single-player race.
+    v->OnKey('P', false);
+    EXPECT_EQ(GamePaused, 1);
+    v->OnKey('P', false);
+    EXPECT_EQ(GamePaused, 0);
+    // Esc opens the escape menu over the owner in the frame that follows.
+    v->OnKey(GV_KEY_ESC, false);
+    EXPECT_EQ(GameViewPartsStandIn.screensOpened, 0);
+    Frame(10);
+    EXPECT_EQ(GameViewPartsStandIn.lastScreen, GAME_SCREEN_ESCAPE_MENU);
+    EXPECT_EQ(GameViewPartsStandIn.lastScreenValue, 0) << "the live variant";
+    // Shift+X votes to end the race: the race ends after the countdown.
+    ProgramTimeMs += 2000;  // past the guard of the last race request
+    v->OnKey('X', true);
+    for (int i = 0; i < 120 && CurrentGameView; ++i) Frame(10);
+    EXPECT_EQ(CurrentGameView, nullptr) << "the vote of the only connection ended the race";
+}
+
+TEST_F(GameViewTest, ShiftPSendsTheOwnCarToItsPitAndShiftSTakesItOut) {
+    race->laps = 3;
+    AddPlayer("me", 1, 0);
+    AddPlayer("AI 1", 2, 1, PLAYER_LOCAL_AI);  // the race goes on without the player
+    GameView* v = Create();
+    ASSERT_NE(v, nullptr);
+    Frame(10);
+    ClearShownMessages();
+    v->OnKey('P', true);
+    Frame(10);
+    bool told = false;
+    for (int i = 0; i < ShownMessageCount(); ++i)
+        told = told || std::strstr(ShownMessage(i), "me^8 returned to the pit lane") != nullptr;
+    EXPECT_TRUE(told) << "race action 10 with the notice byte, played by the flow";
+    EXPECT_NE(v->ownCar, nullptr);
+    ProgramTimeMs += 2000;
+    v->OnKey('S', true);
+    Frame(10);
+    EXPECT_EQ(race->playerCount, 1) << "the player joined the spectators";
+    ASSERT_EQ(CurrentGameView, v);
+    EXPECT_EQ(v->ownCar, nullptr);
+}
+
+TEST_F(GameViewTest, TheStartHoldKeepsTheControlsDeadForFiftyStepsAndHoldsThe3DViewBack) {
+    AddPlayer("me", 1, 0);
+    ControllerList.steer = 1.0f;
+    const uint32_t below = TopInterfaceMode();
+    GameView* v = Create();
+    ASSERT_NE(v, nullptr);
+    Car* car = v->ownCar;
+    ASSERT_NE(car, nullptr);
+    EXPECT_EQ(v->startHold, 1);
+    EXPECT_EQ(TopInterfaceMode(), 1u) << "the 3D view is held back";
+    for (int i = 0; i < 49; ++i) Frame(10);
+    EXPECT_EQ(v->stepsSinceStart, 49);
+    EXPECT_EQ(car->inputs[INPUT_STEER], 32768) << "no controls during the hold";
+    Frame(10);  // the frame of step 50 still starts in the hold
+    EXPECT_EQ(v->stepsSinceStart, 50);
+    EXPECT_EQ(car->inputs[INPUT_STEER], 32768);
+    Frame(10);
+    EXPECT_EQ(v->startHold, 0);
+    EXPECT_EQ(TopInterfaceMode(), 2u) << "the 3D view's mode";
+    EXPECT_EQ(car->inputs[INPUT_STEER], 65535) << "the controls are live";
+    GameView::RequestLeave();
+    v->Frame();
+    EXPECT_EQ(TopInterfaceMode(), below) << "leaving takes both modes off";
+}
+
+TEST_F(GameViewTest, TheSteeringForceFollowsTheCarsSteeringTorqueAndRampsInOnTheGrid) {
+    const uint8_t savedFeedback = Controls.forceFeedback;
+    const ForceFeedbackStateRec savedState = ForceFeedbackState;
+    Controls.forceFeedback = 1;
+    ForceFeedbackState.steerController = 0;
+    struct Restore {
+        uint8_t feedback;
+        ForceFeedbackStateRec state;
+        ~Restore() {
+            Controls.forceFeedback = feedback;
+            ForceFeedbackState = state;
+        }
+    } restore{savedFeedback, savedState};
+    const OptionValues savedOptions = Options;
+    Options.ffStrength = 50.0f;
+    Options.ffStepNum = 256;
+    AddPlayer("me", 1, 0);
+    GameView* v = Create();
+    ASSERT_NE(v, nullptr);
+    Car* car = v->ownCar;
+    ASSERT_NE(car, nullptr);
+    ControllerList.steer = 0.0f;
+    car->speed = 10.0f;  // the filter takes the new force whole
+    // 3 s after the grid and control time 2 s: the full force, no bump.
+    v->ownCarGridStep = car->stepCounter - 300;
+    v->controlTime = 2000;
+    car->steeringTorqueMean = 50.0f;
+    v->UpdateSteeringForce();
+    EXPECT_FLOAT_EQ(ForceFeedbackState.force, 0.5f) << "50 % x 50 N m x 0.0002";
+    EXPECT_EQ(v->forceLevel, 128);
+    // A change of 2 levels goes out on the 16th frame only.
+    car->steeringTorqueMean = 50.0f + 2.0f * 100.0f / 256.0f;
+    for (int i = 0; i < 15; ++i) v->UpdateSteeringForce();
+    EXPECT_EQ(v->forceLevel, 128);
+    v->UpdateSteeringForce();
+    EXPECT_EQ(v->forceLevel, 130);
+    // 1 s after the grid: half the force and the start bump of the wheel
+    // turned right, (1 - 0.5) x 0.5 x 4 x 1.
+    v->ownCarGridStep = car->stepCounter - 100;
+    v->controlTime = 2000;
+    ControllerList.steer = 1.0f;
+    car->steeringTorqueMean = 50.0f;
+    v->UpdateSteeringForce();
+    EXPECT_EQ(v->forceLevel, int(std::lrint((0.25f + 1.0f) * 256.0f)));
+    // The frame sends it only once the start hold is over.
+    ControllerList.steer = 0.0f;
+    v->forceLevel = 0;
+    v->forceCounter = 0;
+    ForceFeedbackState.force = 0.0f;
+    ASSERT_EQ(v->startHold, 1);
+    Frame(10);
+    EXPECT_EQ(ForceFeedbackState.force, 0.0f) << "no force during the hold";
+    v->EndStartHold();
+    car->speed = 10.0f;
+    car->steeringTorqueMean = 50.0f;
+    Frame(10);
+    EXPECT_NE(v->forceLevel, 0);
+    Options = savedOptions;
+}
+
+TEST_F(GameViewTest, ClosingTheProgramEndsASinglePlayerRaceByItsVoteAndAReplayViewerAtOnce) {
+    AddPlayer("me", 1, 0);
+    GameView* v = Create();
+    ASSERT_NE(v, nullptr);
+    Frame(10);
+    SetCloseAllScreensState(1);
+    Frame(10);
+    EXPECT_EQ(CloseAllScreensState(), 2) << "the view took the request in";
+    EXPECT_NE(CurrentGameView, nullptr) << "the race ends through its vote";
+    for (int i = 0; i < 120 && CurrentGameView; ++i) Frame(10);
+    EXPECT_EQ(CurrentGameView, nullptr);
+    SetCloseAllScreensState(0);
+}
+
+TEST_F(GameViewTest, WithoutAViewedCarTheFirstInRaceOrderIsViewedAndShiftKeepsTheKeysOff) {
+    AddPlayer("ai1", 2, 1, PLAYER_LOCAL_AI);
+    AddPlayer("ai2", 3, 2, PLAYER_LOCAL_AI);
+    GameView* v = Create();
+    ASSERT_NE(v, nullptr);
+    race->order[0] = 1;
+    race->order[1] = 0;
+    race->orderCount = 2;
+    v->viewedCar = nullptr;
+    Frame(10);
+    EXPECT_EQ(v->viewedCar, race->players[1].car) << "the leader";
+    EXPECT_EQ(v->keysAllowed, 1);
+    ShiftDown = 1;
+    Frame(10);
+    EXPECT_EQ(v->keysAllowed, 0) << "Shift held: the keys are the view's";
+    ShiftDown = 0;
+    Frame(10);
+    EXPECT_EQ(v->keysAllowed, 1);
+}
+
+TEST_F(GameViewTest, TheLapDataNameIsAskedForOnceNoScreenIsOpenOverTheView) {
+    AddPlayer("me", 1, 0);
+    ScreenProcess owner{}, child{};
+    GameView* v = Create(&owner);
+    ASSERT_NE(v, nullptr);
+    owner.child = &child;
+    GameView::RequestLapDataName();
+    Frame(10);
+    EXPECT_EQ(GameViewPartsStandIn.screensOpened, 0) << "a screen is open over the view";
+    owner.child = nullptr;
+    Frame(10);
+    EXPECT_EQ(GameViewPartsStandIn.lastScreen, GAME_SCREEN_LAP_DATA_NAME);
+    Frame(10);
+    EXPECT_EQ(GameViewPartsStandIn.screensOpened, 1) << "asked once";
+    GameView::RequestLeave();
+    v->Frame();
+}
+
+TEST_F(GameViewTest, QualifyingResultsGoToTheMasterServerOnceWhenTheRaceIsTaken) {
+    race->laps = 5;
+    race->resultCount = 2;
+    race->results[0].totalTime = 9000;
+    race->results[1].totalTime = 9100;
+    race->results[1].flags = 2;  // reported before
+    AddPlayer("me", 1, 0);
+    AddPlayer("you", 2, 1);
+    AddPlayer("her", 3, 2);
+    Session.raceState = 2;
+    GameViewPartsStandIn.reportingToMaster = true;
+    // Qualifying is possible: it has minutes, and the race a track to run on.
+    Session.qualifyingMinutes = 10;
+    World track;
+    World* const world = CurrentWorld;
+    CurrentWorld = &track;
+    ReportQualifyingResults(SESSION_ACTION_QUALIFY);
+    EXPECT_EQ(GameViewPartsStandIn.masterPackets, 0) << "only when the race is taken";
+    ReportQualifyingResults(SESSION_ACTION_RACE);
+    ASSERT_EQ(GameViewPartsStandIn.masterPackets, 1);
+    const auto& p = GameViewPartsStandIn.master[0];
+    EXPECT_EQ(p.type, 6);
+    ASSERT_EQ(p.length, 8);
+    uint32_t time;
+    std::memcpy(&time, p.bytes, 4);
+    EXPECT_EQ(time, 9000u);
+    EXPECT_EQ(p.bytes[4], 1) << "first";
+    EXPECT_EQ(p.bytes[5], 3) << "a field of three players";
+    EXPECT_EQ(race->results[0].flags & 2, 2);
+    ReportQualifyingResults(SESSION_ACTION_RACE);
+    EXPECT_EQ(GameViewPartsStandIn.masterPackets, 1) << "each result once";
+    Session.raceState = 0;
+    Session.qualifyingMinutes = 0;
+    CurrentWorld = world;
+}
+
+TEST_F(GameViewTest, TheHostsStartSendsTheLightsRandomNumberAndTheWindAndTheStartClearsTheSmoke) {
+    race->laps = 3;
+    race->wind = 2;
+    AddPlayer("me", 1, 0);
+    const int32_t autoSave = Options.sprAutoSave;
+    Options.sprAutoSave = 0;
+    GameView* v = Create();
+    ASSERT_NE(v, nullptr);
+    Frame(10);
+    EXPECT_FALSE(SprRecording()) << "\"SPR Auto Save \" 0 records nothing";
+    Options.sprAutoSave = autoSave;
+    const FixVec at{0, 0, 0};
+    const int32_t velocity[3] = {0, 0, 0};
+    const Colour grey{100, 100, 100, 200};
+    AddSmokePuff(&at, velocity, 65536, 0, &grey, 50);
+    ASSERT_EQ(SmokePuffCount(), 1);
+    Frame(10);
+    int32_t age = 0;
+    for (int i = 0; i < SMOKE_PUFFS; ++i)
+        if (GetSmokePuff(i)->live) age = GetSmokePuff(i)->age;
+    EXPECT_EQ(age, 1) << "the step aged the puff";
+    ClearOutgoingBundle();
+    sessionfix::LiveHost(true);
+    const uint16_t before = SharedRandom;
+    v->StartRace(false, 0, 0);
+    EXPECT_EQ(SmokePuffCount(), 0) << "a start clears the smoke";
+    bool found = false;
+    for (int i = 0; i < BundleMessageCount(); ++i) {
+        int length = 0;
+        const uint8_t* m = BundleMessage(i, &length);
+        if (length != 12 || m[0] != 40) continue;
+        found = true;
+        const uint16_t random = uint16_t(m[2] | (m[3] << 8));
+        EXPECT_EQ(random, uint16_t(before * 5 + 1)) << "the next shared random number";
+        float wind[2];
+        std::memcpy(wind, m + 4, 8);
+        EXPECT_GT(wind[0], 0.0f) << "a race with wind draws its strength";
+    }
+    EXPECT_TRUE(found);
+    sessionfix::LiveHost(false);
+}

@@ -17,19 +17,19 @@
 #include "car/carcatalogue.h"
 #include "net/connections.h"
 #include "net/flow.h"
-#include "net/gamesession_standin.h"
-#include "net/session_standin.h"
+#include "net/outside_standin.h"
+#include "net/session.h"
 #include "net/sessionstatus.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "race/gameview.h"
 #include "race/mpreplay.h"
-#include "race/net_standin.h"
 #include "race/replayfile.h"
 #include "race/services.h"
 #include "race/session.h"
 #include "replay_helpers.h"
 #include "shell/mainloop.h"
+#include "support/session_helpers.h"
 #include "world/track_fixture.h"
 #include "world/world.h"
 
@@ -57,7 +57,7 @@ protected:
         // Each test begins without replays.
         std::error_code ec;
         std::filesystem::remove_all("data/mpr", ec);
-        SetSessionTrackCode("VE1R");
+        SetSessionTrack("velkorring", 1, 1, 0);
         NewSession();
     }
     ~MprRecord() override {
@@ -69,11 +69,8 @@ protected:
         SteeringInputMode = 0;
         Options.mprAutoSave = savedAutoSave;
         plat::SetTestClock(false);
-        SetMultiplayerStatus(MultiplayerStatus{});
-        SetSessionTrackCode("");
-        ResetSessionStandIn();
-        ResetGameSession();
-        ResetRaceNetStandIn();
+        SetSessionTrack("", 0, 0, 0);
+        ResetLocalSession();
         PacketFlow::Free();
         NetTime = 0;
     }
@@ -81,36 +78,31 @@ protected:
     // A fresh race of a live session: hosted here, or joined (own
     // connection 1).
     void NewSession(bool guest = false) {
-        if (race) race->FreePlayerObjects();
-        race.reset(new RaceSession);
+        if (ownRace) ownRace->FreePlayerObjects();
+        ownRace.reset(new RaceSession);
+        race = ownRace.get();
         race->Reset();
         race->laps = 1;
         std::strcpy(race->trackName, "velkorring");
-        CurrentRace = race.get();
+        CurrentRace = race;
         track.world->ResetStartLights(nullptr);
-        ResetRaceNetStandIn();
-        RaceNetStandIn.raceState = 1;
-        RaceNetStandIn.liveHost = !guest;
-        RaceNetStandIn.ownConnectionId = guest ? 1 : 0;
-        ResetSessionStandIn();
-        ResetGameSession();
-        GameSession.gameMode = GAME_LIVE;
-        GameSession.playDelay = 30;
+        ResetLocalSession();
+        if (guest)
+            sessionfix::Guest(1);
+        else
+            sessionfix::LiveHost(true);
+        GameMode = GAME_LIVE;
+        Session.playDelay = 30;
         PacketFlow::Reset();
         ClearOutgoingBundle();
         NetTime = 0;
-        LocalIsServer = guest ? 0 : 1;
-        MultiplayerStatus status{};
-        status.hosting = !guest;
-        status.joined = guest;
-        SetMultiplayerStatus(status);
         plat::SetTestClock(true, 0);
         Session.multiplayer = true;
         Session.started = true;
         Session.startMs = 0;
         Session.connectionCount = 2;
         Session.connections[1].ucid = 1;
-        std::strcpy(Session.connections[1].name, "guest");
+        std::strcpy(Session.connections[1].playerName, "guest");
         // A guest's flow holds what its host sent.
         if (guest)
             for (int i = 0; i < 400; ++i) PacketFlow::PushOwn(nullptr, 0);
@@ -174,11 +166,14 @@ protected:
         if (!CurrentGameView) return;
         GameView::RequestLeave();
         CurrentGameView->Frame();
-        if (race && CurrentRace != race.get()) (void)race.release();
+        if (!ownRace) race = nullptr;  // a replay viewer freed it
     }
 
     trackfix::LoadedTrack track;
-    std::unique_ptr<RaceSession> race;
+    // The fixture's race, and the race the tests use: a replay viewer is
+    // given ownRace and frees it when it leaves.
+    std::unique_ptr<RaceSession> ownRace;
+    RaceSession* race = nullptr;
     int32_t savedAutoSave = 1;
 };
 
@@ -201,14 +196,12 @@ TEST_F(MprRecord, HostSessionRecordsFromItsStartAndTheAutomaticSavePlaysBackWith
 
     // The replay viewer plays it back outside the session.
     NewSession();
-    SetMultiplayerStatus(MultiplayerStatus{});
-    RaceNetStandIn.liveHost = false;
-    Session.multiplayer = false;
+    sessionfix::LiveHost(false);
     ASSERT_EQ(OpenMprPlayback(saved.c_str()), nullptr);
     {
         carfx::InDataRoot root;
         GameMode = GAME_LIVE;
-        ASSERT_NE(GameView::Create(nullptr, GAME_VIEW_REPLAY_VIEWER, MprStartValue()), nullptr);
+        ASSERT_NE(GameView::CreateReplayViewer(nullptr, std::move(ownRace), MprStartValue()), nullptr);
     }
     EXPECT_FALSE(MprRecording()) << "a replay being played is not recorded";
     ASSERT_EQ(race->playerCount, 2);

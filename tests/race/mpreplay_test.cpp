@@ -16,19 +16,18 @@
 #include "car/car_fixture.h"
 #include "car/carcatalogue.h"
 #include "car/physics.h"
-#include "net/carpackets_standin.h"
 #include "net/flow.h"
-#include "net/session_standin.h"
+#include "net/session.h"
 #include "race/aidriver.h"
 #include "race/gameview.h"
 #include "race/mpreplay.h"
-#include "race/net_standin.h"
 #include "race/raceinfo.h"
 #include "race/replayfile.h"
 #include "race/session.h"
 #include "race/spreplay.h"
 #include "replay_helpers.h"
 #include "shell/mainloop.h"
+#include "support/session_helpers.h"
 #include "world/path.h"
 #include "world/shapemesh.h"
 #include "world/track_fixture.h"
@@ -99,7 +98,7 @@ protected:
         CurrentWorld = nullptr;
         GameMode = 0;
         SteeringInputMode = 0;
-        ResetSessionStandIn();
+        ResetLocalSession();
     }
 
     void Leave() {
@@ -111,21 +110,22 @@ protected:
 
     // A replay viewer owns its race and frees it when it leaves.
     void ForgetFreedRace() {
-        if (race && CurrentRace != race.get()) (void)race.release();
+        if (!ownRace && !CurrentGameView) race = nullptr;
     }
 
     void FreshRace() {
-        if (race) race->FreePlayerObjects();
-        race.reset(new RaceSession);
+        if (ownRace) ownRace->FreePlayerObjects();
+        ownRace.reset(new RaceSession);
+        race = ownRace.get();
         race->Reset();
-        CurrentRace = race.get();
+        CurrentRace = race;
         std::strcpy(race->trackName, "velkorring");  // the track table's first
         ResetLocalSession();
         SteeringInputMode = 1;
         // The guest's connection.
         Session.connectionCount = 2;
         Session.connections[1].ucid = 1;
-        std::strcpy(Session.connections[1].name, "guest");
+        std::strcpy(Session.connections[1].playerName, "guest");
     }
 
     void Frame() {
@@ -201,7 +201,7 @@ protected:
             }
         }
         ASSERT_EQ(race->stepCounter, uint32_t(kSteps));
-        out->guestValue = CarPackets[kGuestId].playerValue;
+        out->guestValue = race->PlayerById(kGuestId, nullptr)->car->session.playerValue;
         EXPECT_EQ(out->guestValue, 2450u) << "the guest's last message was played";
         EXPECT_TRUE(MprRecording());
         Leave();
@@ -220,9 +220,12 @@ protected:
         {
             carfx::InDataRoot root;
             GameMode = GAME_LIVE;
-            view = GameView::Create(nullptr, GAME_VIEW_REPLAY_VIEWER, MprStartValue());
+            view = GameView::CreateReplayViewer(nullptr, std::move(ownRace), MprStartValue());
         }
-        if (view) view->leaveAtReplayEnd = 1;
+        if (view)
+            view->leaveAtReplayEnd = 1;
+        else
+            race = nullptr;  // freed with the refusal
         return view;
     }
 
@@ -236,7 +239,10 @@ protected:
     std::vector<uint8_t> State(int i) const { return CarState(race->players[i].car); }
 
     std::unique_ptr<trackfix::LoadedTrack> track;
-    std::unique_ptr<RaceSession> race;
+    // The fixture's race, and the race the tests use: a replay viewer is
+    // given ownRace and frees it when it leaves.
+    std::unique_ptr<RaceSession> ownRace;
+    RaceSession* race = nullptr;
     const char* openError = nullptr;
 };
 
@@ -257,7 +263,6 @@ TEST_F(MprReplay, RecordedSessionPlaysBackThroughTheFlowWithEverySyncPointPassed
     EXPECT_EQ(guestLists, 4) << "at steps 350, 1050, 1750 and 2450";
     EXPECT_GT(lists, guestLists) << "the host's own messages are there too";
 
-    CarPackets[kGuestId].playerValue = 0xABCD;  // what the session held before
     GameView* view = OpenView(kRecorded);
     ASSERT_NE(view, nullptr) << openError;
     EXPECT_TRUE(GameViewFlags.mprPlayback);
@@ -265,10 +270,11 @@ TEST_F(MprReplay, RecordedSessionPlaysBackThroughTheFlowWithEverySyncPointPassed
     ASSERT_EQ(race->playerCount, 2) << "the players come from the join state";
     EXPECT_STREQ(race->players[1].desc.name, "guest");
     EXPECT_EQ(race->players[1].desc.connectionId, 1);
-    EXPECT_EQ(CarPackets[kGuestId].playerValue, 0u) << "the replay starts from its own session";
+    EXPECT_EQ(race->PlayerById(kGuestId, nullptr)->car->session.playerValue, 0u)
+        << "the replay starts from its own session";
     RunTo(kSteps - 1);
     ASSERT_EQ(race->stepCounter, uint32_t(kSteps - 1));
-    EXPECT_EQ(CarPackets[kGuestId].playerValue, rec.guestValue)
+    EXPECT_EQ(race->PlayerById(kGuestId, nullptr)->car->session.playerValue, rec.guestValue)
         << "the guest's messages played from the flow";
     for (int i = 0; i < 2; ++i)
         EXPECT_LT(Distance(race->players[i].car->referencePosition, rec.lastPosition[i]), 0.5f)
@@ -282,7 +288,6 @@ TEST_F(MprReplay, RecordedSessionPlaysBackThroughTheFlowWithEverySyncPointPassed
     EXPECT_FALSE(GameViewFlags.mprPlayback);
     EXPECT_FALSE(Session.mprPlayback);
     EXPECT_EQ(Session.connectionCount, 2);
-    EXPECT_EQ(CarPackets[kGuestId].playerValue, 0xABCDu);
     EXPECT_EQ(ReadFile(kRecorded), rec.file) << "playing leaves the replay as it was";
 }
 
@@ -421,7 +426,6 @@ TEST_F(MprReplay, DamagedStreamStopsThePlaybackAtItsStepWithItsMessage) {
         Bytes file = rec.file;
         c.damage(file, *hit);
         WriteFile(kPlayed, file);
-        CarPackets[kGuestId].playerValue = 0xABCD;
         ASSERT_NE(OpenView(kPlayed), nullptr) << openError;
         RunTo(kSteps);
         ASSERT_NE(CurrentGameView, nullptr);
@@ -430,12 +434,12 @@ TEST_F(MprReplay, DamagedStreamStopsThePlaybackAtItsStepWithItsMessage) {
         ASSERT_NE(MprPlayback.message, nullptr);
         EXPECT_STREQ(MprPlayback.message, c.message);
         EXPECT_EQ(race->stepCounter, hit->time) << "the steps before it were played, it was not";
-        EXPECT_EQ(CarPackets[kGuestId].playerValue, hit->time > 1050 ? 1050u : 350u);
+        EXPECT_EQ(race->PlayerById(kGuestId, nullptr)->car->session.playerValue,
+                  hit->time > 1050 ? 1050u : 350u);
         Leave();
         EXPECT_FALSE(GameViewFlags.mprPlayback);
         EXPECT_FALSE(Session.mprPlayback);
         EXPECT_EQ(Session.connectionCount, 2);
-        EXPECT_EQ(CarPackets[kGuestId].playerValue, 0xABCDu);
         EXPECT_EQ(ReadFile(kPlayed), file);
     }
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "base/options.h"
+#include "race/aidriver.h"
 #include "race/progress.h"
 #include "race/services.h"
 #include "track_fixture.h"
@@ -146,6 +148,7 @@ TEST_F(TrackRaceTest, ACarOffTheEndOfAnOpenPathIsPutBackOnIt) {
     EXPECT_EQ(car->referencePosition.y, 40 * 65536) << "put back at the last node";
     EXPECT_NEAR(float(car->referencePosition.x) / 65536.0f, 3.0f, 1e-3f) << "keeping its lateral place";
     EXPECT_FLOAT_EQ(car->velocity.y, 0.0f);
+    EXPECT_TRUE(car->engine.running) << "its engine at idle";
 }
 
 TEST_F(TrackRaceTest, APenaltyBecomesServableAtTheLine) {
@@ -171,4 +174,143 @@ TEST_F(TrackRaceTest, APenaltyBecomesServableAtTheLine) {
     }
     EXPECT_EQ(race->players[0].race.penalty, PENALTY_DRIVE_THROUGH_NOW);
     EXPECT_EQ(race->players[0].race.penaltyReason, PENALTY_REASON_ADMIN);
+}
+
+TEST_F(TrackRaceTest, TheRaceOrderIsTakenAnewOnlyEvery128Steps) {
+    race->laps = 3;
+    AddWithCar("a", 1);
+    AddWithCar("b", 2);
+    race->PrepareForStart(false);
+    // b is ahead of a from the first step on.
+    auto hold = [&](double aAngle, double bAngle) {
+        Place(race->players[0].car, aAngle, 0.5f);
+        Place(race->players[1].car, bAngle, 0.5f);
+        Step();
+    };
+    while (race->stepCounter < 127) hold(1.0, 1.5);
+    EXPECT_EQ(race->orderCount, 0) << "no order before step 128";
+    hold(1.0, 1.5);
+    ASSERT_EQ(race->stepCounter, 128u);
+    ASSERT_EQ(race->orderCount, 2);
+    EXPECT_EQ(race->order[0], 1);
+    // a passes b at once, but the order waits for step 256.
+    while (race->stepCounter < 255) hold(1.5, 1.0);
+    EXPECT_EQ(race->order[0], 1) << "step 255 keeps the order of step 128";
+    hold(1.5, 1.0);
+    EXPECT_EQ(race->order[0], 0);
+    EXPECT_EQ(race->order[1], 1);
+}
+
+TEST_F(TrackRaceTest, ALearningCarDarkensTheLineItDrivesAndTheOptionSaysWhichCarsLearn) {
+    AddWithCar("me", 1, PLAYER_LOCAL);
+    AddWithCar("ai", 2, PLAYER_LOCAL_AI);
+    struct Case {
+        int32_t option;
+        bool replay;
+        uint8_t local, ai;
+    } cases[] = {{0, false, 0, 0}, {1, false, 1, 0}, {2, false, 1, 1}, {2, true, 0, 0}};
+    const int32_t saved = Options.updatePath;
+    ASSERT_NE(tw.world->lapPath, nullptr);
+    for (const Case& c : cases) {
+        Options.updatePath = c.option;
+        GameMode = c.replay ? GAME_REPLAY : GAME_LIVE;
+        GameView::ApplyCarOptions(&race->players[0]);
+        GameView::ApplyCarOptions(&race->players[1]);
+        EXPECT_EQ(race->players[0].car->pathLearning, c.local) << c.option << c.replay;
+        EXPECT_EQ(race->players[1].car->pathLearning, c.ai) << c.option << c.replay;
+    }
+    Options.updatePath = saved;
+    GameMode = GAME_LIVE;
+    // The learning car drives 2 m right of the centre over nodes 1 .. 4.
+    race->players[0].car->pathLearning = 1;
+    race->players[1].car->pathLearning = 0;
+    race->PrepareForStart(false);
+    tw.world->pathDataChanged = 0;
+    for (double a = 0.2; a < 1.9; a += 0.01) {
+        Place(race->players[0].car, a, 10.0f, 2.0f);
+        Place(race->players[1].car, a + 2.5, 10.0f, -2.0f);
+        Step();
+    }
+    EXPECT_EQ(tw.world->pathDataChanged, 1);
+    const PathNode& driven = tw.Path(1)->mainNodes[3];
+    EXPECT_GT(driven.rubber[2].weight, 0.0f) << "the point right of the centre took the line";
+    EXPECT_EQ(driven.rubber[0].weight, 0.0f);
+    EXPECT_GT(driven.rubber[2].lateral, 1.0f) << "and moved towards it";
+    const PathNode& other = tw.Path(1)->mainNodes[10];
+    for (const RubberPoint& r : other.rubber) EXPECT_EQ(r.weight, 0.0f) << "the car that does not learn";
+}
+
+TEST_F(TrackRaceTest, TheComputerDriverHearsOfALapOnlyWhenTheLineCompletedOne) {
+    race->laps = 3;
+    PlayerSlot* slot = AddWithCar("ai", 4, PLAYER_LOCAL_AI);
+    slot->ai = new AIDriver(2);
+    slot->ai->car = slot->car;
+    slot->ai->state = AI_DRIVING;
+    slot->car->finished = 1;  // a finished car drives its in-lap after a lap
+    slot->car->lapsCompleted = 2;
+    AIDriverOnCheckpoint(0, 1, 1, 2);  // the line, no lap completed
+    EXPECT_EQ(slot->ai->state, uint32_t(AI_DRIVING));
+    AIDriverOnCheckpoint(0, 1, 1, 1);  // the line completed lap 2
+    EXPECT_EQ(slot->ai->state, uint32_t(AI_IN_LAP));
+}
+
+TEST_F(TrackRaceTest, InARaceACarDrivenTheWrongWayCountsItUnlessTheSessionAllowsIt) {
+    race->laps = 3;
+    AddWithCar("me", 1);
+    Car* car = race->players[0].car;
+    Place(car, 1.0, 0.0f);
+    race->PrepareForStart(false);
+    Step();
+    GameViewFlags.raceRunning = true;
+    WrongWayCheck = true;
+    struct Case {
+        uint32_t sessionFlags;
+        int counted;
+    } cases[] = {{0, 6}, {SESSION_CRUISE, 0}};
+    for (const Case& c : cases) {
+        Session.sessionFlags = c.sessionFlags;
+        car->wrongWayCount = 0;
+        double a = 1.0;
+        for (int s = 0; s < 6; ++s) {  // backwards, a node behind every step
+            a -= 0.4;
+            Place(car, a, -20.0f);
+            Step();
+        }
+        EXPECT_EQ(car->wrongWayCount, c.counted) << c.sessionFlags << ": one a step in neutral";
+    }
+    Session.sessionFlags = 0;
+    WrongWayCheck = false;
+    GameViewFlags.raceRunning = false;
+}
+
+TEST_F(TrackRaceTest, CuttingABendBeyondThePathsBandIsOutOfBoundsOnceUntilTheCarIsBack) {
+    race->hotLapMode = 1;
+    AddWithCar("solo", 1);
+    Car* car = race->players[0].car;
+    Place(car, -0.1, 20.0f);
+    race->PrepareForStart(false);
+    double a = -0.1;
+    auto drive = [&](int steps, float lateral) {
+        for (int s = 0; s < steps; ++s) {
+            a += 20.0 * 0.01 / racefix::kRadius;
+            Place(car, a, 20.0f, lateral);
+            Step();
+        }
+    };
+    drive(60, 0.0f);  // over the line: a valid lap
+    ASSERT_EQ(race->currentLapState, HOT_LAP_VALID);
+    // The band is 4 m each side; the car's half width 0.9 m and 3 m more:
+    // 7.8 m inside the circle is still within, 8.5 m is beyond.
+    drive(60, -7.8f);
+    EXPECT_EQ(race->currentLapState, HOT_LAP_VALID);
+    drive(60, -8.5f);
+    EXPECT_EQ(race->currentLapState, HOT_LAP_INVALID);
+    int events = 0;
+    for (const auto& m : Sent()) events += m.size() == 16 && m[0] == 0x5C && m[2] == HOT_LAP_OUT_OF_BOUNDS;
+    EXPECT_EQ(events, 1) << "once while the car stays out";
+    drive(120, 0.0f);
+    drive(120, -8.5f);
+    events = 0;
+    for (const auto& m : Sent()) events += m.size() == 16 && m[0] == 0x5C && m[2] == HOT_LAP_OUT_OF_BOUNDS;
+    EXPECT_EQ(events, 2) << "back inside, then out again";
 }

@@ -11,11 +11,10 @@
 #include "car/car.h"
 #include "net/flow.h"
 #include "net/gamepackets.h"
-#include "net/gamesession_standin.h"
+#include "net/session.h"
 #include "net/sessionstatus.h"
 #include "race/car_access.h"
 #include "race/gameview.h"
-#include "race/net_standin.h"
 #include "race/services.h"
 #include "race/session.h"
 #include "shell/messages.h"
@@ -36,12 +35,9 @@ protected:
     RaceTest() : race(new RaceSession) {
         race->Reset();
         CurrentRace = race.get();
-        ResetRaceNetStandIn();
-        SetMultiplayerStatus(MultiplayerStatus{});
         GameViewFlags = {};
-        ResetSessionStandIn();
-        ResetGameSession();
-        GameSession.gameMode = GAME_LIVE;
+        ResetLocalSession();
+        GameMode = GAME_LIVE;
         PacketFlow::Reset();
         ClearOutgoingBundle();
         ClearShownMessages();
@@ -49,17 +45,12 @@ protected:
     ~RaceTest() override {
         race->FreePlayerObjects();
         CurrentRace = nullptr;
-        SetMultiplayerStatus(MultiplayerStatus{});
-        ResetRaceNetStandIn();
         GameViewFlags = {};
-        ResetGameSession();
+        ResetLocalSession();
+        GameMode = 0;
         PacketFlow::Free();
     }
-    void Multiplayer() {
-        MultiplayerStatus s{};
-        s.hosting = true;
-        SetMultiplayerStatus(s);
-    }
+    void Multiplayer() { Session.multiplayer = true; }
     // Adds a player with a bare car record linked to its slot: a 50 litre
     // tank holding 20, 1.8 m wide.
     PlayerSlot* AddWithCar(const char* name, uint8_t id, uint8_t kind = PLAYER_LOCAL,

@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "race/aidriver.h"
 #include "race/replayfile.h"
 #include "race/view_race_fixture.h"
 #include "replay_helpers.h"
+#include "shell/messages.h"
 
 namespace {
 
@@ -239,6 +242,79 @@ TEST_F(ReplaySeeking, BackAndForwardLandOnTheStatesOfAStraightPlayback) {
     // The clock goes on from the seek: the next frame runs one step.
     Frame();
     EXPECT_EQ(CurrentGameView, nullptr) << "the step after the last plays the end and leaves";
+}
+
+TEST_F(ReplaySeeking, AReplayWithoutItsStoredLengthSeeksToItsEndAndPlaysAgainFromTheStart) {
+    Record();
+    ASSERT_FALSE(HasFatalFailure());
+    std::vector<uint8_t> file = ReadFile(kRecorded);
+    // The summary's length (offset 156) gone: the packets still give it.
+    const size_t length = 64 + offsetof(SprSummary, replayLength);
+    ASSERT_GT(file.size(), length + 4);
+    for (size_t i = 0; i < 4; ++i) file[length + i] = 0;
+    WriteFile(kPlayed, file);
+    GameView* view = StartView(true, kPlayed);
+    ASSERT_NE(view, nullptr) << (openError ? openError : "no view");
+    view->leaveAtReplayEnd = 0;
+    EXPECT_EQ(Seek(99999, false), SEEK_REACHED);
+    FinishSeek();
+    EXPECT_EQ(race->stepCounter, uint32_t(kRecordedSteps)) << "clamped to the end the packets give";
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(CarState(race->players[i].car), recorded[i]) << "car " << i;
+    // The end is played, then the next frame starts the replay again.
+    ClearShownMessages();
+    Frame();
+    Frame();
+    ASSERT_NE(CurrentGameView, nullptr) << "a view without the leave flag stays";
+    EXPECT_LT(race->stepCounter, 5u) << "the replay plays again from its start";
+    bool told = false;
+    for (int i = 0; i < ShownMessageCount(); ++i)
+        told = told || std::strcmp(ShownMessage(i), "Replay restarted") == 0;
+    EXPECT_TRUE(told);
+    RunTo(300);
+    EXPECT_EQ(SprPlayback.mismatches, 0);
+    EXPECT_FALSE(SprPlayback.halted);
+}
+
+TEST_F(ReplayPlayback, KeyOneInALiveRacePlaysTheSessionJustDrivenBack) {
+    GameView* view = StartView(false);
+    ASSERT_NE(view, nullptr);
+    for (int f = 0; f < 300; ++f) Frame();
+    ASSERT_TRUE(SprRecording());
+    ClearShownMessages();
+    view->OnKey('1', false);
+    Frame();
+    EXPECT_EQ(GameMode, GAME_LIVE) << "300 steps are too few to play back";
+    for (int f = 0; f < 300; ++f) Frame();
+    const uint32_t driven = race->stepCounter;
+    view->OnKey('1', false);
+    Frame();
+    ASSERT_EQ(CurrentGameView, view);
+    EXPECT_EQ(GameMode, GAME_REPLAY);
+    EXPECT_TRUE(view->replayPlayback);
+    EXPECT_EQ(view->ownCar, nullptr) << "nobody drives the playback";
+    EXPECT_LT(race->stepCounter, driven);
+    bool saved = false;
+    for (int i = 0; i < ShownMessageCount(); ++i)
+        saved = saved || std::strncmp(ShownMessage(i), "Saved SP replay -", 17) == 0;
+    EXPECT_TRUE(saved) << "the session is kept under its automatic name";
+    for (int f = 0; f < 100; ++f) Frame();
+    EXPECT_TRUE(SprPlayback.playing);
+    EXPECT_EQ(SprPlayback.mismatches, 0);
+}
+
+TEST_F(ReplaySeeking, ASeekBackKeepsThePlayerThatWasViewed) {
+    Record();
+    ASSERT_FALSE(HasFatalFailure());
+    GameView* view = StartView(true, kRecorded);
+    ASSERT_NE(view, nullptr) << (openError ? openError : "no view");
+    RunTo(600);
+    view->viewedCar = race->players[1].car;  // the rival
+    EXPECT_EQ(Seek(200, false), SEEK_REACHED);
+    EXPECT_EQ(view->seekViewPlayer, race->players[1].desc.playerId);
+    EXPECT_EQ(view->viewedCar, race->players[1].car) << "the rival's new car is viewed";
+    FinishSeek();
+    EXPECT_EQ(race->stepCounter, 200u);
+    EXPECT_EQ(view->viewedCar, race->players[1].car);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "race/racecontrol.h"
+#include "support/session_helpers.h"
 #include "track_fixture.h"
 #include "world/pathlocator.h"
 
@@ -21,7 +22,7 @@ TEST_F(RaceTest, LapsCodesGiveLapsOrHours) {
         EXPECT_EQ(race->IsRace(), c.race) << int(c.code);
     }
     race->laps = 5;
-    RaceNetStandIn.raceState = 2;
+    Session.raceState = 2;
     EXPECT_FALSE(race->IsRace()) << "qualifying";
     EXPECT_STREQ(PositionText(41), "unclassified");
     EXPECT_STREQ(PositionText(0), "unclassified");
@@ -182,7 +183,7 @@ TEST_F(RaceTest, TheHostRetiresACarLongBehindAProvisionalResult) {
     EXPECT_EQ(LastMessage(), (std::vector<uint8_t>{17, 9, 2, 1}));
     EXPECT_EQ(race->players[1].race.retired, 1);
     EXPECT_EQ(race->players[2].race.retired, 0) << "one car a frame";
-    RaceNetStandIn.authority = false;
+    LocalIsServer = 0;
     race->RetireLateCars();
     EXPECT_EQ(race->players[2].race.retired, 0) << "only the host";
 }

@@ -4,8 +4,11 @@
 
 #include "base/datafile.h"
 #include "car/carcatalogue.h"
+#include "net/outside_standin.h"
 #include "race_fixture.h"
+#include "support/session_helpers.h"
 #include "world/path_fixture.h"
+#include "world/world.h"
 
 using racefix::Desc;
 using racefix::RaceTest;
@@ -29,24 +32,27 @@ TEST_F(RaceTest, PlayersThatDoNotFitAreRefused) {
     EXPECT_EQ(race->playerCount, 3);
     EXPECT_EQ(race->AddPlayer(Desc("k", 10, 4, 5)), nullptr) << "no such kind";
 
-    SetMultiplayerStatus(MultiplayerStatus{});
+    Session.multiplayer = false;
     for (uint8_t i = 3; i < 40; ++i) ASSERT_NE(race->AddPlayer(Desc("p", i, PLAYER_LOCAL_AI)), nullptr);
     EXPECT_EQ(race->AddPlayer(Desc("x", 41, PLAYER_LOCAL_AI)), nullptr) << "a 41st";
     EXPECT_EQ(race->playerCount, 40);
 
     // The checked add also asks for a grid place and a unique player.
     race->Reset();
-    RaceNetStandIn.startPositions = 2;
+    auto world = std::make_unique<World>();
+    CurrentWorld = world.get();
+    world->startCount = 2;
     ASSERT_NE(race->AddPlayerChecked(Desc("me", 1)), nullptr);
     EXPECT_EQ(race->AddPlayerChecked(Desc("me too", 2)), nullptr) << "a second human of one connection";
     ASSERT_NE(race->AddPlayerChecked(Desc("bot", 3, PLAYER_LOCAL_AI)), nullptr);
     EXPECT_TRUE(race->IsGridFull());
-    RaceNetStandIn.startPositions = 3;
+    world->startCount = 3;
     EXPECT_EQ(race->AddPlayerChecked(Desc("bot", 4, PLAYER_LOCAL_AI)), nullptr) << "same AI name";
+    CurrentWorld = nullptr;
 }
 
 TEST_F(RaceTest, PlayersOfOtherConnectionsAreRemote) {
-    RaceNetStandIn.ownConnectionId = 2;
+    Session.localIndex = 2;
     DefaultAISkill = 3;
     PlayerSlot* a = race->AddPlayer(Desc("guest", 1, PLAYER_LOCAL, 5));
     PlayerSlot* b = race->AddPlayer(Desc("guest ai", 2, PLAYER_LOCAL_AI, 5));
@@ -70,6 +76,8 @@ TEST_F(RaceTest, RemovingAPlayerKeepsTheSlotsPackedAndTheCarsLinked) {
     race->orderCount = 3;
     race->viewedPlayer = 2;
     race->viewHoldTime = 0;
+    for (int c : {0, 3, 4}) Session.connections[c].joinRequestPending = 1;
+    Session.connections[3].ready = 1;
 
     race->RemovePlayer(0);
     ASSERT_EQ(race->playerCount, 2);
@@ -84,19 +92,19 @@ TEST_F(RaceTest, RemovingAPlayerKeepsTheSlotsPackedAndTheCarsLinked) {
     EXPECT_EQ(race->order[1], 0);
     EXPECT_EQ(race->viewedPlayer, 1);
     EXPECT_EQ(race->viewHoldTime, 8000) << "the viewed player is not local";
-    EXPECT_EQ(RaceNetStandIn.releasedIds[0], 1);
-    EXPECT_EQ(RaceNetStandIn.joinedCleared[0], 1) << "connection 0 has no player left";
+    EXPECT_EQ(Session.recentPlayerIds[0], 1);
+    EXPECT_EQ(Session.connections[0].joinRequestPending, 0) << "connection 0 has no player left";
 
     race->RemovePlayer(5);  // out of range: nothing
     EXPECT_EQ(race->playerCount, 2);
 
     race->RemovePlayer(1);
-    EXPECT_EQ(RaceNetStandIn.joinedCleared[4], 1);
-    EXPECT_EQ(RaceNetStandIn.joinedCleared[3], 0);
-    EXPECT_EQ(RaceNetStandIn.readyClears, 0);
+    EXPECT_EQ(Session.connections[4].joinRequestPending, 0);
+    EXPECT_EQ(Session.connections[3].joinRequestPending, 1);
+    EXPECT_EQ(Session.connections[3].ready, 1);
     race->RemovePlayer(0);
     EXPECT_EQ(race->playerCount, 0);
-    EXPECT_EQ(RaceNetStandIn.readyClears, 1) << "the last player of all";
+    EXPECT_EQ(Session.connections[3].ready, 0) << "the last player of all";
     EXPECT_EQ(race->viewedPlayer, 0);
 }
 
@@ -189,7 +197,7 @@ TEST_F(RaceTest, SentCarChoiceReachesTheSlotThroughTheFlow) {
     s->SendCarInfo(0, "XF GTI", 0);
     EXPECT_EQ(s->carInfoSent, 1);
     EXPECT_EQ(s->carInfo.skinTexture, 0u) << "a DEFAULT skin loads no texture";
-    EXPECT_EQ(RaceNetStandIn.skinRequests, 0);
+    EXPECT_EQ(OutsideCalls.skinRequests, 0);
     ASSERT_EQ(LastMessage().size(), size_t(CAR_CHOICE_BYTES));
     EXPECT_STREQ(s->carInfo.carName, "XF GTI");
 }
@@ -206,8 +214,10 @@ TEST_F(RaceTest, FlagsUpdateTakesOnlyTheChangeableBits) {
 }
 
 TEST_F(RaceTest, AJoiningPlayerOverTheCarLimitIsSentToThePits) {
-    RaceNetStandIn.liveHost = true;
-    RaceNetStandIn.startPositions = 10;
+    sessionfix::LiveHost(true);
+    auto world = std::make_unique<World>();
+    CurrentWorld = world.get();
+    world->startCount = 10;
     ASSERT_NE(race->AddJoiningPlayer(Desc("guest", 5, PLAYER_LOCAL, 3)), nullptr);
     EXPECT_EQ(race->players[0].race.retired, 0);
     EXPECT_EQ(race->players[0].carInfoSent, 0) << "another connection's car choice is its own";
@@ -219,6 +229,7 @@ TEST_F(RaceTest, AJoiningPlayerOverTheCarLimitIsSentToThePits) {
     EXPECT_EQ(race->players[2].carInfoSent, 1) << "the own player's car choice goes out";
     EXPECT_EQ(LastMessage().size(), size_t(CAR_CHOICE_BYTES));
     EXPECT_EQ(race->AddJoiningPlayer(Desc("host", 8, PLAYER_LOCAL, 0)), nullptr) << "a second own human";
+    CurrentWorld = nullptr;
 }
 
 TEST_F(RaceTest, SkinsInUseAreListedOnce) {

@@ -35,9 +35,8 @@ protected:
                                         int32_t(std::lrint(r * std::sin(a) * 65536.0)), 0};
         car->velocity = Vec3f{float(-std::sin(a)) * speed, float(std::cos(a)) * speed, 0.0f};
     }
-    // One step of the race and of the packet flow.
+    // One step of the race and of the packet flow (which counts the step).
     void Step() {
-        ++RaceNetStandIn.processedSteps;
         // The world step counts each car's own steps, which its lap timing reads.
         for (int i = 0; i < race->playerCount; ++i)
             if (Car* car = race->players[i].car) ++car->stepCounter;

@@ -17,15 +17,15 @@
 #include "car/carcatalogue.h"
 #include "devices/controls.h"
 #include "net/flow.h"
-#include "net/session_standin.h"
+#include "net/session.h"
 #include "net/sessionstatus.h"
 #include "race/gameview.h"
-#include "race/net_standin.h"
 #include "race/scripted_driver.h"
 #include "race/session.h"
 #include "race/spreplay.h"
 #include "shell/mainloop.h"
 #include "support/datalinks.h"
+#include "support/session_helpers.h"
 #include "support/testutil.h"
 #include "world/path.h"
 #include "world/track_fixture.h"
@@ -104,7 +104,7 @@ protected:
         ResetLocalSession();
         SteeringInputMode = 1;
         race->laps = 1;
-        SetSessionTrackCode("VE1");  // the computer drivers' knowledge of the track
+        SetSessionTrack("velkorring", 1, 0, 0);  // the computer drivers' knowledge of the track
         uint8_t id = 1;
         for (const Player& p : players) {
             PlayerDesc d{};

@@ -42,7 +42,7 @@ protected:
         ClientWidth = ClientHeight = 0;
         PointerX = PointerY = 0.0f;
         ViewCursorHidden = 0;
-        RaceNetStandIn.sessionFlags = 0;
+        Session.sessionFlags = 0;
         ViewRace::TearDown();
     }
     static Vec3f Metres(const FixVec& v) { return Vec3f{v.x / kFix, v.y / kFix, v.z / kFix}; }
@@ -137,11 +137,11 @@ TEST_F(ViewModes, ATrackCameraZoneIsTakenOnlyWhenItsCameraIsNotOverheadOfTheCar)
 }
 
 TEST_F(ViewModes, TheForcedCockpitViewAndTheLookBackOfTheCustomView) {
-    RaceNetStandIn.sessionFlags = SESSION_FORCE_COCKPIT;
+    Session.sessionFlags = SESSION_FORCE_COCKPIT;
     ViewMode = 4;
     SetViewedCar(car);
     EXPECT_EQ(ViewMode, 3);
-    RaceNetStandIn.sessionFlags = 0;
+    Session.sessionFlags = 0;
     ApplyViewMode(4);
     ASSERT_EQ(ViewMode, 4);
     // Looking back: the eye on the centre line at the eye's own forward
@@ -317,11 +317,11 @@ TEST_F(ViewCycling, TheViewedCarGoesRoundTheRaceOrderAndTheOwnCarKeepsTheSession
     // Back to the own car in the custom view while the session forces the
     // cockpit: the cockpit it is.
     ViewMode = 4;
-    RaceNetStandIn.sessionFlags = SESSION_FORCE_COCKPIT;
+    Session.sessionFlags = SESSION_FORCE_COCKPIT;
     CycleGameViewCar(false);
     EXPECT_EQ(view->viewedCar, own);
     EXPECT_EQ(ViewMode, 3);
-    RaceNetStandIn.sessionFlags = 0;
+    Session.sessionFlags = 0;
     // A view without a viewed car takes the next one by itself.
     view->viewedCar = nullptr;
     Frame(10);

@@ -198,6 +198,11 @@ TEST_F(DexlinkRequests, APrefixedChatLineGoesOnlyToItsProgram) {
     // Typed here, the line is kept for the programs rather than sent on.
     DoCommand(0, "!status", CMD_SOURCE_KEYBOARD);
     EXPECT_TRUE(CommandServicesStandIn.sentToAll.empty());
+    // It is shown here under the local name and so reaches that program.
+    Packet typed;
+    ASSERT_TRUE(Expect(bang, [](const Packet& p) { return p.Type() == dlc::DLP_MESSAGE; }, &typed));
+    EXPECT_EQ(typed.U8(6), 2);
+    EXPECT_EQ(typed.Text(8 + typed.U8(7), 64), "!status");
     // A chat line of the message list whose text begins with '!' (after the
     // sender's name) reaches only the program of that prefix.
     const std::string line = "^7Anna ^7: ^8!status";

@@ -15,14 +15,15 @@
 #include "base/text.h"
 #include "car/carcatalogue.h"
 #include "devices/controls.h"
+#include "net/flow.h"
 #include "platform/clipboard.h"
 #include "platform/files.h"
 #include "race/gameview.h"
 #include "race/gameview_keys.h"
-#include "race/net_standin.h"
 #include "race/race_fixture.h"
 #include "race/session.h"
 #include "race/viewfiles.h"
+#include "scene/hud.h"
 #include "shell/command_services_standin.h"
 #include "shell/commands.h"
 #include "shell/handover.h"
@@ -35,6 +36,7 @@
 #include "shell/profile.h"
 #include "shell/services.h"
 #include "shell/window.h"
+#include "support/session_helpers.h"
 #include "support/testutil.h"
 #include "world/world.h"
 
@@ -47,7 +49,7 @@ protected:
         ClearShownMessages();
         ResetCommandState();
         ResetCommandServicesStandIn();
-        ResetRaceNetStandIn();
+        ResetLocalSession();
         ResetWindowInput();
         ResetScreenProcesses();
         Options = OptionValues{};
@@ -141,8 +143,8 @@ TEST_F(Commands, WordsChangeTheirSettingsOrAnswerWithTheirError) {
         {"/wheel_turn 10", "", [&] { return S.wheelTurn == 90.0f; }},
         {"/converge_l 45", "", [&] { return std::fabs(S.convergence[0] - 30 * kPi / 180) < 1e-6f; }},
         {"/showmouse yes", "", [] { return Options.showMouse == 1; }},
-        {"/hidetext yes", "", [&] { return S.hudMode == 0; }},
-        {"/hidetext maybe", "Parameter is not valid", [&] { return S.hudMode == 0; }},
+        {"/hidetext yes", "", [] { return HudMode == 0; }},
+        {"/hidetext maybe", "Parameter is not valid", [] { return HudMode == 0; }},
         {"/shifter sequential", "", [&] { return S.carOptionsChanged == 1; }},
         {"/siren fast", "Driver is not in race", nullptr},
         {"/sp", "Command is for entry screen only", [] { return LocalRaceScreen() == nullptr; }},
@@ -214,7 +216,7 @@ TEST_F(Commands, UnknownWordsGoToTheHostInterpreterOrToTheHost) {
     ASSERT_EQ(S.sentToAll.size(), 1u);
     EXPECT_EQ(PacketText(S.sentToAll[0]), "/wave");
     // A guest sends the whole line to the host as chat, and "/me" too.
-    RaceNetStandIn.authority = false;
+    LocalIsServer = 0;
     S.connected = true;
     DoCommand(0, "/kick bob", CMD_SOURCE_KEYBOARD);
     RealTimeMs += 600;
@@ -321,7 +323,7 @@ TEST_F(Commands, ThirteenNestedScriptsStopAtTwelve) {
 
 TEST_F(Commands, GuestChatFloodLimitAtItsEdge) {
     auto& S = CommandServicesStandIn;
-    RaceNetStandIn.authority = false;
+    LocalIsServer = 0;
     S.connected = true;
     DoCommand(0, "one", CMD_SOURCE_KEYBOARD);
     RealTimeMs += 500;
@@ -331,7 +333,7 @@ TEST_F(Commands, GuestChatFloodLimitAtItsEdge) {
     ASSERT_EQ(S.sentToHost.size(), 2u);
     EXPECT_EQ(PacketText(S.sentToHost[1]), "three");
     // Where this side decides there is no limit.
-    RaceNetStandIn.authority = true;
+    LocalIsServer = 1;
     DoCommand(0, "four", CMD_SOURCE_KEYBOARD);
     DoCommand(0, "five", CMD_SOURCE_KEYBOARD);
     EXPECT_EQ(S.sentToAll.size(), 2u);
@@ -485,21 +487,25 @@ TEST_F(Commands, RaceWordsCheckTheDriverAndTheCar) {
     std::unique_ptr<RaceSession> race(new RaceSession);
     race->Reset();
     CurrentRace = race.get();
+    // A car that is no car of the session gives way to the default car.
     Options.selectedCar[0] = 0;
-    EXPECT_EQ(Run("/join"), "No car selected");
-    SafeCopy(Options.selectedCar, CarName(0), sizeof Options.selectedCar);
     EXPECT_EQ(Run("/join"), "");
-    EXPECT_EQ(S.joinRequests, 1);
+    EXPECT_STREQ(Options.selectedCar, FirstCarModelName());
+    SafeCopy(Options.selectedCar, CarName(0), sizeof Options.selectedCar);
+    // The join goes to race control, which wants a track to join on.
+    EXPECT_EQ(Run("/join"), "");
+    EXPECT_EQ(BundleMessageCount(), 0);
     // AI drivers by name: one of the list, once.
     // Nothing without a track world.
     EXPECT_EQ(Run("/ai ai 3"), "");
-    EXPECT_EQ(S.addAIRequests, 0);
+    EXPECT_EQ(BundleMessageCount(), 0);
     std::unique_ptr<World> world(new World);
+    world->startCount = 4;
     CurrentWorld = world.get();
     EXPECT_EQ(Run("/ai Nobody"), "Unknown AI driver");
     EXPECT_EQ(Run("/ai ai 3"), "");
     EXPECT_STREQ(NextAIDriverName, "AI 3");
-    EXPECT_EQ(S.addAIRequests, 1);  // a running race asks the session
+    EXPECT_EQ(BundleMessageCount(), 1);  // a running race asks race control for the driver
     PlayerSlot* ai = race->AddPlayer(racefix::Desc("AI 3", 7, PLAYER_LOCAL_AI));
     ASSERT_NE(ai, nullptr);
     EXPECT_EQ(Run("/ai AI 3"), "Driver already in race");
@@ -508,10 +514,10 @@ TEST_F(Commands, RaceWordsCheckTheDriverAndTheCar) {
     EXPECT_EQ(Run("/join"), "Driver already in race");
     EXPECT_EQ(Run("/aiset Me 3"), "Parameter is not valid");
     // Cars: by code, when the host allows them; none once driving.
-    S.allowedCars = 1u;  // car 0 only
+    Session.allowedCarMask = 1u;  // car 0 only
     const std::string other = std::string("/car ") + CarCode(1);
     EXPECT_EQ(Run(other.c_str()), std::string("Not allowed : ") + CarCode(1));
-    S.allowedCars = 3u;
+    Session.allowedCarMask = 3u;
     EXPECT_EQ(Run(other.c_str()), "");
     EXPECT_STREQ(Options.selectedCar, CarName(1));
     // A named setup must exist for the selected car.
@@ -528,20 +534,21 @@ TEST_F(Commands, RaceWordsCheckTheDriverAndTheCar) {
     EXPECT_EQ(S.siren, 2);
     EXPECT_EQ(Run("/siren loud"), "Parameter is not valid");
     // A guest's host decides about sirens.
-    RaceNetStandIn.authority = false;
-    S.sirenAllowed = false;
+    LocalIsServer = 0;
+    Session.connections[0].carSoundPermissions = 0;
     ClearShownMessages();
     EXPECT_EQ(Run("/siren fast"), "");
     EXPECT_EQ(S.siren, 2);
     EXPECT_TRUE(Shown("You can't use a siren"));
-    EXPECT_EQ(Run("/leave"), "");
-    EXPECT_EQ(S.leaveCalls, 1);
-    RaceNetStandIn.authority = true;
+    LocalIsServer = 1;
     EXPECT_EQ(Run("/leave"), "Command is for multiplayer guests");
     EXPECT_EQ(Run("/spec"), "");
     EXPECT_EQ(S.specName, "Me");
-    delete me->car;
-    me->car = nullptr;
+    // A guest leaves with its own drivers and cars.
+    LocalIsServer = 0;
+    EXPECT_EQ(Run("/leave"), "");
+    EXPECT_EQ(race->playerCount, 0);
+    LocalIsServer = 1;
     CurrentRace = nullptr;
     CurrentWorld = nullptr;
 }

@@ -17,7 +17,12 @@ namespace fs = std::filesystem;
 
 // Copies the default content start-up checks into folder/data.
 inline void AddRequiredContent(const std::string& folder) {
-    for (const char* file : {"data/language/English.txt", "data/abc/vkr.abc"}) {
+    std::vector<std::string> files = {"data/language/English.txt", "data/abc/vkr.abc"};
+    // The default skins (the helmet's too) and engine files of the car models.
+    for (const char* dir : {"data/skins_dds", "data/engine"})
+        for (const fs::directory_entry& e : fs::directory_iterator(fs::path(testutil::DataRoot()) / dir))
+            files.push_back(std::string(dir) + "/" + e.path().filename().string());
+    for (const std::string& file : files) {
         fs::path to = fs::path(folder) / file;
         fs::create_directories(to.parent_path());
         fs::copy_file(fs::path(testutil::DataRoot()) / file, to, fs::copy_options::overwrite_existing);
@@ -45,6 +50,18 @@ inline int RunVkr(const std::string& program, const char* name, const std::vecto
                   const std::string& folder) {
     plat::Process p;
     if (!Start(&p, program, name, arguments, folder)) return -100;
+    return plat::WaitProcess(&p, 20000);
+}
+
+// Runs program with the arguments in folder, its standard output and error
+// into outputFile; result its exit code.
+inline int RunVkrCapturing(const std::string& program, const std::vector<std::string>& arguments,
+                           const std::string& folder, const std::string& outputFile) {
+    std::vector<std::string> shell = {"-c", "out=$1; shift; exec \"$@\" > \"$out\" 2>&1", "sh", outputFile,
+                                      program};
+    shell.insert(shell.end(), arguments.begin(), arguments.end());
+    plat::Process p;
+    if (!Start(&p, "/bin/sh", "sh", shell, folder)) return -100;
     return plat::WaitProcess(&p, 20000);
 }
 

@@ -49,7 +49,10 @@ bool Remove(World* w, int32_t m) {
     return true;
 }
 int32_t Count(World*) { return int32_t(g_table.names.size()); }
-const ModelAccess kAccess = {Name, SetName, Present, Kind, Kind, NoFlags, NoClear, Catalogue, Remove, Count};
+uint32_t NoObjectFlags(World*, int32_t) { return 0; }
+bool NoObject(World*, int32_t) { return false; }
+const ModelAccess kAccess = {Name,      SetName, Present, Kind,          Kind,    NoFlags,
+                             NoClear,   Catalogue, Remove, Count, NoObjectFlags, NoObject};
 
 class ConversionTest : public ::testing::Test {
 protected:
@@ -199,6 +202,46 @@ TEST_F(ConversionTest, OldLayoutRecordsConvertThroughTheirTable) {
     EXPECT_EQ(unknown[6], 0);  // the control object
     EXPECT_STREQ(LastShownMessage(), "COULD NOT CONVERT OBJECT (33)");
     EXPECT_FALSE(ConvertLayoutRecord(unknown, 7, content));
+}
+
+// The model table of the loader's old sub-version steps: source kind 0
+// (an Object3D) for even models, its object flags, whether it has one, its
+// physics kind, and the material clears asked for.
+int g_clears = 0;
+int EvenKind(World*, int32_t m) { return m % 2 == 0 ? 0 : 1; }
+uint32_t FlagsOf(World*, int32_t m) { return m == 4 || m == 5 ? 4u : 0u; }
+bool HasObject(World*, int32_t m) { return m != 8; }
+int PhysicsOf(World*, int32_t m) { return m == 6 ? 2 : 0; }
+void CountClear(World*, int32_t) { ++g_clears; }
+int32_t Twelve(World*) { return 12; }
+const ModelAccess kOld = {Name,      SetName,  Present, PhysicsOf, EvenKind, NoFlags,
+                          CountClear, Catalogue, Remove, Twelve,   FlagsOf,  HasObject};
+
+TEST_F(ConversionTest, OldSubVersionsClearMaterialFlagsAndDropLightDataByTheirRules) {
+    // Sub-versions 0 and 1 clear the material flags of Object3D models.
+    struct Clear {
+        int subVersion;
+        int32_t model;
+        int clears;
+    } clears[] = {{0, 2, 1}, {1, 2, 1}, {2, 2, 0}, {0, 3, 0}};
+    for (const Clear& c : clears) {
+        g_clears = 0;
+        ConvertOldFileModel(tw.world, c.model, c.subVersion, 0, kOld);
+        EXPECT_EQ(g_clears, c.clears) << c.subVersion << " " << c.model;
+    }
+    // Below sub-version 5 the light data of an Object3D model with flag bit
+    // 2 are dropped.
+    struct Drop {
+        int subVersion;
+        int32_t model;
+        bool dropped;
+    } drops[] = {{4, 4, true}, {5, 4, false}, {4, 5, false}, {4, 2, false}, {4, 0xFFFF, false}};
+    for (const Drop& d : drops) {
+        ModelObject o(0, 0);
+        o.modelIndex = d.model;
+        EXPECT_EQ(DropsOldPresetLight(tw.world, &o, d.subVersion, kOld), d.dropped)
+            << d.subVersion << " " << d.model;
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "car/physics.h"
+#include "car/services.h"
 #include "track_fixture.h"
 #include "world/collision.h"
 #include "world/material.h"
@@ -101,8 +102,20 @@ TEST(DefaultTrack, LoadsHeadlessWithItsRaceTables) {
     EXPECT_EQ(w->materialCount, 6);
     EXPECT_GE(w->presetCount, 2);
     EXPECT_EQ(w->checkpointCount, 3);
-    EXPECT_EQ(w->startCount, 32);
-    EXPECT_EQ(w->pitCount, 16);
+    // A grid and a pit place for the largest field.
+    EXPECT_EQ(w->startCount, RACE_PLAYER_SLOTS);
+    EXPECT_EQ(w->pitCount, RACE_PLAYER_SLOTS);
+    for (int i = 0; i < RACE_PLAYER_SLOTS; ++i) {
+        StartPosition p;
+        w->GetStartPosition(&p, i, 0, 1);
+        RayHit ground{};
+        ASSERT_TRUE(GroundHitBelow(p.x, p.y, &ground)) << "start " << i;
+        ASSERT_NE(ground.material, nullptr) << "start " << i;
+        EXPECT_STREQ(ground.material->name, "asphalt") << "start " << i;
+        w->GetPitPosition(&p, i, nullptr, 0);
+        ASSERT_TRUE(GroundHitBelow(p.x, p.y, &ground)) << "pit " << i;
+        EXPECT_STREQ(ground.material->name, "pitlane") << "pit " << i;
+    }
     EXPECT_TRUE(w->HasSpeedLimitZone());
     EXPECT_EQ(w->GetPitSpeedLimit(), 60);
     StartPosition pit;

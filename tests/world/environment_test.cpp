@@ -17,9 +17,9 @@
 #include "layout_fixture.h"
 #include "net/sessionstatus.h"
 #include "race/gameview.h"
-#include "race/net_standin.h"
 #include "race/session.h"
 #include "support/bytewriter.h"
+#include "support/session_helpers.h"
 #include "world/environment.h"
 #include "world/light_standin.h"
 #include "world/material.h"
@@ -46,8 +46,7 @@ struct EnvironmentTest : ::testing::Test {
         SharedRandom = 0;
         CurrentRace = nullptr;
         RaceStartsPrepared = 0;
-        ResetRaceNetStandIn();
-        SetMultiplayerStatus(MultiplayerStatus{});
+        ResetLocalSession();
     }
     void TearDown() override {
         if (EnvironmentColourTexture) TextureHandle::Release(EnvironmentColourTexture);
@@ -231,11 +230,9 @@ TEST_F(EnvironmentTest, NoRandomDrawsWhereTheDelayDoesNotApply) {
     };
     for (const Case& c : cases) {
         RaceSession* race = Race(5, c.laps);
-        RaceNetStandIn.raceState = c.kind == 2 ? 2 : 1;
+        Session.raceState = c.kind == 2 ? 2 : 1;
         race->wind = static_cast<uint8_t>(c.wind);
-        MultiplayerStatus status{};
-        status.joined = c.multiplayer;
-        SetMultiplayerStatus(status);
+        Session.multiplayer = c.multiplayer;
         SharedRandom = 99;
         world->wind[5] = 3.0f;
         world->ResetStartAndWind(race, false);

@@ -22,6 +22,8 @@
 #include "track_fixture.h"
 #include "world/collision.h"
 #include "world/empty_world.h"
+#include "shell/messages.h"
+#include "world/conversion.h"
 #include "world/layout.h"
 #include "world/layoutobject.h"
 #include "world/services.h"
@@ -225,7 +227,7 @@ TEST_F(LayoutTest, RouteAnalysis) {
     Add(Rec(0, 0, LAYOUT_ZONES_OFF, LAYOUT_KEEPS_HEIGHT));
     AnalyseLayoutRoute();
     ASSERT_EQ(LayoutRoute.lineCount, 2);
-    EXPECT_EQ(LayoutCheckpointCount(), 1);
+    EXPECT_EQ(LayoutCheckpointCount(), 2) << "the line and one timing point";
     const LayoutTimingLine& finish = LayoutRoute.lines[0];
     EXPECT_EQ(finish.x, 65536);
     EXPECT_EQ(finish.forward[0], -65536);
@@ -411,6 +413,59 @@ TEST_F(LayoutTest, BadFilesAreRefusedWholeAndTheLayoutStays) {
     p.records[0] = Rec(0, 0, 31);
     EXPECT_FALSE(OnLayoutPacket(reinterpret_cast<uint8_t*>(&p), 12, true));
     EXPECT_EQ(world->runTimeObjectCount, 1);
+}
+
+TEST_F(LayoutTest, OldRevisionsOfASitesLayoutConvertTheirRecordsThroughTheSitesTable) {
+    testutil::TempDir dir;
+    auto file = [](int revision, std::vector<LayoutRecord> records) {
+        testutil::ByteWriter w(251, LAYOUT_FILE_MAGIC);
+        w.I16(int32_t(records.size())).U8(1).U8(uint32_t(revision));
+        for (const LayoutRecord& r : records)
+            w.I16(r.x).I16(r.y).U8(r.height).U8(r.flags).U8(r.index).U8(r.heading);
+        return w.bytes;
+    };
+    // Site 3 ("SW") converts its old index 7 to the cone (30), turned 90 degrees.
+    const LayoutConversionRow rows[] = {{7, 30, 0, 64}};
+    ConversionContent content{};
+    content.sites[2] = "SW";
+    content.tables[2] = rows;
+    content.tableRows[2] = 1;
+    UseConversionContent(&content);
+    struct Case {
+        const char* what;
+        const char* track;
+        int revision;
+        LayoutRecord record;
+        uint8_t index, heading;
+    } cases[] = {
+        {"revision 2 on the site", "SW", 2, Rec(0, 0, 7, 0, 100), 30, 164},
+        {"a record with flags is not converted", "SW", 2, Rec(0, 0, 30, 0x20, 100), 30, 100},
+        {"revision 3 names today's models", "SW", 3, Rec(0, 0, 30, 0, 100), 30, 100},
+        {"another track has no table", "XX", 2, Rec(0, 0, 30, 0, 100), 30, 100},
+    };
+    for (const Case& c : cases) {
+        std::snprintf(world->shortName, sizeof world->shortName, "%s", c.track);
+        const std::string path = dir.file("old.lyt");
+        ASSERT_TRUE(testutil::WriteBytes(path, file(c.revision, {c.record})));
+        LayoutRecord records[LAYOUT_MAX_OBJECTS + LAYOUT_MAX_SPECIAL];
+        int32_t n = 0;
+        const char* error = nullptr;
+        ASSERT_TRUE(ReadLayoutFileRecords(path.c_str(), records, &n, nullptr, &error)) << c.what << error;
+        ASSERT_EQ(n, 1) << c.what;
+        EXPECT_EQ(records[0].index, c.index) << c.what;
+        EXPECT_EQ(records[0].heading, c.heading) << c.what;
+    }
+    // An index the table does not know becomes the control object.
+    std::snprintf(world->shortName, sizeof world->shortName, "SW");
+    const std::string path = dir.file("old.lyt");
+    ASSERT_TRUE(testutil::WriteBytes(path, file(1, {Rec(0, 0, 9, 0, 0)})));
+    LayoutRecord records[LAYOUT_MAX_OBJECTS + LAYOUT_MAX_SPECIAL];
+    int32_t n = 0;
+    ASSERT_TRUE(ReadLayoutFileRecords(path.c_str(), records, &n, nullptr, nullptr));
+    EXPECT_EQ(records[0].index, 0);
+    EXPECT_STREQ(LastShownMessage(), "COULD NOT CONVERT OBJECT (9)");
+    UseConversionContent(nullptr);
+    world->shortName[0] = 0;
 }
 
 TEST_F(LayoutTest, CheckedAdditionsReturnTheRefusedRecordsInOneRemovalPacket) {

@@ -436,3 +436,65 @@ TEST_F(WorldLoad, CorruptedCopiesLoadWholeOrLeaveNothing) {
     EXPECT_GT(refused, 50);
     EXPECT_GT(loadedWhole, 0);
 }
+
+namespace {
+
+// The world file with its long area table turned into the short form:
+// 16-bit counts, vertex indices and area ids. extraTriangles claims that
+// many triangles more than the file holds.
+std::vector<uint8_t> ShortAreaForm(const std::vector<uint8_t>& b, int vertices, int triangles,
+                                   int extraTriangles) {
+    // Behind the area table: four start light colours, six object colours
+    // and the 12-byte tail (the light data and camera lists are elsewhere).
+    const size_t tail = 16 + 24 + 12;
+    const size_t longBytes = 4 + 8 * size_t(vertices) + 4 + 20 * size_t(triangles);
+    const size_t at = b.size() - tail - longBytes;
+    std::vector<uint8_t> out(b.begin(), b.begin() + long(at));
+    auto put16 = [&out](int v) {
+        out.push_back(uint8_t(v & 0xFF));
+        out.push_back(uint8_t((v >> 8) & 0xFF));
+    };
+    put16(vertices);
+    put16(triangles + extraTriangles);
+    out.insert(out.end(), b.begin() + long(at + 4), b.begin() + long(at + 4 + 8 * size_t(vertices)));
+    const size_t t0 = at + 4 + 8 * size_t(vertices) + 4;
+    for (int t = 0; t < triangles; ++t) {
+        const uint8_t* p = b.data() + t0 + 20 * size_t(t);
+        for (int k = 0; k < 4; ++k) put16(p[4 * k] | (p[4 * k + 1] << 8));  // three vertices, the area id
+        out.insert(out.end(), p + 16, p + 20);                            // the height
+    }
+    out.insert(out.end(), b.end() - long(tail), b.end());
+    return out;
+}
+
+}  // namespace
+
+TEST_F(WorldLoad, AShortAreaTableFollowedOnlyByTheColoursAndTheTailLoads) {
+    SmallWorld s;
+    s.Build();
+    ASSERT_TRUE(s.Write());
+    const std::vector<uint8_t> written = testutil::ReadBytes(kWorld);
+    // World flags (after the header and two 36-byte configuration records).
+    const size_t flags = 8 + 48 + 4 + 2 * 36;
+    for (int extra : {0, 1}) {
+        std::vector<uint8_t> b = ShortAreaForm(written, 4, 2, extra);
+        b[flags] |= uint8_t(WORLDF_SHORT_AREA_TABLE);
+        ASSERT_TRUE(testutil::WriteBytes(kWorld, b));
+        ClearShownMessages();
+        if (extra == 0) {
+            ASSERT_GT(Load(2), 0);
+            EXPECT_EQ(loaded->loadState, LOAD_IDLE);
+            ASSERT_EQ(loaded->areaVertexCount, 4);
+            EXPECT_EQ(loaded->areaVertices[2].x, 10 * M);
+            EXPECT_EQ(loaded->areaTriangleCount, 1) << "the clockwise one is dropped as before";
+            EXPECT_EQ(loaded->areaTriangles[0].areaId, 3);
+            EXPECT_FLOAT_EQ(loaded->areaTriangles[0].height, 1.5f);
+            EXPECT_FLOAT_EQ(loaded->crowdFill, 0.75f);
+            EXPECT_EQ(loaded->objectCount, 5);
+        } else {
+            // One triangle more than the file holds: refused whole.
+            Load(2);
+            ExpectNothingKept();
+        }
+    }
+}

@@ -1,0 +1,90 @@
+#pragma once
+// Stand-in, replaced by the modules the session calls that are not built
+// yet, each deleting its section: the setup and garage screens and the
+// layout editor (screens/, editors/), the master-server link (net/, the
+// master client and the host's master link), the Dexlink server (remote/),
+// bans (net/, bans and stored host passwords) and skin files and downloads
+// (net/ downloads, scene/ skins) and the single-player replay's recording of
+// game packets (race/). Each call is recorded in OutsideCalls so
+// that tests can see it was made; the answers are the neutral ones.
+#include <cstdint>
+
+#include "net/services.h"
+
+struct ConnRecord;
+
+struct OutsideCallRecord {
+    // Screens.
+    int32_t startRaceWhenAllReady;
+    int32_t garageOpened;
+    int32_t trackLoads;
+    int32_t selectionsSet;  // the layout editor took a selection
+    // Master server.
+    int32_t masterReports;
+    int32_t lastMasterReport;
+    int32_t masterPackets;
+    uint8_t lastMasterPacket[16];
+    int32_t lastMasterPacketType;
+    // Dexlink.
+    int32_t dexlinkTiny;
+    int32_t lastDexlinkTiny;
+    int32_t dexlinkButtons;
+    // Bans.
+    int32_t bans;
+    int32_t lastBanWasBan;
+    char lastBanned[24];
+    // Skins.
+    int32_t skinRequests;
+    int32_t skinDownloads;
+    // The single-player replay.
+    int32_t sprPackets;
+};
+extern OutsideCallRecord OutsideCalls;
+void ResetOutsideCalls();
+
+// ---- Setup and garage screens, layout editor ----
+// The race starts once every connection with a driver is ready.
+void StartRaceWhenAllReady();
+// The setup screen opens the garage (the garage's answers to a join are
+// screens/garage.h's).
+void GarageOnHostReply();
+void GarageEndJoinWait();
+void SetupOpenGarage();
+// The setup screen loads the session track.
+void SyncSessionTrack();
+// The layout editor's selection: records (8 bytes each) into out, count
+// result (0 when the editor is closed); a selection received from the host.
+int LayoutEditorSelection(uint8_t* out, int capacity);
+void LayoutEditorSetSelection(int count, int flags, const uint8_t* records);
+
+// ---- Master server ----
+constexpr int MASTER_REPORT_ONLINE = 2;
+constexpr int MASTER_REPORT_RACE_CLEARED = 20;
+// The master server gets a report of a type for a connection.
+void ReportToMaster(int type, int connection);
+// A master packet of a type with its data bytes.
+void SendMasterPacket(int type, const uint8_t* data, int length);
+// The ticket the master server gave this host (0 none).
+uint32_t MasterTicket();
+
+// ---- Dexlink ----
+constexpr int DEXLINK_TINY_ACTION_CLEARED = 5;
+constexpr int DEXLINK_TINY_MULTIPLAYER_OFF = 9;
+constexpr int DEXLINK_TINY_RACE_CLEARED = 12;
+constexpr int DEXLINK_TINY_MULTIPLAYER_ON = 100;  // the state packet
+// Remote-control programs are told of a short notice (DL_TINY subtype); of
+// an external-button record.
+void DexlinkTiny(int subtype);
+void DexlinkExternalButton(const uint8_t* record, int length);
+// The view a guest reports; a layout selection the host received.
+void DexlinkViewState(int ucid, int kind, int a, int b);
+void DexlinkSendAXM(int count, const uint8_t* records, int flags, int ucid, int action);
+
+// ---- Bans ----
+// Kicks (ban false) or bans a user for days; the connection record when
+// known.
+void BanUser(const char* userName, bool ban, int days, ConnRecord* record);
+
+// ---- Skins ----
+// A skin is asked of the skin server.
+void RequestSkinDownload(const char* carCode, const char* skinName);
