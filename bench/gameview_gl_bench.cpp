@@ -218,4 +218,5 @@ BENCHMARK(BM_GameViewFrameGl)
     ->Args({12, 720})
     ->Args({12, 360})
     ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()  // the frame waits for the driver's threads
     ->MinTime(0.5);

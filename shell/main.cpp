@@ -229,12 +229,6 @@ void StartTrackIR() {
 
 void StartDirectInput() {
     if (!GraphicsEnabled) return;
-    // The options file's choice: only the controller of "Control GUID "
-    // (all zero: every one), and "Control Mode " without and with one.
-    static_assert(sizeof ControlGuid == sizeof Options.controlGuid);
-    std::memcpy(ControlGuid, &Options.controlGuid, sizeof ControlGuid);
-    ControlModeOption[0] = Options.controlMode[0];
-    ControlModeOption[1] = Options.controlMode[1];
     if (InitControllers() != 0)
         Log("Could not initialise DirectInput");
     else
@@ -392,6 +386,7 @@ int StartUp(const char* argument) {
     }
     // The controllers and the sound output start with the options' choices.
     std::memcpy(ControlModeOption, Options.controlMode, sizeof ControlModeOption);
+    static_assert(sizeof ControlGuid == sizeof Options.controlGuid);
     std::memcpy(ControlGuid, &Options.controlGuid, sizeof ControlGuid);
     std::memcpy(SpeakerGuid, &Options.speakerGuid, sizeof SpeakerGuid);
     RequestControllerRefresh();

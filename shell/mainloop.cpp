@@ -1,6 +1,7 @@
 #include "shell/mainloop.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "base/cmdline.h"
@@ -59,6 +60,7 @@ uint32_t g_dateCaptureCount = 0;
 uint32_t g_nextDateCaptureMs = 0;
 bool g_terminationSeen = false;
 int g_pendingScreenshot = 0;
+char g_pendingScreenshotName[33] = "";
 
 constexpr Colour kInfoColour = {200, 200, 200, 0};
 
@@ -265,8 +267,11 @@ namespace {
 void TakePendingScreenshot() {
     const int kind = g_pendingScreenshot;
     g_pendingScreenshot = 0;
+    char name[sizeof g_pendingScreenshotName];
+    std::memcpy(name, g_pendingScreenshotName, sizeof name);
+    g_pendingScreenshotName[0] = 0;
     char saved[SCREENSHOT_SAVED_NAME_BYTES] = "";
-    if (TakeScreenshot(kind, nullptr, saved) == 0 && saved[0]) {
+    if (TakeScreenshot(kind, name[0] ? name : nullptr, saved) == 0 && saved[0]) {
         LogF("Screenshot saved : data/shots/%s", saved);
         MsgF2("Screenshot saved :", saved, kInfoColour);
     } else if (kind == SCREENSHOT_KIND_CLIPBOARD) {
@@ -351,8 +356,10 @@ void MainLoopTurn() {
                        : 0;
 }
 
-void RequestScreenshot(int kind) {
-    if (kind == SCREENSHOT_KIND_FILE || kind == SCREENSHOT_KIND_CLIPBOARD) g_pendingScreenshot = kind;
+void RequestScreenshot(int kind, const char* name) {
+    if (kind != SCREENSHOT_KIND_FILE && kind != SCREENSHOT_KIND_CLIPBOARD) return;
+    g_pendingScreenshot = kind;
+    std::snprintf(g_pendingScreenshotName, sizeof g_pendingScreenshotName, "%s", name ? name : "");
 }
 
 int PendingScreenshotKind() { return g_pendingScreenshot; }
@@ -384,6 +391,7 @@ void ResetMainLoop() {
     g_nextDateCaptureMs = 0;
     g_terminationSeen = false;
     g_pendingScreenshot = 0;
+    g_pendingScreenshotName[0] = 0;
     CursorShowMs = 0;
     FillClockTrimPeriods();
 }

@@ -96,7 +96,9 @@ void ResetMainLoop();
 // a frame that is not drawn keeps the request for the next one that is.
 constexpr int SCREENSHOT_KIND_FILE = 1;
 constexpr int SCREENSHOT_KIND_CLIPBOARD = 2;
-void RequestScreenshot(int kind);
+// A name (a file's base name, kept up to 32 characters) names the file
+// (a remote control program's request); without one it is numbered.
+void RequestScreenshot(int kind, const char* name = nullptr);
 // The kind asked for and not taken yet (0 none).
 int PendingScreenshotKind();
 
