@@ -344,6 +344,9 @@ int StartUp(const char* argument) {
 
     if (GraphicsEnabled) {
         if (!InitGraphics()) return Fail("Could not initialise graphics");
+        // The shared textures and the font pages: the interface's texts are
+        // drawn from these from the first frame.
+        LoadCommonTextures();
     }
 
     if (Options.language[0]) {

@@ -1,7 +1,7 @@
 // The program itself and the back-ends it chooses: on a display (a private
 // X server) `VKR` opens its window and draws with OpenGL until it is told to
 // end, and a remote control program's screenshot of it is the window's
-// frame. Headless it says why in deb.log, and runs as before.
+// frame with the program's button caption drawn. Headless it says why in deb.log, and runs as before.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -91,8 +91,9 @@ TEST(DisplayProgram, OnADisplayItsWindowIsDrawnShotForARemoteProgramAndEndsWhenT
     EXPECT_EQ(BackEndLine(f.log()).rfind("Back-ends: window on the x11 display, OpenGL; controllers over SDL; sound over SDL dummy", 0), 0u)
         << BackEndLine(f.log());
 
-    // A remote control program asks for a screenshot: it is taken at the
-    // end of a drawn frame, from the window's own frame, and answered.
+    // A remote control program puts a button on the entry screen and asks
+    // for a screenshot: taken at the end of a drawn frame, it is the
+    // window's frame, with the button's caption.
     dlc::Client c;
     ASSERT_TRUE(c.ConnectTcp(port));
     dlc::Init init;
@@ -100,6 +101,10 @@ TEST(DisplayProgram, OnADisplayItsWindowIsDrawnShotForARemoteProgramAndEndsWhenT
     init.flags = dlc::DLF_LOCAL;
     ASSERT_TRUE(c.SendInit(init));
     ASSERT_TRUE(c.WaitForType(dlc::DLP_VER, 10000));
+    // Clickable, light (0x10), in the title colour (1), at L 40 T 60,
+    // 120 x 30 units of 200.
+    ASSERT_TRUE(c.SendRaw(dlc::ButtonPacket(2, 0, 3, 0, 0x08 | 0x10 | 1, 40, 60, 120, 30, "Velkor")));
+    ASSERT_TRUE(c.Ping(3, 10000));
     ASSERT_TRUE(c.SendRaw(ScreenshotPacket(7, "window")));
     dlc::Packet answer;
     ASSERT_TRUE(c.WaitForType(49, 20000, &answer));
@@ -109,8 +114,18 @@ TEST(DisplayProgram, OnADisplayItsWindowIsDrawnShotForARemoteProgramAndEndsWhenT
     plat::Picture shot;
     char error[plat::PICTURE_ERROR_BYTES] = "";
     ASSERT_TRUE(plat::ReadPictureFile((f.dir + "/data/shots/window.png").c_str(), &shot, error)) << error;
-    EXPECT_EQ(shot.width, 640) << "the window's client rectangle";
-    EXPECT_EQ(shot.height, 480);
+    ASSERT_EQ(shot.width, 640) << "the window's client rectangle";
+    ASSERT_EQ(shot.height, 480);
+    auto at = [&](int x, int y) { return shot.pixels[size_t(y) * 640 + size_t(x)] & 0xFFFFFFu; };
+    // The button's rectangle is 128..512 x 144..216 pixels: its caption's
+    // glyphs stand in its middle, over the screen's background.
+    const uint32_t background = at(600, 450);
+    EXPECT_EQ(at(20, 20), background);
+    EXPECT_EQ(at(320, 300), background) << "below the button";
+    int caption = 0;
+    for (int y = 144; y < 216; ++y)
+        for (int x = 240; x < 400; ++x) caption += at(x, y) != background;
+    EXPECT_GT(caption, 100) << "the caption's glyph pixels";
     // A name that reaches out of the shots folder is refused at once.
     ASSERT_TRUE(c.SendRaw(ScreenshotPacket(8, "../window")));
     ASSERT_TRUE(c.WaitForType(49, 20000, &answer));
