@@ -10,20 +10,21 @@
 
 #include "base/checksum.h"
 #include "base/fixmath.h"
+#include "base/services.h"
 #include "car/car_fixture.h"
+#include "engine/device.h"
 #include "net/flow.h"
 #include "net/session.h"
 #include "platform/gl_graphics.h"
 #include "race/camera.h"
 #include "race/hotlap.h"
-#include "engine/device.h"
-#include "base/services.h"
-#include "shell/services.h"
 #include "race/lapdata.h"
 #include "race/raceinfo.h"
 #include "race/replayfile.h"
 #include "race/session.h"
 #include "race/spreplay.h"
+#include "shell/services.h"
+#include "support/datalinks.h"
 #include "support/realbackends.h"
 #include "support/session_helpers.h"
 #include "support/testutil.h"
@@ -55,13 +56,7 @@ protected:
         InitIdentityTransform();
     }
     void SetUp() override {
-        std::error_code ec;
-        fs::create_directories("data/spr", ec);
-        for (const fs::directory_entry& e :
-             fs::directory_iterator(fs::path(testutil::DataRoot()) / "data", ec))
-            if (e.path().filename() != "spr" && e.path().filename() != "raf" &&
-                !fs::exists(fs::path("data") / e.path().filename()))
-                fs::create_symlink(e.path(), fs::path("data") / e.path().filename(), ec);
+        ASSERT_TRUE(testutil::LinkGeneratedData(testutil::DataRoot()));
         original = ReadAll(fs::path(testutil::DataRoot()) / "data/spr" /
                            (std::string(HOT_LAP_REPLAY_NAME) + ".spr"));
         ASSERT_GT(original.size(), size_t(SPR_RECORDS_OFFSET));
