@@ -14,6 +14,13 @@
 //   texture_binds  textures bound
 //   triangles      triangles of the frame
 // Run vkr_bench from the build folder, which holds the generated "data".
+// Where the frame goes (llvmpipe on a shared 15-core machine): about four
+// fifths is the driver's rasterising and shading after the last draw
+// (raster_us), a sixth the scene's processor work, and the simulation step
+// well under a millisecond even with 12 cars. Halving the picture's sides
+// takes about a third off the rasterising, so the rest of it is the
+// driver's per-vertex and per-draw work of some 55 000 to 63 000 triangles
+// in 44 (1 car) to 231 (12 cars) draws, one texture bound per draw.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
