@@ -129,17 +129,26 @@ protected:
     // guest's UCID, or 0 when a step failed.
     uint8_t Cycle(int k) {
         joinguest::Guest g([this] { HostFrame(); });
-        if (!g.Connect(port)) return 0;
+        if (!g.Connect(port)) {
+            ADD_FAILURE() << "cycle " << k << ": " << g.failure;
+            return 0;
+        }
         const std::string name = "Cycler" + std::to_string(k % 7);
         if (!g.Join(name.c_str(), name.c_str())) {
             ADD_FAILURE() << "cycle " << k << ": " << g.failure << " " << g.refusal;
             return 0;
         }
-        if (!HostFramesUntil([] { return SessionConnCount() == 2; }, 500)) return 0;
+        if (!HostFramesUntil([] { return SessionConnCount() == 2; }, 500)) {
+            ADD_FAILURE() << "cycle " << k << ": not in the session";
+            return 0;
+        }
         g.Close();
         if (!HostFramesUntil([] { return SessionConnCount() == 1 && ConnTable.admitted == 0 && ConnTable.joining == 0; },
-                             2000))
+                             2000)) {
+            ADD_FAILURE() << "cycle " << k << ": not removed (" << SessionConnCount() << " connections, "
+                          << ConnTable.admitted << " admitted, " << ConnTable.joining << " joining)";
             return 0;
+        }
         return g.ucid;
     }
 
