@@ -5,14 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "net/connections.h"
+#include "net/flow.h"
 #include "net/hostjoin.h"
 #include "net/netupdate.h"
 #include "net/newconn.h"
+#include "net/packetcheck.h"
 #include "net/session.h"
 #include "session_fixture.h"
+#include "race/session.h"
 #include "shell/mainloop.h"
+#include "shell/profile.h"
 #include "support/session_helpers.h"
 
 namespace {
@@ -121,6 +126,49 @@ TEST(LagBar, ItsPartsAreTheOwnColourToOneHundredTheErrorColourToOneNinetyAndRedA
         EXPECT_EQ(p.error, c.error) << c.value;
         EXPECT_EQ(p.red, c.red) << c.value;
     }
+}
+
+// The local driver's view and control flags go to the session once each
+// when they differ from its player's, not again while in flight, and not
+// at all in a replay.
+TEST_F(NetUpkeep, TheLocalDriversChangedFlagsGoOutOnceAndNotInAReplay) {
+    SetPlayerDefaults();
+    const uint16_t view = uint16_t(PlayerViewFlags(-1) & 0x22D8), control = uint16_t(PlayerViewFlags(-1) & 0x3ED8);
+    ASSERT_NE(view, 0);
+    PlayerDesc d{};
+    InitLocalPlayerDesc(&d);
+    d.playerId = 4;
+    PlayerSlot* own = race->AddPlayer(d);
+    ASSERT_NE(own, nullptr);
+    ClearOutgoingBundle();
+    const auto messages = [] {
+        std::vector<std::vector<uint8_t>> out;
+        for (int at = BUNDLE_HEAD; at < OutgoingBundle[0]; at += OutgoingBundle[at] + 1)
+            out.emplace_back(OutgoingBundle + at + 1, OutgoingBundle + at + 1 + OutgoingBundle[at]);
+        return out;
+    };
+    ReportPlayerViewFlags();
+    ReportPlayerViewFlags();  // still in flight: not again
+    SendControlFlagsIfChanged();
+    const auto sent = messages();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0], (std::vector<uint8_t>{MP_PLAYER_FLAGS, 4, uint8_t(view), uint8_t(view >> 8)}));
+    const uint16_t announced = uint16_t(control | 1);
+    EXPECT_EQ(sent[1], (std::vector<uint8_t>{MP_PLAYER_FLAGS2, 4, uint8_t(announced), uint8_t(announced >> 8)}));
+    // Once played, the player holds them and nothing more goes out.
+    ClearOutgoingBundle();
+    ApplyViewFlags(own, view);
+    own->desc.flags = uint16_t((own->desc.flags & ~0x3ED8) | control);
+    ReportPlayerViewFlags();
+    SendControlFlagsIfChanged();
+    EXPECT_TRUE(messages().empty());
+    // A change in a replay is not the driver's.
+    own->desc.flags = 0;
+    Session.replay = true;
+    ReportPlayerViewFlags();
+    SendControlFlagsIfChanged();
+    EXPECT_TRUE(messages().empty());
+    Session.replay = false;
 }
 
 }  // namespace
