@@ -3,6 +3,8 @@
 // the guest's clock kept in step with the host's bundles, and the parts of
 // a lag bar.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "net/newconn.h"
 #include "net/packetcheck.h"
 #include "net/session.h"
+#include "platform/clock.h"
 #include "session_fixture.h"
 #include "race/session.h"
 #include "shell/mainloop.h"
@@ -169,6 +172,34 @@ TEST_F(NetUpkeep, TheLocalDriversChangedFlagsGoOutOnceAndNotInAReplay) {
     SendControlFlagsIfChanged();
     EXPECT_TRUE(messages().empty());
     Session.replay = false;
+}
+
+// A guest whose host's flow lags its own clock by about forty seconds
+// closes the link and leaves with "Lost connection to host".
+TEST_F(NetUpkeep, AGuestWhoseHostsFlowStopsForFortySecondsClosesTheLinkAndLeaves) {
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    sessionfix::Connection(0, 0, "host");
+    sessionfix::Connection(1, 9, "me");
+    sessionfix::Guest(1);
+    ConnRecord::Clear(&ConnTable.records[0]);
+    ConnTable.records[0].socket = pair[0];
+    ConnTable.admitted = 1;
+    plat::SetTestClock(true, 100000);
+    Session.started = true;
+    Session.startMs = 100000 - 39400;  // net time 3940: 3990 behind with the lead
+    Flow.steps = 0;
+    UpdateNetTime();
+    EXPECT_EQ(GuestLostConnection(), 0);
+    EXPECT_NE(ConnTable.records[0].socket, plat::NO_SOCKET);
+    plat::SetTestClock(true, 100200);  // 4010 behind
+    UpdateNetTime();
+    ClearShownMessages();
+    EXPECT_EQ(GuestLostConnection(), 1);
+    EXPECT_EQ(ConnTable.records[0].socket, plat::NO_SOCKET);
+    EXPECT_EQ(netfix::CountMessages("Lost connection to host"), 1);
+    plat::SetTestClock(false);
+    close(pair[1]);
 }
 
 }  // namespace
