@@ -8,6 +8,7 @@
 #include "base/services.h"
 #include "base/text.h"
 #include "race/services.h"
+#include "net/services.h"
 #include "remote/dexlink.h"
 #include "remote/dexlink_session.h"
 #include "shell/services.h"
@@ -40,6 +41,10 @@ void DexlinkSendMessage(const char* text, int connection, int playerId, int user
     const int ucid = system ? 0 : Dexlink::session::UcidOf(connection);
     const int plid = system ? 0 : playerId > 0 ? playerId : Dexlink::session::FirstPlayerId(connection);
     Dexlink::SendMessage(ucid, plid, userType, textStart, text);
+}
+
+void DexlinkSendGuestText(int ucid, int playerId, const char* text) {
+    Dexlink::SendGuestTextPacket(ucid, playerId, text);
 }
 
 void DexlinkSendCommandText(const char* line, int playerId) {

@@ -48,6 +48,14 @@ bool VrViewResetCountdown();
 int ConnectionRecordsInUse();
 const char* ConnectionName(int index);
 
+// The dedicated host's status display (a host without graphics): started
+// at start-up, run once per main-loop pass, given the keys the window gets
+// and what a remote control program types, and ended at shut-down.
+void HostConsoleInit();
+void HostConsoleFrame();
+void HostConsoleKey(int key);
+void HostConsoleFree();
+
 // ---- Graphics engine ----------------------------------------------------------
 
 // The frame's scene on the device and its present (a failing present is

@@ -243,8 +243,6 @@ TEST_F(DexlinkRequests, CommandLinesOfAProgramMayNotStartProgramsOrNameFiles) {
     EXPECT_TRUE(Said("DL_MST - first byte must not be zero"));
     EXPECT_TRUE(Said("DL_MST - last byte must be zero"));
     // A host command marked for the programs comes back as command text.
-    CommandServicesStandIn.hostAnswer = 1;
-    CommandServicesStandIn.hostForward = 1;
     DoCommand(0, "/kick bob", CMD_SOURCE_KEYBOARD);
     Packet t;
     ASSERT_TRUE(ExpectType(c, 55, &t));

@@ -154,7 +154,7 @@ TEST_F(Commands, WordsChangeTheirSettingsOrAnswerWithTheirError) {
         {"/setup a_very_long_name", "Name is too long", nullptr},
         {"/player nobody", "Driver not found", nullptr},
         {"/spr race1", "Command is for entry screen only", nullptr},
-        {"/out", "", [&] { return S.hostLines.empty() && S.sentToAll.empty(); }},
+        {"/out", "", [&] { return S.sentToAll.empty(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -163,8 +163,7 @@ TEST_F(Commands, WordsChangeTheirSettingsOrAnswerWithTheirError) {
         EXPECT_STREQ(LastCommandErrorText, c.error);
         if (c.effect) EXPECT_TRUE(c.effect());
     }
-    // Nothing above was an unknown word or a chat line.
-    EXPECT_TRUE(S.hostLines.empty());
+    // Nothing above was a chat line.
     EXPECT_TRUE(S.sentToAll.empty());
 }
 
@@ -204,16 +203,16 @@ TEST_F(Commands, ChatLinesBecomePacketsOfTheirLength) {
 TEST_F(Commands, UnknownWordsGoToTheHostInterpreterOrToTheHost) {
     auto& S = CommandServicesStandIn;
     // Here: the interpreter's refusal (a numbered message) reaches the caller.
-    S.hostAnswer = reinterpret_cast<intptr_t>("Parameter is not valid");
-    S.hostForward = 1;
-    DoCommand(0, "/kick bob", CMD_SOURCE_DEXLINK);
-    EXPECT_EQ(S.hostLines, std::vector<std::string>{"/kick bob"});
+    DoCommand(0, "/laps 1001", CMD_SOURCE_DEXLINK);
     EXPECT_STREQ(LastCommandErrorText, "Parameter is not valid");
-    // Not a host command: the line is chat.
-    S.hostAnswer = 0;
+    // A word of no table is refused; only "/me" is chat.
     DoCommand(0, "/wave", CMD_SOURCE_KEYBOARD);
+    EXPECT_TRUE(Shown("Unknown command"));
+    EXPECT_TRUE(S.sentToAll.empty());
+    RealTimeMs += 600;
+    DoCommand(0, "/me waves", CMD_SOURCE_KEYBOARD);
     ASSERT_EQ(S.sentToAll.size(), 1u);
-    EXPECT_EQ(PacketText(S.sentToAll[0]), "/wave");
+    EXPECT_EQ(PacketText(S.sentToAll[0]), "/me waves");
     // A guest sends the whole line to the host as chat, and "/me" too.
     LocalIsServer = 0;
     S.connected = true;
@@ -223,7 +222,6 @@ TEST_F(Commands, UnknownWordsGoToTheHostInterpreterOrToTheHost) {
     ASSERT_EQ(S.sentToHost.size(), 2u);
     EXPECT_EQ(PacketText(S.sentToHost[0]), "/kick bob");
     EXPECT_EQ(PacketText(S.sentToHost[1]), "/me waves");
-    EXPECT_EQ(S.hostLines.size(), 2u);
 }
 
 // Lines from guests, remote control programs and the master server may not
@@ -283,9 +281,8 @@ TEST_F(Commands, ScriptsSkipCommentsReportLineErrorsAndStopAtALongLine) {
     EXPECT_FALSE(Shown("comment"));
     EXPECT_TRUE(Shown("s : line 4 - Parameter is not valid"));
     EXPECT_TRUE(Shown("fifth"));
-    // The 95-character line ran (an unknown word: chat); the 96 stopped the script.
-    ASSERT_EQ(CommandServicesStandIn.hostLines.size(), 1u);
-    EXPECT_EQ(CommandServicesStandIn.hostLines[0], "/" + std::string(94, 'e'));
+    // The 95-character line ran (a word of no table); the 96 stopped the script.
+    EXPECT_TRUE(Shown("s : line 6 - Unknown command"));
     EXPECT_TRUE(Shown("s : line 7 is too long"));
     EXPECT_FALSE(Shown("never"));
     EXPECT_EQ(ScriptDepth, 0);
@@ -541,8 +538,13 @@ TEST_F(Commands, RaceWordsCheckTheDriverAndTheCar) {
     EXPECT_TRUE(Shown("You can't use a siren"));
     LocalIsServer = 1;
     EXPECT_EQ(Run("/leave"), "Command is for multiplayer guests");
+    ClearOutgoingBundle();
     EXPECT_EQ(Run("/spec"), "");
-    EXPECT_EQ(S.specName, "Me");
+    ASSERT_EQ(BundleMessageCount(), 1);
+    int length = 0;
+    const uint8_t* spec = BundleMessage(0, &length);
+    ASSERT_EQ(length, 4);
+    EXPECT_EQ(spec[2], me->desc.playerId) << "the local driver moves to the spectators";
     // A guest leaves with its own drivers and cars.
     LocalIsServer = 0;
     EXPECT_EQ(Run("/leave"), "");
