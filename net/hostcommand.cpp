@@ -510,10 +510,11 @@ int CanSiren(const Line& l) {
 
 int JoinOrAI(const Line& l, bool join) {
     if (!l.arg[0]) return Fail(kMsgNeedsParameter);
+    // The host's own user has no car on a dedicated host.
+    if (DedicatedMode && CompareNoCase(Session.connections[0].userName, l.arg) == 0)
+        return FailText(Tx(TX_3g_comnoded));
     const int c = FindConnByName(l.arg);
     if (c < 0) return Fail(kMsgInvalidUser);
-    // The host's own user has no car on a dedicated host.
-    if (c == 0 && DedicatedMode) return FailText(Tx(TX_3g_comnoded));
     const ConnInfo& target = Session.connections[c];
     if (!target.selectedCar[0]) return Fail(kMsgNoCar);
     if (join && CurrentRace && CurrentRace->PlayerByConnection(uint8_t(c), nullptr))

@@ -227,6 +227,8 @@ void ToggleHostWindowNames() {
 }
 
 void HostWindowFree() {
+    // The file said what the display showed: it goes with the display.
+    if (HostWindow.up) DeleteStatusFile();
     if (HostWindow.up && HostWindow.fromTerminal) {
         const int flags = fcntl(STDIN_FILENO, F_GETFL);
         if (flags >= 0) fcntl(STDIN_FILENO, F_SETFL, flags & ~O_NONBLOCK);
