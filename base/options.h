@@ -20,7 +20,7 @@
 #include "base/textfile.h"
 #include "base/types.h"
 
-constexpr int OPTION_KEY_COUNT = 215;
+constexpr int OPTION_KEY_COUNT = 216;
 constexpr int DASH_COLOUR_KEYS = 4;      // car models with a dashboard of their own
 constexpr int OPTION_VERSION_BYTES = 8;  // the "Version " text line
 constexpr int MUSIC_PATTERN_BYTES = 96;
@@ -245,6 +245,8 @@ struct OptionValues {
     int32_t fwH = 0;
     int32_t fwS = 0;
     int32_t fwK = 0;
+    // Threads of the world physics step; 0: one per processor.
+    int32_t physicsThreads = 0;
 };
 
 // The program-wide settings.

@@ -1,84 +1,22 @@
 // The world physics step with generated cars driving under scripted
 // controls: 1, 12 and 40 cars spread apart or packed on a grid, all in full
-// physics, and one full car among 39 remote cars in coarse physics. Prints
+// physics, one full car among 39 remote cars in coarse physics and 40
+// coarse remote cars alone, and 40 cars on 1 to 8 threads. Prints
 // microseconds per car-step and the real-time factor (simulated seconds per
 // wall second).
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <cmath>
-#include <memory>
-#include <string>
-#include <vector>
-
-#include "car/car.h"
-#include "car/carcatalogue.h"
-#include "car/impacts.h"
-#include "car/vehicleclass.h"
-#include "car/worldstep.h"
-#include "devices/controls.h"
-#include "race/session.h"
+#include "../tests/car/fleet_fixture.h"
 
 namespace {
 
-struct Fleet {
-    std::vector<std::unique_ptr<Car>> cars;
-    PhysicsObjectList list{};
-    int step = 0;
+using fleet::Fleet;
 
-    Fleet(int count, bool packed, int coarse) {
-        BuildAxisCurves();
-        InitVehicleClasses();
-        InitGripTable();
-        char here[4096];
-        std::string home = getcwd(here, sizeof here) ? here : ".";
-        if (chdir(VKR_DATA_ROOT) != 0) return;
-        CurrentRace = nullptr;
-        ClearImpactTables();
-        for (int i = 0; i < count; ++i) {
-            Car* car = CreateCarFromFile(CarCode(i % CAR_MODEL_COUNT));
-            if (!car) break;
-            // Packed: a grid of two columns 8 m apart; apart: 60 m between cars.
-            const float x = packed ? 4.0f * (i % 2) : 60.0f * (i % 8);
-            const float y = packed ? -8.0f * (i / 2) - 4.0f * (i % 2) : 60.0f * (i / 8);
-            car->referencePosition =
-                FixVec{static_cast<int32_t>(x * 65536.0f), static_cast<int32_t>(y * 65536.0f), 0};
-            car->PlaceOnTrack(0.0f, 0, 0);
-            car->ApplyPlayerAids(1u << 9);
-            car->inputs[INPUT_IGNITION] = 1;
-            car->UpdateStarter();
-            car->inputs[INPUT_IGNITION] = 0;
-            car->gear = car->selectedGear = 2;
-            if (i >= count - coarse) {
-                car->MakeRemote();
-                car->recordState = 0;
-                car->simplified = 1;
-            }
-            list.Add(car);
-            cars.emplace_back(car);
-        }
-        SetActivePhysicsList(&list);
-        if (chdir(home.c_str()) != 0) return;
-        for (int i = 0; i < 100; ++i) Step();  // on their springs
-    }
-    ~Fleet() { ClearActivePhysicsList(); }
-
-    void Step() {
-        for (size_t i = 0; i < cars.size(); ++i) {
-            Car& c = *cars[i];
-            c.inputs[INPUT_THROTTLE] = static_cast<uint16_t>(30000 + (step * 37 + i * 911) % 30000);
-            c.inputs[INPUT_STEER] = static_cast<uint16_t>(32768 + 6000 * std::sin(step * 0.005f + i));
-            c.lastRecordStep = c.stepCounter;  // the remote cars keep receiving
-        }
-        WorldPhysicsStep(&list, 0);
-        ++step;
-    }
-};
-
-void Run(benchmark::State& state, bool packed, int coarse) {
+void Run(benchmark::State& state, bool packed, int coarse, int threads = 1) {
     const int count = static_cast<int>(state.range(0));
-    Fleet fleet(count, packed, coarse);
-    if (static_cast<int>(fleet.cars.size()) != count) {
+    SetPhysicsThreads(threads);
+    Fleet fleet(VKR_DATA_ROOT, count, packed, coarse);
+    if (!fleet.Built(count)) {
         state.SkipWithError("the generated cars could not be built");
         return;
     }
@@ -86,6 +24,7 @@ void Run(benchmark::State& state, bool packed, int coarse) {
     state.counters["us_per_car_step"] = benchmark::Counter(
         count * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["realtime_x"] = benchmark::Counter(0.01, benchmark::Counter::kIsIterationInvariantRate);
+    SetPhysicsThreads(1);
 }
 
 void BM_CarsApart(benchmark::State& state) { Run(state, false, 0); }
@@ -93,9 +32,24 @@ void BM_CarsPacked(benchmark::State& state) { Run(state, true, 0); }
 void BM_OneFullCarAmongCoarseRemoteCars(benchmark::State& state) {
     Run(state, false, static_cast<int>(state.range(0)) - 1);
 }
+// The world step's workers: 40 cars apart on 1, 2, 4 and 8 threads (wall
+// time; the ratio of the rows is the gain of the threads).
+void BM_CarsApartOnThreads(benchmark::State& state) {
+    Run(state, false, 0, static_cast<int>(state.range(1)));
+}
 BENCHMARK(BM_CarsApart)->Arg(1)->Arg(12)->Arg(40);
+BENCHMARK(BM_CarsApartOnThreads)
+    ->ArgNames({"cars", "threads"})
+    ->Args({40, 1})
+    ->Args({40, 2})
+    ->Args({40, 4})
+    ->Args({40, 8})
+    ->UseRealTime();
 BENCHMARK(BM_CarsPacked)->Arg(12)->Arg(40);
 BENCHMARK(BM_OneFullCarAmongCoarseRemoteCars)->Arg(40);
+// Remote cars in coarse physics only (one step of wheel and body per 10 ms).
+void BM_CoarseRemoteCars(benchmark::State& state) { Run(state, false, static_cast<int>(state.range(0))); }
+BENCHMARK(BM_CoarseRemoteCars)->Arg(40);
 // Exactly 100 steps, for counting instructions under callgrind
 // (--toggle-collect=WorldPhysicsStep*), which timings on a busy machine
 // cannot give reliably.

@@ -133,6 +133,8 @@ Car::Car() {
     configurationCount = 1;
     tractionFactor = 1.0f;
     limiter = 1.0f;
+    stepClutchTarget = 0.0f;
+    pushes.count = 0;
     CarEngine::Init(&engine);
     ResetRaceState();
 }

@@ -215,6 +215,13 @@ struct CarRaceStateRecord {
 };
 static_assert(sizeof(CarRaceStateRecord) == 16);
 
+// What remains of a car's step after its start (Car::StepBegin).
+enum CarStepRest : uint8_t {
+    CAR_STEP_DONE = 0,     // nothing: held, asleep or without records
+    CAR_STEP_COAST = 1,    // a remote car out of contacts coasts on (StepCoast)
+    CAR_STEP_PHYSICS = 2,  // the physics (StepPhysics) and the end (StepEnd)
+};
+
 // What the multiplayer session keeps in a car: the values its game packets
 // write (sound values, switch bits, driver swap marks, the race control
 // message, penalties) and the hand-over state of game message 74.
@@ -280,6 +287,18 @@ public:
     void PostStep() override;
 
     // ---- the step and its drivetrain (car/carstep.cpp)
+    // Step runs these in order. The start (the timing of remote records,
+    // gears, switches, handbrake and sleep) and the end (the post-step with
+    // its travel report, skid marks, smoke, the wall event and the reference
+    // point) may read and write what the race and the other cars share; the
+    // physics between them (pedals, aerodynamics, engine, wheels and body in
+    // their sub-steps, tyre temperatures) reads and writes this car alone and
+    // pushes other bodies only through PushBody, so the world step runs it
+    // for many cars side by side.
+    CarStepRest StepBegin(float dt);
+    void StepCoast();
+    void StepPhysics(float dt, float gravity);
+    void StepEnd();
     void StepSteering(float h);
     void SetSteeringDirect();
     void UpdateWheels(float h, int simplifiedPass, float gravity);
@@ -467,6 +486,8 @@ public:
     Vec3f tankSize;      // half extents
     Vec3f tankPosition;  // in use
     float stepFuelUse;
+    float stepClutchTarget;  // the clutch target of the step's start, for its physics
+    BodyPushLog pushes;      // the world step's log of this car's pushes (see pushLog)
     int32_t travelCounter, fuelUseCounter;
     uint8_t travelReportSent;
 

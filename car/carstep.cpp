@@ -514,27 +514,42 @@ void Car::UpdateStarter() {
 }
 
 void Car::Step(float dt, float gravity) {
+    switch (StepBegin(dt)) {
+        case CAR_STEP_COAST: StepCoast(); break;
+        case CAR_STEP_PHYSICS:
+            StepPhysics(dt, gravity);
+            StepEnd();
+            break;
+        case CAR_STEP_DONE: break;
+    }
+}
+
+void Car::StepCoast() {
+    referencePosition = predictedPosition;
+    DetectStopped();
+}
+
+CarStepRest Car::StepBegin(float dt) {
     if (lapTimeDisplay > 0) lapTimeDisplay -= 10;
     if (remote) {
-        if (recordState == -1) return;
+        if (recordState == -1) return CAR_STEP_DONE;
         const int32_t d = stepCounter - lastRecordStep;
         if (d > kRecordTimeoutSteps) {
             recordState = 1;
             recordAge = d * 0.01f;
             collidable = 0;
         }
+        // Without records a car takes no part in contacts: it coasts on
+        // while its records are due and then stays. Its new place is the
+        // predicted one from here on (the cars after it in the list see it
+        // there as they start their steps) and its reference position in
+        // StepCoast.
         if (!collidable) {
-            if (recordState == 0) {
-                referencePosition.x =
-                    WrapAdd(referencePosition.x, RoundToInt32(0.01f * 65536.0f * velocity.x));
-                referencePosition.y =
-                    WrapAdd(referencePosition.y, RoundToInt32(0.01f * 65536.0f * velocity.y));
-                referencePosition.z =
-                    WrapAdd(referencePosition.z, RoundToInt32(0.01f * 65536.0f * velocity.z));
-                predictedPosition = referencePosition;
-                DetectStopped();
-            }
-            return;
+            if (recordState != 0) return CAR_STEP_DONE;
+            predictedPosition.x = WrapAdd(referencePosition.x, RoundToInt32(0.01f * 65536.0f * velocity.x));
+            predictedPosition.y = WrapAdd(referencePosition.y, RoundToInt32(0.01f * 65536.0f * velocity.y));
+            predictedPosition.z = WrapAdd(referencePosition.z, RoundToInt32(0.01f * 65536.0f * velocity.z));
+            return CAR_STEP_COAST;
         }
     }
     if (!SteppingRemoteCar) StepLampTimers();
@@ -580,9 +595,17 @@ void Car::Step(float dt, float gravity) {
         stopped = 1;
         awake = 0;
         inputActivity = InputActivity();
-        return;
+        return CAR_STEP_DONE;
     }
-    if (holdState) return;
+    if (holdState) return CAR_STEP_DONE;
+    stepClutchTarget = clutchTarget;
+    return CAR_STEP_PHYSICS;
+}
+
+void Car::StepPhysics(float dt, float gravity) {
+    const float idle = engine.idleSpeed;
+    float& holdLeft = shiftTimers[0];
+    float clutchTarget = stepClutchTarget;
 
     // 9. Clutch pedal.
     const float throttleIn = inputs[INPUT_THROTTLE] / 65535.0f;
@@ -744,7 +767,7 @@ void Car::Step(float dt, float gravity) {
     };
 
     // 21. The sub-steps.
-    FixedSurfaceForce = Vec3f{0.0f, 0.0f, 0.0f};
+    fixedSurfaceForce = Vec3f{0.0f, 0.0f, 0.0f};
     float fuelUsed = 0.0f;
     auto bodyForces = [&](float h) {
         forceSum = aeroForce;
@@ -872,32 +895,44 @@ void Car::Step(float dt, float gravity) {
         engine.throttle = thr0;
     else if (tractionFactor < 1.0f)
         tractionFactor = 2.0f;
-    PostStep();
-    if (SteppingRemoteCar) return;
 
-    // 26. Tyre temperatures and skid marks.
-    if (!displayOnly) {
+    // 26. Tyre temperatures (the post-step takes nothing of them, and the
+    // skid marks and smoke of StepEnd read them as they were left here).
+    if (!SteppingRemoteCar && !displayOnly) {
         wheelsFlagged = 0;
         const float cooling = std::sqrt(bodyAirspeed + 1.0f);
-        const float weight = mass * 9.81f;
         for (int i = 0; i < wheelCount; ++i) {
             CarWheel& w = wheels[i];
             CarWheel::UpdateTemperatures(&w, &axles[w.axleIndex & 1], dt, cooling, remote != 0);
             wheelsFlagged = static_cast<uint8_t>(wheelsFlagged + (w.destroyed ? 1 : 0));
+        }
+    }
+}
+
+void Car::StepEnd() {
+    PostStep();
+    if (SteppingRemoteCar) return;
+
+    // 26. Skid marks and smoke.
+    if (!displayOnly) {
+        const float weight = mass * 9.81f;
+        for (int i = 0; i < wheelCount; ++i) {
+            CarWheel& w = wheels[i];
             LaySkidMark(&w, weight);
             if (w.inContact) PuffTyreSmoke(i);
         }
     }
 
     // 27-29.
+    const float invMass = mass > 0.0f ? 1.0f / mass : 0.0f;
     speed = std::sqrt(LengthSquared(velocity));
     acceleration = Add(Scale(acceleration, 0.9f), Scale(forceSum, 0.1f * invMass));
     if (!remote) {
         // The axes as the sub-steps left them.
         const Vec3f X1 = Column(orientation, 0);
         Vec3f y = Column(orientation, 1);
-        const float ax = Dot(X1, FixedSurfaceForce) * invMass * 0.05f;
-        const float ay = Dot(y, FixedSurfaceForce) * invMass * 0.05f;
+        const float ax = Dot(X1, fixedSurfaceForce) * invMass * 0.05f;
+        const float ay = Dot(y, fixedSurfaceForce) * invMass * 0.05f;
         if (ax * ax + ay * ay > kWallAccelerationSquared)
             SendEventOnce(1);
         else

@@ -280,9 +280,18 @@ void PhysicsObject::UpdateContactPoints() {
 
 void PhysicsObject::Collide(float dt, int32_t gather) {
     if (!collidable) return;
+    WorldCasts casts;
+    CastAtWorld(&casts);
+    CollideWithBodies(gather, casts);
+}
+
+void PhysicsObject::CastAtWorld(WorldCasts* casts) {
+    casts->flatGround = false;
+    casts->count = 0;
+    if (!collidable) return;
     if (!WorldExists()) {
+        casts->flatGround = true;
         TestFlatGround();
-        UpdateContactPoints();
         return;
     }
 
@@ -323,20 +332,30 @@ void PhysicsObject::Collide(float dt, int32_t gather) {
             }
     }
 
-    if (gather && CollidingCar) CarClearShadowLists(CollidingCar);
-
     if (candidateCount == 0) {
         TestFlatGround();
-    } else {
-        for (int k = 0; k < candidateCount; ++k) {
-            WorldObject* o = candidates[k];
-            if (!WorldObjectQueryPoint(o, pp.x, pp.y, r)) continue;
-            if (PhysicsVersion < 15)
-                CastPointsAtObjectLegacy(o, 1, 1, 1);
-            else
-                CastPointsAtObject(o, 1, 1, 1);
-            if (gather && CollidingCar) CarAddShadowObject(CollidingCar, o);
-        }
+        return;
+    }
+    for (int k = 0; k < candidateCount; ++k) {
+        WorldObject* o = candidates[k];
+        if (!WorldObjectQueryPoint(o, pp.x, pp.y, r)) continue;
+        if (PhysicsVersion < 15)
+            CastPointsAtObjectLegacy(o, 1, 1, 1);
+        else
+            CastPointsAtObject(o, 1, 1, 1);
+        casts->objects[casts->count++] = o;
+    }
+}
+
+void PhysicsObject::CollideWithBodies(int32_t gather, const WorldCasts& casts) {
+    if (!collidable) return;
+    if (casts.flatGround) {
+        UpdateContactPoints();
+        return;
+    }
+    if (gather && CollidingCar) {
+        CarClearShadowLists(CollidingCar);
+        for (int k = 0; k < casts.count; ++k) CarAddShadowObject(CollidingCar, casts.objects[k]);
     }
 
     if (ActivePhysicsList && SteppingRemoteCar == 0) {

@@ -47,7 +47,7 @@ void PhysicsObject::ComputeContactForces(float h) {
         pt.depth = e;
         float fn = c * rate + k * e;
         pt.force = Scale(pt.normal, fn);
-        if (!b || !b->dynamic) FixedSurfaceForce = Add(FixedSurfaceForce, pt.force);
+        if (!b || !b->dynamic) fixedSurfaceForce = Add(fixedSurfaceForce, pt.force);
         float mu = pt.frictionUsed * friction * fn;
         if (mu * mu < kFrictionFloor) {
             pt.anchor = s;
@@ -61,12 +61,7 @@ void PhysicsObject::ComputeContactForces(float h) {
             }
         }
         pt.force = Add(pt.force, spring);
-        if (b) {
-            Vec3f j = Scale(pt.force, h);
-            b->impulse = Sub(b->impulse, j);
-            Vec3f arm = FixDeltaMetres(b->predictedPosition, pt.probe.end);
-            b->angularImpulse = Add(b->angularImpulse, Cross(j, arm));
-        }
+        if (b) PushBody(this, b, Scale(pt.force, h), pt.probe.end, BODY_PUSH_POINT);
         if (e - previousDepth > 0.0f)
             pt.compression = 1;
         else if (pt.compression == 1)
@@ -93,7 +88,7 @@ void PhysicsObject::IntegrateRotation(float h, Vec3f* angularVelocity) {
 
 void PhysicsObject::Step(float dt, float gravity) {
     float h = 0.05f * dt;
-    FixedSurfaceForce = Vec3f{0.0f, 0.0f, 0.0f};
+    fixedSurfaceForce = Vec3f{0.0f, 0.0f, 0.0f};
     Vec3f air = Sub(velocity, WorldWindVelocity());
     Vec3f drag = Scale(air, -std::sqrt(LengthSquared(air)));
     // A body without mass takes no forces: it is held where it is.

@@ -6,13 +6,13 @@
 #include <cstring>
 #include <new>
 
+#include "base/assert.h"
 #include "car/services.h"
 #include "car/vecops.h"
 
 using namespace vecops;
 
 int32_t PhysicsVersion = 19;
-Vec3f FixedSurfaceForce = {0.0f, 0.0f, 0.0f};
 PhysicsObjectList* ActivePhysicsList = nullptr;
 PhysicsObject* CollidingCar = nullptr;
 int32_t SteppingRemoteCar = 0;
@@ -23,6 +23,27 @@ uint32_t g_nextSerial = 1;
 }
 
 void SetActivePhysicsList(PhysicsObjectList* list) { ActivePhysicsList = list; }
+
+void ApplyBodyPush(const BodyPush& push) {
+    PhysicsObject* b = push.body;
+    b->impulse = Sub(b->impulse, push.j);
+    const Vec3f arm = FixDeltaMetres(b->predictedPosition, push.at);
+    if (push.form == BODY_PUSH_WHEEL)
+        b->angularImpulse = Sub(b->angularImpulse, Cross(arm, push.j));
+    else
+        b->angularImpulse = Add(b->angularImpulse, Cross(push.j, arm));
+}
+
+void PushBody(PhysicsObject* pusher, PhysicsObject* body, const Vec3f& j, const FixVec& at, BodyPushForm form) {
+    const BodyPush push{body, j, at, form};
+    BodyPushLog* log = pusher ? pusher->pushLog : nullptr;
+    // The world step gives a log room for every push of the step.
+    VKR_ASSERT(!log || log->count < BodyPushLog::kCapacity);
+    if (log && log->count < BodyPushLog::kCapacity)
+        log->pushes[log->count++] = push;
+    else
+        ApplyBodyPush(push);
+}
 
 void ClearActivePhysicsList() { ActivePhysicsList = nullptr; }
 
@@ -39,7 +60,7 @@ PhysicsObject::PhysicsObject()
       originOffset{}, velocity{}, angularMomentum{}, predictedPosition{},
       predictedOrientation{}, forceSum{}, torqueSum{}, impulse{}, angularImpulse{}, stiffness(0.0f),
       friction(0.0f), damping(0.0f), pointCount(0), points(nullptr), faceCount(0), faces(nullptr),
-      owner(nullptr), displayNode(nullptr), serial(g_nextSerial++) {
+      owner(nullptr), displayNode(nullptr), serial(g_nextSerial++), fixedSurfaceForce{}, pushLog(nullptr) {
     for (int i = 0; i < 3; ++i) {
         orientation.m[i][i] = 1.0f;
         predictedOrientation.m[i][i] = 1.0f;

@@ -76,6 +76,41 @@ constexpr int PHYSICS_LIST_MAX_BODIES = 80;
 
 constexpr int PHYSICS_SUBSTEPS = 20;
 constexpr int MAX_CANDIDATE_OBJECTS = 64;  // world objects per contact step
+
+// A push of one body on another (an impulse taken from the other body at a
+// point): while the world step runs the cars' steps side by side, a car's
+// pushes wait in its log and are applied in the list's order afterwards,
+// so every body's impulse sums its pushes in the same order on any number
+// of threads. The wheel and the contact point write the torque's term in
+// two forms (the bits of a zero sum may differ), each kept as it is.
+enum BodyPushForm : uint8_t {
+    BODY_PUSH_WHEEL = 0,  // angular impulse less (at - body) x j
+    BODY_PUSH_POINT = 1,  // angular impulse plus j x (at - body)
+};
+struct BodyPush {
+    PhysicsObject* body;
+    Vec3f j;    // the impulse taken from the body
+    FixVec at;  // where it acts
+    BodyPushForm form;
+};
+struct BodyPushLog {
+    static constexpr int kCapacity = 256;
+    int32_t count;
+    BodyPush pushes[kCapacity];
+};
+// Applies one push to its body.
+void ApplyBodyPush(const BodyPush& push);
+// Pushes body from pusher: logged when the pusher has a log, else at once.
+void PushBody(PhysicsObject* pusher, PhysicsObject* body, const Vec3f& j, const FixVec& at, BodyPushForm form);
+
+// What one body's casts at the world found, for the rest of its contact
+// step: whether it stood on the flat ground of no world, and the world
+// objects it cast its probes at.
+struct WorldCasts {
+    bool flatGround;
+    int32_t count;
+    WorldObject* objects[MAX_CANDIDATE_OBJECTS];
+};
 constexpr int MAX_POSTS = 64;              // posts per pre-step
 
 class PhysicsObject {
@@ -132,8 +167,14 @@ public:
     bool CanReportImpact();
 
     // The contact step of one body (dt is not used; gather asks for the
-    // colliding car's shadow lists to be rebuilt).
+    // colliding car's shadow lists to be rebuilt): CastAtWorld, then
+    // CollideWithBodies. The first reads the world and writes only this
+    // body's probes and *casts, so the world step runs it for every body side
+    // by side; the second tests the other bodies, records the impacts and
+    // takes the contact points, one body after the other.
     void Collide(float dt, int32_t gather);
+    void CastAtWorld(WorldCasts* casts);
+    void CollideWithBodies(int32_t gather, const WorldCasts& casts);
     // Tests a probe segment (end point, ray vector) against this body's hull.
     void ProbeFaces(const FixVec* end, const FixVec* ray, RayHit* probe);
     void ComputeContactForces(float h);
@@ -173,6 +214,12 @@ public:
     // Stable creation number: pairs of bodies are ordered by it, never by
     // address, so a run repeats exactly.
     uint32_t serial;
+    // Sum of the normal forces that the body's points (and a car's wheels)
+    // exert on fixed surfaces in its step, cleared at the start of the step.
+    Vec3f fixedSurfaceForce;
+    // Where the body's pushes on other bodies wait while the world step runs
+    // the cars side by side; null: a push acts at once.
+    BodyPushLog* pushLog;
 };
 
 // The 3 x 3 inverse by cofactors over the determinant; false when the
@@ -184,9 +231,6 @@ void ProbeFlatGround(RayHit* probe);
 
 // The physics rule version in force (19 while driving).
 extern int32_t PhysicsVersion;
-// Sum of the normal forces that points exert on fixed surfaces, cleared at
-// the start of every step.
-extern Vec3f FixedSurfaceForce;
 // The list of the running game view, or none: set when the game view is
 // created and cleared when it is destroyed.
 extern PhysicsObjectList* ActivePhysicsList;

@@ -20,8 +20,7 @@ const SurfaceType SurfaceTable[SURFACE_TYPE_COUNT] = {
 
 namespace {
 
-// Specific heat of rubber times its density, per cubic metre and kelvin.
-constexpr float kRubber = 2000.0f * 910.0f;
+constexpr float kRubber = kTyreRubberHeat;
 constexpr float kRimHeat = 1000.0f * 2700.0f;
 constexpr float kAirHeat = 1005.0f;
 
@@ -123,7 +122,6 @@ void AxisFromCentre(CarWheel* w, float k, float tNumerator, const LowerArmPose& 
 
 // ---- Capacities and temperatures ----
 
-float TreadCapacity(const CarAxle* axle, float depth) { return depth * axle->rubberDensityFactor * kRubber; }
 float SurfaceCapacity(const CarAxle* axle) {
     return 0.001f * axle->tyreRadius * axle->rubberDensityFactor * kRubber;
 }
@@ -133,10 +131,6 @@ float CarcassCapacity(const CarAxle* axle) {
 float RimCapacity(const CarAxle* axle) { return kRimHeat * axle->rimMass; }
 float AirCapacity(const CarWheel* wheel) { return kAirHeat * wheel->airMass; }
 
-float TreadTemperature(const CarWheel* w, const CarAxle* axle, int segment, int strip) {
-    const TyreStrip& s = w->segments[segment & (TYRE_SEGMENTS - 1)].strips[strip];
-    return SafeDiv(s.treadHeat, TreadCapacity(axle, s.depth));
-}
 float SurfaceTemperature(const CarWheel* w, const CarAxle* axle, int segment, int strip) {
     const TyreStrip& s = w->segments[segment & (TYRE_SEGMENTS - 1)].strips[strip];
     return SafeDiv(s.surfaceHeat, SurfaceCapacity(axle));

@@ -95,13 +95,23 @@ struct WheelStepInput {
     WheelStepMode mode;
     bool remote;               // a remote car: segment 0, no tread wear
     bool resimulating;         // a remote car stepped again, SteppingRemoteCar != 0 (no heat, wear or dirt)
-    const PhysicsObject* car;  // the car's body: stiffness, friction and damping of the side contact
+    PhysicsObject* car;  // the car's body: stiffness, friction and damping of the side contact; its
+                         // wall force and its pushes on touched bodies
 };
 
 // Damage states.
 constexpr uint8_t DAMAGE_SOUND = 0;
 constexpr uint8_t DAMAGE_DAMAGED = 2;
 constexpr uint8_t DAMAGE_AT_LIMIT = 3;
+
+// The last turn of a wheel about its steering axis, with the axis and angle
+// it was made of (the wheel step makes it anew when either differs).
+struct SteeringTurnCache {
+    Mat3f turn;
+    Vec3f axis;
+    float angle;
+    uint8_t valid;
+};
 
 struct CarWheel {
     // Suspension parameters.
@@ -219,6 +229,7 @@ struct CarWheel {
     Vec3f sidePointPrev, sidePointCur, sidePoint;
     float sideFrictionPrev, sideFrictionCur, sideFriction;
     Vec3f sideNormalPrev, sideNormalCur, sideNormal;
+    SteeringTurnCache steeringTurn;  // not state: what the step made last
 
     // Sets the contact state of a fresh wheel: rotation angle pi, pressure
     // one atmosphere, no compression, no contact, no skid mark strip.
@@ -259,15 +270,25 @@ struct CarWheel {
                      float* steeringTorque);
 };
 
-// Heat capacities (J/K) of the tyre's parts.
-float TreadCapacity(const CarAxle* axle, float depth);
+// Specific heat of rubber times its density, per cubic metre and kelvin.
+constexpr float kTyreRubberHeat = 2000.0f * 910.0f;
+
+// Heat capacities (J/K) of the tyre's parts. The tread's is read in every
+// sub-step of every wheel, so it and the tread temperature are inline.
+inline float TreadCapacity(const CarAxle* axle, float depth) {
+    return depth * axle->rubberDensityFactor * kTyreRubberHeat;
+}
 float SurfaceCapacity(const CarAxle* axle);
 float CarcassCapacity(const CarAxle* axle);
 float RimCapacity(const CarAxle* axle);
 float AirCapacity(const CarWheel* wheel);
 
 // A tread temperature (K) of one strip of one segment, and so on.
-float TreadTemperature(const CarWheel* wheel, const CarAxle* axle, int segment, int strip);
+inline float TreadTemperature(const CarWheel* wheel, const CarAxle* axle, int segment, int strip) {
+    const TyreStrip& s = wheel->segments[segment & (TYRE_SEGMENTS - 1)].strips[strip];
+    const float capacity = TreadCapacity(axle, s.depth);
+    return capacity != 0.0f ? s.treadHeat / capacity : 0.0f;
+}
 float SurfaceTemperature(const CarWheel* wheel, const CarAxle* axle, int segment, int strip);
 float CarcassTemperature(const CarWheel* wheel, const CarAxle* axle, int segment, int zone);
 float AirTemperature(const CarWheel* wheel);

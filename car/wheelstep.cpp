@@ -9,6 +9,10 @@
 // ones left in the step's working record (StepWork) and in the wheel. The
 // order of every floating-point operation is part of the result (the
 // determinism tests pin it): keep each expression as it is when moving code.
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 #include "base/assert.h"
 #include "car/services.h"
 #include "car/wheel.h"
@@ -147,11 +151,11 @@ struct StepWork {
     CarWheel* w;
     const CarAxle* axle;
     // The input, its values that were not numbers replaced.
-    Mat3f M;  // the car's orientation
+    const Mat3f* M;  // the car's orientation
     Vec3f hubPoint;
     float brakeTorque, dt, invDt, gravity;
     bool remote, resimulating;
-    const PhysicsObject* car;
+    PhysicsObject* car;
     bool full;  // WHEEL_STEP_FULL
     const TyreType* tyre;
     const SurfaceType* surface;
@@ -187,11 +191,8 @@ struct StepWork {
 };
 
 // Pushes a touched body by the force f acting at the probe's end point.
-void PushBody(PhysicsObject* body, const RayHit& probe, const Vec3f& f, float dt) {
-    Vec3f j = Scale(f, dt);
-    body->impulse = Sub(body->impulse, j);
-    Vec3f r = FixDeltaMetres(body->predictedPosition, probe.end);
-    body->angularImpulse = Sub(body->angularImpulse, Cross(r, j));
+void PushTouchedBody(PhysicsObject* car, PhysicsObject* body, const RayHit& probe, const Vec3f& f, float dt) {
+    PushBody(car, body, Scale(f, dt), probe.end, BODY_PUSH_WHEEL);
 }
 
 // Bends an arm by damage rate x its length x y x its share of the blow x dt,
@@ -277,20 +278,31 @@ void RepairState(CarWheel* w, const CarAxle* axle, const Vec3f& h) {
 
 // One sum over the state that the step changes: finite exactly when every
 // term is (a sum that overflows only costs the field-by-field check).
+// The order of the terms does not matter (a sum that overflows only costs the
+// repair, which leaves finite values as they are): four partial sums keep the
+// chain of dependent additions short.
 float StateSum(const CarWheel* w, const TyreSegment& seg) {
-    float s = w->spinSpeed + w->angleStep + w->rotationAngle + w->compression + w->compressionVelocity +
-              w->driveTorque + w->pressure + w->tyreLoad + w->normalForce + w->gripFactor +
-              w->frictionCoefficient + w->skidValue + w->tyreDeflection + w->longitudinalDeflection +
-              w->lateralDeflection + w->previousSideDepth + w->toeOffset + w->travelOffset +
-              w->lowerArmShortening + w->upperArmShortening + w->airHeat + w->rimHeat + w->peakSlip +
-              w->loosePeakSlip + w->combinedSlip + w->camberSine + w->contactLength;
-    const Vec3f* v[] = {&w->bodyForce,        &w->rollingDirection, &w->deflectionVector, &w->contactPoint,
-                        &w->previousHubPoint, &w->dragAnchor,       &w->sideAnchor,       &w->hubPosition};
-    for (const Vec3f* p : v) s += p->x + p->y + p->z;
-    for (const TyreStrip& st : seg.strips) s += st.depth + st.treadHeat + st.surfaceHeat;
-    s += seg.carcassHeat[0] + seg.carcassHeat[1] + seg.dirt;
-    s += w->stripLoads[0] + w->stripLoads[1] + w->stripLoads[2];
-    return s;
+    float a = w->spinSpeed + w->angleStep + w->rotationAngle + w->compression + w->compressionVelocity +
+              w->driveTorque + w->pressure;
+    float b = w->tyreLoad + w->normalForce + w->gripFactor + w->frictionCoefficient + w->skidValue +
+              w->tyreDeflection + w->longitudinalDeflection;
+    float c = w->lateralDeflection + w->previousSideDepth + w->toeOffset + w->travelOffset +
+              w->lowerArmShortening + w->upperArmShortening + w->airHeat;
+    float d = w->rimHeat + w->peakSlip + w->loosePeakSlip + w->combinedSlip + w->camberSine + w->contactLength;
+    a += (w->bodyForce.x + w->bodyForce.y + w->bodyForce.z) +
+         (w->rollingDirection.x + w->rollingDirection.y + w->rollingDirection.z);
+    b += (w->deflectionVector.x + w->deflectionVector.y + w->deflectionVector.z) +
+         (w->contactPoint.x + w->contactPoint.y + w->contactPoint.z);
+    c += (w->previousHubPoint.x + w->previousHubPoint.y + w->previousHubPoint.z) +
+         (w->dragAnchor.x + w->dragAnchor.y + w->dragAnchor.z);
+    d += (w->sideAnchor.x + w->sideAnchor.y + w->sideAnchor.z) +
+         (w->hubPosition.x + w->hubPosition.y + w->hubPosition.z);
+    a += seg.strips[0].depth + seg.strips[0].treadHeat + seg.strips[0].surfaceHeat;
+    b += seg.strips[1].depth + seg.strips[1].treadHeat + seg.strips[1].surfaceHeat;
+    c += seg.strips[2].depth + seg.strips[2].treadHeat + seg.strips[2].surfaceHeat;
+    d += seg.carcassHeat[0] + seg.carcassHeat[1] + seg.dirt;
+    a += w->stripLoads[0] + w->stripLoads[1] + w->stripLoads[2];
+    return (a + b) + (c + d);
 }
 
 // ---- The stages, in the order of the step ------------------------------------
@@ -298,6 +310,19 @@ float StateSum(const CarWheel* w, const TyreSegment& seg) {
 // Inputs that are not numbers count as their neutral values. False when
 // there is no time step to take.
 constexpr Mat3f kIdentity = {{{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}};
+
+// Every element finite. A sum that is finite has only finite terms (a NaN or
+// an infinity carries through); only a sum that is not is looked at element
+// by element, as large finite values may overflow.
+bool MatrixIsFinite(const Mat3f& m) {
+    const float sum = (m.m[0][0] + m.m[0][1] + m.m[0][2]) + (m.m[1][0] + m.m[1][1] + m.m[1][2]) +
+                      (m.m[2][0] + m.m[2][1] + m.m[2][2]);
+    if (IsFinite(sum)) return true;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            if (!IsFinite(m.m[i][j])) return false;
+    return true;
+}
 
 bool TakeInput(StepWork& s, const CarWheel* w, const WheelStepInput& in, Vec3f* forceSum) {
     if (!(in.dt > 0.0f) || !IsFinite(in.dt)) return false;
@@ -307,15 +332,29 @@ bool TakeInput(StepWork& s, const CarWheel* w, const WheelStepInput& in, Vec3f* 
     s.brakeTorque = IsFinite(in.brakeTorque) ? in.brakeTorque : 0.0f;
     RepairForce(forceSum);
     s.hubPoint = IsFinite(in.hubPoint) ? in.hubPoint : w->previousHubPoint;
-    bool orientationFinite = true;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) orientationFinite = orientationFinite && IsFinite(in.orientation.m[i][j]);
-    s.M = orientationFinite ? in.orientation : kIdentity;
+    s.M = MatrixIsFinite(in.orientation) ? &in.orientation : &kIdentity;
     s.full = in.mode == WHEEL_STEP_FULL;
     s.remote = in.remote;
     s.resimulating = in.resimulating;
     s.car = in.car;
     return true;
+}
+
+// The wheel's turn about its steering axis by its steer angle. The last one
+// is kept with the axis and angle it was made of (bit for bit): the rear
+// wheels, and a front wheel held straight, turn by the same angle sub-step
+// after sub-step.
+const Mat3f& SteeringTurn(CarWheel* w) {
+    const SteeringTurnCache& c = w->steeringTurn;
+    const bool same = c.valid && std::bit_cast<uint32_t>(c.angle) == std::bit_cast<uint32_t>(w->steerAngle) &&
+                      std::memcmp(&c.axis, &w->steeringAxis, sizeof c.axis) == 0;
+    if (!same) {
+        w->steeringTurn.turn = AxisAngle(w->steeringAxis, w->steerAngle);
+        w->steeringTurn.axis = w->steeringAxis;
+        w->steeringTurn.angle = w->steerAngle;
+        w->steeringTurn.valid = 1;
+    }
+    return w->steeringTurn.turn;
 }
 
 // The tables the step reads, the weight of the unsprung parts (1), the
@@ -361,7 +400,7 @@ void Prepare(StepWork& s, Vec3f* forceSum) {
     s.invK = SafeDiv(1.0f, k);
 
     // 3. Wheel frame, lowest point, axle turned by the lateral deflection.
-    const Mat3f Wf = MulMat(s.M, AxisAngle(w->steeringAxis, w->steerAngle));
+    const Mat3f Wf = MulMat(*s.M, SteeringTurn(w));
     s.h = Add(Mul(Wf, w->contactOffset), s.hubPoint);
     float tilt = Clamp(SafeDiv(w->lateralDeflection, 2.0f * R), -1.0f, 1.0f);
     float tiltCos = Sqrt(1.0f - tilt * tilt);
@@ -726,7 +765,7 @@ void TyreForce(StepWork& s, Vec3f* forceSum) {
     *forceSum = Add(*forceSum, w->bodyForce);
     w->driveTorque -= Dot(F, f) * s.R;
     if (!s.full && s.groundSpeed < kLowSpeed) w->driveTorque *= s.groundSpeed / kTwoPi;
-    if (w->groundProbe.body) PushBody(w->groundProbe.body, w->groundProbe, w->bodyForce, s.dt);
+    if (w->groundProbe.body) PushTouchedBody(s.car, w->groundProbe.body, w->groundProbe, w->bodyForce, s.dt);
     w->contactPoint = Add(w->contactPoint, D);
     w->inContact = 1;
 }
@@ -735,7 +774,7 @@ void TyreForce(StepWork& s, Vec3f* forceSum) {
 // normal and a friction anchor that slides at its limit.
 void SideContact(StepWork& s) {
     CarWheel* w = s.w;
-    const PhysicsObject* car = s.car;
+    PhysicsObject* car = s.car;
     const float invDt = s.invDt;
     Vec3f Ps = Add(s.hubPoint, Scale(s.a, w->side * (s.width / 2.0f + s.axle->hubOffset)));
     float ds = 0.0f;
@@ -759,7 +798,7 @@ void SideContact(StepWork& s) {
     w->previousSideDepth = ds;
     const float Nn = ks * ds + v * kd;
     const Vec3f normal = Scale(w->sideNormal, Nn);
-    if (!(body && body->dynamic)) FixedSurfaceForce = Add(FixedSurfaceForce, normal);
+    if (!(body && body->dynamic) && car) car->fixedSurfaceForce = Add(car->fixedSurfaceForce, normal);
     // A wall that pulls (Nn below 0) gives no friction.
     const float Lm = Max(0.0f, w->sideFriction * (car ? car->friction : 0.0f) * Nn);
     if (Lm * Lm >= kMinFrictionLimitSquared) {
@@ -773,7 +812,7 @@ void SideContact(StepWork& s) {
         w->sideAnchor = Ps;
     }
     const Vec3f total = Add(normal, fr);
-    if (body) PushBody(body, w->sideProbe, total, s.dt);
+    if (body) PushTouchedBody(s.car, body, w->sideProbe, total, s.dt);
     w->bodyForce = Add(w->bodyForce, total);
     w->sideContact = 1;
 }
@@ -782,7 +821,7 @@ void SideContact(StepWork& s) {
 // steps the compression speed. Gives the suspension axis in world axes.
 Vec3f SuspensionAndStops(StepWork& s, const Vec3f& forceSum) {
     CarWheel* w = s.w;
-    const Vec3f A = Mul(s.M, w->suspensionAxis);
+    const Vec3f A = Mul(*s.M, w->suspensionAxis);
     const float damper = w->compressionVelocity > 0.0f ? w->bumpDamping : w->reboundDamping;
     float Fs = Dot(A, forceSum) -
                (damper * w->compressionVelocity + w->springRate * w->compression - w->preloadForce);
@@ -801,7 +840,7 @@ Vec3f SuspensionAndStops(StepWork& s, const Vec3f& forceSum) {
 void SuspensionDamage(StepWork& s, const Vec3f& A) {
     CarWheel* w = s.w;
     const CarAxle* axle = s.axle;
-    const Mat3f& M = s.M;
+    const Mat3f& M = *s.M;
     const float dt = s.dt;
     if (w->suspensionDamage != DAMAGE_AT_LIMIT && w->compressionThreshold > 0.0f) {
         const float load = Dot(A, w->bodyForce);
@@ -875,7 +914,7 @@ void SteeringTorque(StepWork& s, float* steeringTorque) {
     CarWheel* w = s.w;
     if (!s.full || !steeringTorque || w->axleIndex == 0) return;
     const float torque =
-        Dot(Cross(Sub(w->contactPoint, s.hubPoint), w->bodyForce), Mul(s.M, w->steeringAxis));
+        Dot(Cross(Sub(w->contactPoint, s.hubPoint), w->bodyForce), Mul(*s.M, w->steeringAxis));
     if (IsFinite(torque)) *steeringTorque += torque;
 }
 

@@ -12,6 +12,7 @@
 #include "car/impacts.h"
 #include "car/services.h"
 #include "car/vecops.h"
+#include "platform/workpool.h"
 
 using namespace vecops;
 
@@ -28,7 +29,64 @@ constexpr const char* kTooManyBodies = "Too many physics objects";
 
 Car* AsCar(PhysicsObject* body) { return body && body->GetKind() == 1 ? static_cast<Car*>(body) : nullptr; }
 
+plat::WorkPool& Workers() {
+    static plat::WorkPool pool;
+    return pool;
+}
+
+// The bodies whose pre-steps run side by side.
+struct PreStepBatch {
+    PhysicsObject* bodies[PHYSICS_LIST_CAPACITY];
+    int count;
+};
+PreStepBatch g_preSteps;
+
+void PreStepItem(void* context, int item) { static_cast<PreStepBatch*>(context)->bodies[item]->PreStep(kStep); }
+
+// The world casts of the step's dynamic bodies (the list's order, dynamic
+// bodies only).
+struct CastBatch {
+    PhysicsObject* bodies[PHYSICS_LIST_CAPACITY];
+    WorldCasts casts[PHYSICS_LIST_CAPACITY];
+    int count;
+};
+CastBatch g_casts;
+
+void CastItem(void* context, int item) {
+    CastBatch& b = *static_cast<CastBatch*>(context);
+    b.bodies[item]->CastAtWorld(&b.casts[item]);
+}
+
+// The cars whose physics runs side by side in the step.
+struct PhysicsBatch {
+    Car* cars[PHYSICS_LIST_CAPACITY];
+    int count;
+    float gravity;
+};
+PhysicsBatch g_physics;
+
+void PhysicsItem(void* context, int item) {
+    PhysicsBatch& b = *static_cast<PhysicsBatch*>(context);
+    b.cars[item]->StepPhysics(kStep, b.gravity);
+}
+
+// The most pushes on other bodies the car's physics can make in one step:
+// one per sub-step for every probe and contact point that touched a body.
+int MostPushes(const Car* c) {
+    int touching = 0;
+    for (int i = 0; i < c->wheelCount; ++i) {
+        touching += c->wheels[i].groundProbe.body ? 1 : 0;
+        touching += c->wheels[i].sideProbe.body ? 1 : 0;
+    }
+    for (int k = 0; k < c->pointCount; ++k) touching += c->points[k].probe.body ? 1 : 0;
+    return touching * (c->simplified ? 1 : PHYSICS_SUBSTEPS);
+}
+
 }  // namespace
+
+void SetPhysicsThreads(int threads) { Workers().SetThreads(threads); }
+
+int PhysicsThreads() { return Workers().Threads(); }
 
 void PhysicsObjectList::Clear() {
     count = 0;
@@ -114,8 +172,21 @@ void WorldPhysicsStep(PhysicsObjectList* list, int code) {
         }
     }
 
-    // 2. Pre-steps.
-    for (int i = 0; i < list->count; ++i) list->entries[i]->PreStep(kStep);
+    // 2. Pre-steps. Each reads the world and writes its own body only, so
+    // their order does not matter: the other bodies' and those of cars whose
+    // shape is rebuilt after a dent (the car's model changes with it) in the
+    // list's order, then the other cars' side by side.
+    PreStepBatch& pre = g_preSteps;
+    pre.count = 0;
+    for (int i = 0; i < list->count; ++i) {
+        PhysicsObject* b = list->entries[i];
+        Car* car = AsCar(b);
+        if (car && !car->rebuildShape)
+            pre.bodies[pre.count++] = b;
+        else
+            b->PreStep(kStep);
+    }
+    Workers().Run(pre.count, PreStepItem, &pre);
 
     // 3. Broad phase: bodies and sleeping cars near the first N bodies.
     const int sources = list->count;
@@ -150,22 +221,52 @@ void WorldPhysicsStep(PhysicsObjectList* list, int code) {
     }
     if (list->count <= kWarningRearm) list->warningAllowed = 1;
 
-    // 5-6. Contacts and impacts.
-    for (int i = 0; i < list->count; ++i) {
-        PhysicsObject* b = list->entries[i];
-        if (!b->dynamic) continue;
+    // 5-6. Contacts and impacts: every dynamic body's casts at the world,
+    // side by side on the workers (each writes its own probes), then in the
+    // list's order each one's tests against the other bodies, which read the
+    // probes of both, and its contact points with their impacts.
+    CastBatch& casts = g_casts;
+    casts.count = 0;
+    for (int i = 0; i < list->count; ++i)
+        if (list->entries[i]->dynamic) casts.bodies[casts.count++] = list->entries[i];
+    Workers().Run(casts.count, CastItem, &casts);
+    for (int k = 0; k < casts.count; ++k) {
+        PhysicsObject* b = casts.bodies[k];
         if (b->GetKind() == 1) CollidingCar = b;
-        b->Collide(kStep, code);
+        b->CollideWithBodies(code, casts.casts[k]);
         CollidingCar = nullptr;
     }
     ProcessImpacts();
 
-    // 7. Integration, each car after the slipstream of the other cars.
+    // 7. Integration. In the list's order each car takes the slipstream of
+    // the other cars and starts its step (which may end it there, or leave
+    // a remote car without records to coast). Then the started cars' physics
+    // runs side by side on the workers, each car's pushes on other bodies
+    // held in its log; a car that may push more than its log holds runs in
+    // its place below instead. Last, in the list's order, the other bodies
+    // step, and each car's pushes act and its step ends: every body sees the
+    // others as it would if all stepped one after the other.
     const float g = WorldGravity();
     PhysicsObject* cars[PHYSICS_LIST_CAPACITY];
+    CarStepRest rest[PHYSICS_LIST_CAPACITY];
     int carCount = 0;
     for (int i = 0; i < list->count; ++i)
         if (list->entries[i]->GetKind() == 1) cars[carCount++] = list->entries[i];
+    PhysicsBatch& physics = g_physics;
+    physics.count = 0;
+    physics.gravity = g;
+    for (int i = 0; i < list->count; ++i) {
+        Car* car = AsCar(list->entries[i]);
+        if (!car) continue;
+        ApplySlipstream(car, cars, carCount);
+        rest[i] = car->StepBegin(kStep);
+        car->pushes.count = 0;
+        if (rest[i] == CAR_STEP_PHYSICS && MostPushes(car) <= BodyPushLog::kCapacity) {
+            car->pushLog = &car->pushes;
+            physics.cars[physics.count++] = car;
+        }
+    }
+    Workers().Run(physics.count, PhysicsItem, &physics);
     for (int i = 0; i < list->count; ++i) {
         PhysicsObject* b = list->entries[i];
         Car* car = AsCar(b);
@@ -173,8 +274,18 @@ void WorldPhysicsStep(PhysicsObjectList* list, int code) {
             b->Step(kStep, g);
             continue;
         }
-        ApplySlipstream(car, cars, carCount);
-        car->Step(kStep, g);
+        if (rest[i] == CAR_STEP_COAST) {
+            car->StepCoast();
+        } else if (rest[i] == CAR_STEP_PHYSICS) {
+            if (car->pushLog) {
+                car->pushLog = nullptr;
+                for (int k = 0; k < car->pushes.count; ++k) ApplyBodyPush(car->pushes.pushes[k]);
+                car->pushes.count = 0;
+            } else {
+                car->StepPhysics(kStep, g);
+            }
+            car->StepEnd();
+        }
         ++car->stepCounter;
         if (LayoutHasRoute && car->stepCounter == car->raceStart) {
             car->lapStart = car->raceStart;

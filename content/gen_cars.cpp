@@ -921,9 +921,9 @@ bool WriteHumanModel() {
     s.poses[0].weight = 1.0f;
     model.recordCount = 2;
     model.records[0] = HumanModelRecord{
-        HUMAN_MODEL_CROWD | HUMAN_MODEL_DEFAULT, HUMAN_KIND_MALE, 0, 0, "man", 1.0f, 0xFF3050A0u};
+        HUMAN_MODEL_AVAILABLE | HUMAN_MODEL_CROWD | HUMAN_MODEL_DEFAULT, HUMAN_KIND_MALE, 0, 0, "man", 1.0f, 0xFF3050A0u};
     model.records[1] = HumanModelRecord{
-        HUMAN_MODEL_CROWD | HUMAN_MODEL_DEFAULT, HUMAN_KIND_FEMALE, 0, 0, "woman", 0.95f, 0xFFA03050u};
+        HUMAN_MODEL_AVAILABLE | HUMAN_MODEL_CROWD | HUMAN_MODEL_DEFAULT, HUMAN_KIND_FEMALE, 0, 0, "woman", 0.95f, 0xFFA03050u};
     return HumanModel::Save(&model, HUMAN_MODEL_FILE);
 }
 

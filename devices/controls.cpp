@@ -5,6 +5,7 @@
 #include "base/debuglog.h"
 #include "platform/clock.h"
 #include "platform/input_dev.h"
+#include "race/gameview.h"
 #include "shell/window.h"
 
 ControllerProfile Controls = {};
@@ -215,6 +216,7 @@ int InitControllers() {
     }
     L.controlMode = ControlModeOption[L.count > 0 ? 1 : 0] ? 1 : 0;
     if (L.count == 0) L.controlMode = 0;  // no controller: keyboard and mouse whatever the option says
+    SteeringInputMode = L.controlMode;    // the cars are steered the way the mode says
     L.wheelTurn = Controls.wheelTurn;
     LogF("Controllers : %d found", L.count);
     return 0;

@@ -94,8 +94,8 @@ struct ControllerProfile {
     uint8_t pedalInput;       // 0 combined, 1 separate, 2 buttons; default 0
     uint8_t clutchInput;      // 0 axis, 1 button; default 1
     uint8_t handbrakeInput;   // 0 axis, 1 button; default 1
-    uint8_t mouseXScale;      // 1..20
-    uint8_t mouseYScale;      // 1..20
+    uint8_t mouseXScale;      // tenths: 10..200 for 1.0..20.0
+    uint8_t mouseYScale;
     uint8_t forceFeedback;    // 0 or 1
     uint8_t removeDeadzones;  // 0 or 1
     uint8_t pad;
@@ -103,6 +103,8 @@ struct ControllerProfile {
     ButtonPair buttons[CONTROL_FUNCTIONS];
 };
 extern ControllerProfile Controls;
+constexpr int MOUSE_SCALE_MIN = 10;   // 1.0
+constexpr int MOUSE_SCALE_MAX = 200;  // 20.0
 
 const char* ControlFunctionName(int function);  // "Steer Left" .., "CTRL + F1" ..
 const char* AxisFunctionName(int function);     // "Steer" ..

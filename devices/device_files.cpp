@@ -38,8 +38,8 @@ bool ValidPair(const ButtonPair& p) {
 
 bool ValidProfile(const ControllerProfile& c) {
     if (!InRange(c.wheelTurn, 10.0f, 1080.0f) || c.pedalInput > 2 || c.clutchInput > 1 ||
-        c.handbrakeInput > 1 || c.mouseXScale < 1 || c.mouseXScale > 20 || c.mouseYScale < 1 ||
-        c.mouseYScale > 20 || c.forceFeedback > 1 || c.removeDeadzones > 1)
+        c.handbrakeInput > 1 || c.mouseXScale < MOUSE_SCALE_MIN || c.mouseXScale > MOUSE_SCALE_MAX ||
+        c.mouseYScale < MOUSE_SCALE_MIN || c.mouseYScale > MOUSE_SCALE_MAX || c.forceFeedback > 1 || c.removeDeadzones > 1)
         return false;
     for (const AxisAssignment& a : c.axes) {
         if (a.axis < AXIS_MOUSE_X || a.axis >= MAX_CONTROLLERS * CONTROLLER_AXES || a.invert < 0 ||

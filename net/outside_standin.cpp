@@ -17,8 +17,6 @@ void ResetOutsideCalls() { std::memset(static_cast<void*>(&OutsideCalls), 0, siz
 
 // ---- Screens ----
 void StartRaceWhenAllReady() { ++OutsideCalls.startRaceWhenAllReady; }
-void GarageOnHostReply() { ++OutsideCalls.garageHostReplies; }
-void GarageEndJoinWait() { ++OutsideCalls.garageWaitEnded; }
 void SetupOpenGarage() { ++OutsideCalls.garageOpened; }
 void SyncSessionTrack() { ++OutsideCalls.trackLoads; }
 int LayoutEditorSelection(uint8_t*, int) { return 0; }

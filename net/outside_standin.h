@@ -16,9 +16,7 @@ struct ConnRecord;
 struct OutsideCallRecord {
     // Screens.
     int32_t startRaceWhenAllReady;
-    int32_t garageHostReplies;
     int32_t garageOpened;
-    int32_t garageWaitEnded;
     int32_t trackLoads;
     int32_t selectionsSet;  // the layout editor took a selection
     // Master server.
@@ -46,8 +44,8 @@ void ResetOutsideCalls();
 // ---- Setup and garage screens, layout editor ----
 // The race starts once every connection with a driver is ready.
 void StartRaceWhenAllReady();
-// The garage gets the host's answer to a join; it leaves its waiting state
-// after a refusal; the setup screen opens the garage.
+// The setup screen opens the garage (the garage's answers to a join are
+// screens/garage.h's).
 void GarageOnHostReply();
 void GarageEndJoinWait();
 void SetupOpenGarage();

@@ -38,6 +38,30 @@ AudioOutput* GetAudioOutput() { return g_output ? g_output : &NullDevice(); }
 void SetAudioOutput(AudioOutput* output) { g_output = output; }
 NullAudioOutput* GetNullAudioOutput() { return &NullDevice(); }
 
+int AudioOutput::ListDevices(AudioDeviceInfo* out, int max) {
+    if (out && max > 0) {
+        std::memset(&out[0], 0, sizeof out[0]);
+        std::snprintf(out[0].description, sizeof out[0].description, "Primary Sound Driver");
+    }
+    return 1;
+}
+
+int NullAudioOutput::ListDevices(AudioDeviceInfo* out, int max) {
+    if (failList == (out ? 2 : 1)) return -1;
+    const int n = deviceCount < 0 ? 0 : deviceCount;
+    for (int i = 0; out && i < n && i < max; ++i) {
+        std::memset(&out[i], 0, sizeof out[i]);
+        if (i == 0) {
+            std::snprintf(out[i].description, sizeof out[i].description, "Primary Sound Driver");
+        } else {
+            out[i].id[0] = uint8_t(i);
+            out[i].id[15] = 0xA5;
+            std::snprintf(out[i].description, sizeof out[i].description, "Output %d", i + 1);
+        }
+    }
+    return n;
+}
+
 NullAudioOutput::NullAudioOutput() : open_(false), capture_(nullptr), captureStartMs_(0), captureFrames_(0) {
     std::memset(bufs_, 0, sizeof bufs_);
 }

@@ -16,9 +16,20 @@ struct AudioBufferDesc {
     int frames;    // length of the buffer in sample frames
 };
 
+// One sound output device as a list of devices names it.
+struct AudioDeviceInfo {
+    uint8_t id[16];        // all zero for the primary device
+    char description[64];  // zero-terminated
+};
+
 class AudioOutput {
 public:
     virtual ~AudioOutput() = default;
+    // The output devices there are, the primary one (all-zero id) first:
+    // fills up to max entries of out (out may be null to count them) and
+    // gives the number of devices, or -1 when they cannot be listed. The
+    // default lists the primary device alone.
+    virtual int ListDevices(AudioDeviceInfo* out, int max);
     // Opens the output device with the given 16-byte id (all zero or null:
     // the primary device).
     virtual bool Open(const uint8_t* deviceId) = 0;
@@ -87,6 +98,11 @@ public:
     bool failCreate = false;
     bool failWrite = false;
     bool failPosition = false;
+    // The devices it lists: the primary one and "Output 2", "Output 3"...;
+    // failList 1 makes counting fail, 2 makes filling fail.
+    int deviceCount = 1;
+    int failList = 0;
+    int ListDevices(AudioDeviceInfo* out, int max) override;
 
 private:
     struct Buf {

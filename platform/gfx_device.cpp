@@ -83,6 +83,10 @@ bool HeadlessGraphics::CreateDevice(const GfxDeviceParams& params, GfxCaps* caps
 
 bool HeadlessGraphics::ResetDevice(const GfxDeviceParams& params) {
     if (!deviceUp_ || failCreate_) return false;
+    if (!params.windowed && refusedWidth_ && params.width == refusedWidth_ && params.height == refusedHeight_) {
+        lost_ = true;
+        return false;
+    }
     params_ = params;
     lost_ = false;
     ++resets_;

@@ -227,6 +227,12 @@ public:
     // fails) until it is reset or made again.
     void FailPresents(int count) { failPresents_ = count; }
     void FailCreate(bool fail) { failCreate_ = fail; }  // device creation refused
+    // A full-screen size the display cannot show: resets to it fail (0, 0:
+    // none), as a monitor refuses a mode it lists but cannot drive.
+    void RefuseFullscreenSize(int width, int height) {
+        refusedWidth_ = width;
+        refusedHeight_ = height;
+    }
     void SetExtended(bool extended) { extended_ = extended; }
     // The headless adapter count (0 simulates a machine without graphics).
     void SetAdapterCount(int count) { adapterCount_ = count; }
@@ -251,6 +257,7 @@ private:
     bool lost_;
     bool failCreate_;
     bool extended_;
+    int refusedWidth_ = 0, refusedHeight_ = 0;
     int failPresents_;
     int presents_;
     int draws_;

@@ -29,8 +29,19 @@ public:
         want.samples = Uint16(frames);
         want.callback = &SdlAudioOutput::Callback;
         want.userdata = this;
-        // The primary device: the seam's device ids are not SDL's names.
-        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        // A device id names one of SDL's devices by the hash of its name;
+        // the all-zero id (or a device no longer there) is the default one.
+        const char* name = nullptr;
+        static const uint8_t kZero[16] = {};
+        if (deviceId && std::memcmp(deviceId, kZero, 16) != 0) {
+            const int n = SDL_GetNumAudioDevices(0);
+            for (int i = 0; i < n && !name; ++i) {
+                const char* candidate = SDL_GetAudioDeviceName(i, 0);
+                uint8_t id[16];
+                if (candidate && (DeviceIdOf(candidate, id), std::memcmp(id, deviceId, 16) == 0)) name = candidate;
+            }
+        }
+        device_ = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
         if (!device_) return false;
         frames_ = have.samples;
         SDL_PauseAudioDevice(device_, 0);
@@ -49,6 +60,33 @@ public:
     }
 
     bool IsOpen() const override { return device_ != 0; }
+
+    int ListDevices(AudioDeviceInfo* out, int max) override {
+        const int n = SDL_GetNumAudioDevices(0);
+        if (n < 0) return -1;
+        if (out && max > 0) {
+            std::memset(&out[0], 0, sizeof out[0]);
+            std::snprintf(out[0].description, sizeof out[0].description, "Primary Sound Driver");
+        }
+        for (int i = 0; i < n; ++i) {
+            if (!out || i + 1 >= max) continue;
+            AudioDeviceInfo& d = out[i + 1];
+            std::memset(&d, 0, sizeof d);
+            const char* name = SDL_GetAudioDeviceName(i, 0);
+            std::snprintf(d.description, sizeof d.description, "%s", name ? name : "");
+            DeviceIdOf(d.description, d.id);
+        }
+        return n + 1;
+    }
+
+    // A device's id: two 64-bit FNV-1a hashes of its name (never all zero).
+    static void DeviceIdOf(const char* name, uint8_t id[16]) {
+        uint64_t h[2] = {14695981039346656037ull, 1099511628211ull * 31};
+        for (int k = 0; k < 2; ++k)
+            for (const char* p = name; *p; ++p) h[k] = (h[k] ^ uint8_t(*p)) * 1099511628211ull;
+        std::memcpy(id, h, 16);
+        id[15] |= 1;
+    }
 
     int CreateBuffer(const AudioBufferDesc& desc) override {
         if (!device_ || desc.rate <= 0 || desc.rate > 192000 || (desc.channels != 1 && desc.channels != 2) ||

@@ -235,6 +235,7 @@ int VerifyHotLapReplay(const char* name, const char* lapDataName, HotLapReport* 
         ScaledFrameTimeMs = int32_t(HLVC_FRAME_MS);
         ProgramTimeMs += HLVC_FRAME_MS;
         CurrentGameView->Frame();
+        r.steps = race->stepCounter;
         if (SprPlayback.outOfSync) return HLVC_OUT_OF_SYNC;
         if (SprPlayback.halted) return HLVC_OBSOLETE;
         if (race->playerCount < 1) break;

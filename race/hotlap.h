@@ -38,6 +38,7 @@ struct HotLapReport {
     uint32_t storedLap;    // hundredths, the replay's best lap
     uint32_t drivenLap;    // hundredths, the lap driven again (0 none)
     char lapDataFile[64];  // the lap data file written, empty none
+    uint32_t steps;        // the simulation steps the run played
 };
 
 // The verification run of data/spr/<name>.spr: plays it headless with

@@ -137,6 +137,14 @@ bool CustomView::Read(CustomView* view, DataFile* s, int32_t version) {
     if (!ReadBlock(s, version, layout, kCustomRanges, &v.custom)) return false;
     if (!ReadBlock(s, version, layout, kDriverRanges, &v.driver)) return false;
     if (layout < 2) ClearDriverOffsets(&v);
+    if (version >= 10) {
+        if (!s->Holds(1, sizeof v.mirrorAngles)) return false;
+        for (auto& set : v.mirrorAngles)
+            for (auto& mirror : set) {
+                mirror[0] = static_cast<int16_t>(ClampInt(s->ReadShort(), -MIRROR_ANGLE_X_LIMIT, MIRROR_ANGLE_X_LIMIT));
+                mirror[1] = static_cast<int16_t>(ClampInt(s->ReadShort(), -MIRROR_ANGLE_Y_LIMIT, MIRROR_ANGLE_Y_LIMIT));
+            }
+    }
     *view = v;
     return true;
 }
@@ -158,6 +166,11 @@ void CustomView::Write(const CustomView* view, DataFile* s) {
     for (float f : view->fieldOfView) s->WriteFloat(f);
     WriteBlock(s, view->custom);
     WriteBlock(s, view->driver);
+    for (const auto& set : view->mirrorAngles)
+        for (const auto& mirror : set) {
+            s->WriteShort(mirror[0]);
+            s->WriteShort(mirror[1]);
+        }
 }
 
 bool LoadCustomView() {

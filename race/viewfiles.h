@@ -36,6 +36,9 @@ struct ViewOffsets {
 static_assert(sizeof(ViewOffsets) == 40);
 
 constexpr int CUSTOM_VIEW_FOVS = 3;  // one per display layout
+constexpr int CUSTOM_VIEW_MIRRORS = 3;      // left, centre, right
+constexpr int CUSTOM_VIEW_MIRROR_SETS = 2;  // 0 the driver view's, 1 the custom view's
+constexpr int MIRROR_ANGLE_X_LIMIT = 300, MIRROR_ANGLE_Y_LIMIT = 200;
 
 struct CustomView {
     char carCode[4];  // the bound car model, "" none
@@ -49,6 +52,10 @@ struct CustomView {
     float fieldOfView[CUSTOM_VIEW_FOVS];  // degrees
     ViewOffsets custom;                   // view mode 4
     ViewOffsets driver;                   // view mode 3
+    // The angles of the car's three mirrors (left, centre, right) as the
+    // driver sets them, in 0.1 degree units: X (-300..300) then Y
+    // (-200..200), one set for the driver view and one for the custom view.
+    int16_t mirrorAngles[CUSTOM_VIEW_MIRROR_SETS][CUSTOM_VIEW_MIRRORS][2];
 
     // The defaults (the bound car code is kept).
     static void Reset(CustomView* view);
@@ -67,7 +74,7 @@ struct CustomView {
 extern CustomView TheCustomView;
 
 constexpr const char* CUSTOM_VIEW_MAGIC = "VKRCVW";
-constexpr int32_t CUSTOM_VIEW_VERSION = 9;
+constexpr int32_t CUSTOM_VIEW_VERSION = 10;
 constexpr int32_t CUSTOM_VIEW_OLDEST_VERSION = 7;
 // The layout level written into the file: with 3 the last three floats of
 // each block count, with 2 or more the driver view block does.

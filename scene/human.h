@@ -25,6 +25,7 @@ constexpr int HUMAN_MAX_BODIES = 2 * HUMAN_MAX_JOINTS;
 constexpr int ANIMATION_MAX_KEYS = 1024;
 
 // Model record flags.
+constexpr uint8_t HUMAN_MODEL_AVAILABLE = 0x01;  // a driver may choose it
 constexpr uint8_t HUMAN_MODEL_CROWD = 0x02;    // may be placed in crowds
 constexpr uint8_t HUMAN_MODEL_DEFAULT = 0x04;  // the default figure
 // Body kinds.

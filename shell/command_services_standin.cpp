@@ -33,16 +33,6 @@ bool SendChatToHost(const uint8_t* p, int n) {
 void RecordChatInReplays(const uint8_t* p, int n) { S().recorded.emplace_back(p, p + n); }
 bool GameFlowBusy() { return S().flowBusy; }
 
-bool GarageScreenOpen() { return S().garageOpen; }
-void GarageSelectSetup(int index, const char* name) {
-    S().garageSetupIndex = index;
-    S().garageName = name;
-}
-void GarageSelectColour(int index, const char* name) {
-    S().garageColourIndex = index;
-    S().garageName = name;
-}
-void RefreshFileLists() { ++S().refreshCalls; }
 int LessonMode() { return S().lessonMode; }
 
 bool EditorOpenOverView() { return S().editorOpen; }

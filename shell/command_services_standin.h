@@ -14,10 +14,6 @@ struct CommandServicesStandInState {
     bool flowBusy;
     std::vector<std::vector<uint8_t>> sentToAll, sentToHost, recorded;
     // Front-end screens
-    bool garageOpen;
-    int refreshCalls;
-    int garageSetupIndex, garageColourIndex;
-    std::string garageName;
     int lessonMode;
     // Layout editor
     bool editorOpen;

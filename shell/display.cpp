@@ -22,6 +22,7 @@ SavedDisplayMode DesktopDisplayMode = {};
 int32_t DisplayChanging = 0;
 int32_t BackBufferBits = 32;
 PendingDisplayRecord PendingDisplay = {-1, false, false, false};
+bool MouseClipped = false;
 
 namespace {
 
@@ -268,11 +269,27 @@ const char* ChooseBackBufferFormat(uint32_t format) {
     return "unknown";  // the packing stays
 }
 
+void ApplyMouseClip() {
+    const uint32_t bit = Options.startWindowed ? 0x100u : 0x200u;
+    MouseClipped = (static_cast<uint32_t>(Options.screenFlags) & bit) != 0;
+    plat::GrabRealMouse(MouseClipped);
+}
+
 void ApplyPendingDisplayChanges() {
+    // What a full-screen switch the display refuses goes back to.
+    struct Before {
+        bool taken;
+        int32_t windowed, mode, info[4];
+        int width, height;
+    } before = {};
     if (PendingDisplay.fullscreenMode >= 0) {
         const int mode = PendingDisplay.fullscreenMode;
         PendingDisplay.fullscreenMode = -1;
-        if (Options.startWindowed || mode != DisplayModeIndex) GoFullscreen(mode);
+        before = {true, Options.startWindowed, DisplayModeIndex, {}, ClientWidth, ClientHeight};
+        for (int i = 0; i < 4; ++i) before.info[i] = Options.screenInfo[i];
+        if (Options.startWindowed || mode != DisplayModeIndex) {
+            if (!GoFullscreen(mode)) Msg("The display can't show that mode", kErrorColour);
+        }
     }
     if (PendingDisplay.goWindowed) {
         PendingDisplay.goWindowed = false;
@@ -285,8 +302,22 @@ void ApplyPendingDisplayChanges() {
     if (!PendingDisplay.displayChange && multisample == g_appliedMultisample && vsync == g_appliedVsync) return;
     g_appliedMultisample = multisample;
     g_appliedVsync = vsync;
-    SetDisplayMode(ClientWidth, ClientHeight, Options.startWindowed ? -1 : DisplayModeIndex,
-                   Options.startWindowed != 0, multisample, vsync != 0, 0);
+    const int ok = SetDisplayMode(ClientWidth, ClientHeight, Options.startWindowed ? -1 : DisplayModeIndex,
+                                  Options.startWindowed != 0, multisample, vsync != 0, 0);
+    if (!ok && before.taken && !Options.startWindowed) {
+        // The display cannot show the mode it lists: back to what was shown.
+        LogF("The display refused the mode %dx%d", ClientWidth, ClientHeight);
+        Msg("The display can't show that mode", kErrorColour);
+        Options.startWindowed = before.windowed;
+        DisplayModeIndex = before.mode;
+        for (int i = 0; i < 4; ++i) Options.screenInfo[i] = before.info[i];
+        ClientWidth = before.width;
+        ClientHeight = before.height;
+        PlaceMainWindow();
+        SetDisplayMode(ClientWidth, ClientHeight, Options.startWindowed ? -1 : DisplayModeIndex,
+                       Options.startWindowed != 0, multisample, vsync != 0, 0);
+        RequestViewLayout();
+    }
     ScreenDimensionsChanged("resize");
     RefreshRenderTargets(2);
     PendingDisplay.displayChange = false;

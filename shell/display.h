@@ -51,8 +51,16 @@ void ScreenDimensionsChanged(const char* tag);
 // Names the new back-buffer format ("A888", "X888", "565", "X555",
 // "unknown") and selects its colour packing.
 const char* ChooseBackBufferFormat(uint32_t format);
-// The main loop's pending display changes (after the message pump).
+// The main loop's pending display changes (after the message pump). A
+// full-screen mode that the display refuses when it is set goes back to the
+// mode or window shown before, with the message "The display can't show
+// that mode".
 void ApplyPendingDisplayChanges();
+// Confines the mouse to the window or screen when the "Screen Flags " bit
+// of the current window mode is set (0x100 in a window, 0x200 in full
+// screen), else frees it; MouseClipped tells which.
+void ApplyMouseClip();
+extern bool MouseClipped;
 
 // Once a frame while the device-error flag is set: a device check at most
 // once a second, then up to 10 attempts to make the engine again with

@@ -1,6 +1,7 @@
 // Stands in for the entry screen (main menu), which replaces this file. It
 // names the replay given as the argument or handed over by another
-// instance (the replay viewer will open it), ends on Escape, and in a
+// instance (the replay viewer will open it), opens the options screen on O,
+// ends on Escape, and in a
 // headless run without a reason to stay ends itself once it has been up for
 // a few frames, so that the program always comes to an end.
 #include <cstring>
@@ -69,10 +70,12 @@ ScreenProcess* EntryFrame(ScreenProcess* process) {
     return process;
 }
 
-// Escape ends the program; I clears the buttons of the host's programs,
-// Shift+I those of the programs beside this simulator.
+// Escape ends the program; O opens the options screen; I clears the buttons
+// of the host's programs, Shift+I those of the programs beside this
+// simulator.
 void EntryKey(ScreenProcess* process, int key) {
     if (key == 27) Terminate(process);
+    if ((key == 'O' || key == 'o') && !process->child) AddSub(process, OpenOptions(process));
     if (key == 'I' || key == 'i') DexlinkClearButtons(ShiftDown != 0);
 }
 

@@ -22,6 +22,16 @@
 
 FontListRecord FontList = {};
 DoubleByteFontSetting DoubleByteFonts[DOUBLE_BYTE_SLOTS] = {};
+
+char* DoubleByteFaceOption(int slot) {
+    char* faces[DOUBLE_BYTE_SLOTS] = {Options.fnJ, Options.fnH, Options.fnS, Options.fnK};
+    return faces[slot];
+}
+
+int32_t* DoubleByteWeightOption(int slot) {
+    int32_t* weights[DOUBLE_BYTE_SLOTS] = {&Options.fwJ, &Options.fwH, &Options.fwS, &Options.fwK};
+    return weights[slot];
+}
 GlyphCacheRecord GlyphCache = {};
 
 struct FontFace {
@@ -46,15 +56,8 @@ const char* const kPreferredFaces[DOUBLE_BYTE_SLOTS] = {"Noto Sans CJK JP", "Not
                                                         "Noto Sans CJK SC", "Noto Sans CJK KR"};
 const char* const kLanguages[DOUBLE_BYTE_SLOTS] = {"ja", "zh-tw", "zh-cn", "ko"};
 
-char* FaceOption(int slot) {
-    char* faces[DOUBLE_BYTE_SLOTS] = {Options.fnJ, Options.fnH, Options.fnS, Options.fnK};
-    return faces[slot];
-}
-
-int32_t* WeightOption(int slot) {
-    int32_t* weights[DOUBLE_BYTE_SLOTS] = {&Options.fwJ, &Options.fwH, &Options.fwS, &Options.fwK};
-    return weights[slot];
-}
+char* FaceOption(int slot) { return DoubleByteFaceOption(slot); }
+int32_t* WeightOption(int slot) { return DoubleByteWeightOption(slot); }
 
 CodePageTable* SlotCodePage(int slot) {
     int index = DOUBLE_BYTE_CODE_PAGE[slot];

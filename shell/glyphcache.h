@@ -49,6 +49,10 @@ struct DoubleByteFontSetting {
     char face[FONT_NAME_BYTES];
 };
 extern DoubleByteFontSetting DoubleByteFonts[DOUBLE_BYTE_SLOTS];
+// The options that keep a slot's face name and weight ("FN_J ".."FN_K ",
+// "FW_J ".."FW_K "); slot 0..3.
+char* DoubleByteFaceOption(int slot);
+int32_t* DoubleByteWeightOption(int slot);
 
 // The character set name of a slot as the log lines give it.
 const char* DoubleByteCharsetName(int slot);

@@ -29,6 +29,7 @@
 #include "base/version.h"
 #include "car/tyre_curve.h"
 #include "car/vehicleclass.h"
+#include "car/worldstep.h"
 #include "devices/controls.h"
 #include "devices/headtrack.h"
 #include "devices/sound.h"
@@ -56,6 +57,7 @@
 #include "shell/namefiles.h"
 #include "shell/process.h"
 #include "shell/services.h"
+#include "scene/human.h"
 #include "shell/profile.h"
 #include "shell/textsystem.h"
 #include "shell/uicolours.h"
@@ -323,7 +325,10 @@ int StartUp(const char* argument) {
     ReadDriverNames();
     ReadFunctionKeyTexts();
 
-    if (DedicatedMode < 2) Step("human system");
+    if (DedicatedMode < 2) {
+        Step("human system");
+        if (!HumanModel::Load(&TheHumanModel, nullptr)) Log("The human model could not be loaded");
+    }
 
     Step("tables");
     Options.edCharSize = 0;
@@ -333,12 +338,23 @@ int StartUp(const char* argument) {
     InitGripTable();
     InitWorldDrawTree();
     WindMesh::Reset();
+    SetPhysicsThreads(Options.physicsThreads);
+    {
+        char line[64];
+        std::snprintf(line, sizeof line, "physics threads %d", PhysicsThreads());
+        Log(line);
+    }
 
     if (GraphicsEnabled) {
         Step("helmet");
         Step("controllers");
         SetDefaultControls();
+        if (Options.plyName[0] && PlayerFileExists(Options.plyName)) LoadControls(Options.plyName);
     }
+    // The controllers and the sound output start with the options' choices.
+    std::memcpy(ControlModeOption, Options.controlMode, sizeof ControlModeOption);
+    std::memcpy(ControlGuid, &Options.controlGuid, sizeof ControlGuid);
+    std::memcpy(SpeakerGuid, &Options.speakerGuid, sizeof SpeakerGuid);
     RequestControllerRefresh();
     ControllerRefreshHook = RefreshControllersIfRequested;
     plat::ResetFloatingPoint();
@@ -400,6 +416,7 @@ void ShutDown() {
     if (g_graphicsUp) KillGraphics();
     g_graphicsUp = false;
     Step("save controls");
+    if (GraphicsEnabled && Options.plyName[0]) SaveControls(Options.plyName);
     Step("save views");
     SaveCustomView();
     if (!SaveUserViews()) Log("The user view settings could not be saved");

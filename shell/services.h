@@ -261,6 +261,12 @@ void SetupAddAIAction();
 // Null when AI drivers may drive this track configuration, else the reason.
 const char* SetupAICheck();
 bool GarageScreenOpen();
+// The options screen (opened at the remembered tab, or at the Driver tab)
+// and the garage (wizard 1: the first-run wizard's), made over parent, which
+// hands the result to AddSub.
+ScreenProcess* OpenOptions(ScreenProcess* parent);
+ScreenProcess* OpenOptionsAtDriver(ScreenProcess* parent);
+ScreenProcess* CreateGarage(ScreenProcess* parent, int wizard);
 void GarageSelectSetup(int index, const char* name);
 void GarageSelectColour(int index, const char* name);
 void RefreshFileLists();

@@ -15,6 +15,7 @@
 #include "shell/backends.h"
 #include "shell/commands.h"
 #include "shell/dialogs.h"
+#include "shell/display.h"
 #include "shell/keylayouts.h"
 #include "shell/mainloop.h"
 #include "shell/messagelist.h"
@@ -66,6 +67,28 @@ void ToScreen(int code) {
 }
 
 bool RawKeyScreen() { return ActiveScreen && ActiveScreen->rawKeys; }
+
+// Shift+F4 (n 3): full screen and window, or a borderless window back to
+// the plain one; Shift+F9 and Shift+F10 (n 8, 9): full screen in the key's
+// mode, or back to a window when already there.
+void DisplayHotKey(int n) {
+    const bool full = Options.startWindowed == 0;
+    if (n == 3) {
+        if (full)
+            PendingDisplay.goWindowed = true;
+        else if (Options.borderlessWindow == 4 || Options.borderlessWindow == 5)
+            PendingWindowState = 3;
+        else if (DisplayModeIndex >= 0)
+            PendingDisplay.fullscreenMode = DisplayModeIndex;
+        return;
+    }
+    const int mode = KeyModeIndex[n - 8];
+    if (mode < 0) return;
+    if (full && DisplayModeIndex == mode)
+        PendingDisplay.goWindowed = true;
+    else
+        PendingDisplay.fullscreenMode = mode;
+}
 
 void SetWindowStateKey(int state) {
     if (Options.startWindowed && Options.borderlessWindow == state) {
@@ -386,6 +409,8 @@ int OnKeyDown(int key) {
             }
             if (Options.language[0]) LoadLanguage(Options.language, true);
             CheckTranslationCodePage();
+        } else if ((n == 3 || n == 8 || n == 9) && GraphicsEnabled) {
+            DisplayHotKey(n);
         } else if (n == 7) {
             NetDebugMessages = !NetDebugMessages;
             char line[64];
@@ -424,6 +449,7 @@ int OnKeyDown(int key) {
                                   : "CTRL + M - free mouse when in",
                               Options.startWindowed ? "window" : "full screen");
                 Msg(line, kPeach);
+                ApplyMouseClip();
                 return 0;
             }
             default: break;
@@ -558,8 +584,11 @@ int OnMouse(int32_t message, int64_t wParam, int64_t lParam) {
     return 0;
 }
 
+bool KeyInjected = false;
+
 void InjectKey(int ctrl, int shift, int alt, int key) {
     const int32_t saved[3] = {CtrlDown, ShiftDown, AltDown};
+    KeyInjected = true;
     CtrlDown = ctrl;
     ShiftDown = shift;
     AltDown = alt;
@@ -568,6 +597,7 @@ void InjectKey(int ctrl, int shift, int alt, int key) {
     CtrlDown = saved[0];
     ShiftDown = saved[1];
     AltDown = saved[2];
+    KeyInjected = false;
 }
 
 void InjectChar(int character) { OnChar(character); }

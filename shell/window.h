@@ -96,7 +96,10 @@ int OnKeyDown(int key);
 int OnKeyUp(int key);
 int OnChar(int character);
 int OnMouse(int32_t message, int64_t wParam, int64_t lParam);
+// Feeds a key press and release through the key handling as if typed;
+// KeyInjected is set while it runs (a controller button standing for a key).
 void InjectKey(int ctrl, int shift, int alt, int key);
+extern bool KeyInjected;
 void InjectChar(int character);
 // Runs function-key text n (0..31) through the command processor.
 void SendFunctionKeyText(int n);

@@ -205,12 +205,17 @@ bool World::RemoveObjectModel(int32_t index) {
 void World::CreateRunTimeObjects() {
     WindMesh::Reset();  // the trees start every session upright
     if (!HumanModelLoaded()) return;
+    // The figures are scenery: a computer that draws none (a dedicated host
+    // loads no human model) must race the same, so the draws their placing
+    // takes from the shared generator are given back.
+    const uint16_t sharedRandom = SharedRandom;
     for (int i = 0; i < objectCount; i++) {
         const int type = objects[i]->GetType();
         if (type == WOT_CROWD || type == WOT_HUMAN_FIGURE) {
             WorldObjectCreateFigures(objects[i], crowdFill);
         }
     }
+    SharedRandom = sharedRandom;
     for (int p = 0; p < WORLD_POSES; p++) {
         if (!poses[p]) continue;
         ClearHumanPose(poses[p]);

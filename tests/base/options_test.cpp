@@ -355,6 +355,7 @@ TEST_F(OptionsFile, EveryIntegerKeyClampsJustOutsideItsRange) {
         {"FW_H ", 100, 900},
         {"FW_S ", 100, 900},
         {"FW_K ", 100, 900},
+        {"Physics Threads ", 0, 64},
     };
     for (const Range& r : ranges) {
         const OptionKey* k = nullptr;

@@ -9,6 +9,7 @@
 
 #include "base/options.h"
 #include "car/car_fixture.h"
+#include "car/fleet_fixture.h"
 #include "car/impacts.h"
 #include "car/road_test.h"
 #include "car/worldstep.h"
@@ -276,26 +277,6 @@ TEST(Driving, TwoCarsThatTouchReportOneContact) {
     EmptyWorld.loaded = false;
 }
 
-// A hash of every byte of the state that the step moves, of every car.
-uint64_t StateHash(const Car& c, uint64_t h) {
-    auto mix = [&](const void* p, size_t n) {
-        const uint8_t* b = static_cast<const uint8_t*>(p);
-        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
-    };
-    mix(&c.referencePosition, sizeof c.referencePosition);
-    mix(&c.orientation, sizeof c.orientation);
-    mix(&c.velocity, sizeof c.velocity);
-    mix(&c.angularMomentum, sizeof c.angularMomentum);
-    mix(&c.engine.engineSpeed, sizeof c.engine.engineSpeed);
-    mix(&c.fuel, sizeof c.fuel);
-    for (int i = 0; i < c.wheelCount; ++i) {
-        mix(&c.wheels[i].spinSpeed, sizeof(float));
-        mix(&c.wheels[i].compression, sizeof(float));
-        mix(c.wheels[i].segments, sizeof c.wheels[i].segments);
-    }
-    return h;
-}
-
 uint64_t ScriptedRun() {
     const char* codes[4] = {"POR", "VHT", "HQL", "SAU"};
     std::unique_ptr<Car> cars[4];
@@ -317,7 +298,7 @@ uint64_t ScriptedRun() {
             c.inputs[INPUT_BRAKE] = step % 200 > 170 ? 40000 : 0;
         }
         scene.Step();
-        for (int i = 0; i < 4; ++i) h = StateHash(*cars[i], h);
+        for (int i = 0; i < 4; ++i) h = fleet::CarStateHash(*cars[i], h);
     }
     return h;
 }

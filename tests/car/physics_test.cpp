@@ -214,7 +214,7 @@ TEST_F(PhysicsTest, ContactForceCases) {
     EXPECT_EQ(pt.force.z, 0.0f);
     EXPECT_EQ(pt.anchor.x, pt.local.x);
 
-    FixedSurfaceForce = Vec3f{0.0f, 0.0f, 0.0f};
+    body.fixedSurfaceForce = Vec3f{0.0f, 0.0f, 0.0f};
     // First touch 1 cm deep: depth rate e / h clamped to 4 m/s.
     pt.plane = Vec3f{pt.local.x, pt.local.y, pt.local.z + 0.01f};
     body.ComputeContactForces(h);
@@ -222,7 +222,7 @@ TEST_F(PhysicsTest, ContactForceCases) {
     // towards the anchor, which sat at the point, 1 cm off the surface.
     EXPECT_EQ(pt.compression, 1);
     EXPECT_NEAR(pt.force.z, 300.0f * 4.0f + 60000.0f * 0.01f - 60000.0f * 0.01f, 1e-2f);
-    EXPECT_NEAR(FixedSurfaceForce.z, 300.0f * 4.0f + 60000.0f * 0.01f, 1e-2f) << "the normal part only";
+    EXPECT_NEAR(body.fixedSurfaceForce.z, 300.0f * 4.0f + 60000.0f * 0.01f, 1e-2f) << "the normal part only";
 
     // No friction factor: the anchor sits on the surface point, no side force.
     pt.anchor = Vec3f{5.0f, 5.0f, 0.0f};

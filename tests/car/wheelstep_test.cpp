@@ -37,7 +37,7 @@ struct StepArgs {
     Vec3f hub{0.0f, 0.0f, 0.0f};
 };
 
-Vec3f StepWheel(CarWheel* w, const CarAxle& axle, const PhysicsObject* car, const StepArgs& s = StepArgs(),
+Vec3f StepWheel(CarWheel* w, const CarAxle& axle, PhysicsObject* car, const StepArgs& s = StepArgs(),
                 float* steering = nullptr) {
     float steer = 0.0f;
     Vec3f sum = s.force;
@@ -507,11 +507,11 @@ TEST(WheelStep, SideContactAgainstAWall) {
     w.sidePoint = Vec3f{outer - 0.02f, 0.0f, w.hubPosition.z};
     w.sideFriction = 1.0f;
     w.sideProbe.normal = Vec3f{-0.9950f, 0.0998f, 0.0f};
-    FixedSurfaceForce = Vec3f{0.0f, 0.0f, 0.0f};
+    car.fixedSurfaceForce = Vec3f{0.0f, 0.0f, 0.0f};
     StepWheel(&w, axle, &car);
     EXPECT_EQ(w.sideContact, 1);
     // Spring on the depth plus damping at the depth rate's limit of 4 m/s.
-    EXPECT_NEAR(FixedSurfaceForce.x, -(60000.0f * 0.02f + 4.0f * 300.0f), 50.0f);
+    EXPECT_NEAR(car.fixedSurfaceForce.x, -(60000.0f * 0.02f + 4.0f * 300.0f), 50.0f);
     EXPECT_LT(w.bodyForce.x, -1000.0f);
     // The push bends the toe and shortens the lower arm.
     EXPECT_NE(w.toeOffset, 0.0f);

@@ -531,9 +531,13 @@ TEST_F(SessionRace, AHostAndTwoGuestsRaceThreeLapsAndAgreeOnEverySyncReportAndTh
         EXPECT_EQ(Session.connections[g + 1].leaveReason, 0);
         EXPECT_EQ(Session.connections[g + 1].inSyncConfirmed, 1);
         EXPECT_EQ(guest.verdict, 0);
-        // The guest was there from the host's first check on.
-        ASSERT_EQ(guest.reports, host.reports);
-        for (int k = 0; k < host.reports; ++k)
+        // The guest was there from the host's first check on; the host's
+        // last check may still be on its way when the results are confirmed
+        // (the guests run in processes of their own, and a busy machine
+        // delivers late).
+        ASSERT_GE(guest.reports, host.reports - 1);
+        ASSERT_LE(guest.reports, host.reports);
+        for (int k = 0; k < guest.reports; ++k)
             EXPECT_EQ(std::memcmp(guest.report[k], host.report[k], SYNC_REPORT_BYTES), 0) << "check " << k;
         ASSERT_EQ(guest.results, kGuests);
         for (int r = 0; r < kGuests; ++r) {

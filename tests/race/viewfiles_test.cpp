@@ -98,7 +98,7 @@ TEST_F(ViewFiles, ACustomViewRoundTripsThroughItsFile) {
     FlagCustomViewChanged();
     ASSERT_TRUE(SaveCustomView());
     EXPECT_EQ(v.changed, 0);
-    EXPECT_EQ(std::filesystem::file_size("data/views/POR.cvw"), 112u);
+    EXPECT_EQ(std::filesystem::file_size("data/views/POR.cvw"), 136u);
     EXPECT_FALSE(std::filesystem::exists("data/views/POR.cvw.tmp"));
     CustomView::Reset(&v);
     ASSERT_TRUE(LoadCustomView());
@@ -180,7 +180,7 @@ TEST_F(ViewFiles, BrokenOrNewerCustomViewFilesLeaveTheDefaults) {
         CustomFile(9, modes, kFovs, kCustom, kDriver).Cut(1),  // breaks off
         CustomFile(9, modes, kFovs, nan, kDriver),             // a pitch that is no number
         CustomFile(9, modes, infinite, kCustom, kDriver),      // an endless field of view
-        CustomFile(10, modes, kFovs, kCustom, kDriver),        // newer than the reader
+        CustomFile(11, modes, kFovs, kCustom, kDriver),        // newer than the reader
         CustomFile(6, modes, kFovs, kCustom, kDriver),         // older than the oldest read
     };
     CustomView defaults = TheCustomView;

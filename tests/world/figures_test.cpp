@@ -125,7 +125,9 @@ TEST_F(FiguresTest, SessionStartMakesFiguresAndTheEndFreesThem) {
     tw.world->AppendObject(fig);
     CrowdObject* c = Crowd(8.0f);
     tw.world->crowdFill = 1.0f;
+    SharedRandom = 777;
     tw.world->CreateRunTimeObjects();
+    EXPECT_EQ(SharedRandom, 777);  // the race's generator is where it was
     ASSERT_NE(fig->figure, nullptr);
     EXPECT_EQ(fig->figure->record, 2);  // the default figure
     EXPECT_EQ(fig->placement.t.z, Fix(2.5f));

@@ -1,0 +1,60 @@
+#pragma once
+// The options screen over a plain root screen of the headless interface,
+// opened at a tab, with its buttons read back and clicked through the
+// window queue.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/options.h"
+#include "screens/options.h"
+#include "shell/buttons.h"
+#include "shell/mainloop.h"
+#include "shell/process.h"
+#include "support/frametext.h"
+
+struct OptionsRoot {
+    ScreenProcess head;
+};
+
+inline ScreenProcess* OptionsRootFrame(ScreenProcess* p) {
+    if (!p->alive) return nullptr;
+    RunChildFirst(p);
+    return p;
+}
+
+class OptionsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(ui.Ready());
+        InitProcess(&root.head, nullptr, OptionsRootFrame, nullptr, ProcessButtonsForward, nullptr, 1, 0);
+        RootProcess = &root.head;
+        SetActiveScreen(&root.head);
+        SetOptionsFileName("cfg.txt");
+    }
+    void TearDown() override {
+        if (root.head.child) RemoveSub(&root.head, "test");
+        ui.Frame();
+    }
+    // Opens the options screen at a tab and draws two frames (the first
+    // makes the tab, the second draws it whole).
+    void Open(int tab) {
+        Options.options = tab;
+        AddSub(&root.head, OpenOptions(&root.head));
+        ui.Frame(2);
+    }
+    ScreenProcess* Tab() { return root.head.child ? root.head.child->child : nullptr; }
+    bool Click(const std::string& caption, int mouseButton = 1) {
+        const bool found = testutil::ClickButton(caption, mouseButton);
+        ui.Frame();
+        return found;
+    }
+    // The options block as a restart reads it back from cfg.txt.
+    void Restart() {
+        Options = OptionValues{};
+        ASSERT_TRUE(ReadOptionsFile());
+    }
+
+    testutil::HeadlessInterface ui;
+    OptionsRoot root{};
+};
