@@ -94,7 +94,7 @@ void ReadTerminal() {
 void HostWindowInit() {
     HostWindow = HostWindowState{};
     HostWindow.nameDisplay = 1;
-    for (int i = 0; i < kPaddingLines; ++i) Msg("?", kWhite);
+    for (int i = 0; i < kPaddingLines; ++i) AddMessage("?", kWhite, SOURCE_SYSTEM);
     BeginTypedLine();
     HostWindow.up = true;
     HostWindow.changed = true;

@@ -87,6 +87,8 @@ ScreenProcess* CreateEntryScreen() {
     std::memset(&g_entry, 0, sizeof g_entry);
     InitProcess(&g_entry.head, nullptr, EntryFrame, EntryKey, ProcessButtonsForward, nullptr, 1, 0);
     SetActiveScreen(&g_entry.head);
+    // Started to host or join: the multiplayer screens take over.
+    if (StartMode == START_HOST || StartMode == START_JOIN) AddSub(&g_entry.head, CreateMultiplayerScreen(&g_entry.head));
     // A replay given as the program's argument is opened like one handed over.
     if (ReplayArgumentType && ReplayArgumentName[0] && !HandOverType) {
         SafeCopy(HandOverName, ReplayArgumentName, HAND_OVER_NAME_BYTES);

@@ -133,6 +133,8 @@ bool LoadCommonTextures();
 
 // Set while the car selection grid of the front end is shown.
 bool CarSelectionGridShown();
+// The multiplayer menu (host or join), as the parent's child.
+ScreenProcess* CreateMultiplayerScreen(ScreenProcess* parent);
 
 // ---- Graphics engine: the text system's textures and draw lists -------------
 
