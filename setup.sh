@@ -1,14 +1,26 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs Velkor on a Debian machine.
-#   ./setup.sh        install what is missing, build, verify the default hot-lap replay
-#   ./setup.sh test   install what is missing, build, run the whole test suite
-#   ./setup.sh build  install what is missing and build only
+#   ./setup.sh        install what is missing, build the program and its
+#                     content, verify the default hot-lap replay
+#   ./setup.sh test   install what is missing, build everything (tests and
+#                     benchmarks too), run the whole test suite
+#   ./setup.sh build  install what is missing and build everything only
 #   ./setup.sh fuzz   also install clang and run the fuzz targets (.ci/fuzz)
+#   ./setup.sh --help this text; nothing is installed or built
 # Set VKR_SANITIZE=1 to build into build-asan/ with AddressSanitizer and
 # UndefinedBehaviorSanitizer instead; its test run leaves out the tests
-# labelled "slow" (whole races), which the plain test run keeps.
+# labelled "slow" (whole races), which the plain test run keeps. VKR_JOBS
+# and VKR_TEST_JOBS set the build and the test jobs (one per core by
+# default).
 set -euo pipefail
 cd "$(dirname "$0")"
+
+usage() { sed -n '2,14s/^# \{0,1\}//p' "$0"; }
+case "${1:-run}" in
+  run|test|build|fuzz) ;;
+  -h|--help|help) usage; exit 0 ;;
+  *) usage >&2; exit 2 ;;
+esac
 
 PACKAGES=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libogg-dev libvorbis-dev libfontconfig-dev libfreetype-dev fonts-noto-cjk)
 # The window, controllers and sound (SDL2), drawing (OpenGL and EGL over
@@ -39,10 +51,19 @@ if [ "${VKR_SANITIZE:-0}" = 1 ]; then
   # Tests labelled "slow" (whole races) take too long under the sanitizers.
   SKIP=(-LE slow)
 fi
-JOBS=$(nproc)
+# Build jobs: one per core unless VKR_JOBS says how many; the tests run one
+# per core unless VKR_TEST_JOBS says how many.
+JOBS=${VKR_JOBS:-$(nproc)}
+TEST_JOBS=${VKR_TEST_JOBS:-$(nproc)}
 
 cmake -S . -B "$BUILD" "${EXTRA[@]}" >/dev/null
-cmake --build "$BUILD" -j "$JOBS"
+# The first race needs only the program and its content; the tests and
+# benchmarks are built for the commands that use them.
+if [ "${1:-run}" = run ]; then
+  cmake --build "$BUILD" -j "$JOBS" --target VKR vkr_data
+else
+  cmake --build "$BUILD" -j "$JOBS"
+fi
 
 case "${1:-run}" in
   build) ;;
@@ -51,20 +72,25 @@ case "${1:-run}" in
     ;;
   test)
     cd "$BUILD"
-    ctest --output-on-failure -j "$JOBS" --timeout 300 "${SKIP[@]}"
+    ctest --output-on-failure -j "$TEST_JOBS" --timeout 300 "${SKIP[@]}"
     ;;
   run)
     # The first race: the generated hot lap of the default track, played
-    # back headless and verified against the lap time it stores.
+    # back headless and verified against the lap time it stores. The
+    # program runs in the folder that holds its data folder.
     cd "$BUILD"
     rc=0
-    ./VKR /hlvc=velkorring_hotlap || rc=$?
-    if [ "$rc" = 1 ]; then
-      echo "Exit code 1 means the hot lap was verified."
+    ./VKR /hlvc=velkorring_hotlap | tee hlvc.out || rc=${PIPESTATUS[0]}
+    # The verdict is the program's account, not its exit code alone: the
+    # lap verified (code 1) in the time the replay stores.
+    stored=$(sed -n 's/^  stored lap: //p' hlvc.out)
+    driven=$(sed -n 's/^  verified lap: //p' hlvc.out)
+    if [ "$rc" = 1 ] && grep -qx '  exit code 1: lap verified' hlvc.out && [ -n "$stored" ] && [ "$stored" = "$driven" ]; then
+      echo "The hot lap was verified: $driven, the time the replay stores."
       exit 0
     fi
-    echo "Exit code $rc: the hot lap did not verify (see above)."
+    echo "The hot lap did not verify (exit code $rc; see above and $BUILD/deb.log)."
+    [ "$rc" = 0 ] && rc=1
     exit "$rc"
     ;;
-  *) echo "usage: $0 [run|test|build|fuzz]"; exit 2 ;;
 esac

@@ -309,6 +309,8 @@ bool ApplyIp(int option, char* value, const OptionRow&) {
 
 bool ApplyPort(int option, char* value, const OptionRow&) {
     if (Length(value) > 5) return Refuse(option, "Port is too long");
+    // Kept for good in the options file: only a port that can be listened on.
+    if (ParsePortText(value) < 1) return Refuse(option, "Port out of bounds");
     Store(Options.gamePort, value);
     return true;
 }
@@ -391,9 +393,10 @@ bool ApplyVr(int option, char* value, const OptionRow& row) {
 }
 
 bool ApplyDexlink(int option, char* value, const OptionRow&) {
-    int n = 0;
-    if (!NumberIn(option, value, 0, 65535, &n, "Port out of bounds")) return false;
-    g_parse.dexlinkPort = n;
+    // 0 asks for no server; anything but digits is no port.
+    const int port = ParsePortText(value);
+    if (port < 0) return Refuse(option, "Port out of bounds");
+    g_parse.dexlinkPort = port;
     return true;
 }
 
@@ -544,20 +547,22 @@ bool ParseItems(const char* text) {
         int wordLen = 0;
         while (*p && *p != '=' && *p != '/') {
             if (wordLen == kWordMax) {
-                InvalidCommandError(item);
+                word[wordLen] = 0;
+                InvalidCommandError(item, word);
                 return false;
             }
             if (static_cast<unsigned char>(*p) >= ' ') word[wordLen++] = *p;
             ++p;
         }
         word[wordLen] = 0;
+        // The refused word is named, as the user typed it.
         if (!*p) {
-            InvalidCommandError(item);
+            InvalidCommandError(item, word);
             return false;
         }
         int option = FindWord(word, CommandKeywords, COMMAND_LINE_OPTION_COUNT);
         if (option < 0) {
-            InvalidCommandError(item);
+            InvalidCommandError(item, word);
             return false;
         }
         if (PendingLink && RefusedFromLink(option)) return Refuse(option, "Cannot be initialised by a URL");
@@ -713,8 +718,12 @@ void CommandLineError(const char* word, const char* reason) {
     FreeCfgText();
 }
 
-void InvalidCommandError(int item) {
-    std::snprintf(CommandLineErrorText, sizeof CommandLineErrorText, "Command %d is invalid", item);
+void InvalidCommandError(int item, const char* word) {
+    if (word)
+        std::snprintf(CommandLineErrorText, sizeof CommandLineErrorText, "Command %d is invalid : /%.40s", item,
+                      word);
+    else
+        std::snprintf(CommandLineErrorText, sizeof CommandLineErrorText, "Command %d is invalid", item);
     StartMode = START_ERROR;
     FreeCfgText();
 }
@@ -1003,13 +1012,17 @@ bool PercentDecode(char* text) {
 }
 
 int HandleUrlOrFileArgument(const char* commandLine, char* argument) {
-    if (!argument || !argument[0]) return 1;
+    if (!argument || !argument[0]) return ARGUMENT_GOES_ON;
     const size_t argumentLength = std::strlen(argument);
-    // Options begin with "/"; so do full paths here, which are taken as a
-    // file only when they name one of ours that exists.
-    if (argument[0] == '/' && (!FileTypeFromExtension(argument, static_cast<int>(argumentLength)) ||
-                               !FileExists(argument) || plat::IsDirectory(argument)))
-        return 1;
+    // Options begin with "/"; so do full paths here. A full path that names
+    // a file of ours is one when it exists, or, missing, when it holds no
+    // "=" (which every option has): that is refused as a file that is not
+    // there.
+    if (argument[0] == '/') {
+        const bool ours = FileTypeFromExtension(argument, static_cast<int>(argumentLength)) != FILE_TYPE_NONE &&
+                          !plat::IsDirectory(argument);
+        if (!ours || (!FileExists(argument) && std::strchr(argument, '='))) return ARGUMENT_GOES_ON;
+    }
     const bool link = StartsWithNoCase(argument, "VKR://") != 0;
     int type = 0;
     char fileName[256];
@@ -1020,12 +1033,12 @@ int HandleUrlOrFileArgument(const char* commandLine, char* argument) {
         std::memmove(argument, rest, std::strlen(rest) + 1);
         if (!PercentDecode(argument)) {
             ErrorMessage("VKR was unable to interpret the request");
-            return 0;
+            return ARGUMENT_REFUSED;
         }
     } else {
         type = FileTypeFromExtension(argument, static_cast<int>(argumentLength));
-        if (type == FILE_TYPE_NONE) return 1;
-        if (!CheckFileArgument(argument, type, fileName, sizeof fileName)) return 0;
+        if (type == FILE_TYPE_NONE) return ARGUMENT_GOES_ON;
+        if (!CheckFileArgument(argument, type, fileName, sizeof fileName)) return ARGUMENT_REFUSED;
     }
 
     // The file's name may be relative to the folder the program was started
@@ -1037,10 +1050,10 @@ int HandleUrlOrFileArgument(const char* commandLine, char* argument) {
             std::snprintf(source, sizeof source, "%s/%s", here, fileName) >= static_cast<int>(sizeof source))
             SafeCopy(source, fileName, sizeof source);
     }
-    if (!commandLine || !ChangeToProgramFolder(commandLine, argumentLength)) return 0;
+    if (!commandLine || !ChangeToProgramFolder(commandLine, argumentLength)) return ARGUMENT_REFUSED;
     if (link) {
         PendingLink = true;
-        return 1;
+        return ARGUMENT_GOES_ON;
     }
 
     const FileTypeMagic& t = FileTypeMagics[type];
@@ -1051,11 +1064,11 @@ int HandleUrlOrFileArgument(const char* commandLine, char* argument) {
     size_t baseLength = std::strlen(baseName);
     if (baseLength >= 68) {
         TypedError("%s file name is too long", t.typeWord);
-        return 0;
+        return ARGUMENT_REFUSED;
     }
     if (baseLength <= 4 || baseName[0] == '.') {
         TypedError("%s file name is not valid", t.typeWord);
-        return 0;
+        return ARGUMENT_REFUSED;
     }
     char target[plat::MAX_PATH_LEN];
     std::snprintf(target, sizeof target, "data\\%s\\%s", t.folder, baseName);
@@ -1066,7 +1079,7 @@ int HandleUrlOrFileArgument(const char* commandLine, char* argument) {
             case 1:
                 if (!replay) {
                     ShowMessageBox(MESSAGE_BOX_INFO, "No need to save", "The same file already exists");
-                    return 0;
+                    return ARGUMENT_DONE;
                 }
                 copy = false;
                 break;
@@ -1074,36 +1087,37 @@ int HandleUrlOrFileArgument(const char* commandLine, char* argument) {
                 if (!ShowMessageBox(MESSAGE_BOX_QUESTION,
                                     "A different file with the same name already exists",
                                     "Overwrite the existing file?"))
-                    return 0;
+                    return ARGUMENT_DONE;
                 break;
-            default: ErrorMessage("Error checking files"); return 0;
+            default: ErrorMessage("Error checking files"); return ARGUMENT_REFUSED;
         }
     }
     if (copy && !CopyFileContents(source, target, false)) {
         ErrorMessage("Error copying file");
-        return 0;
+        return ARGUMENT_REFUSED;
     }
     const bool running = plat::HandOverInstanceRunning();
     if (!replay) {
         if (running) plat::HandOverSend(type, nullptr, kHandOverWaitMs);
-        ShowMessageBox(MESSAGE_BOX_INFO, "Copied file", target);
-        return 0;
+        char shown[plat::MAX_PATH_LEN];
+        plat::NormalisePath(target, shown, sizeof shown);
+        ShowMessageBox(MESSAGE_BOX_INFO, "Copied file", shown);
+        return ARGUMENT_DONE;
     }
     std::memcpy(ReplayArgumentName, baseName, baseLength - 4);
     ReplayArgumentName[baseLength - 4] = 0;
     ReplayArgumentType = type;
-    if (!running) return 1;
+    if (!running) return ARGUMENT_GOES_ON;
     int answer = plat::HandOverSend(type, ReplayArgumentName, kHandOverWaitMs);
-    if (answer == 1) {
-        // The running window comes to the front: nothing to do here.
-    } else if (answer == 2 || answer == 3) {
+    if (answer == 1) return ARGUMENT_DONE;  // the running window comes to the front
+    if (answer == 2 || answer == 3) {
         ErrorMessage("VKR is not in the entry screen");
     } else if (answer == 4) {
         ErrorMessage("Atom error");
     } else {
         ErrorMessage("Could not process message");
     }
-    return 0;
+    return ARGUMENT_REFUSED;
 }
 
 bool ListenForHandOver() { return plat::HandOverListen(); }

@@ -24,13 +24,19 @@ enum StartModeValue : int32_t {
 };
 extern int32_t StartMode;
 
+// The process exit code of a start that did not start: a refused command
+// line or argument, a data folder that cannot be written, missing content.
+// No result of the hot-lap check (1 .. 21) is this.
+constexpr int EXIT_START_UP_FAILED = 100;
+
 // The pending command-line error ("" while none).
 constexpr int COMMAND_LINE_ERROR_BYTES = 256;
 extern char CommandLineErrorText[COMMAND_LINE_ERROR_BYTES];
 // "Command /%s : %s" of the option word and the reason; StartMode 0.
 void CommandLineError(const char* word, const char* reason);
-// "Command %d is invalid" of the item number (from 1); StartMode 0.
-void InvalidCommandError(int item);
+// "Command %d is invalid" of the item number (from 1), followed by
+// " : /%s" of the refused word when one is given; StartMode 0.
+void InvalidCommandError(int item, const char* word = nullptr);
 
 // The option words in option-number order; the in-game command words
 // follow them in the shared keyword list.
@@ -127,8 +133,10 @@ extern char LayoutListPattern[DATA_PATTERN_BYTES];  // "data\layout\%s_*.lyt"
 // the command-line text in argument (PendingLink set); a replay, setup or
 // layout file is checked, copied into its data folder and, when an
 // instance runs in the program's folder, handed to it. Refusals are shown
-// in message boxes. Result 1 when start-up goes on, 0 when the program
-// ends at once.
+// in message boxes. Result ARGUMENT_GOES_ON when start-up goes on,
+// ARGUMENT_DONE when the program ends at once having done what was asked
+// (or the user said no), ARGUMENT_REFUSED when it ends on a refusal.
+constexpr int ARGUMENT_GOES_ON = 1, ARGUMENT_DONE = 0, ARGUMENT_REFUSED = -1;
 int HandleUrlOrFileArgument(const char* commandLine, char* argument);
 
 // "%XX" (two hex digits) becomes that byte, in place. A "%" without two

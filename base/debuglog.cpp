@@ -45,6 +45,8 @@ void ResetLog() {
     plat::RemoveFile(kDefaultLogName);
 }
 
+void StartLogBesideRunningInstance() { g_loggingOn = true; }
+
 void LogVersion() { LogF("VKR : %s", ProgramVersionText); }
 
 void Log(const char* text) {
@@ -61,13 +63,27 @@ void Log(const char* text) {
     std::fclose(f);
 }
 
-void LogF(const char* format, ...) {
+namespace {
+void LogV(bool print, const char* format, va_list args) {
     char buf[LOG_FORMAT_BYTES];
+    std::vsnprintf(buf, sizeof buf, format ? format : "", args);
+    if (print) std::printf("%s\n", buf);
+    Log(buf);
+}
+}  // namespace
+
+void LogF(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::vsnprintf(buf, sizeof buf, format ? format : "", args);
+    LogV(false, format, args);
     va_end(args);
-    Log(buf);
+}
+
+void LogAndPrintF(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    LogV(true, format, args);
+    va_end(args);
 }
 
 void ErrorBox(const char* text) {

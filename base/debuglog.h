@@ -35,6 +35,9 @@ bool LoggingOn();
 // Switches logging on and deletes "deb.log" (always that name, also when
 // another log file is named).
 void ResetLog();
+// Switches logging on and keeps "deb.log": a second start in the folder of
+// a running instance adds its lines after the running one's.
+void StartLogBesideRunningInstance();
 // Logs "VKR : " and the program's version text.
 void LogVersion();
 // Appends one line to the log file; nothing happens when it cannot be
@@ -42,6 +45,9 @@ void LogVersion();
 void Log(const char* text);
 // Formats into a 256-byte buffer (at most 255 characters) and logs it.
 void LogF(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// As LogF, and the line also on standard output (an account the user reads
+// and the log keeps).
+void LogAndPrintF(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Logs the text when logging is on, then shows it in an error message box.
 void ErrorBox(const char* text);
 

@@ -536,8 +536,20 @@ void PlaceWindow() {
     }
 }
 
+// A port kept as text that is no port (1..65535) goes back to its default,
+// so that a bad value read once is not written back for good.
+template <size_t N>
+void CheckPort(char (&port)[N], const char (&fallback)[N], const char* key) {
+    if (ParsePortText(port) >= 1) return;
+    LogF("%s: %s%.7s is no port, %s taken", g_fileName, key, port, fallback);
+    SafeCopy(port, fallback, static_cast<int>(N));
+}
+
 void CheckResults() {
     if (FindMaxFpsIndex(Options.maxFps) < 0) Options.maxFps = 100;
+    static const OptionValues kDefaults{};
+    CheckPort(Options.gamePort, kDefaults.gamePort, "Game Port ");
+    CheckPort(Options.serverPort, kDefaults.serverPort, "Server Port ");
     PlaceWindow();
     if (Options.selectedCar[0] == 0)
         SafeCopy(Options.selectedCar, FirstCarModelName(), sizeof Options.selectedCar);

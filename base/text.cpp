@@ -308,6 +308,17 @@ int ParseInt(const char* text) {
     return static_cast<int>(v);
 }
 
+int ParsePortText(const char* text) {
+    int n = 0;
+    if (!text || !text[0]) return -1;
+    for (const char* p = text; *p; ++p) {
+        if (*p < '0' || *p > '9') return -1;
+        n = n * 10 + (*p - '0');
+        if (n > 65535) return -1;
+    }
+    return n;
+}
+
 float ParseFloat(const char* text) {
     if (!text) return 0.0f;
     char buf[16];

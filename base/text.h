@@ -146,6 +146,9 @@ int CheckUserName(const char* name);
 // The decimal integer at the start of text (after white space), 0 when there
 // is none; values beyond the int range are held at its ends.
 int ParseInt(const char* text);
+// A port given as text: its number 0..65535 (decimal digits and nothing
+// else), or -1 for anything else.
+int ParsePortText(const char* text);
 // The number at the start of the first 15 characters of text, a ',' read as
 // '.'; 0 when there is none.
 float ParseFloat(const char* text);

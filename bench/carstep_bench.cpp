@@ -1,9 +1,11 @@
 // The world physics step with generated cars driving under scripted
-// controls: 1, 12 and 40 cars spread apart or packed on a grid, all in full
-// physics, one full car among 39 remote cars in coarse physics and 40
-// coarse remote cars alone, and 40 cars on 1 to 8 threads. Prints
-// microseconds per car-step and the real-time factor (simulated seconds per
-// wall second).
+// controls: 1, 12 and 40 cars spread apart or packed in contact (the empty
+// world, race slots, two columns wheel to wheel pushing on a braked front
+// row), all in full physics, one full car among 39 remote cars in coarse
+// physics and 40 coarse remote cars alone, and 40 cars on 1 to 8 threads.
+// Prints microseconds per car-step, the real-time factor (simulated seconds
+// per wall second) and the pairs of cars touching in an average step;
+// packed less apart at the same count is what contact costs.
 #include <benchmark/benchmark.h>
 
 #include "../tests/car/fleet_fixture.h"
@@ -20,7 +22,17 @@ void Run(benchmark::State& state, bool packed, int coarse, int threads = 1) {
         state.SkipWithError("the generated cars could not be built");
         return;
     }
-    for (auto _ : state) fleet.Step();
+    // The touching pairs are counted at every 16th step, so that counting
+    // them costs the timing next to nothing.
+    int64_t touching = 0, counted = 0;
+    for (auto _ : state) {
+        fleet.Step();
+        if (packed && fleet.step % 16 == 0) {
+            touching += fleet.TouchingPairs();
+            ++counted;
+        }
+    }
+    if (packed && counted) state.counters["touching_pairs"] = double(touching) / double(counted);
     state.counters["us_per_car_step"] = benchmark::Counter(
         count * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["realtime_x"] = benchmark::Counter(0.01, benchmark::Counter::kIsIterationInvariantRate);

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -41,13 +42,21 @@ constexpr uint32_t kSeekTarget = 10 * kStepsPerMinute;
 
 struct RecordedRace {
     bool ok = false;
-    std::string path, sprPath;
+    std::string folder, path, sprPath;
     long bytes = 0, sprBytes = 0;
     double recordSeconds = 0;
     std::unique_ptr<World> world;
     std::unique_ptr<RaceSession> race;
+
+    // The recordings are the run's own: nothing is left behind.
+    ~RecordedRace() {
+        if (folder.empty()) return;
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
 };
 
+// A race made ready before (Reset) gives up its players and starts afresh.
 void FreshSession(RaceSession* race) {
     race->FreePlayerObjects();
     race->Reset();
@@ -75,81 +84,92 @@ long FileBytes(const char* path) {
     return n;
 }
 
+// Records the race into out (out.ok when it was).
+void Record(RecordedRace& out) {
+    if (chdir(VKR_DATA_ROOT) != 0) return;
+    BuildSinCosTables();
+    BuildAxisCurves();
+    InitVehicleClasses();
+    InitGripTable();
+    GraphicsEnabled = 0;
+    out.world = std::make_unique<World>();
+    if (!out.world->OpenWorldFile("velkorring", "VE", 1, 1, 0, 0)) return;
+    while (!out.world->LoadStep()) {}
+    CurrentWorld = out.world.get();
+    char dir[] = "/tmp/vkr_replay_bench_XXXXXX";
+    if (!mkdtemp(dir)) return;
+    out.folder = dir;
+    out.path = std::string(dir) + "/race.mpr";
+    out.sprPath = std::string(dir) + "/race.spr";
+    out.race.reset(new RaceSession);
+    RaceSession* race = out.race.get();
+    race->Reset();
+    FreshSession(race);
+    race->laps = 50;
+    for (int i = 0; i < kCars; ++i) {
+        PlayerDesc d{};
+        std::snprintf(d.name, sizeof d.name, "Car %d", i + 1);
+        d.playerId = uint8_t(i + 1);
+        d.kind = PLAYER_LOCAL_AI;
+        d.racePlan[RACE_PLAN_START_FUEL] = 60;
+        PlayerSlot* s = race->AddPlayer(d);
+        if (!s) return;
+        std::strncpy(s->carInfo.carName, CarName(0), sizeof s->carInfo.carName - 1);
+    }
+    GameMode = GAME_LIVE;
+    if (!GameView::Create(nullptr, GAME_VIEW_NORMAL, 0)) return;
+    pathdrive::PathDriver drivers[kCars];
+    for (int i = 0; i < kCars; ++i) {
+        Car* car = race->players[i].car;
+        if (!car) return;
+        // The script drives, not a computer driver.
+        race->players[i].ai = new AIDriver(0);
+        race->players[i].ai->handsOff = 1;
+        car->ApplyPlayerAids(1u << 9);
+        car->gear = car->selectedGear = 2;
+        drivers[i].car = car;
+    }
+    if (!StartMprRecording(0, out.path.c_str())) return;
+    // The same race as a single-player replay, for its size.
+    if (!StartSprRecording(out.sprPath.c_str())) return;
+    const auto began = std::chrono::steady_clock::now();
+    const TrackPath* path = out.world->lapPath;
+    while (CurrentGameView && race->stepCounter < kRaceSteps) {
+        const bool go = out.world->startPhase >= 4 && race->RaceTime() > 0;
+        for (pathdrive::PathDriver& d : drivers) {
+            d.Think(path, go);
+            d.ApplyInputs();
+        }
+        Frame(10);
+    }
+    out.recordSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    if (!CurrentGameView) return;
+    GameView::RequestLeave();
+    CurrentGameView->Frame();
+    out.bytes = FileBytes(out.path.c_str());
+    out.sprBytes = FileBytes(out.sprPath.c_str());
+    out.ok = out.bytes > 0;
+}
+
 RecordedRace& Race() {
-    static RecordedRace r = [] {
-        RecordedRace out;
-        if (chdir(VKR_DATA_ROOT) != 0) return out;
-        BuildSinCosTables();
-        BuildAxisCurves();
-        InitVehicleClasses();
-        InitGripTable();
-        GraphicsEnabled = 0;
-        out.world = std::make_unique<World>();
-        if (!out.world->OpenWorldFile("velkorring", "VE", 1, 1, 0, 0)) return out;
-        while (!out.world->LoadStep()) {}
-        CurrentWorld = out.world.get();
-        char dir[] = "/tmp/vkr_replay_bench_XXXXXX";
-        if (!mkdtemp(dir)) return out;
-        out.path = std::string(dir) + "/race.mpr";
-        out.sprPath = std::string(dir) + "/race.spr";
-        out.race.reset(new RaceSession);
-        RaceSession* race = out.race.get();
-        FreshSession(race);
-        race->laps = 50;
-        for (int i = 0; i < kCars; ++i) {
-            PlayerDesc d{};
-            std::snprintf(d.name, sizeof d.name, "Car %d", i + 1);
-            d.playerId = uint8_t(i + 1);
-            d.kind = PLAYER_LOCAL_AI;
-            d.racePlan[RACE_PLAN_START_FUEL] = 60;
-            PlayerSlot* s = race->AddPlayer(d);
-            if (!s) return out;
-            std::strncpy(s->carInfo.carName, CarName(0), sizeof s->carInfo.carName - 1);
-        }
-        GameMode = GAME_LIVE;
-        if (!GameView::Create(nullptr, GAME_VIEW_NORMAL, 0)) return out;
-        pathdrive::PathDriver drivers[kCars];
-        for (int i = 0; i < kCars; ++i) {
-            Car* car = race->players[i].car;
-            if (!car) return out;
-            // The script drives, not a computer driver.
-            race->players[i].ai = new AIDriver(0);
-            race->players[i].ai->handsOff = 1;
-            car->ApplyPlayerAids(1u << 9);
-            car->gear = car->selectedGear = 2;
-            drivers[i].car = car;
-        }
-        if (!StartMprRecording(0, out.path.c_str())) return out;
-        // The same race as a single-player replay, for its size.
-        if (!StartSprRecording(out.sprPath.c_str())) return out;
-        const auto began = std::chrono::steady_clock::now();
-        const TrackPath* path = out.world->lapPath;
-        while (CurrentGameView && race->stepCounter < kRaceSteps) {
-            const bool go = out.world->startPhase >= 4 && race->RaceTime() > 0;
-            for (pathdrive::PathDriver& d : drivers) {
-                d.Think(path, go);
-                d.ApplyInputs();
-            }
-            Frame(10);
-        }
-        out.recordSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-        if (!CurrentGameView) return out;
-        GameView::RequestLeave();
-        CurrentGameView->Frame();
-        out.bytes = FileBytes(out.path.c_str());
-        out.sprBytes = FileBytes(out.sprPath.c_str());
-        out.ok = out.bytes > 0;
-        return out;
-    }();
+    static RecordedRace r;
+    static const bool recorded = (Record(r), true);
+    (void)recorded;
     return r;
 }
 
+// The replay opened into a race of its own, which the replay viewer takes
+// and frees when it leaves; the recorded race stays the set-up's.
 bool OpenPlayback(RecordedRace& r) {
-    FreshSession(r.race.get());
-    if (OpenMprPlayback(r.path.c_str())) return false;
+    std::unique_ptr<RaceSession> race(new RaceSession);
+    race->Reset();
+    FreshSession(race.get());
+    if (OpenMprPlayback(r.path.c_str())) {
+        CurrentRace = nullptr;
+        return false;
+    }
     GameMode = GAME_LIVE;
-    GameView* view = GameView::Create(nullptr, GAME_VIEW_REPLAY_VIEWER, MprStartValue());
-    return view != nullptr;
+    return GameView::CreateReplayViewer(nullptr, std::move(race), MprStartValue()) != nullptr;
 }
 
 void Leave() {
@@ -221,11 +241,11 @@ void BM_MprPlaybackRealTimeFactor(benchmark::State& state) {
         CurrentGameView->leaveAtReplayEnd = 1;
         state.ResumeTiming();
         const auto began = std::chrono::steady_clock::now();
-        uint32_t steps = 0;
-        while (CurrentGameView) {
-            Frame(1000);
-            if (CurrentRace->stepCounter > steps) steps = CurrentRace->stepCounter;
-        }
+        // The view frees its race when it leaves at the replay's end: the
+        // steps are counted by the view's step calls.
+        const int64_t stepsBefore = SimStepCount;
+        while (CurrentGameView) Frame(1000);
+        const int64_t steps = SimStepCount - stepsBefore;
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
         raced += steps / 100.0;
         if (MprPlayback.mismatches || !MprPlayback.ended) {

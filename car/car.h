@@ -191,6 +191,11 @@ struct CarMovementRecord {
     uint8_t bytes[68];
 };
 static_assert(sizeof(CarMovementRecord) == 68);
+// Whether a received record could be a car's: its position within the
+// world's limits (WorldPositionInLimits), its speed and angular momentum
+// finite, not negative and below what any car reaches. Car::StepRemote
+// takes no other.
+bool MovementRecordInLimits(const CarMovementRecord* record);
 
 // The body of a reset request ('P').
 struct CarResetRecord {
@@ -349,7 +354,8 @@ public:
     void SendFalseStartPenalty(int slot);
 
     // ---- remote and standalone stepping (car/carremote.cpp)
-    // Applies a movement record made at step n and re-runs the steps since.
+    // Applies a movement record made at step n and re-runs the steps since;
+    // a record out of limits (MovementRecordInLimits) changes nothing.
     void StepRemote(const CarMovementRecord* record, int32_t n);
     void ExtrapolateStep();
     // Whole steps for the frame time of a garage or preview car, at most
@@ -645,7 +651,8 @@ public:
     float lastLapDistance, lapDistance;
     int32_t stepCounter, earliestRecordStep;
     int32_t raceStateWord, recordState, lastRecordStep;
-    int32_t stepDistance, odometer;
+    int32_t stepDistance;  // 16.16, this step's travel
+    int64_t odometer;      // 16.16, the car's whole travel: no session drives it past 2^47 m
     uint64_t trip;
     FixVec referencePoint;
     Vec3f referenceOffset;  // car frame
@@ -697,4 +704,5 @@ int LoadDefaultColours(ColourConfig* colours, const char* carCode);
 
 // "Can't reset - %s" for a reason 1..4.
 void ShowCarStateMessage(int reason);
-inline int32_t AbsDiff(int32_t a, int32_t b) { return a > b ? a - b : b - a; }
+// |a - b| of two 32-bit values (16.16 coordinates far apart too).
+inline int64_t AbsDiff(int32_t a, int32_t b) { return a > b ? int64_t(a) - b : int64_t(b) - a; }

@@ -22,6 +22,13 @@ constexpr float kEngineSpeedUnit = 1000.0f * kPi / 65535.0f;
 constexpr float kTurboSpeedUnit = 15707.96f / 65535.0f;
 constexpr float kSpinUnit = 1000.0f * kPi / 32767.0f;
 constexpr int kStandaloneCatchUpMs = 100;
+// A received record's speed (m/s) above this is no car's (720 km/h, far
+// beyond the fastest car of the catalogue); its steps re-run from it could
+// carry the car kilometres.
+constexpr float kRemoteSpeedMax = 200.0f;
+// A received record's angular momentum (kg m^2/s) above this is no car's:
+// a heavy car's yaw inertia (4000 kg m^2) turning 10 times a second.
+constexpr float kRemoteAngularMomentumMax = 4000.0f * 2.0f * kPi * 10.0f;
 
 uint32_t Get32(const uint8_t* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
@@ -124,7 +131,21 @@ void Car::ExtrapolateStep() {
     predictedPosition = referencePosition;
 }
 
+bool MovementRecordInLimits(const CarMovementRecord* record) {
+    const uint8_t* b = record->bytes;
+    const FixVec pos{static_cast<int32_t>(Get32(b + 12)), static_cast<int32_t>(Get32(b + 16)),
+                     static_cast<int32_t>(Get32(b + 20))};
+    float speed, spin;
+    std::memcpy(&speed, b + 36, 4);
+    std::memcpy(&spin, b + 44, 4);
+    return WorldPositionInLimits(pos) && speed >= 0.0f && speed <= kRemoteSpeedMax && spin >= 0.0f &&
+           spin <= kRemoteAngularMomentumMax;
+}
+
 void Car::StepRemote(const CarMovementRecord* record, int32_t n) {
+    // A record no car of the world could send is not taken: the car goes on
+    // as if it had not come.
+    if (!MovementRecordInLimits(record)) return;
     lastRecordStep = stepCounter;
     if (n < earliestRecordStep) return;
     const int32_t age = stepCounter - n;

@@ -24,6 +24,11 @@ bool WorldExists();
 float WorldGravity();
 // The wind velocity (m/s); zero without a world.
 Vec3f WorldWindVelocity();
+// Whether a car may stand at the 16.16 position: within the world's grid
+// with room around it for a car that left the track, and, world or not,
+// far enough from the ends of the 16.16 range that the step's differences
+// and offsets stay in range.
+bool WorldPositionInLimits(const FixVec& position);
 // The clamped cell range of the grid around (x, y) with half side r (16.16);
 // 1 with the range (x0..x1 columns, y0..y1 rows, inclusive), 0 when outside
 // or without cells.

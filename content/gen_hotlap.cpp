@@ -83,8 +83,7 @@ bool WriteHotLapContent() {
     ResetLocalSession();
     SteeringInputMode = 1;
     // A fixed seed: the same lap on every run.
-    SharedRandom = 1;
-    SecondSharedRandom = 1;
+    SetRaceRandomSeed(0x00010001u);
     PlayerDesc d{};
     std::strcpy(d.name, "Velkor");
     d.playerId = 1;

@@ -31,6 +31,15 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 constexpr float kPen = 1.0f;
+
+// The single-precision functions of the maths library may miss the
+// nearest float by one unit where a compiler that works them out for
+// constant arguments does not, so the glyphs would depend on what the
+// compiler folded. Worked out in double and rounded once, they come out
+// the nearest float whichever way they are computed.
+float Cos(float a) { return static_cast<float>(std::cos(static_cast<double>(a))); }
+float Sin(float a) { return static_cast<float>(std::sin(static_cast<double>(a))); }
+float Hypot(float x, float y) { return static_cast<float>(std::hypot(static_cast<double>(x), static_cast<double>(y))); }
 constexpr float kAccentPen = 0.8f;
 
 // Glyph indices beyond printable ASCII.
@@ -151,6 +160,44 @@ enum : int {
 };
 static_assert(G_GREEK_END <= GLYPH_SOLID);
 
+// The dashboard and symbol glyphs of the symbol code page (SYMBOL_CODE_PAGE):
+// seven-segment digits, arrows, the replay controls and the warning lamps.
+enum : int {
+    G_SEG_DIGIT = G_GREEK_END,  // ten seven-segment digits 0..9
+    G_SEG_MINUS = G_SEG_DIGIT + 10,
+    G_SEG_POINT,
+    G_SEG_REVERSE,  // the gear R
+    G_SEG_NEUTRAL,  // the gear N
+    G_ARROW_UP,
+    G_ARROW_DOWN,
+    G_ARROW_LEFT,
+    G_ARROW_RIGHT,
+    G_CENTRE_DOT,
+    G_PAUSE_BAR,
+    G_VIEW_EYE,
+    G_CAR_SIDE,
+    G_LAMP_DISC,
+    G_TEMPERATURE,
+    G_FUEL_PUMP,
+    G_SHIFT_UP,
+    G_MAIN_BEAM,
+    G_HANDBRAKE,
+    G_ABS,
+    G_DAMAGE,
+    G_OIL,
+    G_BATTERY,
+    G_DROP,
+    G_PIT_LIMITER,
+    G_HAZARD,
+    G_HAZARD_OUTLINE,
+    G_INDICATOR_LEFT,
+    G_INDICATOR_RIGHT,
+    G_INDICATOR_LEFT_OUTLINE,
+    G_INDICATOR_RIGHT_OUTLINE,
+    G_SYMBOLS_END
+};
+static_assert(G_SYMBOLS_END <= GLYPH_SOLID);
+
 constexpr int kStoredGlyphs = GLYPH_POINTER + 1;
 
 struct P {
@@ -181,7 +228,14 @@ public:
     void F(std::initializer_list<P> points) {
         std::vector<P> v(points);
         int first = Point(v[0]);
-        for (size_t i = 1; i + 1 < v.size(); ++i) Triangle(first, Point(v[i]), Point(v[i + 1]));
+        for (size_t i = 1; i + 1 < v.size(); ++i) {
+            // One after the other, the later corner first (as the file has
+            // always held them): Point adds new points, so the order of the
+            // calls is the order of the points, whatever the compiler.
+            const int c = Point(v[i + 1]);
+            const int b = Point(v[i]);
+            Triangle(first, b, c);
+        }
     }
     // A point that only widens the glyph's advance.
     void Width(float x) { Point(P{x, 0.0f}); }
@@ -193,7 +247,7 @@ public:
         std::vector<P> v;
         for (int i = 0; i <= n; ++i) {
             float a = (a0 + (a1 - a0) * static_cast<float>(i) / static_cast<float>(n)) * kPi / 180.0f;
-            v.push_back(P{cx + rx * std::cos(a), cy + ry * std::sin(a)});
+            v.push_back(P{cx + rx * Cos(a), cy + ry * Sin(a)});
         }
         return v;
     }
@@ -226,7 +280,7 @@ private:
             GlyphTriangle{{static_cast<uint8_t>(a), static_cast<uint8_t>(b), static_cast<uint8_t>(c)}});
     }
     void Piece(P p, P q) {
-        float dx = q.x - p.x, dy = q.y - p.y, len = std::hypot(dx, dy);
+        float dx = q.x - p.x, dy = q.y - p.y, len = Hypot(dx, dy);
         if (len <= 0.0f) return;
         float nx = -dy / len * pen * 0.5f, ny = dx / len * pen * 0.5f;
         int a = Point(P{p.x + nx, p.y + ny}), b = Point(P{p.x - nx, p.y - ny});
@@ -1527,6 +1581,215 @@ CodePageEntry EntryForUnicode(uint32_t u) {
 
 // Decodes bytes through iconv; the UTF-16 unit, or 0 when they are not one
 // whole character.
+// ---- The symbol code page ----------------------------------------------------------
+
+// A seven-segment digit: segments a (top), b (top right), c (bottom right),
+// d (bottom), e (bottom left), f (top left), g (middle), bits 0..6.
+void SegmentGlyph(Glyph* glyph, int segments) {
+    constexpr float L = 1.2f, R = 4.8f, T = 7.8f, M = 5.15f, B = 2.5f, h = 0.35f, gap = 0.15f;
+    Builder b(glyph);
+    auto across = [&](float y) {
+        const float x0 = L + gap, x1 = R - gap;
+        b.F({{x0, y}, {x0 + h, y - h}, {x1 - h, y - h}, {x1, y}, {x1 - h, y + h}, {x0 + h, y + h}});
+    };
+    auto upright = [&](float x, float y0, float y1) {
+        y0 += gap;
+        y1 -= gap;
+        b.F({{x, y0}, {x + h, y0 + h}, {x + h, y1 - h}, {x, y1}, {x - h, y1 - h}, {x - h, y0 + h}});
+    };
+    if (segments & 1) across(T);
+    if (segments & 2) upright(R, M, T);
+    if (segments & 4) upright(R, B, M);
+    if (segments & 8) across(B);
+    if (segments & 16) upright(L, B, M);
+    if (segments & 32) upright(L, M, T);
+    if (segments & 64) across(M);
+}
+
+void SymbolPageGlyphs() {
+    static const uint8_t kDigitSegments[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
+    for (int d = 0; d < 10; ++d) SegmentGlyph(G(G_SEG_DIGIT + d), kDigitSegments[d]);
+    SegmentGlyph(G(G_SEG_MINUS), 0x40);
+    SegmentGlyph(G(G_SEG_REVERSE), 0x50);  // r
+    SegmentGlyph(G(G_SEG_NEUTRAL), 0x54);  // n
+    {
+        Builder b(G(G_SEG_POINT));
+        b.D(1.0f, 2.5f, 0.45f);
+    }
+    {
+        Builder b(G(G_ARROW_UP));
+        b.F({{1, 2.5f}, {5, 2.5f}, {3, 7.5f}});
+    }
+    {
+        Builder b(G(G_ARROW_DOWN));
+        b.F({{1, 8}, {3, 3}, {5, 8}});
+    }
+    {
+        Builder b(G(G_ARROW_LEFT));
+        b.F({{5.5f, 2}, {5.5f, 8}, {1, 5}});
+    }
+    {
+        Builder b(G(G_ARROW_RIGHT));
+        b.F({{1, 2}, {5.5f, 5}, {1, 8}});
+    }
+    {
+        Builder b(G(G_CENTRE_DOT));
+        b.D(3, 5.25f, 1.2f);
+    }
+    {
+        Builder b(G(G_PAUSE_BAR));
+        b.F({{1.2f, 2}, {2.8f, 2}, {2.8f, 8}, {1.2f, 8}});
+    }
+    {
+        Builder b(G(G_VIEW_EYE));
+        b.O(3.5f, 5.25f, 2.8f, 1.6f);
+        b.D(3.5f, 5.25f, 0.8f);
+    }
+    {
+        Builder b(G(G_CAR_SIDE));
+        b.L({{0.6f, 4}, {0.6f, 5.6f}, {2, 5.8f}, {3, 7.2f}, {5, 7.2f}, {6, 5.8f}, {6.6f, 5.6f}, {6.6f, 4}, {0.6f, 4}});
+        b.D(2, 3.6f, 0.8f);
+        b.D(5.2f, 3.6f, 0.8f);
+    }
+    {
+        Builder b(G(G_LAMP_DISC));
+        b.D(3.5f, 5.25f, 2.5f);
+    }
+    {
+        Builder b(G(G_TEMPERATURE));
+        b.L({{3, 3.5f}, {3, 8}});
+        b.D(3, 3, 1.1f);
+        b.L({{3.6f, 6}, {4.6f, 6}});
+        b.L({{3.6f, 7.2f}, {4.6f, 7.2f}});
+    }
+    {
+        Builder b(G(G_FUEL_PUMP));
+        b.L({{1, 2.5f}, {1, 8}, {4, 8}, {4, 2.5f}, {1, 2.5f}});
+        b.L({{1.8f, 6}, {3.2f, 6}, {3.2f, 7.2f}, {1.8f, 7.2f}, {1.8f, 6}});
+        b.L({{4, 6.5f}, {5.4f, 5.5f}, {5.4f, 3.5f}});
+    }
+    {
+        Builder b(G(G_SHIFT_UP));
+        b.F({{0.8f, 5.5f}, {5.2f, 5.5f}, {3, 8.2f}});
+        b.L({{3, 2.5f}, {3, 5.5f}});
+    }
+    {
+        Builder b(G(G_MAIN_BEAM));
+        b.A(2.2f, 5.25f, 1.6f, 2.6f, 90, -90);
+        b.L({{2.2f, 7.85f}, {2.2f, 2.65f}});
+        for (float y : {7.0f, 5.25f, 3.5f}) b.L({{4.4f, y}, {6.4f, y}});
+    }
+    {
+        Builder b(G(G_HANDBRAKE));
+        b.O(3.5f, 5.25f, 2.2f, 2.4f);
+        b.L({{3.5f, 6.6f}, {3.5f, 4.6f}});
+        b.D(3.5f, 3.8f, 0.45f);
+        b.A(3.5f, 5.25f, 3.3f, 3.2f, 135, 225);
+        b.A(3.5f, 5.25f, 3.3f, 3.2f, -45, 45);
+    }
+    {
+        Builder b(G(G_ABS));
+        b.O(3.5f, 5.25f, 2.2f, 2.4f);
+        for (float x : {2.6f, 3.5f, 4.4f}) b.L({{x, 4.3f}, {x, 6.2f}});
+        b.A(3.5f, 5.25f, 3.3f, 3.2f, 135, 225);
+        b.A(3.5f, 5.25f, 3.3f, 3.2f, -45, 45);
+    }
+    {
+        Builder b(G(G_DAMAGE));
+        b.L({{0.6f, 2.5f}, {6.4f, 2.5f}, {3.5f, 8}, {0.6f, 2.5f}});
+        b.L({{3.5f, 6.5f}, {3.5f, 4.3f}});
+        b.D(3.5f, 3.4f, 0.4f);
+    }
+    {
+        Builder b(G(G_OIL));
+        b.L({{0.8f, 3}, {4.6f, 3}, {6.4f, 5.6f}});
+        b.L({{0.8f, 3}, {0.8f, 5.2f}, {4, 5.2f}, {4.6f, 3}});
+        b.L({{1.6f, 5.2f}, {1.6f, 6.4f}});
+        b.D(6.3f, 4.2f, 0.4f);
+    }
+    {
+        Builder b(G(G_BATTERY));
+        b.L({{0.6f, 2.5f}, {6.4f, 2.5f}, {6.4f, 6.6f}, {0.6f, 6.6f}, {0.6f, 2.5f}});
+        b.L({{1.6f, 6.6f}, {1.6f, 7.4f}});
+        b.L({{5.4f, 6.6f}, {5.4f, 7.4f}});
+        b.L({{1.4f, 4.6f}, {2.8f, 4.6f}});
+        b.L({{2.1f, 3.9f}, {2.1f, 5.3f}});
+        b.L({{4.2f, 4.6f}, {5.6f, 4.6f}});
+    }
+    {
+        Builder b(G(G_DROP));
+        b.A(3.5f, 4, 1.8f, 1.8f, 160, 380);
+        b.L({{1.8f, 4.6f}, {3.5f, 8}, {5.2f, 4.6f}});
+    }
+    {
+        Builder b(G(G_PIT_LIMITER));
+        b.O(3.5f, 5.25f, 2.8f, 2.8f);
+        b.L({{2.6f, 3.2f}, {2.6f, 7.2f}, {3.8f, 7.2f}});
+        b.A(3.8f, 6.3f, 0.9f, 0.9f, 90, -90);
+        b.L({{3.8f, 5.4f}, {2.6f, 5.4f}});
+    }
+    {
+        Builder b(G(G_HAZARD));
+        b.L({{0.6f, 2.5f}, {6.4f, 2.5f}, {3.5f, 8}, {0.6f, 2.5f}});
+        b.F({{2.3f, 3.6f}, {4.7f, 3.6f}, {3.5f, 5.9f}});
+    }
+    {
+        Builder b(G(G_HAZARD_OUTLINE));
+        b.L({{0.6f, 2.5f}, {6.4f, 2.5f}, {3.5f, 8}, {0.6f, 2.5f}});
+    }
+    const P left[] = {{0.6f, 5.25f}, {3.2f, 8}, {3.2f, 6.2f}, {6.4f, 6.2f}, {6.4f, 4.3f}, {3.2f, 4.3f}, {3.2f, 2.5f}};
+    for (int k = 0; k < 4; ++k) {
+        const bool right = k & 1, outline = k >= 2;
+        std::vector<P> v;
+        for (P q : left) v.push_back(right ? P{7.0f - q.x, q.y} : q);
+        Builder b(G(outline ? (right ? G_INDICATOR_RIGHT_OUTLINE : G_INDICATOR_LEFT_OUTLINE)
+                            : (right ? G_INDICATOR_RIGHT : G_INDICATOR_LEFT)));
+        if (outline) {
+            v.push_back(v.front());
+            b.Line(v);
+        } else {
+            // The arrow is star-shaped about its tip: a fan from it fills it.
+            for (size_t i = 1; i + 1 < v.size(); ++i) b.F({v[0], v[i], v[i + 1]});
+        }
+    }
+}
+
+// The symbol code page: the Latin 1 page with the dashboard's bytes over it.
+// Bytes raised by 96 are the seven-segment digits and gear letters, bytes
+// raised by 112 the plain digits of times and clocks; the rest are the
+// arrows, the replay controls and the warning lamps' symbols.
+void AddSymbolCodePage() {
+    CodePageTable page = CharacterSet.codePages[0];
+    page.info = CodePageInfo{0, 0};
+    auto set = [&page](int byte, int glyph) {
+        page.entries[byte - CODE_PAGE_FIRST_BYTE] = CodePageEntry{static_cast<uint16_t>(glyph), 0, 0};
+    };
+    for (int d = 0; d < 10; ++d) {
+        set(0x90 + d, G_SEG_DIGIT + d);
+        set(0xA0 + d, '0' + d - 32);
+    }
+    set(0x8B, G_SEG_NEUTRAL);
+    set(0x8C, G_SEG_REVERSE);
+    set(0x8D, G_SEG_MINUS);
+    set(0x8E, G_SEG_POINT);
+    set(0x9B, '+' - 32);
+    set(0x9D, '-' - 32);
+    set(0x9E, '.' - 32);
+    set(0xAA, ':' - 32);
+    const int symbols[][2] = {
+        {0x7B, G_CENTRE_DOT},     {0x7C, G_ARROW_UP},       {0x7D, G_ARROW_DOWN},    {0x7E, G_ARROW_RIGHT},
+        {0x7F, G_ARROW_LEFT},     {0xAD, G_VIEW_EYE},       {0xAE, G_CAR_SIDE},      {0xAF, G_PAUSE_BAR},
+        {0xB5, G_LAMP_DISC},      {0xB6, G_ARROW_LEFT},     {0xB7, G_ARROW_RIGHT},   {0xB9, G_ARROW_UP},
+        {0xBA, G_ARROW_DOWN},     {0xBD, G_TEMPERATURE},    {0xBE, G_FUEL_PUMP},     {0xC0, G_MAIN_BEAM},
+        {0xC1, G_HANDBRAKE},      {0xC2, G_ABS},            {0xC4, G_DAMAGE},        {0xC5, G_OIL},
+        {0xC6, G_BATTERY},        {0xC7, G_DROP},           {0xC8, G_SHIFT_UP},      {0xC9, G_PIT_LIMITER},
+        {0xCA, G_HAZARD},         {0xCB, G_HAZARD_OUTLINE}, {0xCC, G_INDICATOR_LEFT}, {0xCD, G_INDICATOR_RIGHT},
+        {0xCE, G_INDICATOR_LEFT_OUTLINE}, {0xCF, G_INDICATOR_RIGHT_OUTLINE},
+    };
+    for (const auto& s : symbols) set(s[0], s[1]);
+    CharacterSet.codePages.push_back(page);
+}
+
 uint16_t Decode(iconv_t cd, const uint8_t* bytes, size_t n) {
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     char in[4];
@@ -1628,10 +1891,12 @@ bool WriteTextContent() {
     AccentGlyphs();
     SymbolGlyphs();
     CyrillicAndGreekGlyphs();
+    SymbolPageGlyphs();
     PrepareGlyphs();
     CharacterSet.strokeSteps = 7;
     BuildPixelMaps();
     if (!BuildCodePages()) return false;
+    AddSymbolCodePage();
     if (!plat::MakeDirectory("data/abc")) {
         std::fprintf(stderr, "vkr_content: cannot create data/abc\n");
         return false;

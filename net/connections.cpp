@@ -190,6 +190,14 @@ void ConnRecord::Receive(ConnRecord* r, FrameHandler handler) {
             Close(r);
             return;
         }
+        // The end of a stream shows once its bytes are read: a peer that
+        // sent its last frame and closed has both seen in this receive, as
+        // a read and a close event come together.
+        if (got > 0 && r->socket != plat::NO_SOCKET &&
+            (plat::PollSocket(r->socket, r->selectedEvents) & plat::SOCKET_CLOSE)) {
+            Close(r);
+            return;
+        }
     }
     if ((events & plat::SOCKET_CLOSE) && r->socket != plat::NO_SOCKET) Close(r);
 }

@@ -79,8 +79,18 @@ void ClearOutgoingBundle() {
 void QueueGamePacket(const uint8_t* packet, int length) {
     if (Session.mprPlayback || !packet || length < 1 || length > BUNDLE_MESSAGE_MAX) return;
     if (OutgoingBundle[0] + length + 1 > BUNDLE_MAX) {
-        NetReport("Emergency send");
-        FlushOutgoingBundle();
+        if (LocalIsServer && !Session.multiplayer) {
+            // A single player is its own host and sends nothing: the full
+            // bundle joins the step under way as a list of the host's, played
+            // before the rest of the step's own list, so the step stays one
+            // step (a 32-car field sets off at one step) and nothing is
+            // worth a report.
+            PacketFlow::PushRelayed(OutgoingBundle + BUNDLE_HEAD, OutgoingBundle[0] - BUNDLE_HEAD, 0);
+            OutgoingBundle[0] = BUNDLE_HEAD;
+        } else {
+            NetReport("Emergency send");
+            FlushOutgoingBundle();
+        }
     }
     uint8_t* at = OutgoingBundle + OutgoingBundle[0];
     at[0] = static_cast<uint8_t>(length);

@@ -184,14 +184,22 @@ FILE* OpenFileLocked(const char* path, const char* mode, bool* busy) {
     // Not emptied on opening: only the holder of the lock may do that.
     int fd = open(resolved, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return nullptr;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    // Only a file is locked: a device or a pipe (/dev/null, /dev/full) is
+    // shared by every program of the machine and holds no bytes to mix, and
+    // a lock on it would refuse every other writer of it.
+    const bool regular = S_ISREG(st.st_mode);
+    if (regular && flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (busy) *busy = errno == EWOULDBLOCK;
         close(fd);
         return nullptr;
     }
     // Devices and pipes have nothing to empty.
-    struct stat st;
-    bool emptied = fstat(fd, &st) == 0 && (!S_ISREG(st.st_mode) || ftruncate(fd, 0) == 0);
+    bool emptied = !regular || ftruncate(fd, 0) == 0;
     FILE* f = emptied ? fdopen(fd, mode) : nullptr;
     if (!f) close(fd);
     return f;

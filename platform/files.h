@@ -46,7 +46,8 @@ FILE* OpenFileOwnerOnly(const char* path, const char* mode);
 // writer of the same file, in this process or another, is refused instead
 // of interleaving its bytes. Null when the file cannot be opened; *busy
 // (when given) is then true when another writer holds the lock, and the
-// file is left exactly as it was.
+// file is left exactly as it was. A device or pipe is opened unlocked: it
+// is the whole machine's, not this file's.
 FILE* OpenFileLocked(const char* path, const char* mode, bool* busy);
 // Copies a whole file; the destination is replaced.
 bool SystemCopyFile(const char* from, const char* to);

@@ -23,15 +23,19 @@ constexpr int kReceiveWaitMs = 200;
 
 int g_listener = -1;
 
+// The 64-bit FNV-1a hash's offset basis and prime.
+constexpr uint64_t kFnvOffsetBasis = 14695981039346656037ULL;
+constexpr uint64_t kFnvPrime = 1099511628211ULL;
+
 // Abstract socket address (first byte of the path zero) for the working
 // folder: "vkr-handover-<uid>-<64-bit FNV-1a of the real path in hex>".
 bool MakeAddress(sockaddr_un* addr, socklen_t* len) {
     char* real = realpath(".", nullptr);
     if (!real) return false;
-    uint64_t h = 1469598103934665603ULL;
+    uint64_t h = kFnvOffsetBasis;
     for (const char* p = real; *p; ++p) {
         h ^= static_cast<unsigned char>(*p);
-        h *= 1099511628211ULL;
+        h *= kFnvPrime;
     }
     free(real);
     std::memset(addr, 0, sizeof *addr);

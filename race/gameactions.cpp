@@ -279,7 +279,7 @@ const char* SessionKindName() {
 void ShowNotRecordingNotice() {
     if (SprRecording()) StopSprRecording();
     if (!CurrentGameView || MultiplayerSession() || Options.sprAutoSave == 0) return;
-    Msg("Not recording", InfoColour());
+    HudShowQueuedNotice("Not recording");
 }
 
 void ShowTimeScale() {
@@ -287,7 +287,8 @@ void ShowTimeScale() {
     if (std::fabs(SimSpeedFactor - 1.0f) < kTimeScaleSnap) SimSpeedFactor = 1.0f;
     char text[48];
     std::snprintf(text, sizeof text, "Time \xd7 %.3f", static_cast<double>(SimSpeedFactor));
-    Msg(text, InfoColour());
+    const Colour colour = InfoColour();
+    HudShowMessage(text, &colour);
 }
 
 void HalveTimeScale() {

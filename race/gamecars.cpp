@@ -244,6 +244,7 @@ void GameView::StartRace(bool replay, int start, int firstStep) {
     if (InMultiplayer() && start == 0) SetNetTimeOfStepZero(ProcessedSteps());
     oneShotA = oneShotB = 0;
     CurrentRace->stepCounter = static_cast<uint32_t>(firstStep);
+    HudReset();
     // The layout's route and what it says of itself; the wrong way is
     // checked on a route that the layout does not start itself.
     if (CurrentWorld) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/assert.h"
 #include "base/colour.h"
 #include "base/language.h"
 #include "base/options.h"
@@ -106,14 +107,48 @@ void PublishFlags(GameView* view) {
     GameViewFlags.viewedCar = view ? view->viewedCar : nullptr;
 }
 
+// A replay viewer's race ends with its view: the race object with its
+// players, and the world's layout objects.
+void FreeRaceSession(RaceSession* race) {
+    if (race) {
+        race->FreePlayerObjects();
+        if (CurrentRace == race) CurrentRace = nullptr;
+        delete race;
+    }
+    if (CurrentWorld) CurrentWorld->RemoveLayoutObjects();
+}
+
 }  // namespace
 
 GameView* GameView::Create(void* owner, int kind, int start) {
+    // A replay viewer frees its race: only CreateReplayViewer, which is
+    // given the race, makes one.
+    VKR_ASSERT(kind != GAME_VIEW_REPLAY_VIEWER);
     if (CurrentGameView) return CurrentGameView;
+    return MakeView(owner, nullptr, start);
+}
+
+GameView* GameView::CreateReplayViewer(void* owner, std::unique_ptr<RaceSession> race, int start) {
+    if (!race || CurrentGameView) {
+        if (race && CurrentRace == race.get()) CurrentRace = nullptr;
+        return nullptr;
+    }
+    CurrentRace = race.get();
+    GameView* view = MakeView(owner, race.get(), start);
+    if (!view) {
+        CurrentRace = nullptr;
+        return nullptr;
+    }
+    (void)race.release();  // the view's now
+    return view;
+}
+
+GameView* GameView::MakeView(void* owner, RaceSession* ownedRace, int start) {
     GameView* view = new (std::nothrow) GameView;
     if (!view) return nullptr;
     std::memset(static_cast<void*>(view), 0, sizeof *view);
     view->owner = owner;
+    view->ownedRace = ownedRace;
     ResetGameViewKeys(&view->keys);
     SetActivePhysicsList(&view->physics);
     view->savedBackground = TakeScreenBackground(owner);
@@ -126,7 +161,7 @@ GameView* GameView::Create(void* owner, int kind, int start) {
     InsertInterfaceMode(kInterfaceMode3D);
     ResetViewCamera();
     LoadTvCameras();
-    view->replayViewer = kind == GAME_VIEW_REPLAY_VIEWER ? 1 : 0;
+    view->replayViewer = ownedRace ? 1 : 0;
     // The view exists while its cars are made, so that the ground queries
     // answer when they are placed.
     PublishFlags(view);
@@ -175,7 +210,8 @@ void GameView::Leave() {
     ClearPause();
     // 6. A replay viewer owns its race.
     if (replayViewer) {
-        FreeRaceSession();
+        FreeRaceSession(ownedRace);
+        ownedRace = nullptr;
         GameMode = GAME_LEAVING;
     }
     // 7. The cars' places on the path and the computer drivers.
@@ -241,15 +277,6 @@ bool SaveSprAutomatically(char* savedName, int size) {
     MsgF2("Saved SP replay -", saved, InterfacePalette[PAL_INFO]);
     if (savedName && size > 0) std::snprintf(savedName, size_t(size), "%s", saved);
     return true;
-}
-
-void FreeRaceSession() {
-    if (CurrentRace) {
-        CurrentRace->FreePlayerObjects();
-        delete CurrentRace;
-        CurrentRace = nullptr;
-    }
-    if (CurrentWorld) CurrentWorld->RemoveLayoutObjects();
 }
 
 void ResetPathsAndAI() {

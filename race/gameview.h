@@ -8,6 +8,7 @@
 // mode's screen owns it and calls GameView::Frame once per frame until
 // CurrentGameView is null.
 #include <cstdint>
+#include <memory>
 
 #include "base/floatmath.h"
 #include "car/physics.h"
@@ -15,6 +16,7 @@
 
 class Car;
 struct PlayerSlot;
+struct RaceSession;
 
 // ---- What the rest of the program reads of the game view --------------------
 // Kept by the game view (exists and the viewed car follow it); the race sets
@@ -66,6 +68,7 @@ struct GameView {
     Car* ownCar;
     Car* viewedCar;
     int32_t replayViewer;
+    RaceSession* ownedRace;       // a replay viewer's race: freed by Leave, by nobody else
     const char* savedBackground;  // the owner's background picture, given back at leaving
     char tempReplayName[32];      // a replay made for a restart; deleted at leaving
     int32_t leaveAtReplayEnd;
@@ -109,9 +112,18 @@ struct GameView {
     int32_t ownCarGridStep;
 
     // ---- creation and leaving
-    // Creates the one game view (CurrentGameView) over the owner screen;
-    // kind 0 or 2 (replay viewer); start 1 from single-player setup.
+    // Creates the one game view (CurrentGameView) over the owner screen for
+    // the current race, which stays its caller's; kind GAME_VIEW_NORMAL
+    // (a replay viewer is made by CreateReplayViewer); start 1 from
+    // single-player setup.
     static GameView* Create(void* owner, int kind, int start);
+    // Creates the replay viewer's view. It takes the race (a replay opened
+    // into it, made current) and frees it when it leaves: the caller gives
+    // up the race here and must not keep it. Null when a view exists or
+    // none can be made; the race is freed then too.
+    static GameView* CreateReplayViewer(void* owner, std::unique_ptr<RaceSession> race, int start);
+    // What both make: the view over the owner, owning ownedRace if given.
+    static GameView* MakeView(void* owner, RaceSession* ownedRace, int start);
     void CreateCars(int start);
     // Puts every car on its grid place and starts the lights (replay: the
     // recorded controls drive the cars).
@@ -384,9 +396,6 @@ bool SaveSprAutomatically(char* savedName, int size);
 // A session counts as short below 3000 steps (30 s) of race or of steps
 // since the last start: never auto-saved.
 bool IsShortSession(uint32_t raceStep, int32_t stepsSinceStart);
-// Frees the race object with its players and the world's layout objects
-// (a replay viewer's race ends with its view).
-void FreeRaceSession();
 // Every car's place on the path and every local computer driver start
 // afresh.
 void ResetPathsAndAI();

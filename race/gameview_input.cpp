@@ -79,6 +79,8 @@ void GameView::SyncKeys() {
     k.paused = GamePaused != 0;
     k.oneShotA = oneShotA;
     k.oneShotB = oneShotB;
+    k.hudMode = GetHudMode();
+    k.hudOverlay = HudPanelChoice();
 }
 
 void GameView::TakeKeys(const GameViewKeys& before) {
@@ -101,6 +103,8 @@ void GameView::TakeKeys(const GameViewKeys& before) {
         GameViewFlags.viewedCar = viewedCar;
     }
     if (k.viewMode != before.viewMode) SetViewMode(k.viewMode);
+    if (k.hudMode != before.hudMode) SetHudMode(k.hudMode);
+    if (k.hudOverlay != before.hudOverlay) SetHudPanelChoice(k.hudOverlay);
     oneShotA = k.oneShotA;
     oneShotB = k.oneShotB;
     if (k.automaticJoinPending != before.automaticJoinPending && !k.automaticJoinPending) ClearAutomaticJoin();
@@ -127,6 +131,8 @@ void GameView::ForwardKey(int key, bool shift) {
 }
 
 void GameView::OnMouse(int pressedButtons) {
+    // A drag of the replay bar takes every mouse event until it ends.
+    if (ReplayBarMouse(pressedButtons)) return;
     SyncKeys();
     const GameViewKeys before = keys;
     GameViewOnMouse(&keys, pressedButtons);

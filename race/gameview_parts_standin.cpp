@@ -1,6 +1,6 @@
-// Stand-in, replaced by the on-screen display, scripts, screens, layout
-// editor, multiplayer join and remote control modules: the
-// game view's services of those modules over a plain record
+// Stand-in, replaced by the scripts, screens, layout editor, multiplayer
+// join and remote control modules: the game view's services of those
+// modules over a plain record
 // (race/gameview_parts_standin.h).
 #include "race/gameview_parts_standin.h"
 
@@ -16,8 +16,6 @@ namespace {
 GameViewPartsStandInState& S() { return GameViewPartsStandIn; }
 
 }  // namespace
-
-void DrawGameDisplay(Car*, Car*) {}
 
 bool SkinDownloadFinished() { return S().skinDownloadFinished; }
 void RequestFinishedSkin() { ++S().skinRequests; }
@@ -43,20 +41,12 @@ void RunCarScript(Car* car) {
     S().lastScriptCar = car;
 }
 
-int HudPanelChoice() { return S().hudPanel; }
-void SetHudPanelChoice(int choice) { S().hudPanel = choice; }
-
 void RunChildScreen(void*) { ++S().childRuns; }
 
 void OpenGameViewScreen(void*, int screen, int value) {
     ++S().screensOpened;
     S().lastScreen = screen;
     S().lastScreenValue = value;
-}
-
-void HudPanelKey(int key) {
-    ++S().panelKeys;
-    S().lastPanelKey = key;
 }
 
 bool RequestPitsFromHost(uint8_t playerId) {

@@ -1,6 +1,6 @@
 #pragma once
-// Stand-in, replaced by the on-screen display, scripts, screens, layout
-// editor, multiplayer join and remote control modules: the plain record
+// Stand-in, replaced by the scripts, screens, layout editor, multiplayer
+// join and remote control modules: the plain record
 // that the game view's services of those modules read and write until they
 // are built (race/gameview_parts_standin.cpp). Tests set what the modules
 // would answer and read what the game view asked of them.
@@ -22,15 +22,11 @@ struct GameViewPartsStandInState {
     // Scripts run, by car.
     int32_t scriptRuns;
     Car* lastScriptCar;
-    // The HUD panel choice.
-    int32_t hudPanel;
     // Runs of the owner's child screen.
     int32_t childRuns;
     // The owner screen's children asked for, and the last one.
     int32_t screensOpened;
     int32_t lastScreen, lastScreenValue;
-    // Keys handed to the HUD's panels.
-    int32_t panelKeys, lastPanelKey;
     // The multiplayer session's race requests and settings sent.
     int32_t pitRequests, settingsSent;
     uint8_t lastPitPlayer;

@@ -38,7 +38,7 @@ const char* HotLapExitText(int code) {
     switch (code) {
         case HLVC_VERIFIED: return "lap verified";
         case HLVC_NO_FILE: return "the replay cannot be opened";
-        case HLVC_OBSOLETE:
+        case HLVC_OBSOLETE: return "the replay cannot be read (obsolete or damaged)";
         case 4: return "obsolete replay";
         case HLVC_NOT_HOT_LAP: return "not a hot-lap replay";
         case HLVC_NO_TRACK: return "the track cannot be opened";
@@ -153,6 +153,34 @@ struct RunState {
     }
 };
 
+// The exit code of a replay file the reader refused, and what is wrong with
+// it in the report: no such file or a folder (it cannot be opened), else
+// empty, or the reader's reason (not a replay, cut short, obsolete).
+// "<path>: <reason>" of the replay, the reason without a trailing colon.
+void DescribeProblem(HotLapReport* r, const char* path, const char* reason) {
+    char shown[plat::MAX_PATH_LEN];
+    plat::NormalisePath(path, shown, sizeof shown);
+    size_t n = std::strlen(reason);
+    while (n > 0 && (reason[n - 1] == ':' || reason[n - 1] == ' ')) --n;
+    std::snprintf(r->problem, sizeof r->problem, "%s: %.*s", shown, int(n), reason);
+}
+
+int UnreadableReplay(const char* path, const char* why, HotLapReport* r) {
+    if (plat::IsDirectory(path)) {
+        DescribeProblem(r, path, "a folder, not a file");
+        return HLVC_NO_FILE;
+    }
+    FILE* f = plat::OpenFile(path, "rb");
+    if (!f) {
+        DescribeProblem(r, path, "no such file");
+        return HLVC_NO_FILE;
+    }
+    const bool empty = std::fgetc(f) == EOF;
+    std::fclose(f);
+    DescribeProblem(r, path, empty ? "the file is empty" : why);
+    return HLVC_OBSOLETE;
+}
+
 }  // namespace
 
 int VerifyHotLapReplay(const char* name, const char* lapDataName, HotLapReport* report) {
@@ -161,7 +189,11 @@ int VerifyHotLapReplay(const char* name, const char* lapDataName, HotLapReport* 
     r = HotLapReport{};
     char path[96];
     // A name, not a path: the replay is one of data/spr's own.
-    if (!name || std::strpbrk(name, "/\\:") || std::strstr(name, "..")) return HLVC_NO_FILE;
+    if (!name || std::strpbrk(name, "/\\:") || std::strstr(name, "..")) {
+        std::snprintf(r.problem, sizeof r.problem, "\"%.60s\" is a path: give the name of a replay of data/spr",
+                      name ? name : "");
+        return HLVC_NO_FILE;
+    }
     if (!name[0] || std::snprintf(path, sizeof path, "data\\spr\\%s.spr", name) >= int(sizeof path))
         return HLVC_NO_FILE;
 
@@ -175,10 +207,7 @@ int VerifyHotLapReplay(const char* name, const char* lapDataName, HotLapReport* 
         const char* why = reader->Open(path);
         if (why) {
             delete reader;
-            FILE* f = plat::OpenFile(path, "rb");
-            if (!f) return HLVC_NO_FILE;
-            std::fclose(f);
-            return HLVC_OBSOLETE;
+            return UnreadableReplay(path, why, &r);
         }
         header = reader->header;
         summary = reader->summary;
@@ -237,7 +266,10 @@ int VerifyHotLapReplay(const char* name, const char* lapDataName, HotLapReport* 
         CurrentGameView->Frame();
         r.steps = race->stepCounter;
         if (SprPlayback.outOfSync) return HLVC_OUT_OF_SYNC;
-        if (SprPlayback.halted) return HLVC_OBSOLETE;
+        if (SprPlayback.halted) {
+            if (SprPlayback.message) DescribeProblem(&r, path, SprPlayback.message);
+            return HLVC_OBSOLETE;
+        }
         if (race->playerCount < 1) break;
         // The verified lap has ended once the car's lap count reaches it.
         if (race->players[0].race.laps >= uint32_t(storedLap)) {

@@ -38,6 +38,7 @@ struct HotLapReport {
     uint32_t storedLap;    // hundredths, the replay's best lap
     uint32_t drivenLap;    // hundredths, the lap driven again (0 none)
     char lapDataFile[64];  // the lap data file written, empty none
+    char problem[128];     // what is wrong with a replay file that cannot be read, empty none
     uint32_t steps;        // the simulation steps the run played
 };
 

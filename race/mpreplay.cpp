@@ -135,8 +135,7 @@ const char* TakeJoinState(RaceSession* race) {
 void BeginSession(RaceSession* race) {
     MprFlowBegin(Reader.startTime);
     PlayTime = Reader.startTime;
-    SharedRandom = uint16_t(race->randomSeed & 0xFFFF);
-    SecondSharedRandom = uint16_t(race->randomSeed >> 16);
+    SetRaceRandomSeed(race->randomSeed);
     StepClockBaseMs = ProgramTimeMs - Reader.startTime * 10u;
     const uint32_t length = MprPlayback.replayLength;
     MprPlayback = {};

@@ -274,6 +274,23 @@ float ViewHeadTurn(const Car* car, int viewMode);
 // The on-screen display's panel choice (0 none; above 2 the replay panels).
 int HudPanelChoice();
 void SetHudPanelChoice(int choice);
+// The on-screen display (the scene's HUD): a session (re)starts; a notice
+// to the driver in its top line for 4000 ms (a system line of the message
+// list when the display was not drawn in this frame); a notice that waits
+// for the top line while another shows; the pit instructions or live
+// settings panel takes a key (HudPanelKey, below).
+struct Colour;
+void HudReset();
+void HudShowMessage(const char* text, const Colour* colour);
+void HudShowQueuedNotice(const char* text);
+// The display's mode (1 full, 0 reduced, 2 only the logo), which the
+// game view's keys change.
+int GetHudMode();
+void SetHudMode(int mode);
+// A mouse event while the replay bar's position box is dragged (bit 0 the
+// left, bit 1 the right button held): the left button's release seeks, the
+// right button cancels. 0 when no drag runs (the event is the view's).
+int ReplayBarMouse(int pressedButtons);
 // Runs the screen's child screen once (the screens).
 void RunChildScreen(void* screen);
 // Remote control: the link is open (shell/services.h); its work of every

@@ -145,11 +145,15 @@ bool StopSprRecording() {
     return Recorder.End(race ? race->stepCounter : Recorder.startStep, summary, &random, race);
 }
 
+void SetRaceRandomSeed(uint32_t seed) {
+    SharedRandom = uint16_t(seed & 0xFFFF);
+    SecondSharedRandom = uint16_t(seed >> 16);
+}
+
 void SeedRaceRandom(RaceSession* race, bool replay) {
     if (!race) return;
     if (replay) {
-        SharedRandom = uint16_t(race->randomSeed & 0xFFFF);
-        SecondSharedRandom = uint16_t(race->randomSeed >> 16);
+        SetRaceRandomSeed(race->randomSeed);
     } else {
         race->randomSeed = uint32_t(SharedRandom) | (uint32_t(SecondSharedRandom) << 16);
     }
@@ -241,6 +245,8 @@ int ReplaySeek(uint32_t target, bool pause) {
     ClearPause();
     return SEEK_REACHED;
 }
+
+uint32_t SprReplayLength() { return Reader.summary.replayLength; }
 
 uint32_t SeekStepsThisFrame() {
     const RaceSession* race = CurrentRace;

@@ -43,6 +43,13 @@ void QueueAndRecordGamePacket(const uint8_t* bytes, int length, int delaySteps);
 // keeps the shared random numbers' state as its seed, a replay puts the
 // recorded seed back, so that both draw the same numbers.
 void SeedRaceRandom(RaceSession* race, bool replay);
+// Sets every random source a race draws from: the shared random numbers
+// (start delay, wind, figures) from the seed's low 16 bits, the second
+// shared random numbers (the computer drivers' reaction and pit-start
+// delays) from its high 16 bits. The next race start takes them as the
+// race's seed, so a race started again from the same seed repeats,
+// whatever ran before it in the process.
+void SetRaceRandomSeed(uint32_t seed);
 
 // Opens a replay for playback into the current race, whose players must be
 // those of the replay. Result null, or the reason it was refused (nothing
@@ -74,5 +81,8 @@ uint32_t SeekStepsThisFrame();
 // the replay halted.
 void UpdateReplaySeek();
 void FinishReplaySeek(int result);
+// The length (steps) of the single-player replay open for playback, 0
+// without one.
+uint32_t SprReplayLength();
 // Plays the replay again from its start (nothing without a playback).
 bool RestartSprReplay();

@@ -41,17 +41,6 @@ void CopyText16(char* field, const char* text) {
 
 }  // namespace
 
-int ParsePortText(const char* text) {
-    int n = 0;
-    if (!text || !text[0]) return -1;
-    for (const char* p = text; *p; ++p) {
-        if (*p < '0' || *p > '9') return -1;
-        n = n * 10 + (*p - '0');
-        if (n > 65535) return -1;
-    }
-    return n;
-}
-
 namespace telem {
 
 void OrientationAngles(const float m[9], float* heading, float* pitch, float* roll) {

@@ -13,8 +13,6 @@
 
 class Car;
 
-// A port given as text: its number 0..65535, or -1 for anything else.
-int ParsePortText(const char* text);
 struct PlayerSlot;
 
 namespace telem {

@@ -22,6 +22,7 @@
 #include "race/views.h"
 #include "scene/object3d.h"
 #include "scene/render.h"
+#include "shell/textdraw.h"
 
 const char* const CarLightPartNames[CAR_LIGHT_NAME_COUNT] = {
     "l_brk", "l_sbrk", "l_tbrk", "l_cbrk", "l_head", "l_side", "l_tail",
@@ -553,6 +554,16 @@ void SetupCarShadow(Car* car, int casterIndex, int kind, bool detailed) {
     d->shadowIndex = casterIndex;
     d->shadowKind = kind;
     d->detailedShadow = detailed;
+}
+
+void DrawCarNameLabel(Car* car) {
+    CarDrawing* d = car ? car->drawing : nullptr;
+    if (!d || !d->nameLabel.text[0]) return;
+    const CarNameLabel& l = d->nameLabel;
+    // Centred on the point: the line starts half its width to the left.
+    const float origin[3] = {l.point.x, l.point.y, l.point.z};
+    const float right[3] = {l.right.x, l.right.y, l.right.z}, up[3] = {l.up.x, l.up.y, l.up.z};
+    DrawText3D(l.text, origin, l.halfWidth, 0.3f, 0.45f, l.colour, false, 0, right, up, false);
 }
 
 uint32_t CarLitLightGroups(const Car* car) {

@@ -18,6 +18,7 @@
 
 #include "base/colour.h"
 #include "base/types.h"
+#include "car/services.h"  // CarNameLabel
 
 class Car;
 struct Mesh;
@@ -96,6 +97,7 @@ struct CarDrawing {
     bool detailedShadow;
     int32_t reflectionFaces;  // environment cube faces rendered
     uint32_t passFlags;
+    CarNameLabel nameLabel;  // the name over the car this frame (the HUD's)
     // Counts for the benchmarks and the tests.
     int32_t modelsDrawn;
     int32_t lightsDrawn;
@@ -127,5 +129,7 @@ void SetupCarShadow(Car* car, int casterIndex, int kind, bool detailed);
 // Draws the model relative to the camera: body, wheels, driver (unless the
 // draw kind hides it) and the lit light groups.
 void DrawCarModelParts(Car* car);
+// The car's name label as 3D text facing the camera (nothing without one).
+void DrawCarNameLabel(Car* car);
 // The car's eight light groups that are lit now (bit per group).
 uint32_t CarLitLightGroups(const Car* car);

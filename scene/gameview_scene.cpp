@@ -23,7 +23,10 @@
 #include "race/viewfiles.h"
 #include "race/views.h"
 #include "scene/cardraw.h"
+#include "scene/dashboard.h"
+#include "scene/hud.h"
 #include "scene/render.h"
+#include "shell/buttons.h"
 #include "world/environment.h"
 #include "world/material.h"
 #include "world/world.h"
@@ -342,6 +345,14 @@ void DrawScenePass(int eye) {
         ++SceneFrame.carsDrawn;
     }
     if (CurrentWorld) CurrentWorld->Draw(ShadowCasterCount, 0, 0, nullptr);
+    // The names over the cars ("Show Names " 2), decided by the HUD.
+    if (pass == PASS_MAIN && Options.showNames == 2) {
+        for (int i = 0; i < n; ++i) {
+            if (cars[i] == ViewedCar() || !cars[i]->drawing || cars[i]->drawing->detailLevel <= 0) continue;
+            Hud::PrepareNameLabel(cars[i], ViewMode >= kDriverView);
+            DrawCarNameLabel(cars[i]);
+        }
+    }
     SetSceneFog(false);
 }
 
@@ -655,6 +666,18 @@ int ChooseMirrorMode(const GameView* view) {
     }
 }
 
+// The world pins' projection: the point relative to the eye, turned into
+// view axes, projected onto the interface; the depth is the view distance.
+bool ProjectWorldPin(const FixVec& world, float* x, float* y, int32_t* depth) {
+    const Camera* c = CurrentCamera ? CurrentCamera : &TheCamera;
+    const FixVec rel = RelativeToCamera(world);
+    FixVec view;
+    FixMat::TransformVector(&CurrentView.fixedViewMatrix, &rel, &view);
+    if (!Camera::Project(c, view, x, y)) return false;
+    *depth = view.z;
+    return true;
+}
+
 }  // namespace
 
 void UpdateGameCamera(Car* viewed) {
@@ -674,13 +697,21 @@ void UpdateGameCamera(Car* viewed) {
     int mirrorMode = 0;
     if (draw3D && viewed) {
         if (ViewMode >= kDriverView) SortCarsByDistance(viewed->referencePosition);
-        if (view->lookDirection != LOOK_REAR_VIEW) mirrorMode = ChooseMirrorMode(view);
+        if (view->lookDirection != LOOK_REAR_VIEW) {
+            // The cockpit shows the dashboard of its view's option bit 0.
+            const bool dashboard = (ViewMode == kDriverView && (Options.clocksInternal & 1)) ||
+                                   (ViewMode == kCustomView && (TheCustomView.clocksMode & 1));
+            if (dashboard) LastSceneFrame.dashboard = DrawDashboard(viewed, AverageFrameRate);
+            mirrorMode = ChooseMirrorMode(view);
+        }
     }
     // 23. The camera of the view mode.
     CurrentView.viewWidth = CurrentViewWidth();
     UpdateView(seconds);
     if (ViewMode == 0 || ViewMode == 1 || ViewMode == 2) Camera::BuildViewMatrix(&TheCamera, ViewMode != 2);
     Camera::ComputeLightColours(&TheCamera);
+    // The game view owns the camera the interface's world pins are seen by.
+    WorldPinProjection = ProjectWorldPin;
     if (draw3D && DrawOrderTree.used == 0) SortCarsByDistance(TheCamera.position);
     // 24. The mirror texture.
     LastSceneFrame.mirrorMode = mirrorMode;

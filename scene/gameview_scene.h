@@ -127,9 +127,13 @@ void DrawRearViewStrip();
 // ---- The frame ---------------------------------------------------------------------------
 
 // The camera and the 3D scene of one game view frame.
+struct TextureHandle;
 struct SceneFrameResult {
     int32_t mirrorMode;
     bool mirrorDrawn;
     bool drew3D;
+    // The dashboard drawn this frame, when the game view shows it as an
+    // overlay (the digital and LED dashboards), else none.
+    TextureHandle* dashboard;
 };
 extern SceneFrameResult LastSceneFrame;

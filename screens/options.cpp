@@ -18,7 +18,7 @@
 #include "shell/profile.h"
 #include "shell/uicolours.h"
 
-int32_t OptionsOpenTab = 0;
+// OptionsOpenTab is kept with the on-screen display that reads it (scene/hud.cpp).
 
 namespace {
 

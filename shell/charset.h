@@ -36,6 +36,11 @@ inline constexpr char CHARSET_FILE[] = "data/abc/vkr.abc";
 constexpr int MAX_CHARSET_CODE_PAGES = 64;
 constexpr int MAX_EXTRA_PAGES = 1024;
 
+// The code page after the ten language pages: the dashboard's digits and
+// the symbols (arrows, replay controls, warning lamps), the Latin 1 page
+// elsewhere. Without it (an older character set file) it draws as page 0.
+constexpr int SYMBOL_CODE_PAGE = CODE_PAGE_COUNT;
+
 constexpr int CODE_PAGE_FIRST_BYTE = 32;
 constexpr int CODE_PAGE_ENTRIES = 224;  // bytes 32..255
 constexpr int EXTRA_FIRST_TRAIL = 64;

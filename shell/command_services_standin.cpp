@@ -14,7 +14,6 @@ CommandServicesStandInState CommandServicesStandIn;
 void ResetCommandServicesStandIn() {
     CommandServicesStandIn = CommandServicesStandInState{};
     CommandServicesStandIn.viewMode = 0;
-    CommandServicesStandIn.hudMode = 1;
 }
 
 namespace {
@@ -74,7 +73,6 @@ void SetVrConvergence(int eye, float radians) {
     if (eye == 0 || eye == 1) S().convergence[eye] = radians;
 }
 void SetDriverWheelTurn(float degrees) { S().wheelTurn = degrees; }
-void SetHudMode(int mode) { S().hudMode = mode; }
 void SetSelectedCarName(const char* name) { SafeCopy(Options.selectedCar, name, sizeof Options.selectedCar); }
 void SetAxisInvert(int function, int invert) {
     if (function >= 0 && function < 11) S().inverted[function] = invert;

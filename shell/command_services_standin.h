@@ -28,7 +28,6 @@ struct CommandServicesStandInState {
     int carOptionsChanged;
     float convergence[2];
     float wheelTurn;
-    int hudMode;
     int inverted[11];
 };
 

@@ -7,6 +7,7 @@
 #include "base/colour.h"
 #include "base/language.h"
 #include "base/text.h"
+#include "platform/files.h"
 #include "shell/buttons.h"
 #include "shell/commands.h"
 #include "shell/messagelist.h"
@@ -255,9 +256,13 @@ void ShowMessage(ScreenProcess* caller, const char* text) {
         Msg(text, kErrorColour);
 }
 
+// The second text is the file or name the message is about: a path is shown
+// as the user types it, with "/" between its folders.
 void ShowMessage2(ScreenProcess* caller, const char* text, const char* second) {
+    char shown[plat::MAX_PATH_LEN] = "";
+    if (second && !plat::NormalisePath(second, shown, sizeof shown)) SafeCopy(shown, second, sizeof shown);
     char line[2 * kTextBytes];
-    std::snprintf(line, sizeof line, "%s %s", text ? text : "", second ? second : "");
+    std::snprintf(line, sizeof line, "%s %s", text ? text : "", shown);
     ShowMessage(caller, line);
 }
 

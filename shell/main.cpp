@@ -3,7 +3,8 @@
 // shut-down in its fixed order ending with "EXIT".
 //
 // A failed start-up releases what is up, tells the user and ends the
-// program with exit code 1, so that a service manager or a script sees it.
+// program with EXIT_START_UP_FAILED, a code no result of the hot-lap check
+// uses, so that a service manager or a script sees it.
 //
 // With graphics on and a display that opens, the program runs in a real
 // window with OpenGL drawing, SDL controllers and sound; otherwise headless
@@ -134,13 +135,13 @@ void ReleaseStarted() {
 int Fail(const char* text) {
     ReleaseStarted();
     ErrorBox(text);
-    return 1;
+    return EXIT_START_UP_FAILED;
 }
 
 int FailBox(const char* caption, const char* text) {
     ReleaseStarted();
     plat::MessageBox(caption, text);
-    return 1;
+    return EXIT_START_UP_FAILED;
 }
 
 // "data\file.fl" is written and removed; its time is the program's "now".
@@ -193,6 +194,23 @@ const char* MissingContent() {
         if (!found) return last;
     }
     return nullptr;
+}
+
+// The program runs in the folder that holds its data folder. Started
+// anywhere else (the source tree, a home folder) it writes nothing there and
+// says where to run it from: the program's own folder when that has one.
+bool InDataFolder() {
+    if (plat::IsDirectory("data")) return true;
+    char here[plat::MAX_PATH_LEN] = ".", program[plat::MAX_PATH_LEN];
+    plat::GetWorkingFolder(here, sizeof here);
+    std::printf("No data folder in %s: VKR runs in the folder that holds its data folder", here);
+    if (plat::GetProgramPath(program, sizeof program)) {
+        if (char* slash = std::strrchr(program, '/')) *slash = 0;
+        const std::string own = std::string(program) + "/data";
+        if (plat::IsDirectory(own.c_str())) std::printf(" (cd %s)", program);
+    }
+    std::printf(".\n");
+    return false;
 }
 
 bool g_headTrackingStarted = false;
@@ -258,8 +276,9 @@ int StartUp(const char* argument) {
         return FailBox("Could not write to data folder", "Is VKR correctly installed on a hard drive?");
 
     if (const char* missing = MissingContent()) {
-        char text[300];
-        std::snprintf(text, sizeof text, "%s %s", Tx(TX_3a_cnocolon), missing);
+        char shown[plat::MAX_PATH_LEN], text[600];
+        plat::NormalisePath(missing, shown, sizeof shown);
+        std::snprintf(text, sizeof text, "%s %s", Tx(TX_3a_cnocolon), shown);
         return Fail(text);
     }
 
@@ -435,6 +454,9 @@ void ShutDown() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Lines reach a pipe (setup.sh, a service log) in the order they were
+    // written, beside the errors on the unbuffered standard error.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     // The arguments form one command-line text, as options run on to the
     // next "/" whatever the shell split them into.
     std::string arguments;
@@ -445,7 +467,7 @@ int main(int argc, char** argv) {
     static char argument[8192];
     if (arguments.size() >= sizeof argument) {
         plat::MessageBox("VKR", "Invalid command line");
-        return 1;
+        return EXIT_START_UP_FAILED;
     }
     std::memcpy(argument, arguments.c_str(), arguments.size() + 1);
 
@@ -459,19 +481,27 @@ int main(int argc, char** argv) {
                               " " + arguments;
     // A link or a file for an instance that already runs is handed over,
     // and this one ends.
-    if (!HandleUrlOrFileArgument(commandLine.c_str(), argument)) return 0;
+    const int handled = HandleUrlOrFileArgument(commandLine.c_str(), argument);
+    if (handled == ARGUMENT_REFUSED) return EXIT_START_UP_FAILED;
+    if (handled == ARGUMENT_DONE) return 0;
     // The folder may have changed to the program's own for a file argument.
     if (!AnotherInstanceFound) AnotherInstanceFound = plat::HandOverInstanceRunning();
 
     plat::InstallTerminationHandlers();
     std::printf("Velkor %s\n", ProgramVersionText);
-    ResetLog();
+    if (!InDataFolder()) return EXIT_START_UP_FAILED;
+    // The log of an instance that runs in this folder stays whole: a second
+    // start adds its lines after the running one's.
+    if (AnotherInstanceFound)
+        StartLogBesideRunningInstance();
+    else
+        ResetLog();
     LogVersion();
 
-    if (StartUp(argument) != 0) {
+    if (const int failed = StartUp(argument)) {
         PrintSteps("Start-up failed after");
         std::printf("See %s\n", LogFileName());
-        return 1;
+        return failed;
     }
     PrintSteps("Started");
 
@@ -480,16 +510,20 @@ int main(int argc, char** argv) {
     if (StartMode == START_CHECK_REPLAY) {
         HotLapReport report{};
         const int code = VerifyHotLapReplay(HotLapCheckReplay, HLVC_LAP_DATA_NAME, &report);
-        std::printf("Hot-lap check of %s\n", HotLapCheckReplay);
-        if (report.track[0]) std::printf("  track:  %s\n  car:    %s\n", report.track, report.car);
+        LogAndPrintF("Hot-lap check of %s", HotLapCheckReplay);
+        if (report.track[0]) {
+            LogAndPrintF("  track:  %s", report.track);
+            LogAndPrintF("  car:    %s", report.car);
+        }
         if (report.storedLap)
-            std::printf("  stored lap: %u:%02u.%02u\n", report.storedLap / 6000, report.storedLap / 100 % 60,
-                        report.storedLap % 100);
+            LogAndPrintF("  stored lap: %u:%02u.%02u", report.storedLap / 6000, report.storedLap / 100 % 60,
+                   report.storedLap % 100);
         if (report.drivenLap)
-            std::printf("  verified lap: %u:%02u.%02u\n", report.drivenLap / 6000,
-                        report.drivenLap / 100 % 60, report.drivenLap % 100);
-        std::printf("  lap data: %s\n", report.lapDataFile[0] ? report.lapDataFile : "none written");
-        std::printf("  exit code %d: %s\n", code, HotLapExitText(code));
+            LogAndPrintF("  verified lap: %u:%02u.%02u", report.drivenLap / 6000, report.drivenLap / 100 % 60,
+                   report.drivenLap % 100);
+        LogAndPrintF("  lap data: %s", report.lapDataFile[0] ? report.lapDataFile : "none written");
+        if (report.problem[0]) LogAndPrintF("  replay: %s", report.problem);
+        LogAndPrintF("  exit code %d: %s", code, HotLapExitText(code));
         plat::RequestExitCode(code);
         QuitFlag = 1;
     }

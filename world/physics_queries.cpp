@@ -18,6 +18,26 @@ Vec3f WorldWindVelocity() {
     if (CurrentWorld) return CurrentWorld->windVector;
     return EmptyWorld.loaded ? EmptyWorld.wind : Vec3f{0.0f, 0.0f, 0.0f};
 }
+
+namespace {
+// No coordinate of a car comes nearer the ends of the 16.16 range than this
+// (30 km of the 32.8 km), so that a car's offsets and the differences
+// between two cars stay in range.
+constexpr int64_t kCoordinateLimit = int64_t(30000) << 16;
+// A car may leave the world's grid by this much (1 km) before it counts as
+// nowhere: off the track, over a barrier, falling.
+constexpr int64_t kRoomAroundGrid = int64_t(1000) << 16;
+}  // namespace
+
+bool WorldPositionInLimits(const FixVec& position) {
+    const int64_t c[3] = {position.x, position.y, position.z};
+    for (int64_t v : c)
+        if (v > kCoordinateLimit || v < -kCoordinateLimit) return false;
+    const World* w = CurrentWorld;
+    if (!w || w->cellSize[0] <= 0 || w->cellSize[1] <= 0) return true;
+    return c[0] >= w->gridOrigin[0] - kRoomAroundGrid && c[0] <= w->gridFarCorner[0] + kRoomAroundGrid &&
+           c[1] >= w->gridOrigin[1] - kRoomAroundGrid && c[1] <= w->gridFarCorner[1] + kRoomAroundGrid;
+}
 int WorldGridCellRange(int* x0, int* x1, int* y0, int* y1, int32_t x, int32_t y, int32_t r) {
     if (!CurrentWorld) {
         *x0 = *x1 = *y0 = *y1 = 0;

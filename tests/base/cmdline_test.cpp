@@ -168,9 +168,17 @@ TEST(CommandLine, RefusalsGiveTheirExactTexts) {
         {"/welcome=missing.txt", "Command /welcome : " + std::string(NumberedMessage(49))},
         {"/mprdir=..", "Command /mprdir : Could not create the folder"},
         {"/lytdir=a\\b", "Command /lytdir : Could not create the folder"},
-        {"/laps=3/nosuch=1", "Command 2 is invalid"},
-        {"/laps", "Command 1 is invalid"},
-        {"/" + long97 + "=1", "Command 1 is invalid"},
+        {"/port=abc", "Command /port : Port out of bounds"},
+        {"/port=99999", "Command /port : Port out of bounds"},
+        {"/port=0", "Command /port : Port out of bounds"},
+        {"/port=-1", "Command /port : Port out of bounds"},
+        {"/dexlink=abc", "Command /dexlink : Port out of bounds"},
+        {"/dexlink=70000", "Command /dexlink : Port out of bounds"},
+        {"/dexlink=12ab", "Command /dexlink : Port out of bounds"},
+        // The refused word is named as it was typed.
+        {"/laps=3/nosuch=1", "Command 2 is invalid : /nosuch"},
+        {"/laps", "Command 1 is invalid : /laps"},
+        {"/" + long97 + "=1", "Command 1 is invalid : /" + long97.substr(0, 40)},
         {"/laps=3 //x\n laps=4", "Command 2 is invalid"},
     };
     for (const Case& c : cases) {
@@ -207,7 +215,7 @@ TEST(CommandLine, CfgFileHoldsFurtherItems) {
     // The items of the file are counted from 1 again.
     EXPECT_EQ(Parse("/laps=1/cfg=second.txt"), "Command /qual : Found more than once");
     testutil::WriteText("third.txt", "/qual=5/what=1");
-    EXPECT_EQ(Parse("/laps=1/cfg=third.txt"), "Command 2 is invalid");
+    EXPECT_EQ(Parse("/laps=1/cfg=third.txt"), "Command 2 is invalid : /what");
 }
 
 TEST(CommandLine, SettingsNamesTheOptionsFileAndComesOnlyBeforeItIsRead) {
@@ -315,7 +323,7 @@ TEST(Link, DecodesIntoOptionsAndRefusesConnectionsAndFiles) {
     Dexlink::Close();
 
     ClearShownMessages();
-    EXPECT_EQ(Link("VKR://join=100%", &text), 0);
+    EXPECT_EQ(Link("VKR://join=100%", &text), ARGUMENT_REFUSED);
     EXPECT_STREQ(LastShownMessage(), "Error: VKR was unable to interpret the request");
 }
 
@@ -343,16 +351,16 @@ TEST(Link, ProgramFolderComesFromTheCommandLine) {
     CwdGuard guard;
     ClearShownMessages();
     char arg[64] = "VKR://join=x";
-    EXPECT_EQ(HandleUrlOrFileArgument("VKR://join=x", arg), 0);
+    EXPECT_EQ(HandleUrlOrFileArgument("VKR://join=x", arg), ARGUMENT_REFUSED);
     EXPECT_STREQ(LastShownMessage(), "Error: Path is too short");
     std::snprintf(arg, sizeof arg, "VKR://join=x");
-    EXPECT_EQ(HandleUrlOrFileArgument("/tmp/VKR\tVKR://join=x", arg), 0);
+    EXPECT_EQ(HandleUrlOrFileArgument("/tmp/VKR\tVKR://join=x", arg), ARGUMENT_REFUSED);
     EXPECT_STREQ(LastShownMessage(), "Error: Path space not found");
     std::snprintf(arg, sizeof arg, "VKR://join=x");
-    EXPECT_EQ(HandleUrlOrFileArgument("VKR VKR://join=x", arg), 0);
+    EXPECT_EQ(HandleUrlOrFileArgument("VKR VKR://join=x", arg), ARGUMENT_REFUSED);
     EXPECT_STREQ(LastShownMessage(), "Error: VKR folder error");
     std::snprintf(arg, sizeof arg, "VKR://join=x");
-    EXPECT_EQ(HandleUrlOrFileArgument("/no/such/folder/VKR VKR://join=x", arg), 0);
+    EXPECT_EQ(HandleUrlOrFileArgument("/no/such/folder/VKR VKR://join=x", arg), ARGUMENT_REFUSED);
     EXPECT_STREQ(LastShownMessage(), "Error: Could not change to VKR folder");
 
     // Arguments that are not links or files of ours leave start-up to go on.
@@ -495,7 +503,7 @@ TEST(FileArgument, IsCheckedAndCopiedUnderItsPlainName) {
     };
     testutil::WriteBytes(in + std::string(70, 'n') + ".spr", FileBytes("VKRSPR", 251, 4));
     for (const Case& c : refusals) {
-        EXPECT_EQ(Open(c.file), 0) << c.file;
+        EXPECT_EQ(Open(c.file), ARGUMENT_REFUSED) << c.file;
         EXPECT_EQ(std::string(LastShownMessage()), c.message) << c.file;
     }
     EXPECT_TRUE(fs::is_empty(dir + "/data/setups"));
@@ -505,33 +513,33 @@ TEST(FileArgument, IsCheckedAndCopiedUnderItsPlainName) {
     std::vector<uint8_t> header = FileBytes("QXSETT", 251, 0);
     ASSERT_EQ(header.size(), 8u);
     testutil::WriteBytes(in + "seven.set", std::vector<uint8_t>(header.begin(), header.end() - 1));
-    EXPECT_EQ(Open(in + "seven.set"), 0);
+    EXPECT_EQ(Open(in + "seven.set"), ARGUMENT_REFUSED);
     EXPECT_EQ(std::string(LastShownMessage()), "Error: SET file is too short");
     testutil::WriteBytes(in + "XRA_header.set", header);
-    EXPECT_EQ(Open(in + "XRA_header.set"), 0);
-    EXPECT_EQ(std::string(LastShownMessage()), "Copied file: data\\setups\\XRA_header.set");
+    EXPECT_EQ(Open(in + "XRA_header.set"), ARGUMENT_DONE);
+    EXPECT_EQ(std::string(LastShownMessage()), "Copied file: data/setups/XRA_header.set");
     EXPECT_EQ(testutil::ReadBytes(dir + "/data/setups/XRA_header.set"), header);
     fs::remove(dir + "/data/setups/XRA_header.set");
 
     // A good setup lands in data/setups under its own name, whatever
     // folders the argument named.
     testutil::WriteBytes(in + "XRA_fast.set", FileBytes("QXSETT", 251, 112));
-    EXPECT_EQ(Open("\"" + dir + "/in/../in/deep/XRA_fast.set\""), 0);
-    EXPECT_EQ(std::string(LastShownMessage()), "Copied file: data\\setups\\XRA_fast.set");
+    EXPECT_EQ(Open("\"" + dir + "/in/../in/deep/XRA_fast.set\""), ARGUMENT_DONE);
+    EXPECT_EQ(std::string(LastShownMessage()), "Copied file: data/setups/XRA_fast.set");
     EXPECT_EQ(testutil::ReadBytes(dir + "/data/setups/XRA_fast.set"), FileBytes("QXSETT", 251, 112));
     EXPECT_EQ(fs::current_path(), fs::path(dir));
 
     // The same bytes again: nothing to do.
-    EXPECT_EQ(Open(in + "XRA_fast.set"), 0);
+    EXPECT_EQ(Open(in + "XRA_fast.set"), ARGUMENT_DONE);
     EXPECT_EQ(std::string(LastShownMessage()), "No need to save: The same file already exists");
     // Different bytes: asked; no keeps the old file, yes replaces it.
     testutil::WriteBytes(in + "XRA_fast.set", FileBytes("QXSETT", 250, 112));
-    EXPECT_EQ(Open(in + "XRA_fast.set"), 0);
+    EXPECT_EQ(Open(in + "XRA_fast.set"), ARGUMENT_DONE);
     EXPECT_EQ(std::string(LastShownMessage()),
               "A different file with the same name already exists: Overwrite the existing file?");
     EXPECT_EQ(testutil::ReadBytes(dir + "/data/setups/XRA_fast.set"), FileBytes("QXSETT", 251, 112));
     SetQuestionBoxAnswer(1);
-    EXPECT_EQ(Open(in + "XRA_fast.set"), 0);
+    EXPECT_EQ(Open(in + "XRA_fast.set"), ARGUMENT_DONE);
     EXPECT_EQ(testutil::ReadBytes(dir + "/data/setups/XRA_fast.set"), FileBytes("QXSETT", 250, 112));
     SetQuestionBoxAnswer(0);
 
@@ -593,7 +601,7 @@ TEST(HandOver, BetweenTwoProcesses) {
     ASSERT_TRUE(StartInstance(&p, dirA, "entry"));
     fs::current_path(dirB);
     EXPECT_FALSE(plat::HandOverInstanceRunning());  // another folder sees no instance
-    EXPECT_EQ(Open(dirB + "/My Replay.spr"), 0);
+    EXPECT_EQ(Open(dirB + "/My Replay.spr"), ARGUMENT_DONE);
     EXPECT_EQ(ShownMessageCount(), 0) << LastShownMessage();
     EXPECT_EQ(plat::WaitProcess(&p, 5000), 0);
     EXPECT_EQ(testutil::ReadText(dirA + "/received.txt"), "1 0 My Replay\n");
@@ -601,15 +609,15 @@ TEST(HandOver, BetweenTwoProcesses) {
 
     // Elsewhere it refuses, and says so.
     ASSERT_TRUE(StartInstance(&p, dirA, "busy"));
-    EXPECT_EQ(Open(dirB + "/My Replay.spr"), 0);
+    EXPECT_EQ(Open(dirB + "/My Replay.spr"), ARGUMENT_REFUSED);
     EXPECT_STREQ(LastShownMessage(), "Error: VKR is not in the entry screen");
     EXPECT_EQ(plat::WaitProcess(&p, 5000), 0);
     EXPECT_EQ(testutil::ReadText(dirA + "/received.txt"), "0 0 \n");
 
     // A setup is copied and the running instance rereads its setup lists.
     ASSERT_TRUE(StartInstance(&p, dirA, "busy"));
-    EXPECT_EQ(Open(dirB + "/XRA_b.set"), 0);
-    EXPECT_STREQ(LastShownMessage(), "Copied file: data\\setups\\XRA_b.set");
+    EXPECT_EQ(Open(dirB + "/XRA_b.set"), ARGUMENT_DONE);
+    EXPECT_STREQ(LastShownMessage(), "Copied file: data/setups/XRA_b.set");
     EXPECT_EQ(plat::WaitProcess(&p, 5000), 0);
     EXPECT_EQ(testutil::ReadText(dirA + "/received.txt"), "0 1 \n");
 
@@ -634,6 +642,13 @@ TEST(HandOver, OneListenerPerFolder) {
     ASSERT_TRUE(ListenForHandOver());
     EXPECT_TRUE(plat::HandOverInstanceRunning());
     EXPECT_FALSE(PollHandOverRequests());  // nothing waiting: returns at once
+    // The socket's name: the user id and the 64-bit FNV-1a hash of the
+    // folder's real path, as written down for other programs.
+    const std::string real = fs::canonical(".").string();
+    char name[96];
+    std::snprintf(name, sizeof name, "@vkr-handover-%u-%016llx", unsigned(getuid()),
+                  static_cast<unsigned long long>(testutil::Fnv1a(real.data(), real.size())));
+    EXPECT_NE(testutil::ReadText("/proc/net/unix").find(name), std::string::npos) << name;
     plat::HandOverStopListening();
     EXPECT_FALSE(plat::HandOverInstanceRunning());
 }

@@ -1,6 +1,8 @@
 #include "base/datafile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/services.h"
 #include "platform/files.h"
 #include "shell/messages.h"
 #include "shell/process.h"
@@ -303,6 +306,12 @@ TEST(DataFileWrite, ASecondWriterOfTheSameFileIsRefused) {
 
 TEST(DataFileWrite, FailedWritesAreReportedByClose) {
     if (!plat::PathExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    // The device is the whole machine's: another writer of it (a test
+    // beside this one, another program) may hold a lock on it, which does
+    // not refuse this one.
+    const int other = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    (void)flock(other, LOCK_EX | LOCK_NB);
     // A few bytes fail only when the buffer goes out at the close.
     DataFile f;
     ASSERT_TRUE(f.CreateWrite(nullptr, "/dev/full", "VKRTST", 1));
@@ -315,6 +324,7 @@ TEST(DataFileWrite, FailedWritesAreReportedByClose) {
     f.WriteBlock(big.data(), static_cast<uint32_t>(big.size()));
     EXPECT_TRUE(f.WriteFailed());
     EXPECT_FALSE(f.Close());
+    close(other);
 }
 
 TEST(DataFileWrite, WritersOnAStreamOpenForReadingFail) {
@@ -467,4 +477,13 @@ TEST(WholeFiles, FileTimesInMinutes) {
     uint32_t touched = GetFileTimeMinutes(dir.file("a_1.set").c_str());
     EXPECT_LE(touched, now);
     EXPECT_GE(touched + 1, now);
+}
+
+// A file named in a message is shown as the user types its path.
+TEST(DataFileMessages, APathInAMessageIsShownWithSlashes) {
+    ClearShownMessages();
+    ShowMessage2(nullptr, "File is corrupted :", "data\\wld\\velkorring.wld");
+    EXPECT_STREQ(LastShownMessage(), "File is corrupted : data/wld/velkorring.wld");
+    ShowMessage2(nullptr, "Could not open file :", nullptr);
+    EXPECT_STREQ(LastShownMessage(), "Could not open file : ");
 }

@@ -248,6 +248,28 @@ TEST_F(OptionsFile, ValuesAreBroughtIntoRange) {
         EXPECT_NEAR(c.value(), c.want, 1e-6) << c.line;
     }
 
+    // Ports kept as text: what is no port 1..65535 becomes the default and
+    // is not written back.
+    struct PortCase {
+        const char* line;
+        const char* game;
+        const char* server;
+    } const ports[] = {
+        {"Game Port abc\nServer Port 1234\n", "63392", "1234"},
+        {"Game Port 99999\nServer Port 0\n", "63392", "63392"},
+        {"Game Port 65535\nServer Port 12x4\n", "65535", "63392"},
+        {"Game Port \nServer Port -80\n", "63392", "63392"},
+    };
+    for (const PortCase& c : ports) {
+        ReadText(c.line);
+        EXPECT_STREQ(Options.gamePort, c.game) << c.line;
+        EXPECT_STREQ(Options.serverPort, c.server) << c.line;
+    }
+    ReadText("Game Port abc\n");
+    ASSERT_TRUE(WriteOptionsFile());
+    const std::vector<std::string> lines = WrittenLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Game Port 63392"), lines.end());
+
     // The first four choices of the graphics options: out of range, or
     // negative, become 0; the others are kept.
     ReadText("G3D_OPTIONS 2 3 2 6 9 -9 7\n");

@@ -4,8 +4,10 @@
 // to build it from altered car data.
 #include <unistd.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "car/car.h"
 #include "car/carcatalogue.h"
@@ -15,6 +17,7 @@
 #include "devices/controls.h"
 #include "race/gameview.h"
 #include "race/session.h"
+#include "support/datalinks.h"
 #include "support/testutil.h"
 
 namespace carfx {
@@ -25,13 +28,17 @@ inline void Prepare() {
     InitGripTable();
 }
 
-// Runs in the data root until it goes.
+// Runs in a folder that sees the generated data until it goes: the
+// process's own folder with the data linked in (support/datalinks.h), so
+// that what a test writes there (the path side data a view saves when it
+// leaves, replays, lap data) is its own and never the generated data other
+// tests read at the same time.
 class InDataRoot {
 public:
     InDataRoot() {
         char here[4096];
         home_ = getcwd(here, sizeof here) ? here : ".";
-        ok_ = chdir(testutil::DataRoot()) == 0;
+        ok_ = chdir(LinkedFolder().c_str()) == 0;
     }
     ~InDataRoot() {
         if (chdir(home_.c_str()) != 0) return;
@@ -39,6 +46,25 @@ public:
     bool ok() const { return ok_; }
 
 private:
+    // Made at the first use below the folder the process works in, and
+    // again should a test's folder that held it have gone.
+    static const std::string& LinkedFolder() {
+        static std::string folder;
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        if (folder.empty() || !fs::exists(fs::path(folder) / "data", ec)) {
+            folder = fs::absolute("data_root_" + std::to_string(getpid()), ec).string();
+            fs::create_directories(folder, ec);
+            char here[4096];
+            const std::string back = getcwd(here, sizeof here) ? here : ".";
+            if (chdir(folder.c_str()) == 0) {
+                testutil::LinkGeneratedData(testutil::DataRoot());
+                if (chdir(back.c_str()) != 0) folder.clear();
+            }
+        }
+        return folder;
+    }
+
     std::string home_;
     bool ok_ = false;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "car/car_fixture.h"
@@ -98,6 +99,78 @@ TEST(RemoteCar, RecordsLateOrStale) {
     EXPECT_EQ(car->recordState, 1);
     EXPECT_FALSE(car->collidable);
     EXPECT_NEAR(car->recordAge, 1.51f, 1e-5f);
+}
+
+// A peer's record that no car of the world could send: its position far
+// outside the world or more than 2^31 from the car's own, its speed or
+// angular momentum beyond any car's or not a number.
+TEST(RemoteCar, ARecordOutOfTheWorldsLimitsChangesNothing) {
+    auto car = Load("QPI");
+    ASSERT_TRUE(car);
+    car->MakeRemote();
+    car->referencePosition = FixVec{int32_t(1200) << 16, int32_t(-300) << 16, 1 << 16};
+    car->velocity = Vec3f{5.0f, 1.0f, 0.0f};
+    car->stepCounter = 500;
+    car->lastRecordStep = 480;
+    CarMovementRecord good;
+    car->WriteMovementRecord(&good);
+    auto put32 = [](CarMovementRecord& r, int at, uint32_t v) { std::memcpy(r.bytes + at, &v, 4); };
+    auto putFloat = [](CarMovementRecord& r, int at, float v) { std::memcpy(r.bytes + at, &v, 4); };
+    // Positions at bytes 12, 16, 20; speed at 36; angular momentum at 44.
+    struct Case {
+        const char* what;
+        int at;
+        bool isFloat;
+        uint32_t word;
+        float value;
+    } const cases[] = {
+        {"x 2^31 from the car's", 12, false, 0x80000000u, 0.0f},
+        {"y beyond 30 km", 16, false, uint32_t(30001) << 16, 0.0f},
+        {"z below -30 km", 20, false, uint32_t(-(int64_t(30001) << 16)), 0.0f},
+        {"32 km in a step", 36, true, 0, 3.3e6f},
+        {"faster than any car", 36, true, 0, 201.0f},
+        {"a negative speed", 36, true, 0, -1.0f},
+        {"a speed that is no number", 36, true, 0, std::nanf("")},
+        {"spinning beyond any car", 44, true, 0, 1e9f},
+    };
+    for (const Case& c : cases) {
+        CarMovementRecord bad = good;
+        if (c.isFloat)
+            putFloat(bad, c.at, c.value);
+        else
+            put32(bad, c.at, c.word);
+        EXPECT_FALSE(MovementRecordInLimits(&bad)) << c.what;
+        car->StepRemote(&bad, 490);
+        EXPECT_EQ(car->lastRecordStep, 480) << c.what;
+        EXPECT_EQ(car->referencePosition.x, int32_t(1200) << 16) << c.what;
+        EXPECT_EQ(car->referencePosition.z, 1 << 16) << c.what;
+        EXPECT_EQ(car->velocity.x, 5.0f) << c.what;
+    }
+    // At the limits a record is a car's.
+    CarMovementRecord edge = good;
+    putFloat(edge, 36, 200.0f);
+    put32(edge, 16, uint32_t(30000) << 16);
+    EXPECT_TRUE(MovementRecordInLimits(&edge));
+    car->StepRemote(&edge, 500);
+    EXPECT_EQ(car->lastRecordStep, 500);
+    EXPECT_EQ(car->referencePosition.y, int32_t(30000) << 16);
+}
+
+// The odometer counts on past the 32.8 km a 32-bit 16.16 count holds.
+TEST(RemoteCar, TheOdometerCountsPastThirtyThreeKilometres) {
+    CurrentRace = nullptr;
+    ClearImpactTables();
+    auto car = Load("CTU");
+    ASSERT_TRUE(car);
+    PhysicsObjectList list{};
+    list.Add(car.get());
+    for (int i = 0; i < 100; ++i) WorldPhysicsStep(&list, 0);
+    Drive(car.get());
+    car->odometer = (int64_t(32767) << 16) - 1;
+    for (int i = 0; i < 200; ++i) WorldPhysicsStep(&list, 0);
+    ASSERT_GT(car->speed, 3.0f);
+    EXPECT_GT(car->odometer, int64_t(32768) << 16);
+    EXPECT_LT(car->odometer, int64_t(32800) << 16);
 }
 
 TEST(RemoteCar, TheRecordsDirectionsRoundTripInAllThreeComponents) {

@@ -289,7 +289,7 @@ uint64_t ScriptedRun() {
         scene.list.Add(cars[i].get());
         Driver{cars[i].get()}.Start();
     }
-    uint64_t h = 1469598103934665603ull;
+    uint64_t h = testutil::kFnvStart;
     for (int step = 0; step < 600; ++step) {
         for (int i = 0; i < 4; ++i) {
             Car& c = *cars[i];

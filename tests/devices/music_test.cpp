@@ -259,10 +259,10 @@ TEST_F(MusicTest, MusicBufferIsRefilledAsItPlays) {
 
     ClearShownMessages();
     EXPECT_FALSE(PlayMusicFile("missing"));
-    EXPECT_EQ(std::string(LastShownMessage()), "Could not open file : " + dir.path() + "\\missing.ogg");
+    EXPECT_EQ(std::string(LastShownMessage()), "Could not open file : " + dir.path() + "/missing.ogg");
     ASSERT_TRUE(testutil::WriteText(dir.file("words.ogg"), "not music"));
     EXPECT_FALSE(PlayMusicFile("words"));
-    EXPECT_EQ(std::string(LastShownMessage()), "Music format not supported : " + dir.path() + "\\words.ogg");
+    EXPECT_EQ(std::string(LastShownMessage()), "Music format not supported : " + dir.path() + "/words.ogg");
 }
 
 TEST_F(MusicTest, RadioPlaysTheChannelsTracksInTurn) {

@@ -91,7 +91,7 @@ TEST_F(ProfileFiles, CorruptProfileIsRefusedAndChangesNothing) {
         ClearShownMessages();
         EXPECT_FALSE(LoadControls("bad"));
         EXPECT_EQ(std::memcmp(&before, &Controls, sizeof Controls), 0);
-        EXPECT_STREQ(LastShownMessage(), "File is corrupted : data\\misc\\bad.con");
+        EXPECT_STREQ(LastShownMessage(), "File is corrupted : data/misc/bad.con");
     }
     // A file of another format and a missing file.
     ASSERT_TRUE(testutil::WriteText(Path("bad", ".con"), "VKRCFG\x00\x01 settings"));

@@ -116,6 +116,7 @@ protected:
 
 TEST_F(NetFlow, EmergencySendAtTheBundleLimit) {
     const Bytes big(244, 0);
+    Session.multiplayer = true;  // a host with no guest admitted yet
     QueueGamePacket(kReady.data(), 4);
     EXPECT_EQ(OutgoingBundle[0], 11);
     ClearShownMessages();
@@ -135,6 +136,33 @@ TEST_F(NetFlow, EmergencySendAtTheBundleLimit) {
     Session.mprPlayback = true;
     QueueGamePacket(kReady.data(), 4);
     EXPECT_EQ(BundleMessageCount(), 1);
+}
+
+TEST_F(NetFlow, ASinglePlayerStepOfMoreThanABundlePlaysWholeAtItsStepWithoutEmergencySend) {
+    // 32 cars setting off at the green light: 32 race events of 16 bytes,
+    // twice what a bundle holds.
+    ClearShownMessages();
+    for (int i = 0; i < 32; ++i) {
+        Bytes event(16, 0);
+        event[0] = 0x5C;
+        event[1] = uint8_t(i + 1);
+        QueueGamePacket(event.data(), 16);
+    }
+    const Bytes tail = {MP_WIND, 3, 0, 0};
+    QueueGamePacket(tail.data(), 4);
+    EXPECT_EQ(CountMessages("Emergency send"), 0);
+    EXPECT_EQ(Flow.steps, 0) << "no step closed before the step's end";
+    NetTime = 1;
+    FlushOutgoingBundle();
+    EXPECT_EQ(Flow.steps, 1);
+    PlayAll();
+    ASSERT_EQ(g_played.size(), 33u);
+    for (size_t i = 0; i < g_played.size(); ++i) {
+        EXPECT_EQ(g_played[i].step, 0) << i;
+        EXPECT_EQ(g_played[i].index, 0) << "the host's own, " << i;
+        if (i < 32) EXPECT_EQ(g_played[i].packet[1], i + 1) << "in the order queued";
+    }
+    EXPECT_EQ(g_played.back().packet, tail);
 }
 
 TEST_F(NetFlow, SinglePlayerMessagesPlayAtTheirStepInOrder) {

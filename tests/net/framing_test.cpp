@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <vector>
 
@@ -82,6 +83,26 @@ TEST_F(Framing, SplitFramesWaitAndJoinedFramesAllArrive) {
     EXPECT_EQ(g_seen.size(), 4u);
     EXPECT_EQ(r->socket, plat::NO_SOCKET);
     EXPECT_EQ(r->sendBuffer.capacity, 0);
+}
+
+TEST_F(Framing, APeersLastFrameAndItsCloseAreTakenInOneReceive) {
+    Listener l;
+    AdmittedPeer p;
+    Admit(l, &p, 2);
+    ConnRecord* r = &ConnTable.records[p.position];
+    SendAll(p.far, {3, 'b', 'y', 'e'});
+    plat::CloseSocket(p.far);
+    p.far = plat::NO_SOCKET;
+    // Both the frame and the end of the stream are here.
+    ASSERT_TRUE(WaitUntil([&] {
+        pollfd fd{r->socket, POLLRDHUP, 0};
+        return poll(&fd, 1, 0) == 1 && (fd.revents & POLLRDHUP);
+    }));
+    ConnRecord::Receive(r, Collect);
+    ASSERT_EQ(g_seen.size(), 1u);
+    EXPECT_EQ(g_seen[0].connection, 2);
+    EXPECT_EQ(g_seen[0].payload, (std::vector<uint8_t>{'b', 'y', 'e'}));
+    EXPECT_EQ(r->socket, plat::NO_SOCKET) << "closed in the same receive";
 }
 
 TEST_F(Framing, HandlerClosingItsConnectionStopsTheCutter) {
@@ -172,6 +193,18 @@ TEST_F(Framing, SendBufferLimitsAtTheirBoundaries) {
     EXPECT_EQ(TcpSendBuffer::Append(&b, bytes.data(), 1, false, "TCP ERROR :"), 0);
     EXPECT_EQ(b.used, SEND_LIMIT_DEXLINK);
     EXPECT_EQ(b.errorCell, SEND_CELL_DEXLINK_LIMIT);
+    // Refused only when both pass: the whole buffer past 16384 with few
+    // Dexlink bytes of its own still takes them.
+    TcpSendBuffer::Free(&b);
+    ASSERT_TRUE(TcpSendBuffer::Init(&b));
+    CurrentSendClass = SEND_NORMAL;
+    EXPECT_EQ(TcpSendBuffer::Append(&b, bytes.data(), 16000, false, "TCP ERROR :"), 0);
+    CurrentSendClass = SEND_DEXLINK;
+    ClearShownMessages();
+    EXPECT_EQ(TcpSendBuffer::Append(&b, bytes.data(), 1000, false, "TCP ERROR :"), 0);
+    EXPECT_EQ(b.used, 17000) << "17000 in all, 1000 of them Dexlink's";
+    EXPECT_EQ(CountMessages("DEXLINK LIMIT"), 0);
+    EXPECT_EQ(b.classes[16999], SEND_DEXLINK);
     TcpSendBuffer::Free(&b);
     ASSERT_TRUE(TcpSendBuffer::Init(&b));
     CurrentSendClass = SEND_NORMAL;

@@ -223,6 +223,51 @@ TEST_F(GamePacketTest, ARefusedGuestMessageStopsItsListAndRemovesTheGuest) {
     EXPECT_EQ(Handle(1, joined), 1);
 }
 
+// A guest's car sound values pass the host's check and the play of its
+// list: the guest stays, its car takes the values (the first at most 5).
+TEST_F(GamePacketTest, AGuestsCarSoundValuesAreTakenAndTheGuestStays) {
+    ThreeConnections();
+    GameMode = GAME_LIVE;
+    ClearShownMessages();
+    const Bytes list = {4, MP_CAR_SOUND, 3, 0, 0, 4, MP_CAR_SOUND_FLAG, 7, 0, 0, 4, MP_CAR_SOUND, 9, 0, 0};
+    ConnInfo& guest = Session.connections[2];
+    ASSERT_EQ(CheckReceivedBundle(&guest, 1, int(list.size()), list.data()), 0);
+    ProcessMessageList(&guest, 2, 10, list.data());
+    EXPECT_EQ(guest.messagesRefused, 0);
+    EXPECT_EQ(guest.leaveReason, 0);
+    EXPECT_FALSE(Shown("Bad Packet")) << LastShownMessage();
+    EXPECT_EQ(race->players[2].car->session.soundValue, 3);
+    EXPECT_EQ(race->players[2].car->session.soundValue2, 1);
+    ProcessMessageList(&guest, 2, 5, list.data() + 10);
+    EXPECT_EQ(race->players[2].car->session.soundValue, 5) << "held at the highest value";
+    EXPECT_EQ(race->players[1].car->session.soundValue, 0) << "the other guest's car is untouched";
+}
+
+// The host's ready list of a session being set up names the ready flag of
+// each of its connections; the places behind them are no connection's.
+TEST_F(GamePacketTest, AReadyListSetsOnlyTheConnectionsItLists) {
+    ThreeConnections();
+    GameMode = GAME_SETUP;
+    Session.connections[0].ready = 0;
+    Session.connections[1].ready = 1;
+    Session.connections[2].ready = 0;
+    Session.connections[3].ready = 0;
+    Session.connections[4].ready = 1;
+    Bytes list = Packet({MP_SESSION_VOTES, 0}, 52);
+    list[4] = 1;  // the host
+    list[5] = 0;  // guest one
+    list[6] = 1;  // guest two
+    list[7] = 1;  // no connection
+    list[8] = 0;  // no connection
+    EXPECT_EQ(Handle(0, list), 0);
+    EXPECT_EQ(Session.connections[0].ready, 1);
+    EXPECT_EQ(Session.connections[1].ready, 0);
+    EXPECT_EQ(Session.connections[2].ready, 1);
+    EXPECT_EQ(Session.connections[3].ready, 0) << "not listed";
+    EXPECT_EQ(Session.connections[4].ready, 1) << "not listed";
+    EXPECT_EQ(GameMode, GAME_SETUP) << "guest one is not ready: no start";
+}
+
 TEST_F(GamePacketTest, HostOnlyAndAdminOnlyTypes) {
     ThreeConnections();
     GameMode = GAME_LIVE;

@@ -11,9 +11,10 @@
 
 namespace {
 
-// The lights (9 s) and some 50 s of racing: the cars go up through their
-// gears and meet the first bends.
-constexpr uint32_t kRecordedSteps = 6000;
+// The lights (9 s) and some 20 s of racing: the cars go up through their
+// gears into fourth (by step 1800) and shift down for the first bend (by
+// step 2450); no longer, so that the recording and its playback stay short.
+constexpr uint32_t kRecordedSteps = 3000;
 constexpr const char* kRecorded = "data/spr/temp_spr.spr";
 
 // The computer driver's shifts are presses of the car's shift inputs: the

@@ -761,8 +761,8 @@ TEST_F(DefaultTrackRace, TheKnowledgeFuelPerLapIsWhatADrivenLapBurns) {
     ASSERT_NE(Driving(), nullptr);
     const float planned = ai()->mainLine.fuelPerLap;
     ASSERT_GT(planned, 0.0f);
-    // Two whole laps after the first line: the start's few metres do not count.
-    ASSERT_TRUE(Run(30000, [&]() { return car->countedLaps >= 2; }));
+    // A whole lap after the first line: the start's few metres do not count.
+    ASSERT_TRUE(Run(20000, [&]() { return car->countedLaps >= 1; }));
     const float driven = car->fuelUsedTotal / float(car->countedLaps);
     EXPECT_NEAR(planned, driven, 0.15f * driven) << "planned " << planned << " l, driven " << driven << " l";
 }

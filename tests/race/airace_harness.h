@@ -31,6 +31,7 @@
 #include "race/car_access.h"
 #include "race/gameview.h"
 #include "race/session.h"
+#include "race/spreplay.h"
 #include "shell/mainloop.h"
 #include "world/world.h"
 
@@ -52,8 +53,9 @@ struct Setup {
     // The drivers are stepped by the harness, each one timed, in place of
     // the game view's own call; one simulation step per frame (frameMs 10).
     bool timeDrivers = false;
-    // The shared random value the race starts from (start delays, wind);
-    // negative: whatever the process left it at.
+    // The seed of every random source the race draws from (start delay,
+    // wind, the drivers' reaction and pit-start delays); negative:
+    // whatever the process left them at.
     int32_t seed = -1;
     // The session lets a car be put back onto the road (a computer driver
     // held in a gravel trap is).
@@ -114,7 +116,7 @@ public:
         ResetLocalSession();
         if (setup.resetsAllowed) Session.sessionFlags |= kSessionResetsAllowed;
         ClearImpactTables();
-        if (setup.seed >= 0) SharedRandom = static_cast<uint16_t>(setup.seed);
+        if (setup.seed >= 0) SetRaceRandomSeed(static_cast<uint32_t>(setup.seed));
         race_->laps = static_cast<uint8_t>(setup.laps);
         SetSessionTrack("velkorring", 1, 0, 0);
         const uint32_t mask = FindCarGroupMask(setup.carGroup);

@@ -23,6 +23,7 @@
 #include "race/car_access.h"
 #include "race/gameview.h"
 #include "race/session.h"
+#include "race/spreplay.h"
 #include "shell/mainloop.h"
 #include "support/session_helpers.h"
 #include "traffic_cars.h"
@@ -548,7 +549,7 @@ struct Entry {
 // frame.
 class TrafficRace {
 public:
-    TrafficRace(const std::vector<Entry>& entries, int laps, uint16_t seed = 1)
+    TrafficRace(const std::vector<Entry>& entries, int laps, uint32_t seed)
         : track("velkorring", "VE", 1) {
         carfx::Prepare();
         if (!track.opened) return;
@@ -558,9 +559,9 @@ public:
         CurrentRace = race.get();
         ResetLocalSession();
         ClearImpactTables();
-        // The start delays draw from the shared random number: the same
-        // draws in every run, whatever ran before.
-        SharedRandom = seed;
+        // The start delays and the drivers' reaction delays draw from the
+        // seed: the same draws in every run, whatever ran before.
+        SetRaceRandomSeed(seed);
         race->laps = uint8_t(laps);
         SetSessionTrack("velkorring", 1, 0, 0);
         for (size_t i = 0; i < entries.size(); ++i) {
@@ -648,54 +649,67 @@ public:
     float travelled[RACE_PLAYER_SLOTS] = {};  // metres driven
 };
 
-TEST(AITraffic, FasterDriverOvertakesWithoutContact) {
-    // The quick driver starts right behind the slow one in the same car, two
-    // grid places back in the same column; each seed gives other reaction
-    // times at the lights.
-    for (uint16_t seed : {1, 2}) {
-        TrafficRace r({{0, 0, 0}, {0, 4, 2}}, 3, seed);
-        ASSERT_TRUE(r.ready);
-        // Done once the quick car has led for 10 s, or after its second lap.
-        constexpr int kLeadSteps = 1000;
-        int behindAt = -1, passedAt = -1;
-        r.Run(40000, [&](int step) {
-            if (r.Leader() != 1) passedAt = -1;
-            if (r.Leader() == 0 && r.CarOf(1)->speed > 20.0f && behindAt < 0) behindAt = step;
-            if (r.Leader() == 1 && passedAt < 0) passedAt = step;
-            return (passedAt >= 0 && step - passedAt >= kLeadSteps) || r.race->players[1].race.laps >= 2;
-        });
-        EXPECT_GE(behindAt, 0) << "seed " << seed << ": behind once up to speed";
-        EXPECT_GT(passedAt, behindAt) << "seed " << seed << ": ahead from then on";
-        EXPECT_EQ(r.Leader(), 1) << "seed " << seed;
-        EXPECT_LT(r.race->players[1].race.laps, 2) << "seed " << seed << ": within two laps";
-        EXPECT_EQ(r.impacts, 0) << "seed " << seed << ": first contact at step " << r.firstContactStep;
+// The quick driver starts right behind the slow one in the same car, two
+// grid places back in the same column; each seed gives other reaction
+// times at the lights. One race a test, so that each ends on its own time.
+class FasterDriver : public ::testing::TestWithParam<uint32_t> {};
+
+TEST_P(FasterDriver, OvertakesWithoutContact) {
+    const uint32_t seed = GetParam();
+    TrafficRace r({{0, 0, 0}, {0, 4, 2}}, 3, seed);
+    ASSERT_TRUE(r.ready);
+    // Done once the quick car has led for 10 s, or after its second lap.
+    constexpr int kLeadSteps = 1000;
+    int behindAt = -1, passedAt = -1;
+    r.Run(40000, [&](int step) {
+        if (r.Leader() != 1) passedAt = -1;
+        if (r.Leader() == 0 && r.CarOf(1)->speed > 20.0f && behindAt < 0) behindAt = step;
+        if (r.Leader() == 1 && passedAt < 0) passedAt = step;
+        return (passedAt >= 0 && step - passedAt >= kLeadSteps) || r.race->players[1].race.laps >= 2;
+    });
+    EXPECT_GE(behindAt, 0) << "behind once up to speed";
+    EXPECT_GT(passedAt, behindAt) << "ahead from then on";
+    EXPECT_EQ(r.Leader(), 1);
+    EXPECT_LT(r.race->players[1].race.laps, 2) << "within two laps";
+    EXPECT_EQ(r.impacts, 0) << "first contact at step " << r.firstContactStep;
+}
+
+INSTANTIATE_TEST_SUITE_P(AITraffic, FasterDriver, ::testing::Values(0x3B680001u, 0xDB560002u),
+                         [](const ::testing::TestParamInfo<uint32_t>& info) {
+                             return "Seed" + std::to_string(info.index + 1);
+                         });
+
+struct Grid {
+    const char* what;
+    std::vector<Entry> cars;
+    uint32_t seed;
+};
+void PrintTo(const Grid& g, std::ostream* os) { *os << g.what; }
+
+class FirstCorners : public ::testing::TestWithParam<Grid> {};
+
+// 60 s: the lights, then off the grid, through turns 1 to 3 and onto the
+// back straight, four cars without a touch.
+TEST_P(FirstCorners, FourCarsFromTheGridWithoutContact) {
+    const Grid& g = GetParam();
+    TrafficRace r(g.cars, 3, g.seed);
+    ASSERT_TRUE(r.ready);
+    r.Run(6000, [](int) { return false; });
+    EXPECT_EQ(r.impacts, 0) << "first contact at step " << r.firstContactStep;
+    EXPECT_EQ(r.touches, 0) << "first contact at step " << r.firstContactStep;
+    for (int i = 0; i < 4; ++i) {
+        const AIDriver* ai = r.race->players[i].ai;
+        ASSERT_NE(ai, nullptr);
+        EXPECT_EQ(ai->state, uint32_t(AI_DRIVING)) << "car " << i;
+        EXPECT_GT(r.CarOf(i)->speed, 10.0f) << "car " << i;
+        EXPECT_GT(r.travelled[i], 1200.0f) << "car " << i;
     }
 }
 
-TEST(AITraffic, FourCarsThroughTheFirstCornersFromTheGrid) {
-    struct Grid {
-        const char* what;
-        std::vector<Entry> cars;
-    } grids[] = {
-        {"in the order of pace", {{0, 4}, {0, 3}, {0, 2}, {0, 1}}},
-        {"quicker cars behind slower ones", {{0, 2}, {0, 3}, {0, 1}, {0, 4}}},
-    };
-    for (const Grid& g : grids) {
-        TrafficRace r(g.cars, 3);
-        ASSERT_TRUE(r.ready) << g.what;
-        // 60 s: the lights, then off the grid, through turns 1 to 3 and onto
-        // the back straight.
-        r.Run(6000, [](int) { return false; });
-        EXPECT_EQ(r.impacts, 0) << g.what << ": first contact at step " << r.firstContactStep;
-        EXPECT_EQ(r.touches, 0) << g.what << ": first contact at step " << r.firstContactStep;
-        for (int i = 0; i < 4; ++i) {
-            const AIDriver* ai = r.race->players[i].ai;
-            ASSERT_NE(ai, nullptr) << g.what;
-            EXPECT_EQ(ai->state, uint32_t(AI_DRIVING)) << g.what << ", car " << i;
-            EXPECT_GT(r.CarOf(i)->speed, 10.0f) << g.what << ", car " << i;
-            EXPECT_GT(r.travelled[i], 1200.0f) << g.what << ", car " << i;
-        }
-    }
-}
+INSTANTIATE_TEST_SUITE_P(
+    AITraffic, FirstCorners,
+    ::testing::Values(Grid{"InTheOrderOfPace", {{0, 4}, {0, 3}, {0, 2}, {0, 1}}, 0x3B680001u},
+                      Grid{"QuickerCarsBehindSlowerOnes", {{0, 2}, {0, 3}, {0, 1}, {0, 4}}, 0x6B6C0001u}),
+    [](const ::testing::TestParamInfo<Grid>& info) { return std::string(info.param.what); });
 
 }  // namespace

@@ -148,7 +148,6 @@ protected:
             GameView::RequestLeave();
             CurrentGameView->Frame();
         }
-        if (CurrentRace != race.get()) race.release();  // a replay viewer freed it
         if (race) race->FreePlayerObjects();
         CurrentRace = nullptr;
         CurrentWorld = nullptr;
@@ -173,7 +172,7 @@ protected:
     }
     GameView* Create(void* owner = nullptr, int kind = GAME_VIEW_NORMAL) {
         carfx::InDataRoot root;  // the car data
-        GameMode = kind == GAME_VIEW_REPLAY_VIEWER ? GAME_REPLAY : GAME_LIVE;
+        GameMode = GAME_LIVE;
         return GameView::Create(owner, kind, 0);
     }
     // Frames of 20 ms (two steps each).
@@ -463,9 +462,21 @@ TEST_F(GameActions, OnlyASessionOfThirtySecondsIsSavedOnItsOwn) {
 
 TEST_F(GameActions, LeavingAReplayViewerFreesItsRace) {
     AddPlayer("me", 1);
-    GameView* v = Create(nullptr, GAME_VIEW_REPLAY_VIEWER);
+    GameView* v;
+    {
+        carfx::InDataRoot root;
+        GameMode = GAME_LIVE;
+        v = GameView::CreateReplayViewer(nullptr, std::move(race), 0);
+    }
     ASSERT_NE(v, nullptr);
+    EXPECT_EQ(race, nullptr) << "the viewer took the race";
     EXPECT_EQ(v->replayViewer, 1);
+    // A second viewer while one runs is refused, and the race it was given
+    // goes with the refusal (the sanitizers see a leak otherwise).
+    std::unique_ptr<RaceSession> other(new RaceSession);
+    other->Reset();
+    EXPECT_EQ(GameView::CreateReplayViewer(nullptr, std::move(other), 0), nullptr);
+    EXPECT_NE(CurrentRace, nullptr) << "the running viewer's race stays";
     GameView::RequestLeave();
     v->Frame();
     EXPECT_EQ(CurrentGameView, nullptr);

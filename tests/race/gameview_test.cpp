@@ -387,10 +387,12 @@ TEST_F(GameViewTest, TheViewStartsOnTheTrackAndAReplayViewerDropsItsPanelsOnlyAb
     ViewMode = 3;
     carfx::InDataRoot root;
     GameMode = GAME_LIVE;
-    GameView* v = GameView::Create(nullptr, GAME_VIEW_REPLAY_VIEWER, 0);
+    RaceSession* viewed = race.get();
+    GameView* v = GameView::CreateReplayViewer(nullptr, std::move(race), 0);
     ASSERT_NE(v, nullptr);
+    EXPECT_EQ(CurrentRace, viewed);
     EXPECT_EQ(ViewMode, 2);
-    EXPECT_EQ(v->viewedCar, race->players[0].car) << "the first local computer driver";
+    EXPECT_EQ(v->viewedCar, viewed->players[0].car) << "the first local computer driver";
     EXPECT_EQ(GameViewPartsStandIn.scriptRuns, 0) << "computer drivers run no car script";
     struct Case {
         int panel, after;
@@ -400,11 +402,10 @@ TEST_F(GameViewTest, TheViewStartsOnTheTrackAndAReplayViewerDropsItsPanelsOnlyAb
         Frame(20);
         EXPECT_EQ(HudPanelChoice(), c.after) << c.panel;
     }
-    // The replay viewer takes its race with it: the fixture's goes.
+    // The replay viewer takes its race with it.
     GameView::RequestLeave();
     v->Frame();
     ASSERT_EQ(CurrentRace, nullptr);
-    (void)race.release();
     race.reset(new RaceSession);
     race->Reset();
     CurrentRace = race.get();

@@ -159,11 +159,43 @@ TEST_F(HotLapCheck, CopiesThatMustNotVerifyEndWithTheirCodes) {
         EXPECT_EQ(CurrentRace, nullptr);
         EXPECT_EQ(CurrentWorld, nullptr);
     }
-    EXPECT_EQ(VerifyHotLapReplay("missing", HLVC_LAP_DATA_NAME, nullptr), HLVC_NO_FILE);
     // A name that reaches outside the replay folder is no replay's.
     WriteAll("outside.spr", original);
     for (const char* name : {"../../outside", "..\\..\\outside", "/tmp/x"})
         EXPECT_EQ(VerifyHotLapReplay(name, HLVC_LAP_DATA_NAME, nullptr), HLVC_NO_FILE) << name;
+}
+
+// What is wrong with a file that cannot be checked is said, not taken for
+// an obsolete replay.
+TEST_F(HotLapCheck, AFileThatIsNoReplayNamesWhatIsWrong) {
+    Bytes garbage(600);
+    for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = uint8_t(i * 37 + 11);
+    const size_t half = SPR_RECORDS_OFFSET + (original.size() - SPR_RECORDS_OFFSET) / 5;
+    const struct {
+        const char* name;
+        Bytes file;
+        int code;
+        const char* problem;
+    } cases[] = {
+        {"garbage", garbage, HLVC_OBSOLETE, "data/spr/garbage.spr: File failed header check"},
+        {"empty", Bytes(), HLVC_OBSOLETE, "data/spr/empty.spr: the file is empty"},
+        {"header", Bytes(original.begin(), original.begin() + 40), HLVC_OBSOLETE,
+         "data/spr/header.spr: Unexpected end of file"},
+        {"stream", Bytes(original.begin(), original.begin() + long(half)), HLVC_OBSOLETE,
+         "data/spr/stream.spr: Unexpected end of file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HotLapReport report{};
+        EXPECT_EQ(Verify(c.name, c.file, &report), c.code);
+        EXPECT_STREQ(report.problem, c.problem);
+    }
+    HotLapReport report{};
+    EXPECT_EQ(VerifyHotLapReplay("missing", HLVC_LAP_DATA_NAME, &report), HLVC_NO_FILE);
+    EXPECT_STREQ(report.problem, "data/spr/missing.spr: no such file");
+    fs::create_directories("data/spr/folder.spr");
+    EXPECT_EQ(VerifyHotLapReplay("folder", HLVC_LAP_DATA_NAME, &report), HLVC_NO_FILE);
+    EXPECT_STREQ(report.problem, "data/spr/folder.spr: a folder, not a file");
 }
 
 }  // namespace

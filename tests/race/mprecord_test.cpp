@@ -78,12 +78,13 @@ protected:
     // A fresh race of a live session: hosted here, or joined (own
     // connection 1).
     void NewSession(bool guest = false) {
-        if (race) race->FreePlayerObjects();
-        race.reset(new RaceSession);
+        if (ownRace) ownRace->FreePlayerObjects();
+        ownRace.reset(new RaceSession);
+        race = ownRace.get();
         race->Reset();
         race->laps = 1;
         std::strcpy(race->trackName, "velkorring");
-        CurrentRace = race.get();
+        CurrentRace = race;
         track.world->ResetStartLights(nullptr);
         ResetLocalSession();
         if (guest)
@@ -165,11 +166,14 @@ protected:
         if (!CurrentGameView) return;
         GameView::RequestLeave();
         CurrentGameView->Frame();
-        if (race && CurrentRace != race.get()) (void)race.release();
+        if (!ownRace) race = nullptr;  // a replay viewer freed it
     }
 
     trackfix::LoadedTrack track;
-    std::unique_ptr<RaceSession> race;
+    // The fixture's race, and the race the tests use: a replay viewer is
+    // given ownRace and frees it when it leaves.
+    std::unique_ptr<RaceSession> ownRace;
+    RaceSession* race = nullptr;
     int32_t savedAutoSave = 1;
 };
 
@@ -197,7 +201,7 @@ TEST_F(MprRecord, HostSessionRecordsFromItsStartAndTheAutomaticSavePlaysBackWith
     {
         carfx::InDataRoot root;
         GameMode = GAME_LIVE;
-        ASSERT_NE(GameView::Create(nullptr, GAME_VIEW_REPLAY_VIEWER, MprStartValue()), nullptr);
+        ASSERT_NE(GameView::CreateReplayViewer(nullptr, std::move(ownRace), MprStartValue()), nullptr);
     }
     EXPECT_FALSE(MprRecording()) << "a replay being played is not recorded";
     ASSERT_EQ(race->playerCount, 2);

@@ -110,14 +110,15 @@ protected:
 
     // A replay viewer owns its race and frees it when it leaves.
     void ForgetFreedRace() {
-        if (race && CurrentRace != race.get()) (void)race.release();
+        if (!ownRace && !CurrentGameView) race = nullptr;
     }
 
     void FreshRace() {
-        if (race) race->FreePlayerObjects();
-        race.reset(new RaceSession);
+        if (ownRace) ownRace->FreePlayerObjects();
+        ownRace.reset(new RaceSession);
+        race = ownRace.get();
         race->Reset();
-        CurrentRace = race.get();
+        CurrentRace = race;
         std::strcpy(race->trackName, "velkorring");  // the track table's first
         ResetLocalSession();
         SteeringInputMode = 1;
@@ -219,9 +220,12 @@ protected:
         {
             carfx::InDataRoot root;
             GameMode = GAME_LIVE;
-            view = GameView::Create(nullptr, GAME_VIEW_REPLAY_VIEWER, MprStartValue());
+            view = GameView::CreateReplayViewer(nullptr, std::move(ownRace), MprStartValue());
         }
-        if (view) view->leaveAtReplayEnd = 1;
+        if (view)
+            view->leaveAtReplayEnd = 1;
+        else
+            race = nullptr;  // freed with the refusal
         return view;
     }
 
@@ -235,7 +239,10 @@ protected:
     std::vector<uint8_t> State(int i) const { return CarState(race->players[i].car); }
 
     std::unique_ptr<trackfix::LoadedTrack> track;
-    std::unique_ptr<RaceSession> race;
+    // The fixture's race, and the race the tests use: a replay viewer is
+    // given ownRace and frees it when it leaves.
+    std::unique_ptr<RaceSession> ownRace;
+    RaceSession* race = nullptr;
     const char* openError = nullptr;
 };
 

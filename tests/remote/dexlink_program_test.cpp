@@ -16,6 +16,7 @@
 
 #include "dexlink_client.h"
 #include "shell/program_fixture.h"
+#include "support/datalinks.h"
 #include "support/testutil.h"
 
 namespace fs = std::filesystem;
@@ -28,12 +29,12 @@ class Program : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = fs::absolute(temp.path()).string();
-        std::error_code ec;
-        fs::create_directories(dir + "/data/spr", ec);
-        fs::create_directories(dir + "/data/raf", ec);
-        for (const fs::directory_entry& e : fs::directory_iterator(fs::path(testutil::DataRoot()) / "data", ec))
-            if (e.path().filename() != "spr" && e.path().filename() != "raf")
-                fs::create_symlink(e.path(), fs::path(dir) / "data" / e.path().filename(), ec);
+        // What the program writes (path side data, views) stays this
+        // folder's own.
+        const fs::path back = fs::current_path();
+        fs::current_path(dir);
+        testutil::LinkGeneratedData(testutil::DataRoot());
+        fs::current_path(back);
         port = testutil::FreePort();
         ASSERT_NE(port, 0);
     }

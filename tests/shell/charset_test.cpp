@@ -184,6 +184,47 @@ TEST_F(Charset, RefusedFilesNameTheFaultAndChangeNothing) {
     EXPECT_EQ(CharacterSet.codePages.size(), 1u);
 }
 
+TEST_F(Charset, AFileWithoutExtraPagesLoads) {
+    Faults f;
+    f.leadByte = -1;  // no lead byte: no code page names an extra page
+    f.extraCount = 0;
+    f.extraStored = 0;
+    const char* error = nullptr;
+    ASSERT_TRUE(ReadFromMemory(SmallCharset(f), &error)) << error;
+    EXPECT_TRUE(CharacterSet.extraPages.empty());
+    EXPECT_EQ(CodePageAt(0)->Entry('A').glyph, 'A' - 32);
+    EXPECT_EQ(CodePageAt(0)->Entry(0x81).flags & CP_LEAD_EXTRA, 0);
+}
+
+// The small file's glyph 0: points (0,0), (2,0), (0,3); segment A runs
+// (0,0)-(2,0), segment B (2,0)-(0,3), both taken forwards by flag B. Worked
+// out by hand: A's ends (0,0) and (2,0) (swapped when A is taken backwards),
+// B's ends (0,3) and (2,0); the spine runs between the pair that lies closer.
+TEST_F(Charset, StrokeSpineReadFromTheFileIsTheOneWorkedOutByHand) {
+    struct Case {
+        int flagA;
+        Vec2f start, end, d0;
+    } const cases[] = {
+        {1, {2, 0}, {2, 0}, {2, 0}},   // (0,0)-(0,3) is 3 long, (2,0)-(2,0) nothing
+        {0, {0, 0}, {2, 0}, {-2, 0}},  // backwards: (2,0)-(0,3) against (0,0)-(2,0)
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flagA);
+        Faults f;
+        f.strokeFlag = c.flagA;
+        ASSERT_TRUE(ReadFromMemory(SmallCharset(f), nullptr));
+        const GlyphStroke& k = CharacterSet.glyphs[0].strokes[0];
+        EXPECT_NEAR(k.start.x, c.start.x, 1e-5f);
+        EXPECT_NEAR(k.start.y, c.start.y, 1e-5f);
+        EXPECT_NEAR(k.end.x, c.end.x, 1e-5f);
+        EXPECT_NEAR(k.end.y, c.end.y, 1e-5f);
+        EXPECT_NEAR(k.d0.x, c.d0.x, 1e-5f);
+        EXPECT_NEAR(k.d0.y, c.d0.y, 1e-5f);
+        EXPECT_NEAR(k.d1.x, 2.0f, 1e-5f);  // B's length along -B: (2,-3)
+        EXPECT_NEAR(k.d1.y, -3.0f, 1e-5f);
+    }
+}
+
 TEST_F(Charset, VersionsOtherThan251AndMissingFilesAreRefused) {
     testutil::TempDir d;
     for (int version : {250, 252}) {

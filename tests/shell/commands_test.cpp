@@ -23,6 +23,7 @@
 #include "race/race_fixture.h"
 #include "race/session.h"
 #include "race/viewfiles.h"
+#include "scene/hud.h"
 #include "shell/command_services_standin.h"
 #include "shell/commands.h"
 #include "shell/handover.h"
@@ -142,8 +143,8 @@ TEST_F(Commands, WordsChangeTheirSettingsOrAnswerWithTheirError) {
         {"/wheel_turn 10", "", [&] { return S.wheelTurn == 90.0f; }},
         {"/converge_l 45", "", [&] { return std::fabs(S.convergence[0] - 30 * kPi / 180) < 1e-6f; }},
         {"/showmouse yes", "", [] { return Options.showMouse == 1; }},
-        {"/hidetext yes", "", [&] { return S.hudMode == 0; }},
-        {"/hidetext maybe", "Parameter is not valid", [&] { return S.hudMode == 0; }},
+        {"/hidetext yes", "", [] { return HudMode == 0; }},
+        {"/hidetext maybe", "Parameter is not valid", [] { return HudMode == 0; }},
         {"/shifter sequential", "", [&] { return S.carOptionsChanged == 1; }},
         {"/siren fast", "Driver is not in race", nullptr},
         {"/sp", "Command is for entry screen only", [] { return LocalRaceScreen() == nullptr; }},

@@ -6,26 +6,12 @@
 #include <memory>
 
 #include "engine/device.h"
-#include "platform/gl_graphics.h"
 #include "shell/dialogs.h"
 #include "shell/uicolours.h"
+#include "support/glbackend.h"
 #include "ui_fixture.h"
 
 namespace {
-
-// The OpenGL back-end installed before the interface starts, removed after.
-struct GlBackend {
-    GlBackend() {
-        char why[160];
-        if (plat::OffscreenGlAvailable(why, sizeof why)) gl = plat::CreateGlGraphics(true);
-        if (gl) plat::SetGraphicsBackend(plat::AsBackend(gl));
-    }
-    ~GlBackend() {
-        plat::SetGraphicsBackend(nullptr);
-        if (gl) plat::DestroyGlGraphics(gl);
-    }
-    plat::GlGraphics* gl = nullptr;
-};
 
 class GlInterface : public ::testing::Test {
 protected:
@@ -50,7 +36,7 @@ protected:
         return pixels[py * w + px] & 0xFFFFFFu;
     }
 
-    GlBackend backend;
+    testutil::GlBackend backend;
     std::unique_ptr<testutil::HeadlessInterface> ui =
         backend.gl ? std::make_unique<testutil::HeadlessInterface>() : nullptr;
     UiScreen screen;

@@ -53,6 +53,18 @@ inline int RunVkr(const std::string& program, const char* name, const std::vecto
     return plat::WaitProcess(&p, 20000);
 }
 
+// Runs program with the arguments in folder, its standard output and error
+// into outputFile; result its exit code.
+inline int RunVkrCapturing(const std::string& program, const std::vector<std::string>& arguments,
+                           const std::string& folder, const std::string& outputFile) {
+    std::vector<std::string> shell = {"-c", "out=$1; shift; exec \"$@\" > \"$out\" 2>&1", "sh", outputFile,
+                                      program};
+    shell.insert(shell.end(), arguments.begin(), arguments.end());
+    plat::Process p;
+    if (!Start(&p, "/bin/sh", "sh", shell, folder)) return -100;
+    return plat::WaitProcess(&p, 20000);
+}
+
 // Waits until the file holds text (at most timeoutMs).
 inline bool WaitForText(const std::string& file, const std::string& text, uint32_t timeoutMs = 10000) {
     const uint32_t start = plat::TimeMs();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/cmdline.h"
 #include "program_fixture.h"
 
 namespace fs = std::filesystem;
@@ -118,14 +119,14 @@ TEST(Program, AMissingGeneratedEngineOrSkinStopsStartUpNamingIt) {
         const char* removed;  // below data/
         const char* named;
     } cases[] = {
-        {"engine/CTU_default.eng", "Could not open file : data\\engine\\CTU_default.eng"},
-        {"skins_dds/HEL_default.dds", "Could not open file : data\\skins\\HEL_DEFAULT.jpg"},
-        {"skins_dds/BNB_default.dds", "Could not open file : data\\skins\\BNB_DEFAULT.jpg"},
+        {"engine/CTU_default.eng", "Could not open file : data/engine/CTU_default.eng"},
+        {"skins_dds/HEL_default.dds", "Could not open file : data/skins/HEL_DEFAULT.jpg"},
+        {"skins_dds/BNB_default.dds", "Could not open file : data/skins/BNB_DEFAULT.jpg"},
     };
     for (const Case& c : cases) {
         Folder f;
         ASSERT_TRUE(fs::remove(f.dir + "/data/" + c.removed)) << c.removed;
-        EXPECT_NE(RunVkr(VKR_PROGRAM, "VKR", {}, f.dir), 0) << c.removed;
+        EXPECT_EQ(RunVkr(VKR_PROGRAM, "VKR", {}, f.dir), EXIT_START_UP_FAILED) << c.removed;
         const std::vector<std::string> log = LogLines(f.log());
         EXPECT_TRUE(Contains(log, c.named)) << c.removed;
         EXPECT_FALSE(Contains(log, "preinit d3d")) << c.removed;
@@ -137,32 +138,81 @@ TEST(Program, AMissingGeneratedEngineOrSkinStopsStartUpNamingIt) {
     EXPECT_EQ(RunVkr(VKR_PROGRAM, "VKR", {}, f.dir), 0);
 }
 
-TEST(Program, FailedStartUpEndsWithNonzeroCodeAndWritesNothing) {
+TEST(Program, FailedStartUpEndsWithItsOwnCodeAndWritesNothing) {
     {
-        // The content check names the file that is missing.
+        // Content missing from the data folder: the check names the file
+        // as the user would type it.
         Folder f;
         fs::remove(f.dir + "/data/language/English.txt");
         const std::string& dir = f.dir;
-        ASSERT_EQ(RunVkr(VKR_PROGRAM, "VKR", {}, dir), 1);
+        ASSERT_EQ(RunVkr(VKR_PROGRAM, "VKR", {}, dir), EXIT_START_UP_FAILED);
         std::vector<std::string> log = LogLines(dir + "/deb.log");
-        EXPECT_TRUE(Contains(log, "Could not open file : data\\language\\English.txt"));
+        EXPECT_TRUE(Contains(log, "Could not open file : data/language/English.txt"));
         EXPECT_FALSE(Contains(log, "preinit d3d"));
         EXPECT_FALSE(Contains(log, "EXIT"));
         EXPECT_FALSE(fs::exists(dir + "/cfg.txt"));
     }
     {
         Folder f;
-        EXPECT_EQ(RunVkr(VKR_PROGRAM, "VKR", {"/laps=1001"}, f.dir), 1);
+        EXPECT_EQ(RunVkr(VKR_PROGRAM, "VKR", {"/laps=1001"}, f.dir), EXIT_START_UP_FAILED);
         EXPECT_FALSE(fs::exists(f.dir + "/cfg.txt"));
     }
     if (geteuid() != 0) {
         // A data folder that cannot be written in stops start-up before graphics.
         Folder f;
         ASSERT_EQ(chmod((f.dir + "/data").c_str(), 0555), 0);
-        EXPECT_EQ(RunVkr(VKR_PROGRAM, "VKR", {}, f.dir), 1);
+        EXPECT_EQ(RunVkr(VKR_PROGRAM, "VKR", {}, f.dir), EXIT_START_UP_FAILED);
         chmod((f.dir + "/data").c_str(), 0755);
         EXPECT_FALSE(Contains(LogLines(f.log()), "preinit d3d"));
     }
+}
+
+// Started in a folder without a data folder (the source tree, say), the
+// program writes nothing there and says where it runs from.
+TEST(Program, OutsideItsDataFolderItWritesNothingAndSaysWhereToRunIt) {
+    TempDir d;
+    const std::string dir = fs::absolute(d.path()).string();
+    const std::string prog = dir + "/build";
+    AddRequiredContent(prog);
+    fs::copy_file(VKR_PROGRAM, prog + "/VKR");
+    fs::create_directories(dir + "/source");
+    EXPECT_EQ(RunVkrCapturing(prog + "/VKR", {"/hlvc=velkorring_hotlap"}, dir + "/source", dir + "/out.txt"),
+              EXIT_START_UP_FAILED);
+    const std::string out = testutil::ReadText(dir + "/out.txt");
+    EXPECT_NE(out.find("No data folder in " + dir + "/source"), std::string::npos) << out;
+    EXPECT_NE(out.find("(cd " + prog + ")"), std::string::npos) << out;
+    EXPECT_EQ(out.find('\\'), std::string::npos) << out;
+    EXPECT_TRUE(fs::is_empty(dir + "/source")) << "no deb.log, no data, no cfg.txt";
+}
+
+// A replay given on the command line that cannot be taken ends the program
+// with an error and the start-up failure's code; one the hot-lap check
+// cannot open ends with the check's code, its account in the log too.
+TEST(Program, ABadReplayEndsWithAnErrorAndANonzeroCode) {
+    Folder f;
+    const std::string out = f.dir + "/../out.txt";
+    fs::create_directories(f.dir + "/in");
+    ASSERT_TRUE(testutil::WriteBytes(f.dir + "/in/short.spr", {'V', 'K', 'R'}));
+    struct Case {
+        std::string argument;
+        const char* message;
+    } const cases[] = {
+        {f.dir + "/in/missing.spr", "Could not open SPR file"},
+        {f.dir + "/in/short.spr", "SPR file is too short"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RunVkrCapturing(VKR_PROGRAM, {c.argument}, f.dir, out), EXIT_START_UP_FAILED) << c.argument;
+        EXPECT_NE(testutil::ReadText(out).find(c.message), std::string::npos) << testutil::ReadText(out);
+    }
+    EXPECT_FALSE(fs::exists(f.dir + "/data/spr/short.spr"));
+
+    ASSERT_EQ(RunVkrCapturing(VKR_PROGRAM, {"/hlvc=nosuch"}, f.dir, out), 2);
+    EXPECT_NE(testutil::ReadText(out).find("  replay: data/spr/nosuch.spr: no such file"), std::string::npos);
+    const std::vector<std::string> log = LogLines(f.log());
+    EXPECT_TRUE(Contains(log, "Hot-lap check of nosuch"));
+    EXPECT_TRUE(Contains(log, "  replay: data/spr/nosuch.spr: no such file"));
+    EXPECT_TRUE(Contains(log, "  exit code 2: the replay cannot be opened"));
+    EXPECT_EQ(log.back(), "EXIT");
 }
 
 TEST(Program, DedicatedHostsRunWithoutGraphicsUntilTerminated) {
@@ -239,13 +289,20 @@ TEST(Program, SecondInstanceHandsItsReplayToTheRunningMainLoop) {
     EXPECT_TRUE(WaitForText(prog + "/deb.log", "replay to open : Quick Lap"));
 
     // A plain second start in the same folder runs as an instance of its
-    // own (it takes no hand-overs) and is warned about the first.
+    // own (it takes no hand-overs) and is warned about the first. The
+    // first's log stays whole: the second adds its lines after it, or
+    // writes the log it is given.
     {
         EnvVar go("VKR_HEADLESS_STAY", "0");
         EXPECT_EQ(RunVkr(prog + "/VKR", "VKR", {"/log=second.log"}, prog), 0);
         std::vector<std::string> second = LogLines(prog + "/second.log");
         EXPECT_TRUE(Contains(second, "Warning : Another instance of VKR is running"));
         EXPECT_EQ(second.back(), "EXIT");
+        EXPECT_EQ(RunVkr(prog + "/VKR", "VKR", {}, prog), 0);
+        std::vector<std::string> log = LogLines(prog + "/deb.log");
+        EXPECT_EQ(log.front().rfind("VKR : ", 0), 0u) << "the first's lines from its start";
+        EXPECT_TRUE(Contains(log, "replay to open : Quick Lap"));
+        EXPECT_TRUE(Contains(log, "Warning : Another instance of VKR is running"));
     }
     EXPECT_EQ(kill(first.pid, 0), 0);  // the first still runs
     kill(first.pid, SIGTERM);

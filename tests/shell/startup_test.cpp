@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/cmdline.h"
 #include "platform/process.h"
 #include "program_fixture.h"
 #include "support/testutil.h"
@@ -35,7 +36,7 @@ TEST(StartUp, SettingsNamesTheOptionsFileReadAndWritten) {
     EXPECT_FALSE(fs::exists(dir + "/cfg.txt"));
 
     // A refused command line ends the program before anything is written.
-    EXPECT_EQ(RunProgram(VKR_PROGRAM, VKR_PROGRAM, {"/laps=1001"}, dir), 1);
+    EXPECT_EQ(RunProgram(VKR_PROGRAM, VKR_PROGRAM, {"/laps=1001"}, dir), EXIT_START_UP_FAILED);
     EXPECT_FALSE(fs::exists(dir + "/cfg.txt"));
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "car/physics.h"
+#include "car/services.h"
 #include "layout_fixture.h"
 #include "path_fixture.h"
 #include "race/gameview.h"
@@ -140,6 +141,26 @@ TEST(CollisionGrid, CellRangesOfSquares) {
     g.world->cellSize[0] = 0;  // no configuration set up
     int x0, x1, y0, y1;
     EXPECT_EQ(g.world->GridCellRange(&x0, &x1, &y0, &y1, 25 * M, 25 * M, M), 0);
+}
+
+TEST(CollisionGrid, ACarMayStandWithinAKilometreOfTheGridAndNeverNearTheEndsOfTheRange) {
+    struct Case {
+        float x, y, z;
+        bool in;
+    } const cases[] = {
+        {80, 80, 0, true},     {-1000, 80, 0, true},   {1160, 80, 0, true},  {80, -1000, 5, true},
+        {-1001, 80, 0, false}, {80, 1161, 0, false},   {80, 80, 29999, true}, {80, 80, -30001, false},
+    };
+    {
+        GridWorld g;
+        for (const Case& c : cases)
+            EXPECT_EQ(WorldPositionInLimits(FixVec{int32_t(c.x * M), int32_t(c.y * M), int32_t(c.z * M)}), c.in)
+                << c.x << "," << c.y << "," << c.z;
+    }
+    // Without a world only the range's ends limit.
+    CurrentWorld = nullptr;
+    EXPECT_TRUE(WorldPositionInLimits(FixVec{int32_t(29999) * M, -int32_t(29999) * M, 0}));
+    EXPECT_FALSE(WorldPositionInLimits(FixVec{INT32_MIN, 0, 0}));
 }
 
 TEST(CollisionGrid, PoolGrowsAndKeepsEveryListAndRemovalIsExact) {

@@ -85,7 +85,7 @@ TEST(PathSideData, FilesThatDoNotFitThePathGiveTheDefaults) {
     newer.I32(4).Zeros(4 * 24);
     ByteWriter otherMagic(246, "QXTRSX");
     otherMagic.I32(4).Zeros(4 * 24);
-    const std::string corrupt = std::string("File is corrupted : data\\knw\\SB1.trs");
+    const std::string corrupt = std::string("File is corrupted : data/knw/SB1.trs");
     Case cases[] = {
         {"another node count", otherCount, "Path info changed"},
         {"cut short", cut, corrupt.c_str()},
