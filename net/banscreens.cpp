@@ -17,7 +17,6 @@
 #include "screens/options_tabs.h"
 #include "screens/services.h"
 #include "shell/buttons.h"
-#include "shell/display.h"
 #include "shell/rows.h"
 #include "shell/services.h"
 #include "shell/textdialog.h"
@@ -117,21 +116,11 @@ void DrawBan(ScreenProcess* p, int index, float x, float y, uint64_t now) {
 ScreenProcess* EditorFrame(ScreenProcess* p) {
     BanEditorScreen* s = Editor(p);
     if (!p->alive) {
-        if (p->child) RemoveSub(p, "BanEditor");
         if (s->modified) SaveBans();
-        if (ActiveScreen == p) SetActiveScreen(p->parent);
-        if (CurrentBanEditor == s) CurrentBanEditor = nullptr;
-        delete s;
+        FreeHostScreen(s, CurrentBanEditor);
         return nullptr;
     }
-    if (CloseAllScreens) {
-        Terminate(p);
-        return p;
-    }
-    if (p->child) {
-        RunSub(p);
-        return p;
-    }
+    if (RunChildFirst(p)) return p;
     TitleBar(Tx(TX_3a_tit_bans), 6, 0);
     const uint64_t now = plat::WallFileTimeNow();
     for (int i = s->first; i < BanList.count && i < s->first + BAN_EDITOR_PAGE; ++i) {
@@ -234,10 +223,8 @@ ScreenProcess* SkinsFrame(ScreenProcess* p) {
     ReplaySkinsScreen* s = Skins(p);
     if (!p->alive) {
         if (s->networkUser) EndSkinsNetworkUser();
-        if (s->restoreWindowed && Options.startWindowed) PendingDisplay.fullscreenMode = DisplayModeIndex;
-        if (ActiveScreen == p) SetActiveScreen(p->parent);
-        if (CurrentReplaySkins == s) CurrentReplaySkins = nullptr;
-        delete s;
+        RestoreDisplayAfterConnecting(s->restoreWindowed);
+        FreeHostScreen(s, CurrentReplaySkins);
         return nullptr;
     }
     if (s->done || CloseAllScreens) {

@@ -16,6 +16,17 @@
 char* FrameLine();
 const char* FrameLinef(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// The end of a host screen: its child removed, the screen that opened it
+// active again, its Current... pointer cleared and the screen freed.
+template <typename T>
+void FreeHostScreen(T* screen, T*& current) {
+    ScreenProcess* p = &screen->head;
+    if (p->child) RemoveSub(p, "host screen");
+    if (ActiveScreen == p) SetActiveScreen(p->parent);
+    if (current == screen) current = nullptr;
+    delete screen;
+}
+
 // ---- The multiplayer menu -------------------------------------------------------------
 
 // The menu's choices (its buttons' values).
@@ -43,6 +54,9 @@ void MultiplayerMenuChoice(ScreenProcess* screen, int choice);
 // when it was asked to).
 void ApplyWindowWhileConnecting(MultiplayerScreen* screen);
 bool GoWindowedForConnecting();
+// A screen that went to a window for connecting goes back to full screen
+// when it ends.
+void RestoreDisplayAfterConnecting(bool switched);
 // The headset shows the 3D view (the rows of the window choice are left out).
 bool HeadsetViewShown();
 
@@ -64,6 +78,9 @@ ScreenProcess* OpenStartNewHost(ScreenProcess* parent);
 // 1: validate and start; 2: ask first whether the bandwidth may be
 // exceeded.
 void StartNewHost(ScreenProcess* screen, int value);
+// "Visibility :" from *y down and, with names, the host's name and its
+// two passwords (y moves below them).
+void HostVisibilityRows(ScreenProcess* screen, float* y, bool names);
 // The settings rows from *y down (y moves below them); the estimate beside
 // them; the running-host form changes the session at once. Result whether
 // the upload is enough.

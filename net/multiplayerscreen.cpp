@@ -49,10 +49,6 @@ const TxCaptions& HelmetSkinCaptions() {
     static const TxCaptions c{TX_3a_smalloff, TX_3o_opt__256, TX_3o_opt__512};
     return c;
 }
-const TxCaptions& VisibilityCaptions() {
-    static const TxCaptions c{TX_3a_vis_locl, TX_3a_vis_inet, TX_3a_vid_hidn};
-    return c;
-}
 
 MultiplayerScreen* Menu(ScreenProcess* p) { return reinterpret_cast<MultiplayerScreen*>(p); }
 
@@ -141,12 +137,9 @@ ScreenProcess* MenuFrame(ScreenProcess* p) {
     MultiplayerScreen* s = Menu(p);
     // 2. Ending.
     if (!p->alive) {
-        if (p->child) RemoveSub(p, "MultiplayerScreen");
         ClearHostList();
-        if (s->restoreWindowed && Options.startWindowed) PendingDisplay.fullscreenMode = DisplayModeIndex;
-        if (ActiveScreen == p) SetActiveScreen(p->parent);
-        if (CurrentMultiplayerScreen == s) CurrentMultiplayerScreen = nullptr;
-        delete s;
+        RestoreDisplayAfterConnecting(s->restoreWindowed);
+        FreeHostScreen(s, CurrentMultiplayerScreen);
         return nullptr;
     }
     // 1. Closing: not before every connect worker has ended.
@@ -225,26 +218,14 @@ void OnHostOptionsButton(ScreenProcess* p, int, intptr_t value) {
     }
 }
 
-void OnVisibility(ScreenProcess*, int, intptr_t) { ClampPacketRate(); }
-
 ScreenProcess* HostOptionsFrame(ScreenProcess* p) {
     HostOptionsScreen* s = Options_(p);
     if (!p->alive) {
-        if (p->child) RemoveSub(p, "HostOptions");
         PopInputMode();
-        if (ActiveScreen == p) SetActiveScreen(p->parent);
-        if (CurrentHostOptions == s) CurrentHostOptions = nullptr;
-        delete s;
+        FreeHostScreen(s, CurrentHostOptions);
         return nullptr;
     }
-    if (CloseAllScreens) {
-        Terminate(p);
-        return p;
-    }
-    if (p->child) {
-        RunSub(p);
-        return p;
-    }
+    if (RunChildFirst(p)) return p;
     TitleBar(Options.gameName, kLayout, 1);
     if (s->state == 1) {
         RowText(-0.5f, 0.75f, 0.5f, Tx(TX_3a_connects), &C.textUnselected);
@@ -274,16 +255,7 @@ ScreenProcess* HostOptionsFrame(ScreenProcess* p) {
                       BUTTON_KIND_ROW, &C.bigText, OnHostOptionsButton);
     }
     y += kRow;
-    ValueRow(p, Tx(TX_3a_visibilc), y, &Options.connToMaster, 3, VisibilityCaptions().table(), OnVisibility, 0, 0);
-    y += kRow;
-    if (!connected) {
-        TextFieldRow(p, Tx(TX_3a_hostnamc), y, Options.gameName, 31, 0, BUTTON_KIND_TEXT_FIELD, nullptr);
-        y += kRow;
-        TextFieldRow(p, Tx(TX_3a_hostpasc), y, Options.gamePass, 15, 0, BUTTON_KIND_HIDDEN_FIELD, nullptr);
-        y += kRow;
-        TextFieldRow(p, Tx(TX_3b_adminp_c), y, Options.gameAdmin, 15, 0, BUTTON_KIND_HIDDEN_FIELD, nullptr);
-        y += kRow;
-    }
+    HostVisibilityRows(p, &y, !connected);
     const char* bans = BanList.count ? FrameLinef(Tx(TX_3a_num_bans), BanList.count) : Tx(TX_3a_zerobans);
     RowText(CurrentRowLayout.labelLeft, y, CurrentRowLayout.labelRight, bans, &C.textUnselected, true);
     AddButton(p, CurrentRowLayout.valueLeft, y, CurrentRowLayout.valueRight, y + kRow, 2, Tx(TX_3a_editbans), 0, 0,
@@ -384,6 +356,10 @@ bool GoWindowedForConnecting() {
     if (!Options.windowedLink || HeadsetViewShown() || Options.startWindowed || !GraphicsEnabled) return false;
     PendingDisplay.goWindowed = true;
     return true;
+}
+
+void RestoreDisplayAfterConnecting(bool switched) {
+    if (switched && Options.startWindowed) PendingDisplay.fullscreenMode = DisplayModeIndex;
 }
 
 void ApplyWindowWhileConnecting(MultiplayerScreen* screen) {

@@ -15,12 +15,14 @@
 #include "net/hosting_standin.h"
 #include "net/mpscreens.h"
 #include "net/session.h"
+#include "race/services.h"
 #include "screens/options_tabs.h"
 #include "shell/buttons.h"
 #include "shell/dialogs.h"
 #include "shell/rows.h"
 #include "shell/services.h"
 #include "shell/uicolours.h"
+#include "shell/window.h"
 
 StartNewHostScreen* CurrentStartNewHost = nullptr;
 bool HostRegistrationNoList = false;
@@ -161,14 +163,7 @@ void DrawForm(StartNewHostScreen* s) {
     ScreenProcess* p = &s->head;
     TitleBar(Tx(TX_3a_tit_strt), kLayout, 0);
     float y = kFirstRow;
-    ValueRow(p, Tx(TX_3a_visibilc), y, &Options.connToMaster, 3, VisibilityCaptions().table(), OnVisibility, 0, 0);
-    y += kRow;
-    TextFieldRow(p, Tx(TX_3a_hostnamc), y, Options.gameName, 31, 0, BUTTON_KIND_TEXT_FIELD, nullptr);
-    y += kRow;
-    TextFieldRow(p, Tx(TX_3a_hostpasc), y, Options.gamePass, 15, 0, BUTTON_KIND_HIDDEN_FIELD, nullptr);
-    y += kRow;
-    TextFieldRow(p, Tx(TX_3b_adminp_c), y, Options.gameAdmin, 15, 0, BUTTON_KIND_HIDDEN_FIELD, nullptr);
-    y += kRow;
+    HostVisibilityRows(p, &y, true);
     TextFieldRow(p, Tx(TX_3b_srv_ip_c), y, Options.gameIp, 15, 0, BUTTON_KIND_TEXT_FIELD, nullptr);
     y += kRow;
     TextFieldRow(p, Tx(TX_3a_srvportc), y, Options.gamePort, 5, 0, BUTTON_KIND_TEXT_FIELD, nullptr);
@@ -181,22 +176,12 @@ void DrawForm(StartNewHostScreen* s) {
 ScreenProcess* FormFrame(ScreenProcess* p) {
     StartNewHostScreen* s = Form(p);
     if (!p->alive) {
-        if (p->child) RemoveSub(p, "StartNewHost");
         if (!Session.multiplayer && DedicatedMode == 1) DedicatedMode = 0;
         HostRegistrationNoList = false;
-        if (ActiveScreen == p) SetActiveScreen(p->parent);
-        if (CurrentStartNewHost == s) CurrentStartNewHost = nullptr;
-        delete s;
+        FreeHostScreen(s, CurrentStartNewHost);
         return nullptr;
     }
-    if (CloseAllScreens) {
-        Terminate(p);
-        return p;
-    }
-    if (p->child) {
-        RunSub(p);
-        return p;
-    }
+    if (RunChildFirst(p)) return p;
     switch (s->state) {
         case START_HOST_OPENING: Starting(s); break;
         case START_HOST_REGISTERING: Registering(s); break;
@@ -206,7 +191,12 @@ ScreenProcess* FormFrame(ScreenProcess* p) {
 }
 
 void FormKey(ScreenProcess* p, int key) {
-    if (p->child || Form(p)->state != START_HOST_FORM) return;
+    if (p->child) return;
+    if ((key == 'N' || key == 'n') && ShiftDown) {
+        ToggleSound();
+        return;
+    }
+    if (Form(p)->state != START_HOST_FORM) return;
     if (key == kKeyEnter)
         StartNewHost(p, 1);
     else if (key == kKeyEscape || key == 'Q' || key == 'q' || key == 'X' || key == 'x')
@@ -214,6 +204,19 @@ void FormKey(ScreenProcess* p, int key) {
 }
 
 }  // namespace
+
+void HostVisibilityRows(ScreenProcess* p, float* y, bool names) {
+    // Listed hosts send fewer packets: a change of visibility clamps them.
+    ValueRow(p, Tx(TX_3a_visibilc), *y, &Options.connToMaster, 3, VisibilityCaptions().table(), OnVisibility, 0, 0);
+    *y += kRow;
+    if (!names) return;
+    TextFieldRow(p, Tx(TX_3a_hostnamc), *y, Options.gameName, 31, 0, BUTTON_KIND_TEXT_FIELD, nullptr);
+    *y += kRow;
+    TextFieldRow(p, Tx(TX_3a_hostpasc), *y, Options.gamePass, 15, 0, BUTTON_KIND_HIDDEN_FIELD, nullptr);
+    *y += kRow;
+    TextFieldRow(p, Tx(TX_3b_adminp_c), *y, Options.gameAdmin, 15, 0, BUTTON_KIND_HIDDEN_FIELD, nullptr);
+    *y += kRow;
+}
 
 bool HostSettingsRows(ScreenProcess* screen, float* y, bool runningHost) {
     ScreenProcess* p = screen;
