@@ -23,13 +23,6 @@ struct InitOnLoad {
 } g_init;
 }  // namespace
 
-void SendChatToAllConnections(const uint8_t* p, int n) { S().sentToAll.emplace_back(p, p + n); }
-bool SendChatToHost(const uint8_t* p, int n) {
-    if (!S().connected) return false;
-    S().sentToHost.emplace_back(p, p + n);
-    return true;
-}
-void RecordChatInReplays(const uint8_t* p, int n) { S().recorded.emplace_back(p, p + n); }
 bool GameFlowBusy() { return S().flowBusy; }
 
 int LessonMode() { return S().lessonMode; }

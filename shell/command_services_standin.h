@@ -10,9 +10,7 @@
 
 struct CommandServicesStandInState {
     // Multiplayer
-    bool connected;       // a guest's link to its host
     bool flowBusy;
-    std::vector<std::vector<uint8_t>> sentToAll, sentToHost, recorded;
     // Front-end screens
     int lessonMode;
     // Layout editor

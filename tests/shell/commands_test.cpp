@@ -86,8 +86,12 @@ protected:
         for (int i = 0; i < ShownMessageCount(); ++i) n += text == ShownMessage(i);
         return n;
     }
-    static std::string PacketText(const std::vector<uint8_t>& p) {
-        return std::string(reinterpret_cast<const char*>(p.data() + 4));
+    // Lines of the message list that are chat (a name before " : ").
+    static int ChatLinesShown() {
+        int n = 0;
+        for (int i = 0; i < MESSAGE_LINES; ++i)
+            n += std::strstr(MessageLines[i].text, " ^7: ^8") != nullptr;
+        return n;
     }
 };
 
@@ -155,7 +159,7 @@ TEST_F(Commands, WordsChangeTheirSettingsOrAnswerWithTheirError) {
         {"/setup a_very_long_name", "Name is too long", nullptr},
         {"/player nobody", "Driver not found", nullptr},
         {"/spr race1", "Command is for entry screen only", nullptr},
-        {"/out", "", [&] { return S.sentToAll.empty(); }},
+        {"/out", "", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -165,7 +169,7 @@ TEST_F(Commands, WordsChangeTheirSettingsOrAnswerWithTheirError) {
         if (c.effect) EXPECT_TRUE(c.effect());
     }
     // Nothing above was a chat line.
-    EXPECT_TRUE(S.sentToAll.empty());
+    EXPECT_EQ(ChatLinesShown(), 0);
 }
 
 TEST_F(Commands, TypedLinesShowTheirErrorsAndAreEchoed) {
@@ -181,48 +185,14 @@ TEST_F(Commands, TypedLinesShowTheirErrorsAndAreEchoed) {
     EXPECT_EQ(ShownMessageCount(), 0);
 }
 
-TEST_F(Commands, ChatLinesBecomePacketsOfTheirLength) {
-    auto& S = CommandServicesStandIn;
-    DoCommand(0, "hello", CMD_SOURCE_KEYBOARD);
-    const std::string long95(95, 'x');
-    DoCommand(0, long95.c_str(), CMD_SOURCE_KEYBOARD);
-    RealTimeMs += 1000;
-    const std::string long120(120, 'y');
-    DoCommand(0, long120.c_str(), CMD_SOURCE_KEYBOARD);
-    ASSERT_EQ(S.sentToAll.size(), 3u);
-    const std::vector<uint8_t> hello = {1, 12, 0, 0, 'h', 'e', 'l', 'l', 'o', 0, 0, 0};
-    EXPECT_EQ(S.sentToAll[0], hello);
-    EXPECT_EQ(S.sentToAll[1].size(), 100u);
-    EXPECT_EQ(S.sentToAll[1][1], 100);
-    EXPECT_EQ(PacketText(S.sentToAll[1]), long95);
-    // A longer line is cut to what a packet holds, terminator included.
-    EXPECT_EQ(S.sentToAll[2].size(), 100u);
-    EXPECT_EQ(PacketText(S.sentToAll[2]), std::string(95, 'y'));
-    EXPECT_EQ(S.recorded.size(), 3u);
-}
-
-TEST_F(Commands, UnknownWordsGoToTheHostInterpreterOrToTheHost) {
-    auto& S = CommandServicesStandIn;
+TEST_F(Commands, UnknownWordsGoToTheHostInterpreter) {
     // Here: the interpreter's refusal (a numbered message) reaches the caller.
     DoCommand(0, "/laps 1001", CMD_SOURCE_DEXLINK);
     EXPECT_STREQ(LastCommandErrorText, "Parameter is not valid");
-    // A word of no table is refused; only "/me" is chat.
+    // A word of no table is refused; only "/me" is chat (the network tests
+    // read what goes to the guests and to the host).
     DoCommand(0, "/wave", CMD_SOURCE_KEYBOARD);
     EXPECT_TRUE(Shown("Unknown command"));
-    EXPECT_TRUE(S.sentToAll.empty());
-    RealTimeMs += 600;
-    DoCommand(0, "/me waves", CMD_SOURCE_KEYBOARD);
-    ASSERT_EQ(S.sentToAll.size(), 1u);
-    EXPECT_EQ(PacketText(S.sentToAll[0]), "/me waves");
-    // A guest sends the whole line to the host as chat, and "/me" too.
-    LocalIsServer = 0;
-    S.connected = true;
-    DoCommand(0, "/kick bob", CMD_SOURCE_KEYBOARD);
-    RealTimeMs += 600;
-    DoCommand(0, "/me waves", CMD_SOURCE_KEYBOARD);
-    ASSERT_EQ(S.sentToHost.size(), 2u);
-    EXPECT_EQ(PacketText(S.sentToHost[0]), "/kick bob");
-    EXPECT_EQ(PacketText(S.sentToHost[1]), "/me waves");
 }
 
 // Lines from guests, remote control programs and the master server may not
@@ -319,21 +289,12 @@ TEST_F(Commands, ThirteenNestedScriptsStopAtTwelve) {
 }
 
 TEST_F(Commands, GuestChatFloodLimitAtItsEdge) {
-    auto& S = CommandServicesStandIn;
-    LocalIsServer = 0;
-    S.connected = true;
-    DoCommand(0, "one", CMD_SOURCE_KEYBOARD);
-    RealTimeMs += 500;
-    DoCommand(0, "two", CMD_SOURCE_KEYBOARD);
-    RealTimeMs += 1;
-    DoCommand(0, "three", CMD_SOURCE_KEYBOARD);
-    ASSERT_EQ(S.sentToHost.size(), 2u);
-    EXPECT_EQ(PacketText(S.sentToHost[1]), "three");
-    // Where this side decides there is no limit.
+    // Where this side decides there is no limit: both lines are shown.
     LocalIsServer = 1;
     DoCommand(0, "four", CMD_SOURCE_KEYBOARD);
     DoCommand(0, "five", CMD_SOURCE_KEYBOARD);
-    EXPECT_EQ(S.sentToAll.size(), 2u);
+    EXPECT_TRUE(Shown("four"));
+    EXPECT_TRUE(Shown("five"));
     // Function-key lines: chat and chat words are limited, commands are not.
     RealTimeMs += 1000;
     EXPECT_TRUE(IsCommandLine("/w bob hi", 0));
