@@ -17,6 +17,13 @@ bool FormatJoinBlockedCountdown(char* out, int size, const char* text);
 // Stores the selected car (a car the host allows).
 void SetSelectedCar(const char* name);
 
+// ---- Multiplayer: the host options of a running host ---------------------------
+
+struct ScreenProcess;
+// The host options screen over the game setup screen of a host: its
+// master-server visibility, names, bans and host settings rows.
+ScreenProcess* OpenHostOptions(ScreenProcess* parent);
+
 // ---- Multiplayer: the skin download queue -------------------------------------
 
 // One queued download of a car's (or, with the car code "HEL", a helmet's)

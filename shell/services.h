@@ -135,6 +135,10 @@ bool LoadCommonTextures();
 bool CarSelectionGridShown();
 // The multiplayer menu (host or join), as the parent's child.
 ScreenProcess* CreateMultiplayerScreen(ScreenProcess* parent);
+// The replay skins screen over the parent, for a replay just opened whose
+// skins (Session's replay skin list) are not all here; "Replay Skins " 0
+// never asks, 2 downloads at once.
+ScreenProcess* OpenReplaySkins(ScreenProcess* parent);
 
 // ---- Graphics engine: the text system's textures and draw lists -------------
 
