@@ -1,5 +1,5 @@
 // Stand-in, replaced section by section by the screens, the master-server
-// link, the Dexlink server, bans and skin downloads; see
+// link, the Dexlink server and skin downloads; see
 // net/outside_standin.h.
 #include "net/outside_standin.h"
 
@@ -16,7 +16,6 @@ OutsideCallRecord OutsideCalls;
 void ResetOutsideCalls() { std::memset(static_cast<void*>(&OutsideCalls), 0, sizeof OutsideCalls); }
 
 // ---- Screens ----
-void StartRaceWhenAllReady() { ++OutsideCalls.startRaceWhenAllReady; }
 void SetupOpenGarage() { ++OutsideCalls.garageOpened; }
 void SyncSessionTrack() { ++OutsideCalls.trackLoads; }
 int LayoutEditorSelection(uint8_t*, int) { return 0; }
@@ -57,6 +56,7 @@ void DexlinkSendAXM(int, const uint8_t*, int, int, int) {}
 
 // ---- Skins ----
 void RequestSkinDownload(const char*, const char*) { ++OutsideCalls.skinDownloads; }
+void SkinDownloadUpkeep() {}
 uint32_t RequestCarSkinTexture(const char*, const char*) {
     ++OutsideCalls.skinRequests;
     return 0x100u + static_cast<uint32_t>(OutsideCalls.skinRequests);

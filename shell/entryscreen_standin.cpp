@@ -56,6 +56,8 @@ ScreenProcess* EntryFrame(ScreenProcess* process) {
     if (screen->frames++ == 0) {
         Log("entry screen");
         g_seen = true;
+        // A host or a join asked for on the command line opens over it.
+        StartMultiplayerFromCommandLine(process);
     }
     if (HandOverType) {
         // The replay viewer opens it once it exists; for now it is named.
@@ -87,8 +89,6 @@ ScreenProcess* CreateEntryScreen() {
     std::memset(&g_entry, 0, sizeof g_entry);
     InitProcess(&g_entry.head, nullptr, EntryFrame, EntryKey, ProcessButtonsForward, nullptr, 1, 0);
     SetActiveScreen(&g_entry.head);
-    // Started to host or join: the multiplayer screens take over.
-    if (StartMode == START_HOST || StartMode == START_JOIN) AddSub(&g_entry.head, CreateMultiplayerScreen(&g_entry.head));
     // A replay given as the program's argument is opened like one handed over.
     if (ReplayArgumentType && ReplayArgumentName[0] && !HandOverType) {
         SafeCopy(HandOverName, ReplayArgumentName, HAND_OVER_NAME_BYTES);
