@@ -49,11 +49,6 @@ ScreenProcess* OpenHostList(ScreenProcess*) {
     return nullptr;
 }
 void ClearHostList() { ++HostingCalls.hostListsCleared; }
-ScreenProcess* OpenJoinScreen(ScreenProcess*, int kind) {
-    ++HostingCalls.joinScreensOpened;
-    HostingCalls.lastJoinKind = kind;
-    return nullptr;
-}
 bool TakeLinkJoin() {
     const bool waiting = HostingCalls.linkJoinWaiting;
     HostingCalls.linkJoinWaiting = false;

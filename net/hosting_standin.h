@@ -2,8 +2,9 @@
 // Stand-in, replaced by the modules the multiplayer screens open or ask
 // that are not built yet, each deleting its section: the master-server
 // client and the host's registration (net/: its link, the registration
-// thread, their error texts), the host list and the join screen (net/),
-// the game setup screen and the confirmation help screen (screens/,
+// thread, their error texts), the host list and the hand-over of a join
+// link from a second start (net/), the game setup screen, the track
+// selection and the confirmation help screen (screens/,
 // shell/), and the skin downloads' worker (net/). Each call is recorded in
 // HostingCalls and the answers come from it, so that tests can set them.
 #include <cstdint>
@@ -24,11 +25,9 @@ struct HostingCallRecord {
     int32_t linkCloses;
     int32_t masterErrorsShown;
     int32_t registrationErrorsShown;
-    // Host list and join screen: opened (with the kind), cleared.
+    // Host list: opened, cleared.
     int32_t hostListsOpened;
     int32_t hostListsCleared;
-    int32_t joinScreensOpened;
-    int32_t lastJoinKind;
     // A join handed over from a second start (a link): waiting.
     bool linkJoinWaiting;
     // The game setup screen and the track selection.
@@ -66,10 +65,6 @@ void ShowRegistrationError(ScreenProcess* screen);
 // ---- Host list and joining ----------------------------------------------------
 ScreenProcess* OpenHostList(ScreenProcess* parent);
 void ClearHostList();
-// The join screen in its kinds: 0 ask for the host, 1 find a user (the name
-// in "Find User "), 2 a link handed over.
-constexpr int JOIN_ASK_FOR_HOST = 0, JOIN_FIND_USER = 1, JOIN_LINK = 2;
-ScreenProcess* OpenJoinScreen(ScreenProcess* parent, int kind);
 // A join handed over by a second start, taken once.
 bool TakeLinkJoin();
 

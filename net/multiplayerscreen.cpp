@@ -12,6 +12,7 @@
 #include "base/text.h"
 #include "net/bans.h"
 #include "net/hostsettings.h"
+#include "net/joinscreen.h"
 #include "net/hosting_standin.h"
 #include "net/mpscreens.h"
 #include "net/session.h"
@@ -94,7 +95,7 @@ void UserToFind(ScreenProcess* p, const char* text, int) {
     }
     SafeCopy(Options.findUser, text, sizeof Options.findUser);
     ApplyWindowWhileConnecting(Menu(p));
-    AddSub(p, OpenJoinScreen(p, JOIN_FIND_USER));
+    OpenJoinScreen(p, "", "", "", JOIN_KIND_FIND_USER, 0);
 }
 
 void OnMenuButton(ScreenProcess* p, int, intptr_t value) { MultiplayerMenuChoice(p, int(value)); }
@@ -176,7 +177,7 @@ ScreenProcess* MenuFrame(ScreenProcess* p) {
     }
     // 6. A join handed over by a second start.
     if (TakeLinkJoin()) {
-        AddSub(p, OpenJoinScreen(p, JOIN_LINK));
+        OpenJoinScreen(p, JoinSettings.hostIp, JoinSettings.hostPort, JoinSettings.password, JOIN_KIND_HOST, 0);
         return p;
     }
     // 8. The program closes.
@@ -306,7 +307,7 @@ ScreenProcess* CreateMultiplayerScreen(ScreenProcess* parent) {
         OpenStartHostForm(s);
     } else if (StartMode == START_JOIN) {
         ApplyWindowWhileConnecting(s);
-        AddSub(&s->head, OpenJoinScreen(&s->head, JOIN_ASK_FOR_HOST));
+        OpenJoinScreen(&s->head, Options.serverIp, Options.serverPort, JoinPassword, JOIN_KIND_HOST, 0);
     }
     return &s->head;
 }
@@ -336,7 +337,7 @@ void MultiplayerMenuChoice(ScreenProcess* screen, int choice) {
         }
         case MP_CHOICE_JOIN_HOST:
             ApplyWindowWhileConnecting(s);
-            AddSub(screen, OpenJoinScreen(screen, JOIN_ASK_FOR_HOST));
+            OpenJoinScreen(screen, "", "", "", JOIN_KIND_HOST, 0);
             break;
         case MP_CHOICE_HOST_LIST:
             ApplyWindowWhileConnecting(s);

@@ -16,6 +16,7 @@
 #include "net/flow.h"
 #include "net/hosting_standin.h"
 #include "net/hostsettings.h"
+#include "net/joinscreen.h"
 #include "net/mpscreens.h"
 #include "net/session.h"
 #include "net/skindownloads_standin.h"
@@ -112,8 +113,12 @@ TEST_F(HostScreens, TheMenuOffersTheWaysInAndWaitsForItsConnectsBeforeItCloses) 
     for (const char* caption : {"Display list of hosts", "Join specific host", "Start new host", "Find user online"})
         EXPECT_NE(FindButton(caption), nullptr) << caption << "\n" << testutil::AllButtons();
     ASSERT_TRUE(Click("Join specific host"));
-    EXPECT_EQ(HostingCalls.joinScreensOpened, 1);
-    EXPECT_EQ(HostingCalls.lastJoinKind, JOIN_ASK_FOR_HOST);
+    ASSERT_NE(JoinScreenProcess(), nullptr);
+    EXPECT_EQ(CurrentMultiplayerScreen->head.child, JoinScreenProcess());
+    EXPECT_EQ(JoinScreenState(), JOIN_FORM) << "it asks for the host";
+    Terminate(JoinScreenProcess());
+    ui.Frame(2);
+    ASSERT_EQ(JoinScreenProcess(), nullptr);
 
     testutil::SetConnectSlotBusy(2, true);
     testutil::SetConnectSlotBusy(5, true);
