@@ -129,6 +129,12 @@ void RefreshRenderTargets(int state);
 void ReleaseSceneRenderTargets();
 bool LoadCommonTextures();
 
+// Saves (kind 1) or copies (kind 2) the frame just drawn as a screenshot:
+// data/shots/<name>.<type>, or vkr_<8-digit number>.<type> without a name;
+// 0 when done (savedName, SCREENSHOT_SAVED_NAME_BYTES, gets the file's name).
+constexpr int SCREENSHOT_SAVED_NAME_BYTES = 40;
+int TakeScreenshot(int kind, const char* name, char* savedName);
+
 // ---- Front-end screens ---------------------------------------------------------------
 
 // Set while the car selection grid of the front end is shown.
