@@ -57,6 +57,14 @@ bool VrViewResetCountdown();
 int ConnectionRecordsInUse();
 const char* ConnectionName(int index);
 
+// The dedicated host's status display (a host without graphics): started
+// at start-up, run once per main-loop pass, given the keys the window gets
+// and what a remote control program types, and ended at shut-down.
+void HostConsoleInit();
+void HostConsoleFrame();
+void HostConsoleKey(int key);
+void HostConsoleFree();
+
 // ---- Graphics engine ----------------------------------------------------------
 
 // The frame's scene on the device and its present (a failing present is
@@ -143,6 +151,12 @@ int BeginSkinConversion(int localSkins);
 int ConvertNextSkin(int localSkins);
 extern int PendingSkinConversions;
 
+// Saves (kind 1) or copies (kind 2) the frame just drawn as a screenshot:
+// data/shots/<name>.<type>, or vkr_<8-digit number>.<type> without a name;
+// 0 when done (savedName, SCREENSHOT_SAVED_NAME_BYTES, gets the file's name).
+constexpr int SCREENSHOT_SAVED_NAME_BYTES = 40;
+int TakeScreenshot(int kind, const char* name, char* savedName);
+
 // ---- Front-end screens ---------------------------------------------------------------
 
 // Set while the car selection grid of the front end is shown.
@@ -177,6 +191,10 @@ extern int32_t HotLapModeSetting;
 // ---- Multiplayer: the screens the entry screen opens --------------------------------
 // The multiplayer menu (host or join), as the parent's child.
 ScreenProcess* CreateMultiplayerScreen(ScreenProcess* parent);
+// The replay skins screen over the parent, for a replay just opened whose
+// skins (Session's replay skin list) are not all here; "Replay Skins " 0
+// never asks, 2 downloads at once.
+ScreenProcess* OpenReplaySkins(ScreenProcess* parent);
 // Every guest of a running host is disconnected (a host restart).
 void DisconnectAllGuests();
 // The session's allowed cars and rule flags.
@@ -250,10 +268,6 @@ const char* CarName(int index);
 // command, 1 done, otherwise an error text (English). *forward set when the
 // line also goes to the remote control programs.
 intptr_t HostCommand(const char* line, int* forward, int flags);
-// The host's track words ("track", "weather", "qual", "laps", "hours",
-// "wind", "clear") for a sender's connection: 0 not one of them, 1 done,
-// else an error text (English).
-intptr_t HostTrackCommand(const char* line, int connection);
 // A guest of a live multiplayer game (not a multiplayer replay playing).
 bool IsLiveMultiplayerGuest();
 bool IsMultiplayerHost();
@@ -388,3 +402,8 @@ void SetHudMode(int mode);
 void SetSelectedCarName(const char* name);
 // The invert flag of an axis function (controllers).
 void SetAxisInvert(int function, int invert);
+
+// ---- Multiplayer: the local driver's flags (net/netupdate.cpp) ----
+// Once per frame: the local driver's view flags go to the session when they
+// changed.
+void ReportPlayerViewFlags();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "net/connections.h"
 #include "net/session.h"
 #include "screens/connlist.h"
 #include "screens/setupscreen.h"
@@ -31,12 +32,17 @@ protected:
         sessionfix::Connection(1, 7, "Bea", "bea_user");
         sessionfix::Connection(2, 9, "Carl", "carl_user");
         Session.connections[0].admin = 1;
+        // The host's records of the admitted guests, which a kick or a ban
+        // reaches them through.
+        for (int c = 1; c <= 2; ++c) ConnTable.records[c - 1].connectionNumber = uint8_t(c);
+        ConnTable.admitted = 2;
         SortConnectionsByName();
         // The kick and ban dialogs keep their connection in the setup record.
         std::memset(static_cast<void*>(&setup), 0, sizeof setup);
         CurrentSetup = &setup;
     }
     void TearDown() override {
+        ConnTable.admitted = 0;
         CurrentSetup = nullptr;
         sessionfix::LiveHost(false);
         ResetLocalSession();
