@@ -196,6 +196,8 @@ void SideFrame(uint32_t timeMs) {
     ProgramTimeMs += kFrameMs;
     if (!Me.host) GuestJoins(!Me.scriptedOwn);
     if (CurrentGameView) {
+        // A guest that left the session (out of sync) has given its car up.
+        if (Me.scripted.car && !CurrentRace->PlayerByCar(Me.scripted.car, nullptr)) Me.scripted.car = nullptr;
         if (Me.scripted.car) {
             const bool go = CurrentWorld->startPhase >= 4 && CurrentRace->RaceTime() > 0;
             Me.scripted.Think(CurrentWorld->lapPath, go);
