@@ -7,6 +7,9 @@
 // Remote-control programs are told of a game packet as it is played (the
 // sender's connection index is GamePacketSender, net/gamepackets.h).
 void DexlinkGamePacket(const uint8_t* packet, int length);
+// A guest's "/i" text (the host command "i") to the programs: the
+// sender's UCID, its first human player's id or 0.
+void DexlinkSendGuestText(int ucid, int playerId, const char* text);
 // A connection joined the session (the host also tells of its record);
 // a connection left with a reason (10 and above sent as 0).
 void DexlinkConnectionAdded(int connection, bool withRecord);

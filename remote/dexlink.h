@@ -138,6 +138,8 @@ void SendNCI(int connection, uint8_t reqI);
 void SendSLC(int connection, uint8_t reqI);
 void SendLayoutInfo(uint8_t reqI);
 void SendCommandTextPacket(int ucid, int plid, int result, const char* text);
+// A guest's "/i" text to every program (DLP_GUEST_TEXT).
+void SendGuestTextPacket(int ucid, int plid, const char* text);
 // The authority's eight slot prefixes to every guest (control packet 84).
 void SendPrefixesToGuests();
 // A guest keeps the prefixes its host sent.

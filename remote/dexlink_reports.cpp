@@ -241,6 +241,21 @@ void SendMessage(int ucid, int plid, int userType, int textStart, const char* te
     }
 }
 
+void SendGuestTextPacket(int ucid, int plid, const char* text) {
+    if (!State.open || !text) return;
+    for (int i = 0; i < SLOTS; ++i) {
+        const Conn& c = State.slots[i];
+        if (!IsReady(c)) continue;
+        dl::GuestText t;
+        Head(&t, dl::DLP_GUEST_TEXT, 0);
+        t.ucid = uint8_t(ucid);
+        t.plid = uint8_t(plid);
+        CopyField(t.text, sizeof t.text, text);
+        if (c.version >= kVersionShortTexts) t.size = uint8_t(dl::TextPacketSize(8, int(std::strlen(t.text))));
+        SendUdp(i, &t, false);
+    }
+}
+
 void SendCommandTextPacket(int ucid, int plid, int result, const char* text) {
     if (!State.open) return;
     for (int i = 0; i < SLOTS; ++i) {

@@ -20,6 +20,13 @@ void SetSelectedCar(const char* name);
 // (net/netupdate.cpp).
 void SendControlFlagsIfChanged();
 
+// ---- Multiplayer: the host options of a running host ---------------------------
+
+struct ScreenProcess;
+// The host options screen over the game setup screen of a host: its
+// master-server visibility, names, bans and host settings rows.
+ScreenProcess* OpenHostOptions(ScreenProcess* parent);
+
 // ---- Multiplayer: the skin download queue -------------------------------------
 
 // One queued download of a car's (or, with the car code "HEL", a helmet's)

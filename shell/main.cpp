@@ -402,6 +402,9 @@ int StartUp(const char* argument) {
     Step("start intro");
     ResetScreenProcesses();
     RootProcess = CreateEntryScreen();
+    // A host without graphics shows its status on the terminal and in its
+    // status file.
+    if (!GraphicsEnabled && DedicatedMode >= 2) HostConsoleInit();
     if (AnotherInstanceFound) {
         Msg("Warning : Another instance of VKR is running", InterfacePalette[PAL_ERROR]);
         Log("Warning : Another instance of VKR is running");
@@ -419,6 +422,7 @@ int StartUp(const char* argument) {
 
 void ShutDown() {
     Step("shutting down");
+    HostConsoleFree();
     DexlinkClose();
     char name[64];
     std::snprintf(name, sizeof name, MprFilePattern, "temp_mpr");

@@ -350,6 +350,7 @@ void MainLoopTurn() {
     }
     PollHandOverRequests();
     DexlinkFlushTcp();
+    if (!GraphicsEnabled && DedicatedMode >= 2) HostConsoleFrame();
     ApplyPendingDisplayChanges();
     if (ControllerRefreshHook) ControllerRefreshHook();
     CursorShowMs = CursorShowMs > static_cast<int32_t>(FrameTimeMs)

@@ -48,6 +48,14 @@ bool VrViewResetCountdown();
 int ConnectionRecordsInUse();
 const char* ConnectionName(int index);
 
+// The dedicated host's status display (a host without graphics): started
+// at start-up, run once per main-loop pass, given the keys the window gets
+// and what a remote control program types, and ended at shut-down.
+void HostConsoleInit();
+void HostConsoleFrame();
+void HostConsoleKey(int key);
+void HostConsoleFree();
+
 // ---- Graphics engine ----------------------------------------------------------
 
 // The frame's scene on the device and its present (a failing present is
@@ -131,6 +139,12 @@ int TakeScreenshot(int kind, const char* name, char* savedName);
 
 // Set while the car selection grid of the front end is shown.
 bool CarSelectionGridShown();
+// The multiplayer menu (host or join), as the parent's child.
+ScreenProcess* CreateMultiplayerScreen(ScreenProcess* parent);
+// The replay skins screen over the parent, for a replay just opened whose
+// skins (Session's replay skin list) are not all here; "Replay Skins " 0
+// never asks, 2 downloads at once.
+ScreenProcess* OpenReplaySkins(ScreenProcess* parent);
 
 // ---- Graphics engine: the text system's textures and draw lists -------------
 

@@ -58,8 +58,11 @@ constexpr int32_t kHeadlessClientWidth = 1024;
 constexpr int32_t kHeadlessClientHeight = 768;
 
 void ToScreen(int code) {
-    // Without graphics keys belong to the host console, which takes none yet.
-    if (!GraphicsEnabled) return;
+    // Without graphics keys belong to the host's status display.
+    if (!GraphicsEnabled) {
+        HostConsoleKey(code);
+        return;
+    }
     if (ActiveScreen && ActiveScreen->key) ActiveScreen->key(ActiveScreen, code);
 }
 

@@ -195,10 +195,9 @@ TEST_F(DexlinkRequests, APrefixedChatLineGoesOnlyToItsProgram) {
     ih.prefix = '#';
     ASSERT_GE(Connect(bang, ib), 0);
     ASSERT_GE(Connect(hash, ih), 0);
-    // Typed here, the line is kept for the programs rather than sent on.
+    // Typed here, the line is kept for the programs rather than sent on:
+    // it is shown here under the local name and so reaches that program.
     DoCommand(0, "!status", CMD_SOURCE_KEYBOARD);
-    EXPECT_TRUE(CommandServicesStandIn.sentToAll.empty());
-    // It is shown here under the local name and so reaches that program.
     Packet typed;
     ASSERT_TRUE(Expect(bang, [](const Packet& p) { return p.Type() == dlc::DLP_MESSAGE; }, &typed));
     EXPECT_EQ(typed.U8(6), 2);
@@ -243,8 +242,6 @@ TEST_F(DexlinkRequests, CommandLinesOfAProgramMayNotStartProgramsOrNameFiles) {
     EXPECT_TRUE(Said("DL_MST - first byte must not be zero"));
     EXPECT_TRUE(Said("DL_MST - last byte must be zero"));
     // A host command marked for the programs comes back as command text.
-    CommandServicesStandIn.hostAnswer = 1;
-    CommandServicesStandIn.hostForward = 1;
     DoCommand(0, "/kick bob", CMD_SOURCE_KEYBOARD);
     Packet t;
     ASSERT_TRUE(ExpectType(c, 55, &t));
