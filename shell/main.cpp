@@ -502,6 +502,13 @@ int main(int argc, char** argv) {
     if (!AnotherInstanceFound) AnotherInstanceFound = plat::HandOverInstanceRunning();
 
     plat::InstallTerminationHandlers();
+    // A paced clock for tests that race whole multiplayer sessions between
+    // programs; every program of the race is started with the same rate.
+    if (const char* rate = std::getenv("VKR_CLOCK_RATE"); rate && rate[0]) {
+        char* end = nullptr;
+        const long r = std::strtol(rate, &end, 10);
+        if (end && *end == 0 && r >= 1 && r <= 16) plat::SetClockRate(static_cast<int>(r));
+    }
     std::printf("Velkor %s\n", ProgramVersionText);
     if (!InDataFolder()) return EXIT_START_UP_FAILED;
     // The log of an instance that runs in this folder stays whole: a second

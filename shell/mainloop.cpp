@@ -331,6 +331,7 @@ void MainLoopTurn() {
         PrepareMenuFrame();
     }
     if (RootProcess && RootProcess->frame) RootProcess = RootProcess->frame(RootProcess);
+    ReportPlayerViewFlags();
     ++FrameCount;
     if (!NoDraw && DeviceUsable()) DrawAndPresent();
     ClearFrameInterface();

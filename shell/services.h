@@ -304,3 +304,8 @@ void SetHudMode(int mode);
 void SetSelectedCarName(const char* name);
 // The invert flag of an axis function (controllers).
 void SetAxisInvert(int function, int invert);
+
+// ---- Multiplayer: the local driver's flags (net/netupdate.cpp) ----
+// Once per frame: the local driver's view flags go to the session when they
+// changed.
+void ReportPlayerViewFlags();
