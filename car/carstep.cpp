@@ -226,6 +226,16 @@ void Car::UpdateWheels(float h, int simplifiedPass, float gravity) {
 
     float driveSum = 0.0f;
     const float parallel = setup ? setup->parallelSteer * 0.01f : 0.0f;
+    // What every wheel's step takes alike; each wheel adds its hub and brake.
+    WheelStepInput in;
+    in.orientation = orientation;
+    in.dt = h;
+    in.invDt = 1.0f / h;
+    in.gravity = gravity;
+    in.mode = simplifiedPass ? WHEEL_STEP_COARSE : WHEEL_STEP_FULL;
+    in.remote = remote != 0;
+    in.resimulating = SteppingRemoteCar != 0;
+    in.car = this;
     for (int i = 0; i < wheelCount; ++i) {
         CarWheel& w = wheels[i];
         const CarAxle& ax = axles[w.axleIndex & 1];
@@ -263,17 +273,8 @@ void Car::UpdateWheels(float h, int simplifiedPass, float gravity) {
         const Vec3f hub = Add(Mul(orientation, w.hubPosition), originOffset);
         Vec3f load{0.0f, 0.0f, 0.0f};
         if (carFlags & 0x2000) load = Scale(aero[w.axleIndex & 1].verticalPart, 0.5f);
-        WheelStepInput in;
-        in.orientation = orientation;
         in.hubPoint = hub;
         in.brakeTorque = b;
-        in.dt = h;
-        in.invDt = 1.0f / h;
-        in.gravity = gravity;
-        in.mode = simplifiedPass ? WHEEL_STEP_COARSE : WHEEL_STEP_FULL;
-        in.remote = remote != 0;
-        in.resimulating = SteppingRemoteCar != 0;
-        in.car = this;
         CarWheel::Step(&w, &ax, in, &load, simplifiedPass ? nullptr : &steeringTorque);
         if (w.driven) driveSum += (w.axleIndex ? driveSplit[2] : driveSplit[1]) * w.angleStep;
     }

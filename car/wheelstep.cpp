@@ -10,8 +10,13 @@
 // order of every floating-point operation is part of the result (the
 // determinism tests pin it): keep each expression as it is when moving code.
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/assert.h"
 #include "car/services.h"
@@ -276,33 +281,76 @@ void RepairState(CarWheel* w, const CarAxle* axle, const Vec3f& h) {
     }
 }
 
-// One sum over the state that the step changes: finite exactly when every
-// term is (a sum that overflows only costs the field-by-field check).
-// The order of the terms does not matter (a sum that overflows only costs the
-// repair, which leaves finite values as they are): four partial sums keep the
-// chain of dependent additions short.
-float StateSum(const CarWheel* w, const TyreSegment& seg) {
-    float a = w->spinSpeed + w->angleStep + w->rotationAngle + w->compression + w->compressionVelocity +
-              w->driveTorque + w->pressure;
-    float b = w->tyreLoad + w->normalForce + w->gripFactor + w->frictionCoefficient + w->skidValue +
-              w->tyreDeflection + w->longitudinalDeflection;
-    float c = w->lateralDeflection + w->previousSideDepth + w->toeOffset + w->travelOffset +
-              w->lowerArmShortening + w->upperArmShortening + w->airHeat;
-    float d = w->rimHeat + w->peakSlip + w->loosePeakSlip + w->combinedSlip + w->camberSine + w->contactLength;
-    a += (w->bodyForce.x + w->bodyForce.y + w->bodyForce.z) +
-         (w->rollingDirection.x + w->rollingDirection.y + w->rollingDirection.z);
-    b += (w->deflectionVector.x + w->deflectionVector.y + w->deflectionVector.z) +
-         (w->contactPoint.x + w->contactPoint.y + w->contactPoint.z);
-    c += (w->previousHubPoint.x + w->previousHubPoint.y + w->previousHubPoint.z) +
-         (w->dragAnchor.x + w->dragAnchor.y + w->dragAnchor.z);
-    d += (w->sideAnchor.x + w->sideAnchor.y + w->sideAnchor.z) +
-         (w->hubPosition.x + w->hubPosition.y + w->hubPosition.z);
-    a += seg.strips[0].depth + seg.strips[0].treadHeat + seg.strips[0].surfaceHeat;
-    b += seg.strips[1].depth + seg.strips[1].treadHeat + seg.strips[1].surfaceHeat;
-    c += seg.strips[2].depth + seg.strips[2].treadHeat + seg.strips[2].surfaceHeat;
-    d += seg.carcassHeat[0] + seg.carcassHeat[1] + seg.dirt;
-    a += w->stripLoads[0] + w->stripLoads[1] + w->stripLoads[2];
-    return (a + b) + (c + d);
+// Whether a value of the state that the step changes stopped being a number
+// (a NaN or an infinity): the exponent bits of each value tested, so the
+// answer is exact, without the overflow of a sum. The values from the peak
+// slip to the grip factor lie in a row in CarWheel (four fields of the row
+// that the step leaves alone are masked out) and are tested four at a time.
+constexpr uint32_t kExponentBits = 0x7f800000u;
+constexpr uint32_t kExponentCarry = 0x00800000u;  // carries into bit 31 only from all-ones exponents
+
+// Bit 31 set when v is not finite.
+inline uint32_t NonFiniteBit(float v) { return (std::bit_cast<uint32_t>(v) & kExponentBits) + kExponentCarry; }
+
+constexpr size_t kStateRowFloats = 40;
+constexpr size_t kStateRowStart = offsetof(CarWheel, peakSlip);
+static_assert(offsetof(CarWheel, spareForce) + sizeof(float) - kStateRowStart == kStateRowFloats * sizeof(float),
+              "the row of state values from peakSlip to spareForce is 40 floats");
+// The row's floats the step neither writes nor tests (0) and those it tests (1).
+constexpr bool RowSkips(size_t offset) {
+    return offset == offsetof(CarWheel, peakSlipSpare) || offset == offsetof(CarWheel, preloadForce) ||
+           offset == offsetof(CarWheel, contactWidth) || offset == offsetof(CarWheel, spareForce);
+}
+struct StateRowMask {
+    uint32_t lane[kStateRowFloats];
+};
+constexpr StateRowMask MakeStateRowMask() {
+    StateRowMask m{};
+    for (size_t i = 0; i < kStateRowFloats; ++i)
+        m.lane[i] = RowSkips(kStateRowStart + i * sizeof(float)) ? 0u : 0xffffffffu;
+    return m;
+}
+alignas(16) constexpr StateRowMask kStateRowMask = MakeStateRowMask();
+static_assert(kStateRowMask.lane[2] == 0 && kStateRowMask.lane[8] == 0 && kStateRowMask.lane[31] == 0 &&
+              kStateRowMask.lane[39] == 0 && kStateRowMask.lane[0] != 0);
+
+bool StateIsFinite(const CarWheel* w, const TyreSegment& seg) {
+    uint32_t bad = NonFiniteBit(w->rotationAngle) | NonFiniteBit(w->toeOffset) | NonFiniteBit(w->tyreLoad) | NonFiniteBit(w->rimHeat) |
+                   NonFiniteBit(w->airHeat) | NonFiniteBit(w->travelOffset) | NonFiniteBit(w->upperArmShortening) |
+                   NonFiniteBit(w->lowerArmShortening) | NonFiniteBit(w->hubPosition.x) |
+                   NonFiniteBit(w->hubPosition.y) | NonFiniteBit(w->hubPosition.z) |
+                   NonFiniteBit(w->sideAnchor.x) | NonFiniteBit(w->sideAnchor.y) | NonFiniteBit(w->sideAnchor.z) |
+                   NonFiniteBit(w->previousSideDepth) | NonFiniteBit(w->stripLoads[0]) |
+                   NonFiniteBit(w->stripLoads[1]) | NonFiniteBit(w->stripLoads[2]);
+    const char* row = reinterpret_cast<const char*>(w) + kStateRowStart;
+    const char* segBytes = reinterpret_cast<const char*>(&seg);
+#if defined(__SSE2__)
+    const __m128i e = _mm_set1_epi32(int(kExponentBits));
+    const __m128i carry = _mm_set1_epi32(int(kExponentCarry));
+    __m128i acc = _mm_setzero_si128();
+    for (size_t i = 0; i < kStateRowFloats; i += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i * sizeof(float)));
+        const __m128i m = _mm_load_si128(reinterpret_cast<const __m128i*>(&kStateRowMask.lane[i]));
+        acc = _mm_or_si128(acc, _mm_and_si128(_mm_add_epi32(_mm_and_si128(v, e), carry), m));
+    }
+    for (size_t i = 0; i < sizeof(TyreSegment); i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(segBytes + i));
+        acc = _mm_or_si128(acc, _mm_add_epi32(_mm_and_si128(v, e), carry));
+    }
+    if (_mm_movemask_ps(_mm_castsi128_ps(acc)) != 0) return false;
+#else
+    for (size_t i = 0; i < kStateRowFloats; ++i) {
+        float v;
+        std::memcpy(&v, row + i * sizeof(float), sizeof v);
+        bad |= NonFiniteBit(v) & kStateRowMask.lane[i];
+    }
+    for (size_t i = 0; i < sizeof(TyreSegment); i += sizeof(float)) {
+        float v;
+        std::memcpy(&v, segBytes + i, sizeof v);
+        bad |= NonFiniteBit(v);
+    }
+#endif
+    return (bad & 0x80000000u) == 0;
 }
 
 // ---- The stages, in the order of the step ------------------------------------
@@ -971,7 +1019,7 @@ void CarWheel::Step(CarWheel* w, const CarAxle* axle, const WheelStepInput& inpu
     Spin(s);
 
     // Nothing that stopped being a number stays in the simulation.
-    if (!IsFinite(StateSum(w, *s.seg))) {
+    if (!StateIsFinite(w, *s.seg)) {
         RepairState(w, axle, s.h);
         RepairForce(forceSum);
     }

@@ -631,6 +631,39 @@ TEST(WheelStep, InputsThatAreNotNumbersTakeTheirNeutralValues) {
     EXPECT_EQ(w.compressionVelocity, 0.0f);
     EXPECT_NEAR(AirTemperature(&w), TYRE_AMBIENT_K, 1e-3f);
 
+    // Any one value of the moving state that is not a number, wherever it
+    // lies in the wheel, is found and put back (the first and last of the
+    // row of contact values, a vector inside it, the values outside it and
+    // the segment on the ground).
+    struct Spoilt {
+        const char* name;
+        float* (*field)(CarWheel*);
+    };
+    const Spoilt fields[] = {
+        {"peakSlip", [](CarWheel* v) { return &v->peakSlip; }},
+        {"gripFactor", [](CarWheel* v) { return &v->gripFactor; }},
+        {"dragAnchor.z", [](CarWheel* v) { return &v->dragAnchor.z; }},
+        {"rotationAngle", [](CarWheel* v) { return &v->rotationAngle; }},
+        {"toeOffset", [](CarWheel* v) { return &v->toeOffset; }},
+        {"rimHeat", [](CarWheel* v) { return &v->rimHeat; }},
+        {"lowerArmShortening", [](CarWheel* v) { return &v->lowerArmShortening; }},
+        {"hubPosition.y", [](CarWheel* v) { return &v->hubPosition.y; }},
+        {"previousSideDepth", [](CarWheel* v) { return &v->previousSideDepth; }},
+        {"stripLoads[2]", [](CarWheel* v) { return &v->stripLoads[2]; }},
+        {"dirt", [](CarWheel* v) { return &v->segments[8].dirt; }},
+        {"carcassHeat[1]", [](CarWheel* v) { return &v->segments[8].carcassHeat[1]; }},
+    };
+    for (const Spoilt& f : fields) {
+        SCOPED_TRACE(f.name);
+        for (float bad : {NAN, INFINITY}) {
+            prepared(&w);
+            w.rotationAngle = 3.14159265f;  // segment 8 on the ground
+            *f.field(&w) = bad;
+            StepWheel(&w, axle, &car);
+            EXPECT_TRUE(StateIsFinite(w));
+        }
+    }
+
     // A wheel whose parameters were all cleared still steps to numbers.
     CarAxle zeroAxle;  // cleared by its construction
     CarWheel zero;
