@@ -544,10 +544,35 @@ void InTheAir(StepWork& s) {
 }
 
 // The grip of one strip of the segment on the ground from its tread temperature.
-float StripGrip(const StepWork& s, float optimum, int strip) {
+[[maybe_unused]] float StripGrip(const StepWork& s, float optimum, int strip) {
     float T = TreadTemperature(s.w, s.axle, s.segmentIndex, strip);
     float x = (T - optimum) / kGripTemperatureWidth;
     return (1.0f - kGripFloor) / (x * x + 1.0f) + kGripFloor;
+}
+
+// The grips of the three strips, each as StripGrip works it out, side by
+// side in the lanes of one register: the same operations on each lane in
+// their order (the fourth lane, a strip of no depth, is left unread).
+void StripGrips(const StepWork& s, float optimum, float grips[TYRE_STRIPS]) {
+#if defined(__SSE2__)
+    static_assert(TYRE_STRIPS == 3);
+    const TyreStrip* st = s.seg->strips;
+    const __m128 depth = _mm_set_ps(0.0f, st[2].depth, st[1].depth, st[0].depth);
+    const __m128 heat = _mm_set_ps(0.0f, st[2].treadHeat, st[1].treadHeat, st[0].treadHeat);
+    // TreadTemperature: heat over (depth x rubber density x rubber heat), 0 without capacity.
+    const __m128 capacity = _mm_mul_ps(_mm_mul_ps(depth, _mm_set1_ps(s.axle->rubberDensityFactor)),
+                                       _mm_set1_ps(kTyreRubberHeat));
+    const __m128 T = _mm_and_ps(_mm_cmpneq_ps(capacity, _mm_setzero_ps()), _mm_div_ps(heat, capacity));
+    const __m128 x = _mm_div_ps(_mm_sub_ps(T, _mm_set1_ps(optimum)), _mm_set1_ps(kGripTemperatureWidth));
+    const __m128 g = _mm_add_ps(
+        _mm_div_ps(_mm_set1_ps(1.0f - kGripFloor), _mm_add_ps(_mm_mul_ps(x, x), _mm_set1_ps(1.0f))),
+        _mm_set1_ps(kGripFloor));
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, g);
+    for (int j = 0; j < TYRE_STRIPS; ++j) grips[j] = lanes[j];
+#else
+    for (int j = 0; j < TYRE_STRIPS; ++j) grips[j] = StripGrip(s, optimum, j);
+#endif
 }
 
 // 7. Grip from temperature, load spread, surface and dirt; heat of rolling
@@ -569,10 +594,10 @@ void GripAndHeat(StepWork& s) {
     float* loads = s.loads;
     for (int j = 0; j < TYRE_STRIPS; ++j) loads[j] = 0.0f;
     s.loadSum = 0.0f;
+    float grips[TYRE_STRIPS];
     if (!s.full) {
-        s.G = (StripGrip(s, optimum, 0) * friction + StripGrip(s, optimum, 1) * friction +
-               StripGrip(s, optimum, 2) * friction) *
-              s.dirtFactor * kStripWeight;
+        StripGrips(s, optimum, grips);
+        s.G = (grips[0] * friction + grips[1] * friction + grips[2] * friction) * s.dirtFactor * kStripWeight;
         w->gripFactor = s.G * kGripPressureScale / (s.P + kGripPressureOffset);
         w->contactLength = w->destroyed ? 0.0f : w->contactWidth;
     } else {
@@ -596,8 +621,9 @@ void GripAndHeat(StepWork& s) {
         s.loadSum = loadSum;
         const float mean = loadSum / float(TYRE_STRIPS);
         float weighted = 0.0f, spread = 0.0f;
+        StripGrips(s, optimum, grips);  // of the tread as heated above
         for (int j = 0; j < TYRE_STRIPS; ++j) {
-            weighted += StripGrip(s, optimum, j) * loads[j] * friction;
+            weighted += grips[j] * loads[j] * friction;
             float dv = loads[j] - mean;
             spread += dv * dv;
         }
