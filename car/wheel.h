@@ -268,6 +268,13 @@ struct CarWheel {
     // put back to a fresh wheel's values.
     static void Step(CarWheel* wheel, const CarAxle* axle, const WheelStepInput& input, Vec3f* forceSum,
                      float* steeringTorque);
+    // The same sub-step of a car's wheels, the same bytes as Step on each in
+    // the list's order (their pushes on touched bodies too), with the
+    // wheels' stages taken in turns so that the processor works on several
+    // wheels at once. More than kStepTogether wheels step one by one.
+    static constexpr int kStepTogether = 8;
+    static void StepAll(int count, CarWheel* const* wheels, const CarAxle* const* axles,
+                        const WheelStepInput* inputs, Vec3f* forceSums, float* steeringTorque);
 };
 
 // Specific heat of rubber times its density, per cubic metre and kelvin.

@@ -4,9 +4,10 @@
 // soft-ground drag, the steering torque and the wheel's spin.
 //
 // This is the innermost loop of the simulation (every wheel, twenty times a
-// step): it allocates nothing and calls no library function. CarWheel::Step
-// runs the stages below in their order; each stage reads what the earlier
-// ones left in the step's working record (StepWork) and in the wheel. The
+// step): it allocates nothing and calls no library function. CarWheel::StepAll
+// runs the stages below in their order, each stage over a car's wheels in
+// turn; each stage reads what the earlier ones left in the wheel's working
+// record (StepWork) and in the wheel. The
 // order of every floating-point operation is part of the result (the
 // determinism tests pin it): keep each expression as it is when moving code.
 #include <bit>
@@ -193,11 +194,24 @@ struct StepWork {
     float groundSpeed;
     float forceMagnitude, slipDistance;
     float longDefl, latDefl;
+    // The pushes on touched bodies, made at the step's end in the order the
+    // stages asked for them (the ground's, then the wall's).
+    struct Push {
+        PhysicsObject* body;
+        Vec3f j;
+        FixVec at;
+    };
+    Push pushes[2];
+    int pushCount;
+    // Set by the ground contact: the tyre has a contact width.
+    bool touching;
 };
 
-// Pushes a touched body by the force f acting at the probe's end point.
-void PushTouchedBody(PhysicsObject* car, PhysicsObject* body, const RayHit& probe, const Vec3f& f, float dt) {
-    PushBody(car, body, Scale(f, dt), probe.end, BODY_PUSH_WHEEL);
+// Pushes a touched body by the force f acting at the probe's end point, once
+// the step is over (see StepWork::pushes).
+void PushTouchedBody(StepWork& s, PhysicsObject* body, const RayHit& probe, const Vec3f& f, float dt) {
+    VKR_ASSERT(s.pushCount < 2);
+    s.pushes[s.pushCount++] = StepWork::Push{body, Scale(f, dt), probe.end};
 }
 
 // Bends an arm by damage rate x its length x y x its share of the blow x dt,
@@ -839,7 +853,7 @@ void TyreForce(StepWork& s, Vec3f* forceSum) {
     *forceSum = Add(*forceSum, w->bodyForce);
     w->driveTorque -= Dot(F, f) * s.R;
     if (!s.full && s.groundSpeed < kLowSpeed) w->driveTorque *= s.groundSpeed / kTwoPi;
-    if (w->groundProbe.body) PushTouchedBody(s.car, w->groundProbe.body, w->groundProbe, w->bodyForce, s.dt);
+    if (w->groundProbe.body) PushTouchedBody(s, w->groundProbe.body, w->groundProbe, w->bodyForce, s.dt);
     w->contactPoint = Add(w->contactPoint, D);
     w->inContact = 1;
 }
@@ -886,7 +900,7 @@ void SideContact(StepWork& s) {
         w->sideAnchor = Ps;
     }
     const Vec3f total = Add(normal, fr);
-    if (body) PushTouchedBody(s.car, body, w->sideProbe, total, s.dt);
+    if (body) PushTouchedBody(s, body, w->sideProbe, total, s.dt);
     w->bodyForce = Add(w->bodyForce, total);
     w->sideContact = 1;
 }
@@ -1016,37 +1030,87 @@ void Spin(StepWork& s) {
 
 }  // namespace
 
+namespace {
+
+}  // namespace
+
+// Each wheel's step reads only its own wheel, its axle and what the car
+// gives every wheel alike, and writes its own wheel and force sum; what the
+// steps share is added in the wheels' order by the one stage that adds it
+// (the steering torque, the car's wall force), and the pushes on touched
+// bodies wait for the end and go out wheel after wheel. So the stages may
+// run a stage at a time over the wheels and give what the steps one after
+// another give.
+void CarWheel::StepAll(int count, CarWheel* const* wheels, const CarAxle* const* axles,
+                       const WheelStepInput* inputs, Vec3f* forceSums, float* steeringTorque) {
+    if (count > kStepTogether) {
+        for (int k = 0; k < count; ++k) Step(wheels[k], axles[k], inputs[k], &forceSums[k], steeringTorque);
+        return;
+    }
+    StepWork work[kStepTogether];
+    StepWork* go[kStepTogether];  // the wheels that take a step, in order
+    Vec3f* sums[kStepTogether];
+    int n = 0;
+    for (int k = 0; k < count; ++k) {
+        StepWork& s = work[k];
+        s.w = wheels[k];
+        s.axle = axles[k];
+        s.pushCount = 0;
+        if (!TakeInput(s, wheels[k], inputs[k], &forceSums[k])) continue;
+        go[n] = &s;
+        sums[n++] = &forceSums[k];
+    }
+    // Each stage for every wheel in turn: one wheel's chain of dependent
+    // operations runs beside the others', which a stage's few hundred
+    // instructions let the processor overlap.
+    for (int k = 0; k < n; ++k) Prepare(*go[k], sums[k]);
+    for (int k = 0; k < n; ++k) {
+        GroundContact(*go[k]);
+        go[k]->touching = go[k]->w->contactWidth != 0.0f;
+    }
+    for (int k = 0; k < n; ++k)
+        if (!go[k]->touching) InTheAir(*go[k]);
+    for (int k = 0; k < n; ++k)
+        if (go[k]->touching) GripAndHeat(*go[k]);
+    for (int k = 0; k < n; ++k)
+        if (go[k]->touching) NormalForce(*go[k]);
+    for (int k = 0; k < n; ++k)
+        if (go[k]->touching) Friction(*go[k]);
+    for (int k = 0; k < n; ++k)
+        if (go[k]->touching) {
+            WearAndDirt(*go[k]);
+            TyreForce(*go[k], sums[k]);
+        }
+    for (int k = 0; k < n; ++k) SideContact(*go[k]);
+    for (int k = 0; k < n; ++k) {
+        StepWork& s = *go[k];
+        CarWheel* w = s.w;
+        if (w->suspensionType != SUSPENSION_RIGID) {
+            const Vec3f A = SuspensionAndStops(s, *sums[k]);
+            if (s.full) SuspensionDamage(s, A);
+        }
+        // 17. The external force reaches the body.
+        w->bodyForce = Add(w->bodyForce, s.E);
+    }
+    for (int k = 0; k < n; ++k) SoftGroundDrag(*go[k]);
+    for (int k = 0; k < n; ++k) SteeringTorque(*go[k], steeringTorque);
+    for (int k = 0; k < n; ++k) Spin(*go[k]);
+    // Nothing that stopped being a number stays in the simulation.
+    for (int k = 0; k < n; ++k) {
+        StepWork& s = *go[k];
+        if (!StateIsFinite(s.w, *s.seg)) {
+            RepairState(s.w, s.axle, s.h);
+            RepairForce(sums[k]);
+        }
+    }
+    for (int k = 0; k < n; ++k)
+        for (int i = 0; i < go[k]->pushCount; ++i) {
+            const StepWork::Push& p = go[k]->pushes[i];
+            PushBody(go[k]->car, p.body, p.j, p.at, BODY_PUSH_WHEEL);
+        }
+}
+
 void CarWheel::Step(CarWheel* w, const CarAxle* axle, const WheelStepInput& input, Vec3f* forceSum,
                     float* steeringTorque) {
-    StepWork s;
-    s.w = w;
-    s.axle = axle;
-    if (!TakeInput(s, w, input, forceSum)) return;
-    Prepare(s, forceSum);
-    GroundContact(s);
-    if (w->contactWidth == 0.0f) {
-        InTheAir(s);
-    } else {
-        GripAndHeat(s);
-        NormalForce(s);
-        Friction(s);
-        WearAndDirt(s);
-        TyreForce(s, forceSum);
-    }
-    SideContact(s);
-    if (w->suspensionType != SUSPENSION_RIGID) {
-        const Vec3f A = SuspensionAndStops(s, *forceSum);
-        if (s.full) SuspensionDamage(s, A);
-    }
-    // 17. The external force reaches the body.
-    w->bodyForce = Add(w->bodyForce, s.E);
-    SoftGroundDrag(s);
-    SteeringTorque(s, steeringTorque);
-    Spin(s);
-
-    // Nothing that stopped being a number stays in the simulation.
-    if (!StateIsFinite(w, *s.seg)) {
-        RepairState(w, axle, s.h);
-        RepairForce(forceSum);
-    }
+    StepAll(1, &w, &axle, &input, forceSum, steeringTorque);
 }
