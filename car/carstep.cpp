@@ -250,17 +250,7 @@ void Car::UpdateWheels(float h, int simplifiedPass, float gravity) {
             const int i = first + g;
             CarWheel& w = wheels[i];
             const CarAxle& ax = axles[w.axleIndex & 1];
-            if (w.suspensionType != SUSPENSION_RIGID && !simplifiedPass) {
-                w.compression += h * w.compressionVelocity;
-                if (w.compression < 0.0f) {
-                    w.compression = 0.0f;
-                    w.compressionVelocity = 0.0f;
-                } else if (w.compression > w.maxCompression) {
-                    w.compression = w.maxCompression;
-                    w.compressionVelocity = 0.0f;
-                }
-                CarWheel::UpdateGeometry(&w, &ax);
-            }
+            if (w.suspensionType != SUSPENSION_RIGID && !simplifiedPass) CarWheel::AdvanceCompression(&w, &ax, h);
             if (w.axleIndex == 0) {
                 w.steerAngle = 0.0f;
             } else if (w.side == 0.0f) {

@@ -507,6 +507,18 @@ void CarWheel::UpdateGeometry(CarWheel* w, const CarAxle* axle) {
     }
 }
 
+void CarWheel::AdvanceCompression(CarWheel* w, const CarAxle* axle, float h) {
+    w->compression += h * w->compressionVelocity;
+    if (w->compression < 0.0f) {
+        w->compression = 0.0f;
+        w->compressionVelocity = 0.0f;
+    } else if (w->compression > w->maxCompression) {
+        w->compression = w->maxCompression;
+        w->compressionVelocity = 0.0f;
+    }
+    UpdateGeometry(w, axle);
+}
+
 // ---- Thermal step ----
 
 void CarWheel::UpdateTemperatures(CarWheel* w, const CarAxle* axle, float dt, float cooling,

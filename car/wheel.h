@@ -255,6 +255,9 @@ struct CarWheel {
     static void GetAxisMatrix(const CarWheel* wheel, Mat3f* spin, Mat3f* steer);
     // Places the hub for the current compression.
     static void UpdateGeometry(CarWheel* wheel, const CarAxle* axle);
+    // Moves the suspension by its compression speed over h, within its
+    // travel (stopping at either end), and places the hub.
+    static void AdvanceCompression(CarWheel* wheel, const CarAxle* axle, float h);
     // The thermal step of one 10 ms car step; cooling = sqrt(air speed + 1).
     static void UpdateTemperatures(CarWheel* wheel, const CarAxle* axle, float dt, float cooling,
                                    bool oneSegment);
