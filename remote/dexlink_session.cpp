@@ -85,10 +85,7 @@ void SystemMessage(int index, int sound, const char* text) {
 
 void DecideJoinRequest(int index, bool accept) {
     if (index < 0 || index >= SESSION_CONNECTIONS) return;
-    // The join code keeps the request's player and places it when accepted;
-    // here the request stops waiting for a program.
-    Session.connections[index].joinRequestPending = 0;
-    (void)accept;
+    ::DecideJoinRequest(index, accept);
 }
 
 bool VotePending() { return AnySessionAction(); }

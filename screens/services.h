@@ -16,6 +16,9 @@ int SendJoinRequest(uint8_t playerId);
 bool FormatJoinBlockedCountdown(char* out, int size, const char* text);
 // Stores the selected car (a car the host allows).
 void SetSelectedCar(const char* name);
+// The local driver's control flags go to the session when they changed
+// (net/netupdate.cpp).
+void SendControlFlagsIfChanged();
 
 // ---- Multiplayer: the skin download queue -------------------------------------
 

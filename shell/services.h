@@ -121,6 +121,12 @@ void RefreshRenderTargets(int state);
 void ReleaseSceneRenderTargets();
 bool LoadCommonTextures();
 
+// Saves (kind 1) or copies (kind 2) the frame just drawn as a screenshot:
+// data/shots/<name>.<type>, or vkr_<8-digit number>.<type> without a name;
+// 0 when done (savedName, SCREENSHOT_SAVED_NAME_BYTES, gets the file's name).
+constexpr int SCREENSHOT_SAVED_NAME_BYTES = 40;
+int TakeScreenshot(int kind, const char* name, char* savedName);
+
 // ---- Front-end screens ---------------------------------------------------------------
 
 // Set while the car selection grid of the front end is shown.
@@ -242,6 +248,14 @@ bool SelectedTrackWorld(char* name, int nameSize, char* code, int codeSize, int*
 void ResetLocalSession();
 void SetSessionTrackCode(const char* code);
 
+// The multiplayer session (net/): the host or join that the command line
+// asked for, over the entry screen; the session waits between races (its
+// drivers may be added and get ready); the local connection's ready.
+void StartMultiplayerFromCommandLine(ScreenProcess* parent);
+bool MultiplayerSessionIdle();
+void MultiplayerReady();
+void MultiplayerCancelReady();
+
 // Front-end screens (shell/localrace.cpp until the setup screen is built).
 bool EntryScreenIsIdle();
 void OpenSetupFromEntry();
@@ -290,3 +304,8 @@ void SetHudMode(int mode);
 void SetSelectedCarName(const char* name);
 // The invert flag of an axis function (controllers).
 void SetAxisInvert(int function, int invert);
+
+// ---- Multiplayer: the local driver's flags (net/netupdate.cpp) ----
+// Once per frame: the local driver's view flags go to the session when they
+// changed.
+void ReportPlayerViewFlags();

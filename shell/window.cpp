@@ -436,6 +436,9 @@ int OnKeyDown(int key) {
             case 'Z': ToScreen(SC_UNDO); return 0;
             case 'Y': ToScreen(SC_REDO); return 0;
             case 'H': ClearMessageLines(); return 0;
+            // A screenshot at the end of this frame: to the clipboard or a file.
+            case 'P': RequestScreenshot(SCREENSHOT_KIND_CLIPBOARD); return 0;
+            case 'S': RequestScreenshot(SCREENSHOT_KIND_FILE); return 0;
             case 'M': {
                 const uint32_t bit = Options.startWindowed ? 0x100u : 0x200u;
                 Options.screenFlags = static_cast<int32_t>(static_cast<uint32_t>(Options.screenFlags) ^ bit);
