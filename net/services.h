@@ -3,7 +3,37 @@
 // control). Declared here, defined by the subsystem that owns each service.
 #include <cstdint>
 
+// ---- Remote control (Dexlink): the session's own notices ---------------------
+// A short notice of the session to the programs: a DL_TINY subtype, or
+// DEXLINK_TINY_MULTIPLAYER_ON for the multiplayer state packet of a session
+// begun (a guest also reports its host and the host's car).
+constexpr int DEXLINK_TINY_ACTION_CLEARED = 5;
+constexpr int DEXLINK_TINY_MULTIPLAYER_OFF = 9;
+constexpr int DEXLINK_TINY_RACE_CLEARED = 12;
+constexpr int DEXLINK_TINY_MULTIPLAYER_ON = 100;
+void DexlinkTiny(int subtype);
+// A button control packet (42, 45, 46 or 47) of a connection, already in
+// its Dexlink form (size first) with the sender's UCID written in.
+void DexlinkExternalButton(const uint8_t* record, int length);
+// A guest's interface state (its control packets 16..22) reached the host.
+void DexlinkViewState(int ucid, int kind, int a, int b);
+// A guest asks the host to join the race: the request's player description
+// (64 bytes, the player id it is to get at byte 37) goes to the programs
+// that decide join requests.
+void DexlinkJoinRequest(int connection, const uint8_t* desc64);
+
 // ---- Remote control (Dexlink) -----------------------------------------------
 // Remote-control programs are told of a game packet as it is played (the
 // sender's connection index is GamePacketSender, net/gamepackets.h).
 void DexlinkGamePacket(const uint8_t* packet, int length);
+// A connection joined the session (the host also tells of its record);
+// a connection left with a reason (10 and above sent as 0).
+void DexlinkConnectionAdded(int connection, bool withRecord);
+void DexlinkConnectionLeft(uint8_t ucid, uint8_t reason, int connectionsLeft);
+// The command prefixes of the 8 Dexlink connections into out; false when
+// none is set.
+bool DexlinkCommandPrefixes(uint8_t out[8]);
+// A remote-control program asked to decide join requests.
+bool DexlinkDecidesJoins();
+// A player of the race took its car information (the new-player report).
+void DexlinkPlayerJoined(int slotIndex);

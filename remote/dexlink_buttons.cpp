@@ -300,26 +300,30 @@ void OnButtonText(ScreenProcess*, const char* text, intptr_t index) {
     ToOwner(reinterpret_cast<uint8_t*>(&t), h[H_INST]);
 }
 
-void OnButtonControlPacket(const uint8_t* packet, int length, int fromConnection) {
-    if (length < 8 || length > dl::PACKET_MAX) return;
+void OnButtonControlPacket(const uint8_t* record, int length) {
+    if (length < 4 || length > dl::PACKET_MAX || record[0] != length) return;
     uint8_t p[dl::PACKET_MAX];
-    std::memcpy(p, packet, size_t(length));
-    Swap(p);  // back to size, type
-    switch (packet[0]) {
-        case CP_BUTTON: AddButton(p, length); return;
-        case CP_BUTTON_FUNCTION:
-            if (session::IsAuthority() && (p[3] == dl::BFN_USER_CLEAR || p[3] == dl::BFN_REQUEST)) {
-                p[4] = session::UcidOf(fromConnection);
-                SendToHostPrograms(p);
-            } else {
+    std::memcpy(p, record, size_t(length));
+    const bool authority = session::IsAuthority();
+    switch (p[1]) {
+        case dl::DLP_BTN:
+            // The host's programs' buttons on this guest's screen.
+            if (!authority) AddButton(p, length);
+            return;
+        case dl::DLP_BFN:
+            if (length != int(sizeof(dl::ButtonFunctionPacket))) return;
+            if (authority) {
+                // A guest cleared the host's buttons or asks for them: the
+                // host's programs hear it with the guest's UCID.
+                if (p[3] == dl::BFN_USER_CLEAR || p[3] == dl::BFN_REQUEST) SendToHostPrograms(p);
+            } else if (p[3] == dl::BFN_DEL_BTN || p[3] == dl::BFN_CLEAR) {
                 DeleteRange(p, length);
             }
             return;
-        case CP_BUTTON_CLICK:
-        case CP_BUTTON_TEXT:
-            if (!session::IsAuthority()) return;
-            p[3] = session::UcidOf(fromConnection);
-            SendToConnectionIndex(p, p[5] & 7);
+        case dl::DLP_BTC:
+        case dl::DLP_BTT:
+            // A guest's click or text goes to the program that owns the button.
+            if (authority && !(p[5] & dl::INST_LOCAL)) SendToConnectionIndex(p, p[5] & 7);
             return;
         default: return;
     }

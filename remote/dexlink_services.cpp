@@ -8,7 +8,10 @@
 #include "base/services.h"
 #include "base/text.h"
 #include "race/services.h"
+#include "race/session.h"
+#include "net/services.h"
 #include "remote/dexlink.h"
+#include "remote/dexlink_packets.h"
 #include "remote/dexlink_session.h"
 #include "shell/services.h"
 
@@ -67,4 +70,48 @@ void DexlinkClearButtons(bool local) {
         Dexlink::ClearLocalButtons();
     else
         Dexlink::ClearHostButtons();
+}
+
+// ---- The multiplayer session's connections ---------------------------------------------
+
+void DexlinkConnectionAdded(int connection, bool withRecord) {
+    if (!Dexlink::State.open) return;
+    Dexlink::SendNCN(connection, 0);
+    if (withRecord) Dexlink::SendNCI(connection, 0);
+}
+
+void DexlinkConnectionLeft(uint8_t ucid, uint8_t reason, int connectionsLeft) {
+    if (!Dexlink::State.open) return;
+    dl::ConnectionLeft c{};
+    c.size = uint8_t(sizeof c);
+    c.type = dl::DLP_CONN_LEFT;
+    c.ucid = ucid;
+    c.reason = uint8_t(reason >= 10 ? 0 : reason);
+    c.total = uint8_t(connectionsLeft);
+    Dexlink::Send(&c);
+}
+
+bool DexlinkCommandPrefixes(uint8_t out[8]) {
+    bool any = false;
+    for (int i = 0; i < Dexlink::SLOTS; ++i) {
+        const Dexlink::Conn& slot = Dexlink::State.slots[i];
+        const bool ready = slot.state == Dexlink::DLC_UDP_READY || slot.state == Dexlink::DLC_TCP_READY;
+        out[i] = uint8_t(ready ? slot.prefix : 0);
+        any |= out[i] != 0;
+    }
+    return any;
+}
+
+bool DexlinkDecidesJoins() {
+    if (!Dexlink::State.open) return false;
+    for (const Dexlink::Conn& slot : Dexlink::State.slots) {
+        const bool ready = slot.state == Dexlink::DLC_UDP_READY || slot.state == Dexlink::DLC_TCP_READY;
+        if (ready && (slot.flags & dl::DLF_REQ_JOIN)) return true;
+    }
+    return false;
+}
+
+void DexlinkPlayerJoined(int slotIndex) {
+    if (!Dexlink::State.open || !CurrentRace || slotIndex < 0 || slotIndex >= CurrentRace->playerCount) return;
+    Dexlink::SendNPL(CurrentRace->players[slotIndex], 0);
 }

@@ -95,4 +95,13 @@ bool VotePending() { return AnySessionAction(); }
 
 uint32_t AllowedCars() { return Session.carMask; }
 
+const uint8_t* HostPrefixes() { return Session.commandPrefixes; }
+
+void CarHandicap(int car, uint8_t* mass, uint8_t* restriction) {
+    *mass = *restriction = 0;
+    if (car < 0 || 2 * car + 1 >= SESSION_DATA_BYTES) return;
+    *mass = Session.sessionData[2 * car];
+    *restriction = Session.sessionData[2 * car + 1];
+}
+
 }  // namespace Dexlink::session

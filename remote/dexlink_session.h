@@ -46,5 +46,9 @@ void DecideJoinRequest(int index, bool accept);
 // A session action or any connection's vote is pending.
 bool VotePending();
 uint32_t AllowedCars();
+// On a guest: the 8 command prefixes of the host's programs.
+const uint8_t* HostPrefixes();
+// The handicaps of the session for a catalogue car: added kg, restriction %.
+void CarHandicap(int car, uint8_t* mass, uint8_t* restriction);
 
 }  // namespace Dexlink::session

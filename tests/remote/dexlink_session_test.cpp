@@ -1,0 +1,317 @@
+// What programs hear of a multiplayer session, over real connections to
+// the server of this process: the session begun and ended, connections
+// joining and leaving (kicked, banned), renames, votes, join requests, a
+// guest's interface state, the host's command prefixes on a guest, and the
+// external buttons that travel between a host and its guests. The session
+// tables are set as a host or a guest has them; the session's own code
+// plays its packets and calls the reports as it does in a session.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/options.h"
+#include "base/text.h"
+#include "dexlink_fixture.h"
+#include "net/controlpackets.h"
+#include "net/gamepackets.h"
+#include "net/packetcheck.h"
+#include "net/services.h"
+#include "net/session.h"
+#include "race/services.h"
+#include "race/gameview.h"
+#include "race/session.h"
+#include "shell/buttons.h"
+#include "shell/process.h"
+#include "shell/services.h"
+#include "support/session_helpers.h"
+
+namespace {
+
+using dlc::Packet;
+
+constexpr uint8_t DLP_DLM = 10, DLP_VOTE = 16, DLP_NCN = 18, DLP_CONN_LEFT = 19, DLP_RENAME = 20,
+                  DLP_SLC = 62, DLP_VIEW_STATE = 64;
+constexpr uint8_t TINY_VOTE_CANCEL = 5, TINY_MP_LEFT = 9, TINY_PLAYERS_CLEARED = 12;
+
+bool IsTiny(const Packet& p, uint8_t subT) { return p.Type() == dlc::DLP_TINY && p.U8(3) == subT; }
+
+class DexlinkSession : public dlfix::Server {
+protected:
+    void SetUp() override {
+        dlfix::Server::SetUp();
+        ResetLocalSession();
+        Dexlink::DeleteHostButtons();
+        Dexlink::DeleteLocalButtons();
+        SafeCopy(Options.gameName, "Velkor League", sizeof Options.gameName);
+    }
+    void TearDown() override {
+        Dexlink::DeleteHostButtons();
+        ResetLocalSession();
+        sessionfix::LiveHost(false);
+        dlfix::Server::TearDown();
+    }
+    // A host with two guests: UCID 4 "Ana" (connection 1), UCID 9 "Bo"
+    // (connection 2); the session is not begun yet.
+    static void HostWithTwoGuests() {
+        ResetSession(1, 0);
+        sessionfix::Connection(0, 0, "Host", "host");
+        sessionfix::Connection(1, 4, "Ana", "ana_k");
+        sessionfix::Connection(2, 9, "Bo", "bo_r");
+        LocalIsServer = 1;
+        Session.localIndex = 0;
+    }
+    // A program connected over TCP, every packet that came before dropped.
+    int Ready(dlc::Client& c, const char* name, uint8_t version = 8, uint16_t flags = 0) {
+        dlc::Init init;
+        init.name = name;
+        init.version = version;
+        init.flags = flags;
+        const int slot = Connect(c, init);
+        Frame();
+        Frame();
+        c.Pump(5);
+        c.inbox.clear();
+        return slot;
+    }
+    static void PlayGame(int from, std::vector<uint8_t> p) {
+        OnGamePacket(&Session.connections[from], from, p.data(), int(p.size()));
+    }
+    static void PlayControl(int from, std::vector<uint8_t> p) { OnControlPacket(p.data(), from, int(p.size())); }
+    ScreenProcess screen{};
+};
+
+TEST_F(DexlinkSession, AHostsProgramsHearTheSessionItsConnectionsAndTheirNames) {
+    dlc::Client c;
+    ASSERT_GE(Ready(c, "league"), 0);
+    HostWithTwoGuests();
+    SetMultiplayerState(true);
+    Packet dlm;
+    ASSERT_TRUE(ExpectType(c, DLP_DLM, &dlm));
+    EXPECT_EQ(dlm.Size(), 40);
+    EXPECT_EQ(dlm.ReqI(), 0);
+    EXPECT_EQ(dlm.U8(4), 1) << "this side hosts";
+    EXPECT_EQ(dlm.Text(8, 32), "Velkor League");
+
+    // The second guest admitted, its socket record unknown here.
+    DexlinkConnectionAdded(2, false);
+    Packet ncn;
+    ASSERT_TRUE(ExpectType(c, DLP_NCN, &ncn));
+    EXPECT_EQ(ncn.U8(3), 9);
+    EXPECT_EQ(ncn.Text(4, 24), "bo_r");
+    EXPECT_EQ(ncn.Text(28, 24), "Bo");
+    EXPECT_EQ(ncn.U8(53), 3) << "connections";
+    EXPECT_EQ(ncn.U8(54), 0x04) << "not this side's own";
+
+    // Ana renames herself and takes a new plate.
+    std::vector<uint8_t> rename(36, 0);
+    rename[0] = MP_PLAYER_NAME;
+    std::memcpy(rename.data() + 4, "Ana Kovac", 9);
+    std::memcpy(rename.data() + 28, "AK-12", 5);
+    PlayGame(1, rename);
+    Packet ren;
+    ASSERT_TRUE(ExpectType(c, DLP_RENAME, &ren));
+    EXPECT_EQ(ren.U8(3), 4);
+    EXPECT_EQ(ren.Text(4, 24), "Ana Kovac");
+    EXPECT_EQ(ren.Text(28, 8), "AK-12");
+    // The same name again is no change and no report.
+    PlayGame(1, rename);
+    EXPECT_TRUE(Never(c, [](const Packet& p) { return p.Type() == DLP_RENAME; }));
+
+    // Connections leave: the reasons as they are, "left" (10) as 0.
+    struct Leave {
+        uint8_t ucid, reason, left, sent;
+    };
+    for (const Leave& l : {Leave{9, 3, 2, 3}, Leave{4, 4, 1, 4}, Leave{4, 10, 1, 0}, Leave{4, 1, 1, 1}}) {
+        DexlinkConnectionLeft(l.ucid, l.reason, l.left);
+        Packet left;
+        ASSERT_TRUE(ExpectType(c, DLP_CONN_LEFT, &left)) << int(l.reason);
+        EXPECT_EQ(left.Size(), 8);
+        EXPECT_EQ(left.U8(3), l.ucid);
+        EXPECT_EQ(left.U8(4), l.sent) << int(l.reason);
+        EXPECT_EQ(left.U8(5), l.left);
+    }
+
+    // The race's players cleared for a new session; the session ends.
+    ClearRaceForNewSession();
+    EXPECT_TRUE(Expect(c, [](const Packet& p) { return IsTiny(p, TINY_PLAYERS_CLEARED); }));
+    SetMultiplayerState(false);
+    EXPECT_TRUE(Expect(c, [](const Packet& p) { return IsTiny(p, TINY_MP_LEFT); }));
+    c.inbox.clear();
+    ASSERT_TRUE(c.SendRaw(dlc::TinyPacket(10 /* TINY_DLM */, 3)));
+    ASSERT_TRUE(Expect(c, [](const Packet& p) { return p.Type() == DLP_DLM && p.ReqI() == 3; }, &dlm));
+    EXPECT_EQ(dlm.U8(4), 0);
+    EXPECT_EQ(dlm.Text(8, 32), "") << "no session: all zero";
+}
+
+TEST_F(DexlinkSession, AGuestsProgramsHearTheirHostAndItsProgramsPrefixes) {
+    dlc::Client c;
+    ASSERT_GE(Ready(c, "guestbot"), 0);
+    ResetSession(1, 0);
+    sessionfix::Connection(0, 0, "Host", "host");
+    sessionfix::Connection(1, 6, "Me", "me");
+    std::memcpy(Session.connections[0].selectedCar, "XF GTI", 7);
+    sessionfix::Guest(1);
+    Session.multiplayer = false;  // the session begins when its state arrives
+    SetMultiplayerState(true);
+    Packet dlm, ncn, slc;
+    ASSERT_TRUE(ExpectType(c, DLP_DLM, &dlm));
+    EXPECT_EQ(dlm.U8(4), 0) << "a guest";
+    ASSERT_TRUE(ExpectType(c, DLP_NCN, &ncn));
+    EXPECT_EQ(ncn.U8(3), 0) << "the host's connection";
+    EXPECT_EQ(ncn.Text(4, 24), "HOST") << "the host is named so";
+    EXPECT_EQ(ncn.U8(54), 0x04);
+    ASSERT_TRUE(ExpectType(c, DLP_SLC, &slc));
+    EXPECT_EQ(slc.U8(3), 0);
+
+    // The host's programs' prefixes: a guest's chat line that starts with
+    // one is for them.
+    EXPECT_FALSE(DexlinkIsPrefixChar('!'));
+    PlayControl(0, {MP_COMMAND_PREFIXES, 12, 0, 0, 0, '!', 0, 0, 0, 0, 0, '?'});
+    EXPECT_TRUE(DexlinkIsPrefixChar('!'));
+    EXPECT_TRUE(DexlinkIsPrefixChar('?'));
+    EXPECT_FALSE(DexlinkIsPrefixChar('#'));
+    EXPECT_FALSE(DexlinkIsPrefixChar(0));
+}
+
+TEST_F(DexlinkSession, VotesAreReportedAsTheyChangeAndWhenTheyAreCleared) {
+    dlc::Client c;
+    ASSERT_GE(Ready(c, "votes"), 0);
+    HostWithTwoGuests();
+    sessionfix::LiveHost(true);
+    RaceSession race;
+    race.Reset();
+    CurrentRace = &race;
+    GameMode = GAME_LIVE;
+    auto vote = [&](int from, uint8_t action) { PlayGame(from, {MP_RACE_ACTION, action, 0, 0}); };
+    vote(1, 2);  // Ana: qualify
+    Packet v;
+    ASSERT_TRUE(ExpectType(c, DLP_VOTE, &v));
+    EXPECT_EQ(v.bytes, (std::vector<uint8_t>{8, DLP_VOTE, 0, 0, 4, 3, 0, 0}));
+    vote(1, 2);  // the same again takes it back
+    ASSERT_TRUE(ExpectType(c, DLP_VOTE, &v));
+    EXPECT_EQ(v.U8(5), 0);
+    vote(2, 0);  // Bo: end the race
+    ASSERT_TRUE(ExpectType(c, DLP_VOTE, &v));
+    EXPECT_EQ(v.U8(4), 9);
+    EXPECT_EQ(v.U8(5), 1);
+    c.inbox.clear();
+    // Cleared with a vote held: the cancel notice, then Bo's vote as none.
+    ClearSessionAction();
+    ASSERT_TRUE(Expect(c, [](const Packet& p) { return IsTiny(p, TINY_VOTE_CANCEL); }));
+    ASSERT_TRUE(ExpectType(c, DLP_VOTE, &v));
+    EXPECT_EQ(v.U8(4), 9);
+    EXPECT_EQ(v.U8(5), 0);
+    // Nothing held: nothing to cancel.
+    ClearSessionAction();
+    EXPECT_TRUE(Never(c, [](const Packet& p) { return IsTiny(p, TINY_VOTE_CANCEL) || p.Type() == DLP_VOTE; }));
+    GameMode = 0;
+    race.FreePlayerObjects();
+    CurrentRace = nullptr;
+}
+
+TEST_F(DexlinkSession, JoinRequestsGoOnlyToTheProgramsThatDecideThem) {
+    dlc::Client decider, watcher;
+    ASSERT_GE(Ready(decider, "marshal", 7, dlc::DLF_REQ_JOIN), 0);
+    ASSERT_GE(Ready(watcher, "watcher"), 0);
+    HostWithTwoGuests();
+    sessionfix::LiveHost(true);
+    std::memcpy(Session.connections[1].selectedCar, "XF GTI", 7);
+    EXPECT_TRUE(DexlinkDecidesJoins());
+    // Ana's request: her name and plate, the player id she is to get.
+    PlayerDesc d{};
+    std::memcpy(d.name, "Ana", 3);
+    std::memcpy(d.name + 24, "AK-12", 5);
+    d.kind = PLAYER_LOCAL;
+    d.flags = 0x0208;
+    d.playerId = 17;
+    DexlinkJoinRequest(1, reinterpret_cast<const uint8_t*>(&d));
+    Packet npl;
+    ASSERT_TRUE(ExpectType(decider, dlc::DLP_NPL, &npl));
+    EXPECT_EQ(npl.Size(), 76);
+    EXPECT_EQ(npl.ReqI(), 0);
+    EXPECT_EQ(npl.U8(3), 17);
+    EXPECT_EQ(npl.U8(4), 4);
+    EXPECT_EQ(npl.U8(5), 0x04) << "a guest's driver";
+    EXPECT_EQ(npl.U16(6), 0x0208);
+    EXPECT_EQ(npl.Text(8, 24), "Ana");
+    EXPECT_EQ(npl.Text(32, 8), "AK-12");
+    EXPECT_EQ(npl.U8(73), 0) << "a request counts no players";
+    EXPECT_TRUE(Never(watcher, [](const Packet& p) { return p.Type() == dlc::DLP_NPL; }));
+    // A computer driver of the guest.
+    d.kind = PLAYER_LOCAL_AI;
+    DexlinkJoinRequest(2, reinterpret_cast<const uint8_t*>(&d));
+    ASSERT_TRUE(ExpectType(decider, dlc::DLP_NPL, &npl));
+    EXPECT_EQ(npl.U8(4), 9);
+    EXPECT_EQ(npl.U8(5), 0x06);
+    EXPECT_EQ(npl.Text(32, 8), "") << "no plate";
+    decider.SendRaw(dlc::TinyPacket(dlc::TINY_CLOSE, 0));
+    ASSERT_TRUE(ExpectClose(decider));
+    EXPECT_FALSE(DexlinkDecidesJoins());
+}
+
+TEST_F(DexlinkSession, AGuestsInterfaceStateReachesTheHostsVersion8Programs) {
+    dlc::Client v8, v7;
+    ASSERT_GE(Ready(v8, "eight"), 0);
+    ASSERT_GE(Ready(v7, "seven", 7), 0);
+    HostWithTwoGuests();
+    sessionfix::LiveHost(true);
+    // Bo's interface state (kind 3) as its vote packet carries it.
+    PlayControl(2, {MP_VOTE, 16 + 3, 1, 2});
+    Packet s;
+    ASSERT_TRUE(ExpectType(v8, DLP_VIEW_STATE, &s));
+    EXPECT_EQ(s.bytes, (std::vector<uint8_t>{8, DLP_VIEW_STATE, 0, 9, 3, 1, 2, 0}));
+    EXPECT_TRUE(Never(v7, [](const Packet& p) { return p.Type() == DLP_VIEW_STATE; }));
+}
+
+TEST_F(DexlinkSession, AHostProgramsButtonsAreClickedOnAGuestAndTheClickComesBackWithItsUcid) {
+    dlc::Client c;
+    const int slot = Ready(c, "hostbuttons");
+    ASSERT_GE(slot, 0);
+    HostWithTwoGuests();
+    sessionfix::LiveHost(true);
+    // A guest's click on the program's button 12 and a typed text.
+    PlayControl(1, {46, 8, 5, 0, 12, uint8_t(slot), 1, 0});
+    Packet click;
+    ASSERT_TRUE(ExpectType(c, dlc::DLP_BTC, &click));
+    EXPECT_EQ(click.bytes, (std::vector<uint8_t>{8, dlc::DLP_BTC, 5, 4, 12, uint8_t(slot), 1, 0}));
+    std::vector<uint8_t> typed(104, 0);
+    typed[0] = 47;
+    typed[1] = 104;
+    typed[2] = 5;
+    typed[4] = 13;
+    typed[5] = uint8_t(slot);
+    std::memcpy(typed.data() + 8, "pit now", 7);
+    PlayControl(2, typed);
+    Packet text;
+    ASSERT_TRUE(ExpectType(c, 47, &text));
+    EXPECT_EQ(text.U8(3), 9);
+    EXPECT_EQ(text.U8(4), 13);
+    EXPECT_EQ(text.Text(8, 96), "pit now");
+    // A guest cleared the host's buttons: the programs hear who did.
+    PlayControl(2, {42, 8, 0, 2 /* BFN_USER_CLEAR */, 0, 0, 0, 0});
+    Packet bfn;
+    ASSERT_TRUE(ExpectType(c, dlc::DLP_BFN, &bfn));
+    EXPECT_EQ(bfn.bytes, (std::vector<uint8_t>{8, dlc::DLP_BFN, 0, 2, 9, 0, 0, 0}));
+    // A deletion is the host's to send, never a guest's.
+    PlayControl(1, {42, 8, 0, 1 /* BFN_CLEAR */, 0, 0, 0, 0});
+    EXPECT_TRUE(Never(c, [](const Packet& p) { return p.Type() == dlc::DLP_BFN; }));
+
+    // On a guest: the host's buttons are drawn, and its deletions taken.
+    ResetSession(1, 0);
+    sessionfix::Connection(0, 0, "Host", "host");
+    sessionfix::Guest(1);
+    std::vector<uint8_t> button = dlc::ButtonPacket(3, 6, 20, 0x02, 0x08, 10, 10, 30, 10, "Vote next");
+    std::swap(button[0], button[1]);  // as the session carries it: type first
+    PlayControl(0, button);
+    ClearFrameButtons();
+    Dexlink::PutButtons(&screen, true);
+    ASSERT_EQ(FrameButtonCount(), 1);
+    EXPECT_STREQ(FrameButton(0)->text, "Vote next");
+    EXPECT_EQ(FrameButton(0)->value, 20) << "a host button";
+    PlayControl(0, {42, 8, 0, 1 /* BFN_CLEAR */, 0, 0, 0, 0x02});
+    EXPECT_EQ(Dexlink::ButtonSummary(), 0u);
+}
+
+}  // namespace
