@@ -58,6 +58,17 @@ struct PendingRequest {
     char name[32];
 };
 
+// A replay request that waits: for its seek to end, or (loading) for the
+// front end to open the replay it was handed, which then seeks to cTime.
+struct PendingReplay {
+    int32_t slot;  // NO_SLOT: none
+    uint8_t reqI;
+    uint8_t loading;
+    uint8_t mpr, paused;
+    uint32_t cTime;
+    char name[64];
+};
+
 struct Server {
     bool open;
     plat::SocketHandle listenSocket;
@@ -72,7 +83,8 @@ struct Server {
     bool buttonScreenShown;  // a screen showing external buttons was in front
     bool prefixesChanged;
     char lastClosedName[NAME_BYTES];
-    PendingRequest replay, screenshot;
+    PendingReplay replay;
+    PendingRequest screenshot;
     plat::NetAddress bound;  // the address and port the sockets are bound to
     uint32_t raceSteps;      // simulation steps the server worked on while open
 };
