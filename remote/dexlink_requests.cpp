@@ -290,6 +290,7 @@ void HandleJoinReply(const dl::JoinReply& p) {
         if (index < 0) return Log(record, "- unknown UCID");
         if (!session::HasJoinRequest(index)) return Log(record, "- connection has no join request");
         if (p.jrrAction > 1) return Log(record, "- wrong JRRAction for join request reply");
+        playerId = session::JoinRequestPlayerId(index);
         session::DecideJoinRequest(index, p.jrrAction == 1);
     } else {
         if (p.jrrAction != 4 && p.jrrAction != 5) return Log(record, "- wrong JRRAction for moving a car");

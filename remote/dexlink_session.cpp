@@ -48,6 +48,11 @@ bool HasJoinRequest(int index) {
     return index >= 0 && index < SESSION_CONNECTIONS && Session.connections[index].joinRequestPending;
 }
 
+uint8_t JoinRequestPlayerId(int index) {
+    constexpr int kPlayerIdAt = 37;  // in the request's player description
+    return HasJoinRequest(index) ? Session.connections[index].pendingJoin[kPlayerIdAt] : 0;
+}
+
 const char* SelectedCarCode(int index) {
     if (index < 0 || index >= SESSION_CONNECTIONS || !Session.connections[index].selectedCar[0]) return "";
     const int car = FindCarByName(Session.connections[index].selectedCar);

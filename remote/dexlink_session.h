@@ -28,6 +28,8 @@ const char* UserName(int index);
 const char* PlayerName(int index);
 bool IsAdmin(int index);
 bool HasJoinRequest(int index);
+// The player id the pending join request of a connection is to give.
+uint8_t JoinRequestPlayerId(int index);
 // The connection's selected car, as its three-letter code ("" none).
 const char* SelectedCarCode(int index);
 // The connection's first player in the race (null none).

@@ -13,8 +13,10 @@
 
 #include "base/options.h"
 #include "base/text.h"
+#include "car/carcatalogue.h"
 #include "dexlink_fixture.h"
 #include "net/controlpackets.h"
+#include "net/flow.h"
 #include "net/gamepackets.h"
 #include "net/packetcheck.h"
 #include "net/services.h"
@@ -118,6 +120,16 @@ TEST_F(DexlinkSession, AHostsProgramsHearTheSessionItsConnectionsAndTheirNames) 
     // The same name again is no change and no report.
     PlayGame(1, rename);
     EXPECT_TRUE(Never(c, [](const Packet& p) { return p.Type() == DLP_RENAME; }));
+
+    // Bo chooses a car: its code for the version 7 and 8 programs.
+    std::vector<uint8_t> choice(36, 0);
+    choice[0] = MP_SELECTED_CAR;
+    std::memcpy(choice.data() + 4, CarName(1), std::strlen(CarName(1)));
+    PlayGame(2, choice);
+    Packet slc;
+    ASSERT_TRUE(ExpectType(c, DLP_SLC, &slc));
+    EXPECT_EQ(slc.U8(3), 9);
+    EXPECT_EQ(slc.Text(4, 4), GetCarCode(CarName(1)));
 
     // Connections leave: the reasons as they are, "left" (10) as 0.
     struct Leave {
@@ -249,6 +261,113 @@ TEST_F(DexlinkSession, JoinRequestsGoOnlyToTheProgramsThatDecideThem) {
     decider.SendRaw(dlc::TinyPacket(dlc::TINY_CLOSE, 0));
     ASSERT_TRUE(ExpectClose(decider));
     EXPECT_FALSE(DexlinkDecidesJoins());
+}
+
+// The requests only a host (or its admins) may make: refused elsewhere with
+// their reason, checked on the host, and queued there as the game packet
+// that every side plays.
+TEST_F(DexlinkSession, HostRequestsAreRefusedOffTheHostAndQueueTheirPacketsOnIt) {
+    dlc::Client c;
+    ASSERT_GE(Ready(c, "marshal"), 0);
+    RaceSession race;
+    race.Reset();
+    CurrentRace = &race;
+    auto packet = [](std::initializer_list<uint8_t> head, int size) {
+        std::vector<uint8_t> p(head);
+        p.resize(size_t(size), 0);
+        p[0] = uint8_t(size);
+        return p;
+    };
+    std::vector<uint8_t> handicaps = packet({68, 56, 0, 0}, 68);
+    handicaps[4] = 250;  // the first car: 250 kg, 60 %
+    handicaps[5] = 60;
+    handicaps[6] = 30;  // the second: 30 kg, 5 %
+    handicaps[7] = 5;
+    const std::vector<uint8_t> cars = dlc::SmallPacket(8 /* SMALL_ALC */, 0x0F, 0);
+    const std::vector<uint8_t> lights = {8, 60, 0, 0, 5, 149, 255, 0x0C};
+    std::vector<uint8_t> message = packet({16, 14, 0, 0, 255, 0}, 16);
+    std::memcpy(message.data() + 8, "Hello", 5);
+    std::vector<uint8_t> nowhere = message;
+    nowhere[4] = 77;
+
+    // On a guest.
+    ResetSession(1, 0);
+    sessionfix::Connection(0, 0, "Host", "host");
+    sessionfix::Guest(1);
+    for (const std::vector<uint8_t>& p :
+         {handicaps, cars, lights, message, packet({12, 53, 0, 0, 255}, 12), packet({16, 58, 0, 0, 4, 1}, 16),
+          packet({44, 36, 0, 2, 1, 2}, 44), dlc::TinyPacket(23 /* TINY_NCI */, 1),
+          dlc::TinyPacket(26 /* TINY_SLC */, 1)})
+        ASSERT_TRUE(c.SendRaw(p));
+    ASSERT_TRUE(Ping(c, 9));
+    for (const char* line :
+         {"DL_HCP - only for multiplayer hosts", "SMALL_ALC - only for multiplayer hosts", "DL_OCO - only for hosts",
+          "DL_MTC - only for multiplayer hosts", "DL_PLC - only for multiplayer hosts", "DL_JRR - only for hosts",
+          "DL_REO - only for hosts and admins", "TINY_NCI - only for multiplayer hosts",
+          "TINY_SLC - only for multiplayer hosts"})
+        EXPECT_TRUE(Said(line)) << line;
+    EXPECT_EQ(BundleMessageCount(), 0);
+
+    // On the host: what is wrong is refused with its reason.
+    HostWithTwoGuests();
+    sessionfix::LiveHost(true);
+    GameMode = GAME_LIVE;
+    ClearShownMessages();
+    std::vector<uint8_t> moveUnset = packet({16, 58, 0, 5, 0, 4}, 16);
+    std::vector<uint8_t> moveUnknown = moveUnset;
+    moveUnknown[13] = 0x80;
+    for (const std::vector<uint8_t>& p :
+         {nowhere, packet({12, 53, 0, 0, 77}, 12), packet({16, 58, 0, 0, 77, 1}, 16), packet({16, 58, 0, 0, 4, 1}, 16),
+          packet({16, 58, 0, 5, 0, 1}, 16), moveUnset, moveUnknown,
+          std::vector<uint8_t>{8, 60, 0, 0, 3, 149, 255, 0}, std::vector<uint8_t>{8, 60, 0, 0, 5, 150, 255, 0},
+          std::vector<uint8_t>{8, 60, 0, 0, 5, 240, 64, 0}, dlc::TinyPacket(23 /* TINY_NCI */, 1)})
+        ASSERT_TRUE(c.SendRaw(p));
+    ASSERT_TRUE(Ping(c, 10));
+    for (const char* line :
+         {"DL_MTC - could not find destination", "DL_PLC - unknown UCID", "DL_JRR - unknown UCID",
+          "DL_JRR - connection has no join request", "DL_JRR - wrong JRRAction for moving a car",
+          "DL_JRR - must set StartPos to move a car", "DL_JRR - unknown PLID", "DL_OCO - unknown OCOAction",
+          "DL_OCO - unknown Index", "DL_OCO - unknown Identifier", "TINY_NCI - admin password must be set"})
+        EXPECT_TRUE(Said(line)) << line;
+    EXPECT_EQ(BundleMessageCount(), 0);
+
+    // And what is right is queued: handicaps clamped, the allowed cars, the
+    // lights, and Ana's join request accepted at a place of the program's.
+    Session.connections[1].joinRequestPending = 1;
+    Session.connections[1].pendingJoin[37] = 17;  // the player id it is to get
+    std::vector<uint8_t> accept = packet({16, 58, 0, 0, 4, 1}, 16);
+    accept[8] = 0x10;  // X
+    accept[13] = 0x80;
+    for (const std::vector<uint8_t>& p : {handicaps, cars, lights, accept}) ASSERT_TRUE(c.SendRaw(p));
+    ASSERT_TRUE(Ping(c, 11));
+    ASSERT_EQ(BundleMessageCount(), 4);
+    int n = 0;
+    const uint8_t* m = BundleMessage(0, &n);
+    ASSERT_EQ(n, 60);
+    EXPECT_EQ(m[0], 78);
+    EXPECT_EQ(std::vector<uint8_t>(m + 4, m + 8), (std::vector<uint8_t>{200, 50, 30, 5}));
+    m = BundleMessage(1, &n);
+    EXPECT_EQ(std::vector<uint8_t>(m, m + n), (std::vector<uint8_t>{53, 0, 0, 0, 0x0F, 0, 0, 0}));
+    m = BundleMessage(2, &n);
+    EXPECT_EQ(std::vector<uint8_t>(m, m + n), (std::vector<uint8_t>{98, 0, 0, 0, 5, 149, 255, 0x0C}));
+    m = BundleMessage(3, &n);
+    ASSERT_EQ(n, 12);
+    EXPECT_EQ(std::vector<uint8_t>(m, m + 6), (std::vector<uint8_t>{96, 17, 1, 0, 0x10, 0}));
+    EXPECT_EQ(Session.connections[1].joinRequestPending, 0) << "decided";
+    ClearOutgoingBundle();
+    // The host's message to everybody is a line here too, which the
+    // programs hear.
+    ASSERT_TRUE(c.SendRaw(message));
+    EXPECT_TRUE(Expect(c, [](const Packet& p) { return p.Type() == dlc::DLP_MESSAGE && p.Text(8, 128) == "Hello"; }));
+    // Every connection's car, for the host's programs.
+    c.inbox.clear();
+    ASSERT_TRUE(c.SendRaw(dlc::TinyPacket(26 /* TINY_SLC */, 13)));
+    ASSERT_TRUE(Ping(c, 14));
+    int selected = 0;
+    for (const Packet& p : c.inbox) selected += p.Type() == DLP_SLC && p.ReqI() == 13;
+    EXPECT_EQ(selected, 3);
+    GameMode = 0;
+    CurrentRace = nullptr;
 }
 
 TEST_F(DexlinkSession, AGuestsInterfaceStateReachesTheHostsVersion8Programs) {
