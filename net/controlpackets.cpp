@@ -111,7 +111,7 @@ void OnText(const uint8_t* p, int c, int n) {
     if (text[0] == '/') {
         int tell = 0;
         const intptr_t result = HostCommand(text, &tell, c);
-        if (tell) DexlinkSendCommandText(text, c);
+        if (tell) DexlinkGuestCommandText(c, text, result == 0 || result == 1 ? int(result) : 2);
         if (result == 1) return;
         if (result != 0) {
             SendHostText(

@@ -21,6 +21,11 @@ void DexlinkViewState(int ucid, int kind, int a, int b);
 // (64 bytes, the player id it is to get at byte 37) goes to the programs
 // that decide join requests.
 void DexlinkJoinRequest(int connection, const uint8_t* desc64);
+// A guest's command line that the host's interpreter marked for the
+// programs, with the interpreter's result (0 not a host command, 1 done, 2
+// failed); a guest's "/i" text for the host's programs.
+void DexlinkGuestCommandText(int connection, const char* line, int result);
+void DexlinkGuestText(int connection, const char* text);
 
 // ---- Remote control (Dexlink) -----------------------------------------------
 // Remote-control programs are told of a game packet as it is played (the

@@ -50,3 +50,10 @@ void DexlinkExternalButton(const uint8_t* record, int length) {
 void DexlinkViewState(int ucid, int kind, int a, int b) { Dexlink::SendViewState(ucid, kind, a, b); }
 
 void DexlinkJoinRequest(int connection, const uint8_t* desc64) { Dexlink::SendJoinRequest(connection, desc64); }
+
+void DexlinkGuestCommandText(int connection, const char* line, int result) {
+    Dexlink::SendCommandTextPacket(Dexlink::session::UcidOf(connection), Dexlink::session::FirstPlayerId(connection),
+                                   result, line);
+}
+
+void DexlinkGuestText(int connection, const char* text) { Dexlink::SendGuestText(connection, text); }

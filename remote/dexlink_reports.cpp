@@ -250,6 +250,21 @@ void SendCommandTextPacket(int ucid, int plid, int result, const char* text) {
     }
 }
 
+void SendGuestText(int connection, const char* text) {
+    if (!State.open || !text) return;
+    for (int i = 0; i < SLOTS; ++i) {
+        const Conn& c = State.slots[i];
+        if (!IsReady(c)) continue;
+        dl::GuestText t;
+        Head(&t, dl::DLP_GUEST_TEXT, 0);
+        t.ucid = session::UcidOf(connection);
+        t.plid = session::FirstPlayerId(connection);
+        CopyField(t.text, sizeof t.text, text);
+        if (c.version >= kVersionShortTexts) t.size = uint8_t(dl::TextPacketSize(8, int(std::strlen(t.text))));
+        SendUdp(i, &t, false);
+    }
+}
+
 // ---- Session and connections -----------------------------------------------------
 
 void SendMultiplayerState(uint8_t reqI) {

@@ -25,6 +25,7 @@
 #include "race/gameview.h"
 #include "race/session.h"
 #include "shell/buttons.h"
+#include "shell/command_services_standin.h"
 #include "shell/process.h"
 #include "shell/services.h"
 #include "support/session_helpers.h"
@@ -368,6 +369,36 @@ TEST_F(DexlinkSession, HostRequestsAreRefusedOffTheHostAndQueueTheirPacketsOnIt)
     EXPECT_EQ(selected, 3);
     GameMode = 0;
     CurrentRace = nullptr;
+}
+
+TEST_F(DexlinkSession, AGuestsCommandsAndTextsForTheProgramsCarryItsUcid) {
+    dlc::Client v8, v6;
+    ASSERT_GE(Ready(v8, "eight"), 0);
+    ASSERT_GE(Ready(v6, "six", 6), 0);
+    HostWithTwoGuests();
+    sessionfix::LiveHost(true);
+    // Ana types a host command that the interpreter marks for the programs.
+    CommandServicesStandIn.hostForward = 1;
+    CommandServicesStandIn.hostAnswer = 1;
+    PlayControl(1, {MP_TEXT, 12, 0, 0, '/', 'r', 's', 't', 0, 0, 0, 0});
+    Packet cmd;
+    ASSERT_TRUE(ExpectType(v8, dlc::DLP_COMMAND_TEXT, &cmd));
+    EXPECT_EQ(cmd.bytes, (std::vector<uint8_t>{16, dlc::DLP_COMMAND_TEXT, 0, 0, 4, 0, 1, 0, '/', 'r', 's', 't', 0,
+                                                0, 0, 0}))
+        << "8 + the text with its zero, padded";
+    ASSERT_TRUE(ExpectType(v6, dlc::DLP_COMMAND_TEXT, &cmd));
+    EXPECT_EQ(cmd.Size(), 72) << "a version 6 program has the whole field";
+    CommandServicesStandIn.hostForward = 0;
+    CommandServicesStandIn.hostAnswer = 0;
+    // Bo's "/i" text.
+    DexlinkGuestText(2, "box this lap");
+    Packet text;
+    ASSERT_TRUE(ExpectType(v8, 12 /* DL_GUEST_TEXT */, &text));
+    EXPECT_EQ(text.Size(), 8 + 16);
+    EXPECT_EQ(text.U8(4), 9);
+    EXPECT_EQ(text.Text(8, 16), "box this lap");
+    ASSERT_TRUE(ExpectType(v6, 12, &text));
+    EXPECT_EQ(text.Size(), 72);
 }
 
 TEST_F(DexlinkSession, AGuestsInterfaceStateReachesTheHostsVersion8Programs) {
