@@ -259,6 +259,27 @@ TEST_F(DexlinkSession, JoinRequestsGoOnlyToTheProgramsThatDecideThem) {
     EXPECT_EQ(npl.U8(4), 9);
     EXPECT_EQ(npl.U8(5), 0x06);
     EXPECT_EQ(npl.Text(32, 8), "") << "no plate";
+    // Once Bo's car information is taken, every program hears of the player;
+    // a single player's players are reported at the start instead.
+    RaceSession race;
+    race.Reset();
+    CurrentRace = &race;
+    PlayerDesc bo{};
+    std::memcpy(bo.name, "Bo", 2);
+    bo.playerId = 3;
+    bo.kind = PLAYER_REMOTE;
+    bo.connectionId = 2;
+    ASSERT_NE(race.AddPlayer(bo), nullptr);
+    DexlinkPlayerJoined(0);
+    ASSERT_TRUE(ExpectType(watcher, dlc::DLP_NPL, &npl));
+    EXPECT_EQ(npl.U8(3), 3);
+    EXPECT_EQ(npl.U8(4), 9);
+    EXPECT_EQ(npl.U8(73), 1);
+    sessionfix::LiveHost(false);
+    DexlinkPlayerJoined(0);
+    EXPECT_TRUE(Never(watcher, [](const Packet& p) { return p.Type() == dlc::DLP_NPL; }));
+    race.FreePlayerObjects();
+    CurrentRace = nullptr;
     decider.SendRaw(dlc::TinyPacket(dlc::TINY_CLOSE, 0));
     ASSERT_TRUE(ExpectClose(decider));
     EXPECT_FALSE(DexlinkDecidesJoins());
