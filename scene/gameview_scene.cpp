@@ -26,6 +26,7 @@
 #include "scene/dashboard.h"
 #include "scene/hud.h"
 #include "scene/render.h"
+#include "shell/buttons.h"
 #include "world/environment.h"
 #include "world/material.h"
 #include "world/world.h"
@@ -665,6 +666,18 @@ int ChooseMirrorMode(const GameView* view) {
     }
 }
 
+// The world pins' projection: the point relative to the eye, turned into
+// view axes, projected onto the interface; the depth is the view distance.
+bool ProjectWorldPin(const FixVec& world, float* x, float* y, int32_t* depth) {
+    const Camera* c = CurrentCamera ? CurrentCamera : &TheCamera;
+    const FixVec rel = RelativeToCamera(world);
+    FixVec view;
+    FixMat::TransformVector(&CurrentView.fixedViewMatrix, &rel, &view);
+    if (!Camera::Project(c, view, x, y)) return false;
+    *depth = view.z;
+    return true;
+}
+
 }  // namespace
 
 void UpdateGameCamera(Car* viewed) {
@@ -697,6 +710,8 @@ void UpdateGameCamera(Car* viewed) {
     UpdateView(seconds);
     if (ViewMode == 0 || ViewMode == 1 || ViewMode == 2) Camera::BuildViewMatrix(&TheCamera, ViewMode != 2);
     Camera::ComputeLightColours(&TheCamera);
+    // The game view owns the camera the interface's world pins are seen by.
+    WorldPinProjection = ProjectWorldPin;
     if (draw3D && DrawOrderTree.used == 0) SortCarsByDistance(TheCamera.position);
     // 24. The mirror texture.
     LastSceneFrame.mirrorMode = mirrorMode;

@@ -28,6 +28,7 @@
 #include "scene/object3d.h"
 #include "scene/render.h"
 #include "race/services.h"
+#include "shell/buttons.h"
 #include "shell/window.h"
 #include "support/datalinks.h"
 #include "support/testutil.h"
@@ -359,6 +360,35 @@ TEST_F(DrawnRace, TheCockpitViewDrawsTheCarsAndTheMirrorsIntoTheirSlots) {
     int seen = 0;
     for (int i = 0; i < race->playerCount; ++i) seen += CarWasVisible(race->players[i].car);
     EXPECT_GE(seen, 2);
+}
+
+TEST_F(DrawnRace, AWorldPinIsSeenWhereTheCameraSeesItsPointAndNotBehindTheEye) {
+    GameView* view = StartView({{"me", PLAYER_LOCAL}, {"a", PLAYER_LOCAL_AI}});
+    ASSERT_NE(view, nullptr);
+    GameView::SetViewMode(0);  // following the own car from behind
+    DrawnFrame();
+    ASSERT_NE(WorldPinProjection, nullptr);
+    const Car* car = view->ownCar;
+    float x = 9.0f, y = 9.0f;
+    int32_t depth = 0;
+    ASSERT_TRUE(WorldPinProjection(car->referencePosition, &x, &y, &depth));
+    EXPECT_NEAR(x, 0.0f, 0.2f) << "the followed car is in the middle";
+    EXPECT_GT(depth, 2 * 65536);
+    EXPECT_LT(depth, 30 * 65536);
+    // A point a few metres to the car's right is seen right of it.
+    const Vec3f rightLocal{3.0f, 0.0f, 0.0f};
+    FixVec right;
+    Mat3f::TransformToFixed(&car->orientation, &rightLocal, &car->referencePosition, &right);
+    float rx = 0.0f, ry = 0.0f;
+    ASSERT_TRUE(WorldPinProjection(right, &rx, &ry, &depth));
+    EXPECT_GT(rx, x + 0.05f);
+    // The camera's own position and a point behind it are not pinned.
+    const FixVec eye = TheCamera.position;
+    EXPECT_FALSE(WorldPinProjection(eye, &x, &y, &depth));
+    const Vec3f behindLocal{0.0f, -60.0f, 0.0f};
+    FixVec behind;
+    Mat3f::TransformToFixed(&car->orientation, &behindLocal, &car->referencePosition, &behind);
+    EXPECT_FALSE(WorldPinProjection(behind, &x, &y, &depth));
 }
 
 }  // namespace
