@@ -377,6 +377,17 @@ TEST_F(DexlinkSession, HostRequestsAreRefusedOffTheHostAndQueueTheirPacketsOnIt)
     EXPECT_EQ(std::vector<uint8_t>(m, m + 6), (std::vector<uint8_t>{96, 17, 1, 0, 0x10, 0}));
     EXPECT_EQ(Session.connections[1].joinRequestPending, 0) << "decided";
     ClearOutgoingBundle();
+    // A vote held is cancelled for everybody; the clock of a live session
+    // cannot be held from outside.
+    Session.connections[2].actionVoted = ACTION_RESTART;
+    ASSERT_TRUE(c.SendRaw(dlc::TinyPacket(5 /* TINY_VOTE_CANCEL */, 0)));
+    ASSERT_TRUE(c.SendRaw(dlc::SmallPacket(dlc::SMALL_TIME_STOP, 1)));
+    ASSERT_TRUE(Ping(c, 15));
+    ASSERT_EQ(BundleMessageCount(), 1);
+    m = BundleMessage(0, &n);
+    EXPECT_EQ(std::vector<uint8_t>(m, m + n), (std::vector<uint8_t>{MP_RACE_ACTION, 8, 0, 0}));
+    EXPECT_FALSE(ClockHold);
+    ClearOutgoingBundle();
     // The host's message to everybody is a line here too, which the
     // programs hear.
     ASSERT_TRUE(c.SendRaw(message));
