@@ -22,7 +22,7 @@ void ReportSessionBegun() {
 
 void SendViewState(int ucid, int kind, int a, int b) {
     if (!State.open) return;
-    const dl::ViewState v{sizeof(dl::ViewState), dl::DLP_VIEW_STATE, 0, uint8_t(ucid),
+    const dl::ViewState v{sizeof(dl::ViewState), dl::DLP_VIEW_STATE, 0,          uint8_t(ucid),
                           uint8_t(kind),         uint8_t(a),         uint8_t(b), 0};
     constexpr int kViewStateVersion = 8;
     Send(&v, kViewStateVersion);
@@ -49,11 +49,13 @@ void DexlinkExternalButton(const uint8_t* record, int length) {
 
 void DexlinkViewState(int ucid, int kind, int a, int b) { Dexlink::SendViewState(ucid, kind, a, b); }
 
-void DexlinkJoinRequest(int connection, const uint8_t* desc64) { Dexlink::SendJoinRequest(connection, desc64); }
+void DexlinkJoinRequest(int connection, const uint8_t* desc64) {
+    Dexlink::SendJoinRequest(connection, desc64);
+}
 
 void DexlinkGuestCommandText(int connection, const char* line, int result) {
-    Dexlink::SendCommandTextPacket(Dexlink::session::UcidOf(connection), Dexlink::session::FirstPlayerId(connection),
-                                   result, line);
+    Dexlink::SendCommandTextPacket(Dexlink::session::UcidOf(connection),
+                                   Dexlink::session::FirstPlayerId(connection), result, line);
 }
 
 void DexlinkGuestText(int connection, const char* text) { Dexlink::SendGuestText(connection, text); }

@@ -72,7 +72,8 @@ protected:
         for (int f = 0; f < 300; ++f) {
             if (CurrentGameView) viewfix::ViewRace::Frame();
             dlfix::Link::Frame();
-            if (c.WaitFor([reqI](const Packet& p) { return p.Type() == DLP_RIP && p.ReqI() == reqI; }, 1, out))
+            if (c.WaitFor([reqI](const Packet& p) { return p.Type() == DLP_RIP && p.ReqI() == reqI; }, 1,
+                          out))
                 return true;
         }
         return false;

@@ -21,8 +21,8 @@
 #include "net/packetcheck.h"
 #include "net/services.h"
 #include "net/session.h"
-#include "race/services.h"
 #include "race/gameview.h"
+#include "race/services.h"
 #include "race/session.h"
 #include "shell/buttons.h"
 #include "shell/command_services_standin.h"
@@ -81,7 +81,9 @@ protected:
     static void PlayGame(int from, std::vector<uint8_t> p) {
         OnGamePacket(&Session.connections[from], from, p.data(), int(p.size()));
     }
-    static void PlayControl(int from, std::vector<uint8_t> p) { OnControlPacket(p.data(), from, int(p.size())); }
+    static void PlayControl(int from, std::vector<uint8_t> p) {
+        OnControlPacket(p.data(), from, int(p.size()));
+    }
     ScreenProcess screen{};
 };
 
@@ -153,7 +155,8 @@ TEST_F(DexlinkSession, AHostsProgramsHearTheSessionItsConnectionsAndTheirNames) 
     EXPECT_TRUE(Expect(c, [](const Packet& p) { return IsTiny(p, TINY_MP_LEFT); }));
     c.inbox.clear();
     ASSERT_TRUE(c.SendRaw(dlc::TinyPacket(10 /* TINY_DLM */, 3)));
-    ASSERT_TRUE(Expect(c, [](const Packet& p) { return p.Type() == DLP_DLM && p.ReqI() == 3; }, &dlm));
+    ASSERT_TRUE(Expect(
+        c, [](const Packet& p) { return p.Type() == DLP_DLM && p.ReqI() == 3; }, &dlm));
     EXPECT_EQ(dlm.U8(4), 0);
     EXPECT_EQ(dlm.Text(8, 32), "") << "no session: all zero";
 }
@@ -218,7 +221,8 @@ TEST_F(DexlinkSession, VotesAreReportedAsTheyChangeAndWhenTheyAreCleared) {
     EXPECT_EQ(v.U8(5), 0);
     // Nothing held: nothing to cancel.
     ClearSessionAction();
-    EXPECT_TRUE(Never(c, [](const Packet& p) { return IsTiny(p, TINY_VOTE_CANCEL) || p.Type() == DLP_VOTE; }));
+    EXPECT_TRUE(
+        Never(c, [](const Packet& p) { return IsTiny(p, TINY_VOTE_CANCEL) || p.Type() == DLP_VOTE; }));
     GameMode = 0;
     race.FreePlayerObjects();
     CurrentRace = nullptr;
@@ -322,11 +326,11 @@ TEST_F(DexlinkSession, HostRequestsAreRefusedOffTheHostAndQueueTheirPacketsOnIt)
           dlc::TinyPacket(26 /* TINY_SLC */, 1)})
         ASSERT_TRUE(c.SendRaw(p));
     ASSERT_TRUE(Ping(c, 9));
-    for (const char* line :
-         {"DL_HCP - only for multiplayer hosts", "SMALL_ALC - only for multiplayer hosts", "DL_OCO - only for hosts",
-          "DL_MTC - only for multiplayer hosts", "DL_PLC - only for multiplayer hosts", "DL_JRR - only for hosts",
-          "DL_REO - only for hosts and admins", "TINY_NCI - only for multiplayer hosts",
-          "TINY_SLC - only for multiplayer hosts"})
+    for (const char* line : {"DL_HCP - only for multiplayer hosts", "SMALL_ALC - only for multiplayer hosts",
+                             "DL_OCO - only for hosts", "DL_MTC - only for multiplayer hosts",
+                             "DL_PLC - only for multiplayer hosts", "DL_JRR - only for hosts",
+                             "DL_REO - only for hosts and admins", "TINY_NCI - only for multiplayer hosts",
+                             "TINY_SLC - only for multiplayer hosts"})
         EXPECT_TRUE(Said(line)) << line;
     EXPECT_EQ(BundleMessageCount(), 0);
 
@@ -339,10 +343,11 @@ TEST_F(DexlinkSession, HostRequestsAreRefusedOffTheHostAndQueueTheirPacketsOnIt)
     std::vector<uint8_t> moveUnknown = moveUnset;
     moveUnknown[13] = 0x80;
     for (const std::vector<uint8_t>& p :
-         {nowhere, packet({12, 53, 0, 0, 77}, 12), packet({16, 58, 0, 0, 77, 1}, 16), packet({16, 58, 0, 0, 4, 1}, 16),
-          packet({16, 58, 0, 5, 0, 1}, 16), moveUnset, moveUnknown,
-          std::vector<uint8_t>{8, 60, 0, 0, 3, 149, 255, 0}, std::vector<uint8_t>{8, 60, 0, 0, 5, 150, 255, 0},
-          std::vector<uint8_t>{8, 60, 0, 0, 5, 240, 64, 0}, dlc::TinyPacket(23 /* TINY_NCI */, 1)})
+         {nowhere, packet({12, 53, 0, 0, 77}, 12), packet({16, 58, 0, 0, 77, 1}, 16),
+          packet({16, 58, 0, 0, 4, 1}, 16), packet({16, 58, 0, 5, 0, 1}, 16), moveUnset, moveUnknown,
+          std::vector<uint8_t>{8, 60, 0, 0, 3, 149, 255, 0},
+          std::vector<uint8_t>{8, 60, 0, 0, 5, 150, 255, 0}, std::vector<uint8_t>{8, 60, 0, 0, 5, 240, 64, 0},
+          dlc::TinyPacket(23 /* TINY_NCI */, 1)})
         ASSERT_TRUE(c.SendRaw(p));
     ASSERT_TRUE(Ping(c, 10));
     for (const char* line :
@@ -391,7 +396,8 @@ TEST_F(DexlinkSession, HostRequestsAreRefusedOffTheHostAndQueueTheirPacketsOnIt)
     // The host's message to everybody is a line here too, which the
     // programs hear.
     ASSERT_TRUE(c.SendRaw(message));
-    EXPECT_TRUE(Expect(c, [](const Packet& p) { return p.Type() == dlc::DLP_MESSAGE && p.Text(8, 128) == "Hello"; }));
+    EXPECT_TRUE(
+        Expect(c, [](const Packet& p) { return p.Type() == dlc::DLP_MESSAGE && p.Text(8, 128) == "Hello"; }));
     // Every connection's car, for the host's programs.
     c.inbox.clear();
     ASSERT_TRUE(c.SendRaw(dlc::TinyPacket(26 /* TINY_SLC */, 13)));
@@ -415,8 +421,8 @@ TEST_F(DexlinkSession, AGuestsCommandsAndTextsForTheProgramsCarryItsUcid) {
     PlayControl(1, {MP_TEXT, 12, 0, 0, '/', 'r', 's', 't', 0, 0, 0, 0});
     Packet cmd;
     ASSERT_TRUE(ExpectType(v8, dlc::DLP_COMMAND_TEXT, &cmd));
-    EXPECT_EQ(cmd.bytes, (std::vector<uint8_t>{16, dlc::DLP_COMMAND_TEXT, 0, 0, 4, 0, 1, 0, '/', 'r', 's', 't', 0,
-                                                0, 0, 0}))
+    EXPECT_EQ(cmd.bytes, (std::vector<uint8_t>{16, dlc::DLP_COMMAND_TEXT, 0, 0, 4, 0, 1, 0, '/', 'r', 's',
+                                               't', 0, 0, 0, 0}))
         << "8 + the text with its zero, padded";
     ASSERT_TRUE(ExpectType(v6, dlc::DLP_COMMAND_TEXT, &cmd));
     EXPECT_EQ(cmd.Size(), 72) << "a version 6 program has the whole field";
