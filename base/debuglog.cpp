@@ -2,11 +2,14 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "base/text.h"
 #include "base/version.h"
 #include "platform/files.h"
 #include "platform/system.h"
+#include "platform/textcase.h"
 #include "platform/wallclock.h"
 
 namespace {
@@ -38,6 +41,8 @@ void SetLogFileName(const char* name) { SafeCopy(g_logFileName, name, LOG_FILE_N
 
 const char* LogFileName() { return g_logFileName[0] ? g_logFileName : kDefaultLogName; }
 
+bool LogFileNamed() { return g_logFileName[0] != 0; }
+
 bool LoggingOn() { return g_loggingOn; }
 
 void ResetLog() {
@@ -49,6 +54,30 @@ void StartLogBesideRunningInstance() { g_loggingOn = true; }
 
 void LogVersion() { LogF("VKR : %s", ProgramVersionText); }
 
+// A password given with "/pass" or "/admin" (a command line or a typed
+// command) never reaches the log: its value is written as "****".
+void MaskPasswords(const char* in, char* out, int size) {
+    int o = 0;
+    for (const char* p = in; *p && o < size - 1;) {
+        int word = 0;
+        if (*p == '/') {
+            if (plat::EqualAsciiNoCase(std::string(p + 1, strnlen(p + 1, 4)).c_str(), "pass"))
+                word = 4;
+            else if (plat::EqualAsciiNoCase(std::string(p + 1, strnlen(p + 1, 5)).c_str(), "admin"))
+                word = 5;
+            if (word && p[1 + word] != '=' && p[1 + word] != ' ') word = 0;
+        }
+        if (!word || !p[2 + word] || p[2 + word] == '/') {
+            out[o++] = *p++;
+            continue;
+        }
+        for (int k = 0; k < 2 + word && o < size - 1; ++k) out[o++] = *p++;
+        while (*p && *p != '/') ++p;
+        for (int k = 0; k < 4 && o < size - 1; ++k) out[o++] = '*';
+    }
+    out[o] = 0;
+}
+
 void Log(const char* text) {
     FILE* f = plat::OpenFile(LogFileName(), "a");
     if (!f) return;
@@ -57,8 +86,10 @@ void Log(const char* text) {
     char stamp[LOG_TIME_BYTES];
     FormatLogTime(now, stamp);
     char body[LOG_TEXT_MAX + 1];
-    StripColours(body, text, LOG_TEXT_MAX, -1);
-    body[LOG_TEXT_MAX] = 0;
+    char plain[LOG_TEXT_MAX + 1];
+    StripColours(plain, text, LOG_TEXT_MAX, -1);
+    plain[LOG_TEXT_MAX] = 0;
+    MaskPasswords(plain, body, sizeof body);
     std::fprintf(f, "%s%s\n", stamp, body);
     std::fclose(f);
 }

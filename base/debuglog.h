@@ -28,6 +28,8 @@ constexpr int DATE_TIME_BYTES = 48;
 // than the room is cut.
 void SetLogFileName(const char* name);
 const char* LogFileName();
+// A log file was named (the "/log" option).
+bool LogFileNamed();
 
 // Off until ResetLog runs; ErrorBox logs only while it is on.
 bool LoggingOn();
@@ -40,7 +42,10 @@ void ResetLog();
 void StartLogBesideRunningInstance();
 // Logs "VKR : " and the program's version text.
 void LogVersion();
-// Appends one line to the log file; nothing happens when it cannot be
+// The text with the value of every "/pass" or "/admin" item (up to the
+// next "/") written as "****", cut to size bytes.
+void MaskPasswords(const char* in, char* out, int size);
+// Appends one line to the log file (passwords masked); nothing happens when it cannot be
 // opened. Always writes, whether logging is on or not.
 void Log(const char* text);
 // Formats into a 256-byte buffer (at most 255 characters) and logs it.

@@ -46,10 +46,12 @@ void BM_HotLapCheck(benchmark::State& state) {
         state.SkipWithError("no working folder");
         return;
     }
-    testutil::LinkGeneratedData(root.c_str());
-    const std::string replay = std::string(HOT_LAP_REPLAY_NAME) + ".spr";
-    fs::copy_file(root / "data/spr" / replay, fs::path("data/spr") / replay, fs::copy_options::overwrite_existing,
-                  ec);
+    // The generated data, the hot lap's replay with it.
+    if (!testutil::LinkGeneratedData(root.c_str())) {
+        state.SkipWithError("no generated data");
+        if (chdir(home.c_str()) == 0) fs::remove_all(folder, ec);
+        return;
+    }
     double simSeconds = 0.0, wallSeconds = 0.0;
     int verified = 1;
     for (auto _ : state) {

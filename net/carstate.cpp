@@ -12,12 +12,14 @@
 #include "net/connections.h"
 #include "net/flow.h"
 #include "net/framing.h"
+#include "net/hostjoin.h"
 #include "net/session.h"
 #include "platform/bytes.h"
 #include "platform/sockets.h"
 #include "race/gameview.h"
 #include "race/services.h"
 #include "race/session.h"
+#include "shell/mainloop.h"
 #include "shell/messagelist.h"
 
 namespace {
@@ -33,6 +35,8 @@ constexpr int kHostLateEntry = 50, kGuestLateEntry = 100;
 constexpr uint32_t kFirstStateStep = 100;
 // Routes of a guest's positions.
 constexpr uint8_t kRouteUdp = 0, kRouteTcp = 1;
+// A guest sends an empty datagram after this long without one (ms).
+constexpr uint32_t kKeepPathOpenMs = 2000;
 
 struct RelayEntry {
     uint32_t step;
@@ -80,6 +84,7 @@ void SendToHost(const uint8_t* data, int length) {
         return;
     }
     plat::SendSocket(SessionUdpSocket, data, length);
+    LastDatagramMs = ProgramTimeMs;
 }
 
 // A datagram's or frame's entries, when its length holds 1, 2 or 3.
@@ -248,24 +253,48 @@ void OnPositionFrame(int c, int n, const uint8_t* p) {
     TakeGuestEntries(data, length);
 }
 
-void PollPositionDatagrams() {
+void PollHostUDP() {
     if (SessionUdpSocket == plat::NO_SOCKET) return;
     uint8_t data[256];
     for (int i = 0; i < 256; ++i) {
         plat::NetAddress from{};
         const int n = plat::ReceiveDatagram(SessionUdpSocket, data, sizeof data, &from);
-        if (n <= 0) break;
-        if (!EntryCount(n)) continue;
+        if (n < 0) break;
         if (!LocalIsServer) {
-            TakeGuestEntries(data, n);
+            PollGuestDatagram(data, n);
             continue;
         }
-        if (GameMode != GAME_LIVE) continue;
+        if (n == 4 && std::memcmp(data, UdpTestText, 4) == 0) {
+            if (NewGuest == JS_OK_SENT) OnUdpTest(from);
+            continue;
+        }
+        if (n == 12 && data[0] == 12 && data[1] == 2) {
+            AnswerHostQuery(data, n, from);
+            continue;
+        }
+        if (!EntryCount(n) || GameMode != GAME_LIVE) continue;
         const int c = FindPositionSender(from, data);
         if (c < 0) continue;
         for (int k = 0; k < EntryCount(n); ++k) QueuePositionForRelay(data + CAR_STATE_BYTES * k, c);
     }
-    if (LocalIsServer) RelayPositions();
+    if (LocalIsServer) {
+        RelayPositions();
+        return;
+    }
+    // The guest keeps its UDP path open while its positions go by UDP.
+    const bool tcp = Session.positionRouteRequest == kRouteTcp && (Session.connectionOptions & 2) != 0;
+    if (!tcp && Session.multiplayer && ProgramTimeMs - LastDatagramMs > kKeepPathOpenMs) {
+        plat::SendSocket(SessionUdpSocket, data, 0);
+        LastDatagramMs = ProgramTimeMs;
+    }
+}
+
+void PollGuestDatagram(const uint8_t* data, int n) {
+    if (n == 4 && std::memcmp(data, UdpTestText, 4) == 0) {
+        UdpFlags[0] = 1;  // the host's UDP reply came
+        return;
+    }
+    if (EntryCount(n) && GameMode == GAME_LIVE) TakeGuestEntries(data, n);
 }
 
 int PositionRelayCount() { return RelayCount; }

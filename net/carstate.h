@@ -36,9 +36,13 @@ struct PlayerSlot* ApplyPositionPacket(const uint8_t* entry, int32_t step, int s
 void QueuePositionForRelay(const uint8_t* entry, int connection);
 // Host: the relay's share of this frame.
 void RelayPositions();
-// Reads the session's UDP socket: entries of guests (host) or of the host
-// (guest).
-void PollPositionDatagrams();
+// Reads the session's UDP socket once per frame. The host takes the UDP
+// tests of guests being admitted, answers host queries and relays the
+// entries of its guests; a guest takes the host's UDP reply and its
+// entries, and keeps its UDP path open with an empty datagram every 2 s.
+void PollHostUDP();
+// One datagram on a guest.
+void PollGuestDatagram(const uint8_t* data, int length);
 // The host's relay list (for tests): entries waiting.
 int PositionRelayCount();
 void ClearPositionRelay();

@@ -10,6 +10,7 @@
 #include "net/framing.h"
 #include "platform/bytes.h"
 #include "platform/clock.h"
+#include "shell/messagelist.h"
 
 ConnTableRec ConnTable;
 ConnRecord MasterLink;
@@ -140,7 +141,7 @@ void ClientConnectThread(void* arg) {
 
 void NetReport(const char* text) {
     Msg(text, kErrorColour);
-    Log(text);
+    if (!MessageLogging) Log(text);  // else the message list logs it
 }
 
 // ---- Records ----------------------------------------------------------------
@@ -167,7 +168,7 @@ void ConnRecord::Close(ConnRecord* r) {
     r->sending = 0;
 }
 
-void ConnRecord::Receive(ConnRecord* r, FrameHandler handler) {
+void ConnRecord::Receive(ConnRecord* r, NetFrameHandler handler) {
     if (r->socket == plat::NO_SOCKET) return;
     const int events = plat::PollSocket(r->socket, r->selectedEvents);
     if (events < 0) {

@@ -27,7 +27,7 @@ constexpr uint8_t CONN_EVENTS_STREAM = plat::SOCKET_READ | plat::SOCKET_CLOSE;
 
 // Called with a complete frame's payload: connection number, payload length
 // (1..255), payload.
-using FrameHandler = void (*)(int connection, int length, const uint8_t* payload);
+using NetFrameHandler = void (*)(int connection, int length, const uint8_t* payload);
 
 struct ConnRecord {
     uint8_t sending;           // 1 while usable for queued sends; a direct send sets it first
@@ -65,7 +65,7 @@ struct ConnRecord {
     // Polls an admitted record once: reads what waits into the receive buffer
     // and cuts it into frames for the handler; a failure, a broken stream or
     // the peer's close closes the record.
-    static void Receive(ConnRecord* r, FrameHandler handler);
+    static void Receive(ConnRecord* r, NetFrameHandler handler);
     // Sends [length][data] at once with one socket send (before admission
     // and on the master link); a failed send is reported with "NET ERROR :"
     // and closes the record. Callers set sending to 1 first: still 1 after

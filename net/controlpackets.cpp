@@ -18,6 +18,7 @@
 #include "net/mprace.h"
 #include "net/outside_standin.h"
 #include "net/packetcheck.h"
+#include "net/services.h"
 #include "net/syncreport.h"
 #include "platform/bytes.h"
 #include "platform/clock.h"
@@ -38,6 +39,8 @@ constexpr uint8_t kKindHuman = 0, kKindAI = 2;
 // Offsets in MP_JOIN_REQUEST (the player description starts at 4).
 constexpr int kJoinNameEnd = 27, kJoinDescEnd = 67, kJoinKind = 37, kJoinPlayerId = 41;
 // Numbered messages a refusal carries.
+// A remote-control program has this long to decide a join request (ms).
+constexpr uint32_t kJoinDecisionMs = 3000;
 constexpr int kMsgLoadingTrack = 1, kMsgNameUsed = 34, kMsgRaceFull = 35, kMsgNoMidRaceJoin = 36,
               kMsgNoAdmin = 45, kMsgMultipleJoins = 58, kMsgNoCarSelected = 62;
 // Views a guest reports through MP_VOTE.
@@ -138,16 +141,29 @@ int StartPositionsForJoin() {
 
 // The admission of a request: the player joins at once (no remote-control
 // program decides).
-void AdmitPlayer(int c, uint8_t* desc64, uint8_t playerId) {
-    ConnInfo& ci = Session.connections[c];
-    ci.joinRequestPending = 1;
-    desc64[37] = playerId;
+void QueueNewPlayer(const ConnInfo& ci, const uint8_t* desc64) {
     uint8_t packet[68];
     packet[0] = MP_NEW_PLAYER;
     packet[1] = ci.ucid;
     packet[2] = packet[3] = 0;
     std::memcpy(packet + 4, desc64, 64);
     QueueGamePacket(packet, 68);
+}
+
+// The request's player joins at once, or, while a remote-control program
+// decides join requests, when it accepts or its 3 s have passed.
+void AdmitPlayer(int c, uint8_t* desc64, uint8_t playerId) {
+    ConnInfo& ci = Session.connections[c];
+    ci.joinRequestPending = 1;
+    desc64[37] = playerId;
+    if (c != 0 && DexlinkDecidesJoins()) {
+        std::memcpy(ci.pendingJoin, desc64, 64);
+        ci.pendingJoinDeadline = ProgramTimeMs + kJoinDecisionMs;
+        if (ci.pendingJoinDeadline == 0) ci.pendingJoinDeadline = 1;
+        DexlinkJoinRequest(c, desc64);
+        return;
+    }
+    QueueNewPlayer(ci, desc64);
 }
 
 void OnJoinRequest(const uint8_t* p, int c) {
@@ -797,4 +813,36 @@ void KickForBadPacket(ConnInfo* sender, int leaveReason, const char* text) {
         packet[1] = uint8_t(size);
         SendToAllConnections(packet, size);
     }
+}
+
+// ---- Join requests a remote-control program decides --------------------------------
+
+void ClearJoinRequest(ConnInfo* ci) {
+    if (!ci) return;
+    ci->joinRequestPending = 0;
+    ci->pendingJoinDeadline = 0;
+    std::memset(ci->pendingJoin, 0, sizeof ci->pendingJoin);
+}
+
+void JoinRequestTimedOut(ConnInfo* ci) {
+    if (!ci || !ci->pendingJoinDeadline) return;
+    QueueNewPlayer(*ci, ci->pendingJoin);
+    ClearJoinRequest(ci);
+    ci->joinRequestPending = 1;  // until MP_NEW_PLAYER is played
+}
+
+void RefuseJoinRequest(ConnInfo* ci) {
+    if (!ci || !ci->pendingJoinDeadline) return;
+    const uint8_t packet[4] = {MP_REFUSAL, 3, uint8_t(ci->pendingJoin[33] == 0 ? 1 : 0), 0};
+    SendControlTo(packet, 4, ci->ucid);
+    ClearJoinRequest(ci);
+}
+
+void DecideJoinRequest(int connection, bool accept) {
+    if (connection < 1 || connection >= SessionConnCount()) return;
+    ConnInfo* ci = &Session.connections[connection];
+    if (accept)
+        JoinRequestTimedOut(ci);
+    else
+        RefuseJoinRequest(ci);
 }

@@ -45,3 +45,11 @@ void SendSelectionPacket(uint8_t* buffer, uint8_t a, uint8_t b);
 // The smallest player id from 1 that no player, connection or recently
 // released id uses; 0 when none is free.
 uint8_t AllocatePlayerId();
+
+// Join requests that wait for a remote-control program's decision: taken
+// when it accepts or when its time runs out (CheckConnTimers), refused with
+// MP_REFUSAL when it refuses.
+void JoinRequestTimedOut(ConnInfo* ci);
+void RefuseJoinRequest(ConnInfo* ci);
+void ClearJoinRequest(ConnInfo* ci);
+void DecideJoinRequest(int connection, bool accept);

@@ -100,7 +100,8 @@ void ProcessMessageList(ConnInfo* sender, int index, int length, const uint8_t* 
 // What the flow hands on: control packets to their handler
 // (net/controlpackets.h), car positions over TCP (net/carstate.h), the
 // frames of a guest in admission and the catch-up of its game traffic
-// (net/joining_standin.h), a guest's timing of its host's bundles.
+// (net/hostjoin.h), a guest's timing of its host's bundles
+// (net/netupdate.h).
 void OnControlPacket(const uint8_t* packet, int connection, int length);
 void OnPositionFrame(int connection, int length, const uint8_t* payload);
 void OnNewUserFrame(int connection, int length, const uint8_t* payload);

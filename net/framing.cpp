@@ -45,7 +45,7 @@ void SendClassOf(int type) {
 
 // ---- Receiving ----------------------------------------------------------------
 
-int ReceiveFramedPackets(ConnRecord* r, int connection, int count, FrameHandler handler) {
+int ReceiveFramedPackets(ConnRecord* r, int connection, int count, NetFrameHandler handler) {
     if (count < 0 || r->receivedCount < 0 || count > CONN_RECEIVE_BYTES - r->receivedCount) return 1;
     g_cutting = true;
     g_cutRecord = r;

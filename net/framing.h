@@ -29,7 +29,7 @@ void SendClassOf(int type);
 // or more bytes than the buffer holds), else 0. A handler may close the
 // record (cutting stops at once) or call StopFrameCutting (the rest waits
 // for the next call).
-int ReceiveFramedPackets(ConnRecord* r, int connection, int count, FrameHandler handler);
+int ReceiveFramedPackets(ConnRecord* r, int connection, int count, NetFrameHandler handler);
 void StopFrameCutting();
 // Forgets the record being cut (the record closes or moves).
 void ForgetFrameCutting(const ConnRecord* r);

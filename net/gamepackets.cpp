@@ -13,11 +13,13 @@
 #include "base/text.h"
 #include "car/car.h"
 #include "car/carcatalogue.h"
+#include "car/carsetup.h"
 #include "net/controlpackets.h"
-#include "net/joining_standin.h"
+#include "net/newconn.h"
 #include "net/mprace.h"
 #include "net/outside_standin.h"
 #include "net/packetcheck.h"
+#include "net/services.h"
 #include "net/session.h"
 #include "net/syncreport.h"
 #include "race/car_access.h"
@@ -83,6 +85,27 @@ void Tell(const uint8_t* p, int n) { DexlinkGamePacket(p, n); }
 
 // ---- Players joining -----------------------------------------------------------
 
+// A car joining a race this soon after the start (hundredths, the start
+// delay not counted) starts from the pit lane.
+constexpr int32_t kLateJoinHundredths = 1200;
+
+// A setup that does not read as one. All zero is a choice without a setup
+// of its own: the car's setup in use is taken when the car is made.
+bool SetupUnreadable(const CarSetup& setup) {
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(&setup);
+    bool zero = true;
+    for (size_t i = 0; i < sizeof setup && zero; ++i) zero = b[i] == 0;
+    return !zero && ValidateSetup(setup) != 0;
+}
+
+// A car information whose setup cannot be read: a player without a car
+// leaves the race.
+void RejectInvalidSetup(PlayerSlot* slot, int at, bool newPlayer) {
+    if (newPlayer) Msg("Invalid setup after decryption", Error());
+    if (!slot->car && CurrentRace && at >= 0) CurrentRace->RemovePlayer(at);
+}
+
+
 int NewPlayer(int index, const uint8_t* p) {
     if (index != 0) return 1;  // only the host's own list may carry it
     if (p[27] != 0 || p[67] != 0) return 1;
@@ -121,16 +144,76 @@ int NewPlayer(int index, const uint8_t* p) {
     return 0;
 }
 
+// A new player's tyres that do not suit the track: rallycross tyres on both
+// axles on a road track, or none on a rallycross track.
+void WarnOfTyresForTrack(const CarSetup& setup) {
+    const World* world = CurrentWorld;
+    if (!world || world->IsLoading() || IsChangingTrack()) return;
+    const int axles = CountSpecialTyreAxles(setup);
+    const bool rallycross = world->IsShortRoute();
+    if (axles == 2 && !rallycross)
+        MsgWarnBeep(Tx(TX_3a_w_rly_rd));
+    else if (axles == 0 && rallycross)
+        MsgWarnBeep(Tx(TX_3a_w_rd_rly));
+}
+
+// A player's car information, validated before it is taken: a known car
+// that the session allows, and a readable setup. In a live race the car is
+// made at once; a late joiner of a race goes to the pit lane.
 int CarInfo(int index, const uint8_t* p, int n) {
     if (p[43] != 0 || p[59] != 0) return 1;
     SetStepMark200();
-    PlayerSlot* slot = OwnedPlayer(p[1], index, nullptr);
+    int at = -1;
+    PlayerSlot* slot = OwnedPlayer(p[1], index, &at);
     if (!slot) {
         Msg("Could not add car info - unknown id", Error());
         return 0;
     }
-    slot->ReadCarInfoPacket(p, n);
+    const bool fromGuest = index != 0 && AuthorityFlag();
+    char car[33] = {};
+    std::memcpy(car, p + CAR_CHOICE_INFO_OFFSET + 4, 32);
+    const int carIndex = FindCarByName(car);
+    if (carIndex < 0) {
+        Msg("Unknown car - guest disconnected", Error());
+        if (fromGuest) Session.connections[index].leaveReason = LEAVE_KICKED;
+        return 0;
+    }
+    if (!(Session.carMask & (1u << carIndex))) {
+        Say1("Not allowed : %s", car, Error());
+        if (fromGuest && IsLiveMultiplayerHost()) Session.connections[index].leaveReason = LEAVE_KICKED;
+        return 0;
+    }
+    const bool newPlayer = !slot->car && !slot->carInfo.carName[0];
+    if (GameMode == GAME_LIVE && CurrentGameView) {
+        if (slot->car) {
+            Say1("%s^8 already has a car", NameToDisplay(slot->desc.name), Info());
+            return 0;
+        }
+        if (!slot->ReadCarInfoPacket(p, n) || SetupUnreadable(slot->carInfo.setup)) {
+            RejectInvalidSetup(slot, at, newPlayer);
+            return 0;
+        }
+        GameView::AddJoinedPlayerCar(slot);
+        if (slot->car) {
+            char line[160];
+            std::snprintf(line, sizeof line, "%s^8 left the pits (%s)", NameToDisplay(slot->desc.name), car);
+            Msg(line, Info());
+        }
+        RaceSession* race = CurrentRace;
+        if (IsLiveMultiplayerHost() && race && race->IsRace() &&
+            race->RaceTime() - 100 * int32_t(race->startSeconds) < kLateJoinHundredths) {
+            const uint8_t pits[4] = {MP_RACE_ACTION, 9, slot->desc.playerId, 0};
+            QueueGamePacket(pits, 4);
+        }
+    } else {
+        if (!slot->ReadCarInfoPacket(p, n) || SetupUnreadable(slot->carInfo.setup)) {
+            RejectInvalidSetup(slot, at, newPlayer);
+            return 0;
+        }
+    }
+    if (newPlayer) WarnOfTyresForTrack(slot->carInfo.setup);
     std::memset(slot->savedPlacement, 0, sizeof slot->savedPlacement);
+    if (CurrentRace) DexlinkPlayerJoined(int(slot - CurrentRace->players));
     if (IsLocal(index) && slot->desc.kind == PLAYER_LOCAL) GarageOnHostReply();
     return 0;
 }

@@ -16,7 +16,6 @@ OutsideCallRecord OutsideCalls;
 void ResetOutsideCalls() { std::memset(static_cast<void*>(&OutsideCalls), 0, sizeof OutsideCalls); }
 
 // ---- Screens ----
-void StartRaceWhenAllReady() { ++OutsideCalls.startRaceWhenAllReady; }
 void SetupOpenGarage() { ++OutsideCalls.garageOpened; }
 void SyncSessionTrack() { ++OutsideCalls.trackLoads; }
 int LayoutEditorSelection(uint8_t*, int) { return 0; }
@@ -53,8 +52,11 @@ void BanUser(const char* userName, bool ban, int, ConnRecord*) {
     if (i > 0) Session.connections[i].leaveReason = ban ? LEAVE_BANNED : LEAVE_KICKED;
 }
 
+bool IsUserBanned(const char*) { return false; }
+
 // ---- Skins ----
 void RequestSkinDownload(const char*, const char*) { ++OutsideCalls.skinDownloads; }
+void SkinDownloadUpkeep() {}
 uint32_t RequestCarSkinTexture(const char*, const char*) {
     ++OutsideCalls.skinRequests;
     return 0x100u + static_cast<uint32_t>(OutsideCalls.skinRequests);

@@ -15,7 +15,6 @@ struct ConnRecord;
 
 struct OutsideCallRecord {
     // Screens.
-    int32_t startRaceWhenAllReady;
     int32_t garageOpened;
     int32_t trackLoads;
     int32_t selectionsSet;  // the layout editor took a selection
@@ -39,8 +38,6 @@ extern OutsideCallRecord OutsideCalls;
 void ResetOutsideCalls();
 
 // ---- Setup and garage screens, layout editor ----
-// The race starts once every connection with a driver is ready.
-void StartRaceWhenAllReady();
 // The setup screen opens the garage (the garage's answers to a join are
 // screens/garage.h's).
 void GarageOnHostReply();
@@ -56,6 +53,8 @@ void LayoutEditorSetSelection(int count, int flags, const uint8_t* records);
 // ---- Master server ----
 constexpr int MASTER_REPORT_ONLINE = 2;
 constexpr int MASTER_REPORT_RACE_CLEARED = 20;
+constexpr int MASTER_REPORT_REFUSED = 21;
+constexpr int MASTER_REPORT_LEFT = 22;
 // The master server gets a report of a type for a connection.
 void ReportToMaster(int type, int connection);
 // A master packet of a type with its data bytes.
@@ -71,7 +70,11 @@ void DexlinkSendAXM(int count, const uint8_t* records, int flags, int ucid, int 
 // Kicks (ban false) or bans a user for days; the connection record when
 // known.
 void BanUser(const char* userName, bool ban, int days, ConnRecord* record);
+// The user name is banned from this host.
+bool IsUserBanned(const char* userName);
 
 // ---- Skins ----
 // A skin is asked of the skin server.
 void RequestSkinDownload(const char* carCode, const char* skinName);
+// The downloads' upkeep of every flush of a live session.
+void SkinDownloadUpkeep();

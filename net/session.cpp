@@ -16,6 +16,7 @@
 #include "net/flow.h"
 #include "net/framing.h"
 #include "net/mprace.h"
+#include "net/netupdate.h"
 #include "net/outside_standin.h"
 #include "net/packetcheck.h"
 #include "net/syncreport.h"
@@ -100,6 +101,7 @@ void ResetSession(int count, int localIndex) {
         Flow.read = Flow.write = Flow.steps = 0;
     NetTime = 0;
     ResetFlowShadow();
+    ResetGuestClock();
     s.playerListDirty = true;
 }
 

@@ -119,6 +119,9 @@ void RaceStartPitWork(int slotIndex) {
     }
     const bool unchanged = true;
     Send4(60, slot.desc.playerId, unchanged ? 1 : 0, 0);
+    // Every side is told the work the stop takes; no setup change goes
+    // with it, so its value is 0.
+    RaceSendSetupChange(slotIndex, st.pitWorkFlags, 0);
     st.pitLaneState = PIT_LANE_WORK;
     st.pitWorkItem = 1;
     st.pitStopStart = st.carClock;

@@ -45,7 +45,9 @@ bool IsAdmin(int index) {
 }
 
 bool HasJoinRequest(int index) {
-    return index >= 0 && index < SESSION_CONNECTIONS && Session.connections[index].joinRequestPending;
+    // A request waits for a program's decision until its deadline.
+    return index >= 0 && index < SESSION_CONNECTIONS && Session.connections[index].joinRequestPending &&
+           Session.connections[index].pendingJoinDeadline;
 }
 
 uint8_t JoinRequestPlayerId(int index) {
@@ -90,10 +92,7 @@ void SystemMessage(int index, int sound, const char* text) {
 
 void DecideJoinRequest(int index, bool accept) {
     if (index < 0 || index >= SESSION_CONNECTIONS) return;
-    // The join code keeps the request's player and places it when accepted;
-    // here the request stops waiting for a program.
-    Session.connections[index].joinRequestPending = 0;
-    (void)accept;
+    ::DecideJoinRequest(index, accept);
 }
 
 bool VotePending() { return AnySessionAction(); }

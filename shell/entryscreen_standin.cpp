@@ -56,6 +56,8 @@ ScreenProcess* EntryFrame(ScreenProcess* process) {
     if (screen->frames++ == 0) {
         Log("entry screen");
         g_seen = true;
+        // A host or a join asked for on the command line opens over it.
+        StartMultiplayerFromCommandLine(process);
     }
     if (HandOverType) {
         // The replay viewer opens it once it exists; for now it is named.

@@ -199,15 +199,21 @@ void OpenSetupFromEntry() {
     if (ActiveScreen) LocalRaceOpen(ActiveScreen);
 }
 
-bool SetupScreenIsIdle() { return LocalRaceIdle(); }
+// A multiplayer session between its races takes the same commands.
+bool SetupScreenIsIdle() { return LocalRaceIdle() || MultiplayerSessionIdle(); }
 
 void SetupReadyAction() {
+    if (MultiplayerSessionIdle()) return MultiplayerReady();
     if (!LocalRaceStart()) Msg("No drivers to start a race", ErrorColour());
 }
 
-void SetupCancelAction() { LocalRaceClose(); }
+void SetupCancelAction() {
+    if (MultiplayerSessionIdle()) return MultiplayerCancelReady();
+    LocalRaceClose();
+}
 
 void SetupJoinAction() {
+    if (MultiplayerSessionIdle()) return RequestJoinRace();
     PlayerDesc d;
     InitLocalPlayerDesc(&d);
     if (!d.name[0]) SafeCopy(d.name, "Driver", sizeof d.name);
@@ -215,6 +221,7 @@ void SetupJoinAction() {
 }
 
 void SetupAddAIAction() {
+    if (MultiplayerSessionIdle()) return RequestAddAI();
     const RaceSession* race = g_session ? g_session->race : nullptr;
     if (!race) return;
     // The driver asked for, else the first name no player has.

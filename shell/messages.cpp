@@ -30,6 +30,9 @@ void Record(const char* text, const Colour& colour = kErrorColour, bool toList =
     if (toList) AddMessage(text, colour, SOURCE_SYSTEM);
     std::snprintf(g_ring[g_next], kTextBytes, "%s", text ? text : "");
     g_colours[g_next] = colour;
+    // What the program has written to standard output comes first, so that
+    // the two streams read in order where they share a file or a pipe.
+    std::fflush(stdout);
     std::fprintf(stderr, "%s\n", g_ring[g_next]);
     g_next = (g_next + 1) % SHOWN_MESSAGE_RING;
     if (g_count < SHOWN_MESSAGE_RING) ++g_count;

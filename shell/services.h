@@ -242,6 +242,14 @@ bool SelectedTrackWorld(char* name, int nameSize, char* code, int codeSize, int*
 void ResetLocalSession();
 void SetSessionTrackCode(const char* code);
 
+// The multiplayer session (net/): the host or join that the command line
+// asked for, over the entry screen; the session waits between races (its
+// drivers may be added and get ready); the local connection's ready.
+void StartMultiplayerFromCommandLine(ScreenProcess* parent);
+bool MultiplayerSessionIdle();
+void MultiplayerReady();
+void MultiplayerCancelReady();
+
 // Front-end screens (shell/localrace.cpp until the setup screen is built).
 bool EntryScreenIsIdle();
 void OpenSetupFromEntry();

@@ -17,6 +17,8 @@
 #include "race/services.h"
 #include "race/track_fixture.h"
 #include "support/session_helpers.h"
+#include "car/carcatalogue.h"
+#include "car/carsetup.h"
 #include "world/path.h"
 #include "world/pathlocator.h"
 
@@ -564,6 +566,60 @@ TEST_F(GamePacketTest, LapsPenaltiesAndPitStopsOfRaceControl) {
     EXPECT_EQ(Handle(0, fast), 0);
     EXPECT_EQ(Session.fastestLapPlayer, 4);
     EXPECT_EQ(Session.fastestLapStep, 1400u);
+}
+
+// A newcomer's car whose tyres do not suit the track is warned of, with
+// its car taken all the same: rallycross tyres on both axles on a road
+// track, road tyres on a rallycross track (the test world's short circle);
+// one axle of each is no matter.
+TEST_F(GamePacketTest, TyresThatDoNotSuitTheTrackAreWarnedOf) {
+    ThreeConnections();
+    GameMode = GAME_SETUP;
+    tw.world->startCount = 10;
+    ASSERT_TRUE(tw.world->IsShortRoute());
+    auto* route = tw.world->routePath;
+    struct Case {
+        uint8_t id;
+        bool rallycross;
+        uint8_t rear, front;  // tyre types
+        const char* warning;
+    };
+    const Case cases[] = {
+        {9, false, TYRE_KNOBBLY, TYRE_KNOBBLY, "Rallycross tyres on road track"},
+        {10, false, TYRE_KNOBBLY, 0, nullptr},
+        {11, true, 0, 0, "Road tyres on rallycross track"},
+        {12, true, 0, TYRE_KNOBBLY, nullptr},
+        {13, true, TYRE_KNOBBLY, TYRE_KNOBBLY, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.id));
+        tw.world->routePath = c.rallycross ? route : nullptr;
+        Bytes join = Packet({MP_NEW_PLAYER, 6}, 68);
+        std::snprintf(reinterpret_cast<char*>(join.data() + 4), 24, "Newcomer %d", c.id);
+        join[4 + 33] = PLAYER_LOCAL_AI;
+        join[4 + 37] = c.id;
+        ASSERT_EQ(Handle(0, join), 0);
+        ASSERT_NE(race->PlayerById(c.id, nullptr), nullptr);
+        PlayerSlot chosen{};
+        chosen.desc.playerId = c.id;
+        chosen.carInfo.Set(CarName(0));
+        chosen.carInfo.setup.rear.tyreType = c.rear;
+        chosen.carInfo.setup.front.tyreType = c.front;
+        ClampSetup(chosen.carInfo.setup);  // a readable setup whatever the car's defaults
+        Bytes info(CAR_CHOICE_BYTES, 0);
+        chosen.WriteCarInfoPacket(info.data());
+        ClearShownMessages();
+        EXPECT_EQ(Handle(2, info), 0);
+        const PlayerSlot* taken = race->PlayerById(c.id, nullptr);
+        ASSERT_NE(taken, nullptr);
+        EXPECT_STREQ(taken->carInfo.carName, CarName(0));
+        EXPECT_EQ(Shown("tyres on"), c.warning != nullptr);
+        if (c.warning) EXPECT_TRUE(Shown(c.warning));
+        int at = -1;
+        race->PlayerById(c.id, &at);
+        race->RemovePlayer(at);  // the guest's one computer driver makes room for the next
+    }
+    tw.world->routePath = route;
 }
 
 TEST_F(GamePacketTest, PlayersJoinFromTheHostAndTakeNewNames) {

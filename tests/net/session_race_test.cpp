@@ -114,24 +114,15 @@ void SetupFrame() {
         if (!Me.joined) return;
     }
     NetFrameUpdate();
+    // The step that plays the last ready message starts the race on every
+    // side (its cars are read from the data folder).
+    carfx::InDataRoot root;
     while (int64_t(ProcessedSteps()) < int64_t(NetworkTime()) - PlayoutDelaySteps() &&
-           HasUnprocessedSteps() && !CurrentGameView) {
+           HasUnprocessedSteps() && !CurrentGameView)
         NetStep();
-        RaceSession* race = CurrentRace;
-        if (!race || race->playerCount < kGuests) continue;
-        bool allReady = true;
-        for (int i = 0; i < race->playerCount; ++i)
-            allReady &= Session.connections[race->players[i].desc.connectionId].ready != 0;
-        if (!allReady) continue;
-        ClearAllConnReady();
-        Session.raceState = 1;
-        carfx::InDataRoot root;
-        GameMode = GAME_LIVE;
-        GameView::Create(nullptr, GAME_VIEW_NORMAL, 0);
-        if (Me.scriptedOwn && CurrentGameView && CurrentGameView->ownCar) {
-            Me.scripted.car = CurrentGameView->ownCar;
-            Me.scripted.Plan(CurrentWorld->lapPath);
-        }
+    if (CurrentGameView && Me.scriptedOwn && !Me.scripted.car && CurrentGameView->ownCar) {
+        Me.scripted.car = CurrentGameView->ownCar;
+        Me.scripted.Plan(CurrentWorld->lapPath);
     }
 }
 
@@ -194,7 +185,7 @@ void NoteState() {
     }
     Me.out.verdict = Session.lastSyncVerdict;
     for (int i = 0; i < MESSAGE_LINES; ++i)
-        if (std::strstr(MessageLines[i].text, "OOS")) SafeCopy(Me.out.systemText, MessageLines[i].text, 128);
+        if (std::strstr(MessageLines[i].text, "OOS -")) SafeCopy(Me.out.systemText, MessageLines[i].text, 128);
 }
 
 // One frame of the side at the shared time.
@@ -574,7 +565,9 @@ TEST_F(SessionRace, AGuestWhoseCarDivergesIsCaughtByTheNextSyncReport) {
     // The next check is at most 12 s and its play-out later.
     ASSERT_TRUE(Run(14 * 50, -2));
     EXPECT_GT(Me.out.reports, reportsBefore);
-    EXPECT_EQ(Session.connections[2].leaveReason, LEAVE_OUT_OF_SYNC);
+    // It left the session at a step boundary; the other guest stays.
+    EXPECT_EQ(Session.connectionCount, 2);
+    EXPECT_EQ(Session.connections[1].ucid, 1);
     EXPECT_EQ(Session.connections[1].leaveReason, 0) << "the other guest is as the host";
     Collect();
     ASSERT_FALSE(HasFatalFailure());

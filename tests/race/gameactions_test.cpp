@@ -453,8 +453,9 @@ TEST_F(GameActions, OnlyASessionOfThirtySecondsIsSavedOnItsOwn) {
         EXPECT_EQ(Shown("Saved SP replay -"), c.saved);
         std::error_code ec;
         int files = 0;
+        // The replays saved here (the generated hot lap is linked in).
         for (const fs::directory_entry& e : fs::directory_iterator("data/spr", ec))
-            if (e.path().filename() != "temp_spr.spr") ++files;
+            if (e.path().filename() != "temp_spr.spr" && !e.is_symlink(ec)) ++files;
         EXPECT_EQ(files, c.saved ? 1 : 0);
         fs::remove_all("data/spr", ec);
     }

@@ -159,4 +159,40 @@ TEST_F(ViewWorld, TheDefaultTrackHasAPlaceForTheLargestFieldAndACarWithoutOneDoe
     EXPECT_TRUE(told);
 }
 
+// Practice starts in the pits, unless the race puts it on the grid.
+TEST_F(ViewWorld, PracticeStartsInThePitsUnlessTheRacePutsItOnTheGrid) {
+    StartPosition pit{}, grid{};
+    track->world->GetPitPosition(&pit, 0, nullptr, 1);
+    track->world->GetStartPosition(&grid, 0, 0, 0);
+    ASSERT_TRUE(pit.valid && grid.valid);
+    ASSERT_GT(std::hypot(double(pit.x - grid.x) / M, double(pit.y - grid.y) / M), 10.0);
+    for (const uint8_t onGrid : {0, 1}) {
+        SCOPED_TRACE(int(onGrid));
+        if (CurrentGameView) {
+            GameView::RequestLeave();
+            CurrentGameView->Frame();
+        }
+        if (race) race->FreePlayerObjects();
+        race.reset(new RaceSession);
+        race->Reset();
+        CurrentRace = race.get();
+        ResetLocalSession();
+        race->laps = 0;  // practice
+        race->practiceOnGrid = onGrid;
+        PlayerDesc d{};
+        std::strncpy(d.name, "Rhea", sizeof d.name - 1);
+        d.playerId = 1;
+        d.kind = PLAYER_LOCAL;
+        PlayerSlot* s = race->AddPlayer(d);
+        ASSERT_NE(s, nullptr);
+        std::strncpy(s->carInfo.carName, CarName(0), sizeof s->carInfo.carName - 1);
+        GameMode = GAME_LIVE;
+        GameView* view = GameView::Create(nullptr, GAME_VIEW_NORMAL, 0);
+        ASSERT_NE(view, nullptr);
+        const StartPosition& at = onGrid ? grid : pit;
+        const FixVec p = race->players[0].car->referencePosition;
+        EXPECT_LT(std::hypot(double(p.x - at.x) / M, double(p.y - at.y) / M), 3.0);
+    }
+}
+
 }  // namespace

@@ -19,6 +19,7 @@
 #include "race/replayfile.h"
 #include "race/session.h"
 #include "race/spreplay.h"
+#include "support/datalinks.h"
 #include "support/session_helpers.h"
 #include "support/testutil.h"
 #include "world/world.h"
@@ -49,13 +50,7 @@ protected:
         InitIdentityTransform();
     }
     void SetUp() override {
-        std::error_code ec;
-        fs::create_directories("data/spr", ec);
-        for (const fs::directory_entry& e :
-             fs::directory_iterator(fs::path(testutil::DataRoot()) / "data", ec))
-            if (e.path().filename() != "spr" && e.path().filename() != "raf" &&
-                !fs::exists(fs::path("data") / e.path().filename()))
-                fs::create_symlink(e.path(), fs::path("data") / e.path().filename(), ec);
+        ASSERT_TRUE(testutil::LinkGeneratedData(testutil::DataRoot()));
         original = ReadAll(fs::path(testutil::DataRoot()) / "data/spr" /
                            (std::string(HOT_LAP_REPLAY_NAME) + ".spr"));
         ASSERT_GT(original.size(), size_t(SPR_RECORDS_OFFSET));

@@ -119,7 +119,13 @@ TEST_F(PitLaneTest, APitStopRefuelsToThePlannedFuel) {
     At(205.0f, 0.0f, true);
     EXPECT_EQ(slot->race.pitLaneState, PIT_LANE_WORK);
     EXPECT_EQ(slot->race.pitWorkFlags, 2u | PIT_WORK_REFUEL);
-    EXPECT_EQ(LastMessage(), (std::vector<uint8_t>{60, 7, 1, 0}));
+    // The stop's start, then its work flags ('K', little-endian, value 0).
+    const std::vector<std::vector<uint8_t>> sent = Sent();
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(sent[sent.size() - 2], (std::vector<uint8_t>{60, 7, 1, 0}));
+    const uint32_t flags = 2u | PIT_WORK_REFUEL;
+    EXPECT_EQ(sent.back(), (std::vector<uint8_t>{75, 7, 0, 0, uint8_t(flags), uint8_t(flags >> 8),
+                                                 uint8_t(flags >> 16), uint8_t(flags >> 24), 0, 0, 0, 0}));
     for (int s = 0; s < 700 && slot->race.pitLaneState == PIT_LANE_WORK; ++s) At(205.0f, 0.0f, true);
     EXPECT_EQ(slot->race.pitLaneState, PIT_LANE_DONE);
     EXPECT_FLOAT_EQ(car->fuel, 15.0f);

@@ -262,8 +262,10 @@ TEST_F(Program, PingsKeepAlivesAndBrokenPacketsLeaveTheProgramRunning) {
 TEST_F(Program, ReplayAndScreenshotRequestsAreAnsweredWithTheirCodes) {
     // The generated hot lap among this folder's replays.
     const char* hotLap = "velkorring_hotlap.spr";
-    fs::create_symlink(fs::path(testutil::DataRoot()) / "data" / "spr" / hotLap,
-                       fs::path(dir) / "data" / "spr" / hotLap);
+    std::error_code ec;
+    if (!fs::exists(fs::path(dir) / "data" / "spr" / hotLap, ec))
+        fs::create_symlink(fs::path(testutil::DataRoot()) / "data" / "spr" / hotLap,
+                           fs::path(dir) / "data" / "spr" / hotLap, ec);
     Start({"/track=VE1"});
     dlc::Client c;
     dlc::Init init;

@@ -360,14 +360,18 @@ TEST_F(DexlinkSession, HostRequestsAreRefusedOffTheHostAndQueueTheirPacketsOnIt)
 
     // And what is right is queued: handicaps clamped, the allowed cars, the
     // lights, and Ana's join request accepted at a place of the program's.
-    Session.connections[1].joinRequestPending = 1;
-    Session.connections[1].pendingJoin[37] = 17;  // the player id it is to get
+    // Ana's request as the join code keeps it while a program decides.
+    ConnInfo& ana = Session.connections[1];
+    ana.joinRequestPending = 1;
+    ana.pendingJoinDeadline = ProgramTimeMs + 3000;
+    std::memcpy(ana.pendingJoin, "Ana", 3);
+    ana.pendingJoin[37] = 17;  // the player id it is to get
     std::vector<uint8_t> accept = packet({16, 58, 0, 0, 4, 1}, 16);
     accept[8] = 0x10;  // X
     accept[13] = 0x80;
     for (const std::vector<uint8_t>& p : {handicaps, cars, lights, accept}) ASSERT_TRUE(c.SendRaw(p));
     ASSERT_TRUE(Ping(c, 11));
-    ASSERT_EQ(BundleMessageCount(), 4);
+    ASSERT_EQ(BundleMessageCount(), 5);
     int n = 0;
     const uint8_t* m = BundleMessage(0, &n);
     ASSERT_EQ(n, 60);
@@ -378,9 +382,14 @@ TEST_F(DexlinkSession, HostRequestsAreRefusedOffTheHostAndQueueTheirPacketsOnIt)
     m = BundleMessage(2, &n);
     EXPECT_EQ(std::vector<uint8_t>(m, m + n), (std::vector<uint8_t>{98, 0, 0, 0, 5, 149, 255, 0x0C}));
     m = BundleMessage(3, &n);
+    ASSERT_EQ(n, 68);
+    EXPECT_EQ(m[0], MP_NEW_PLAYER);
+    EXPECT_EQ(m[1], 4) << "Ana's connection";
+    EXPECT_EQ(m[4 + 37], 17);
+    m = BundleMessage(4, &n);
     ASSERT_EQ(n, 12);
     EXPECT_EQ(std::vector<uint8_t>(m, m + 6), (std::vector<uint8_t>{96, 17, 1, 0, 0x10, 0}));
-    EXPECT_EQ(Session.connections[1].joinRequestPending, 0) << "decided";
+    EXPECT_EQ(ana.pendingJoinDeadline, 0u) << "decided";
     ClearOutgoingBundle();
     // A vote held is cancelled for everybody; the clock of a live session
     // cannot be held from outside.

@@ -21,6 +21,7 @@
 #include "shell/mainloop.h"
 #include "shell/messages.h"
 #include "shell/process.h"
+#include "support/datalinks.h"
 #include "support/frametext.h"
 #include "support/testutil.h"
 
@@ -43,14 +44,11 @@ protected:
         ASSERT_EQ(chdir(temp_.path().c_str()), 0);
         namespace fs = std::filesystem;
         std::error_code ec;
-        for (const char* own : {"data/misc", "data/spr", "data/raf"}) fs::create_directories(own, ec);
-        for (const fs::directory_entry& e : fs::directory_iterator(fs::path(testutil::DataRoot()) / "data", ec)) {
-            const std::string name = e.path().filename().string();
-            if (name == "setups" || name == "colours")
-                fs::copy(e.path(), fs::path("data") / name, fs::copy_options::recursive, ec);
-            else if (!fs::exists(fs::path("data") / name, ec))
-                fs::create_symlink(e.path(), fs::path("data") / name, ec);
-        }
+        fs::create_directories("data/misc", ec);
+        ASSERT_TRUE(testutil::LinkGeneratedData(testutil::DataRoot()));
+        // The garage writes the setups and colour sets it keeps.
+        ASSERT_TRUE(testutil::CopyLinkedFiles("setups"));
+        ASSERT_TRUE(testutil::CopyLinkedFiles("colours"));
         BuildSinCosTables();
         BuildAxisCurves();
         InitVehicleClasses();

@@ -54,15 +54,17 @@ inline int RunVkr(const std::string& program, const char* name, const std::vecto
 }
 
 // Runs program with the arguments in folder, its standard output and error
-// into outputFile; result its exit code.
+// into outputFile; result its exit code (-1 when it had to be killed after
+// timeoutMs).
 inline int RunVkrCapturing(const std::string& program, const std::vector<std::string>& arguments,
-                           const std::string& folder, const std::string& outputFile) {
+                           const std::string& folder, const std::string& outputFile,
+                           uint32_t timeoutMs = 20000) {
     std::vector<std::string> shell = {"-c", "out=$1; shift; exec \"$@\" > \"$out\" 2>&1", "sh", outputFile,
                                       program};
     shell.insert(shell.end(), arguments.begin(), arguments.end());
     plat::Process p;
     if (!Start(&p, "/bin/sh", "sh", shell, folder)) return -100;
-    return plat::WaitProcess(&p, 20000);
+    return plat::WaitProcess(&p, timeoutMs);
 }
 
 // Waits until the file holds text (at most timeoutMs).

@@ -14,7 +14,12 @@
 #include <vector>
 
 #include "base/cmdline.h"
+#include "race/hotlap.h"
+#include "race/raceinfo.h"
+#include "race/replayfile.h"
+#include "race/session.h"
 #include "program_fixture.h"
+#include "support/datalinks.h"
 
 namespace fs = std::filesystem;
 using namespace programtest;
@@ -213,6 +218,73 @@ TEST(Program, ABadReplayEndsWithAnErrorAndANonzeroCode) {
     EXPECT_TRUE(Contains(log, "  replay: data/spr/nosuch.spr: no such file"));
     EXPECT_TRUE(Contains(log, "  exit code 2: the replay cannot be opened"));
     EXPECT_EQ(log.back(), "EXIT");
+}
+
+// The README's first job as a user runs it: the program plays the
+// generated hot lap in a folder that holds the generated data, verifies it
+// (exit code 1) and gives its account, on the screen and in deb.log; a copy
+// whose check value was changed goes out of sync (exit code 10). Every
+// message is a line of its own, whatever shares the output.
+TEST(Program, TheGeneratedHotLapVerifiesAndAnAlteredCopyGoesOutOfSync) {
+    TempDir d;
+    const std::string dir = fs::absolute(d.path()).string();
+    ASSERT_TRUE(testutil::LinkGeneratedData(testutil::DataRoot(), dir.c_str()));
+    const std::string replay = dir + "/data/spr/" + HOT_LAP_REPLAY_NAME + ".spr";
+    const std::vector<uint8_t> original = testutil::ReadBytes(replay);
+    ASSERT_GT(original.size(), size_t(SPR_RECORDS_OFFSET + PLAYER_RECORD_BYTES + 4));
+
+    // The copy: the first check value from step 3000 on, changed.
+    std::vector<uint8_t> altered = original;
+    size_t at = SPR_RECORDS_OFFSET + PLAYER_RECORD_BYTES + 4;
+    while (at + 8 <= altered.size()) {
+        const uint32_t step = altered[at] | (altered[at + 1] << 8);
+        const uint8_t type = altered[at + 2], arg = altered[at + 3];
+        ASSERT_NE(type, SPR_END) << "no check value after step 3000";
+        if (type == SPR_SYNC && step >= 3000) break;
+        at += 4 + (type == SPR_CONTROLS ? 4 * altered[at + 4] : type == SPR_SYNC ? 4 : arg);
+    }
+    ASSERT_LE(at + 8, altered.size());
+    altered[at + 4] ^= 0x5A;
+    ASSERT_TRUE(testutil::WriteBytes(dir + "/data/spr/altered.spr", altered));
+
+    struct Case {
+        const char* replay;
+        int code;
+        std::vector<std::string> lines;  // in this order, each whole
+    } const cases[] = {
+        // Pinned: the generated lap's time, which the README shows.
+        {HOT_LAP_REPLAY_NAME, HLVC_VERIFIED,
+         {"Hot-lap check of velkorring_hotlap", "  track:  velkorring", "  stored lap: 2:02.16",
+          "  verified lap: 2:02.16", "  lap data: data/raf/hlvc.raf", "  exit code 1: lap verified"}},
+        {"altered", HLVC_OUT_OF_SYNC,
+         {"replay OOS error", "Hot-lap check of altered", "  stored lap: 2:02.16", "  lap data: none written",
+          "  exit code 10: the replay went out of sync"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.replay);
+        const std::string out = dir + "/out.txt";
+        // Well within the test's time in the sanitizer build on a busy
+        // machine (about 1 s in the plain build).
+        ASSERT_EQ(RunVkrCapturing(VKR_PROGRAM, {std::string("/hlvc=") + c.replay}, dir, out, 50000), c.code);
+        std::vector<std::string> lines;
+        {
+            const std::string text = testutil::ReadText(out);
+            size_t from = 0;
+            for (size_t end; (end = text.find('\n', from)) != std::string::npos; from = end + 1)
+                lines.push_back(text.substr(from, end - from));
+        }
+        auto next = lines.begin();
+        for (const std::string& line : c.lines) {
+            next = std::find(next, lines.end(), line);
+            ASSERT_NE(next, lines.end()) << "\"" << line << "\" in\n" << testutil::ReadText(out);
+        }
+        // The account is the log's too.
+        const std::vector<std::string> log = LogLines(dir + "/deb.log");
+        EXPECT_TRUE(Contains(log, c.lines.back()));
+        EXPECT_EQ(log.back(), "EXIT");
+    }
+    EXPECT_EQ(testutil::ReadBytes(replay), original) << "the generated replay is only read";
+    EXPECT_TRUE(fs::is_symlink(replay));
 }
 
 TEST(Program, DedicatedHostsRunWithoutGraphicsUntilTerminated) {

@@ -1,43 +1,89 @@
 #pragma once
-// A working folder that sees the generated data folder: every folder of
-// <dataRoot>/data is made again below ./data as a folder of this test's own,
-// holding links to the generated files, except the replays and the lap data,
-// which start empty. Cars, tracks and the computer drivers' knowledge are
+// A working folder that sees the generated data: every file the content
+// generator wrote, as its stamp <dataRoot>/data/content.stamp lists them, is
+// linked at the same path below ./data, in folders of this test's own. Only
+// those files: whatever else lies in the generated folder (what a program
+// run from the build folder saved there, files an older generator left) is
+// not seen. The replay and lap data folders are made even when nothing of
+// theirs is listed. Cars, tracks and the computer drivers' knowledge are
 // found from here, while what a test writes (views, profiles, setups, path
 // side data, replays) stays in this folder and never reaches the generated
 // data that other tests and the program read.
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <system_error>
 
 namespace testutil {
 
-inline void LinkGeneratedFolder(const std::filesystem::path& from, const std::filesystem::path& to) {
+// The stamp's first line; the files follow, one path a line.
+inline constexpr const char* kContentStampHead = "default content written; the files of this run:";
+
+// Links the listed files below into/data (the working folder's by
+// default); false (with the reason on standard error) when the stamp is
+// missing or not a whole run's, or a link cannot be made.
+inline bool LinkGeneratedData(const char* dataRoot, const char* into = ".") {
     namespace fs = std::filesystem;
     std::error_code ec;
-    fs::create_directories(to, ec);
-    for (const fs::directory_entry& e : fs::directory_iterator(from, ec)) {
-        const fs::path target = to / e.path().filename();
-        if (fs::exists(fs::symlink_status(target, ec))) continue;
-        if (e.is_directory(ec))
-            LinkGeneratedFolder(e.path(), target);
-        else
-            fs::create_symlink(e.path(), target, ec);
+    const fs::path folder(into);
+    fs::create_directories(folder / "data/spr", ec);
+    fs::create_directories(folder / "data/raf", ec);
+    const fs::path root = fs::absolute(dataRoot, ec);
+    const fs::path stampPath = root / "data/content.stamp";
+    std::ifstream stamp(stampPath);
+    std::string line;
+    if (!std::getline(stamp, line) || line != kContentStampHead) {
+        std::fprintf(stderr, "%s holds no list of generated files: build the content (vkr_data)\n",
+                     stampPath.c_str());
+        return false;
     }
+    bool ok = true;
+    while (std::getline(stamp, line)) {
+        if (line.empty()) continue;
+        const fs::path file(line);
+        // Paths below data/ only, as the generator writes them.
+        bool inside = line.rfind("data/", 0) == 0 && file.is_relative();
+        for (const fs::path& part : file) inside = inside && part != "..";
+        if (!inside) {
+            std::fprintf(stderr, "%s lists %s, which is outside the data folder\n", stampPath.c_str(),
+                         line.c_str());
+            ok = false;
+            continue;
+        }
+        const fs::path link = folder / file;
+        if (fs::exists(fs::symlink_status(link, ec))) continue;
+        fs::create_directories(link.parent_path(), ec);
+        fs::create_symlink(root / file, link, ec);
+        if (ec) {
+            std::fprintf(stderr, "cannot link %s: %s\n", line.c_str(), ec.message().c_str());
+            ok = false;
+        }
+    }
+    return ok;
 }
 
-inline void LinkGeneratedData(const char* dataRoot) {
+// Makes the linked files of a folder below ./data copies of this test's
+// own, for a test whose program writes those very files (the garage's
+// setups and colour sets): written through a link they would change the
+// generated data.
+inline bool CopyLinkedFiles(const char* folder) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    fs::create_directories("data/spr", ec);
-    fs::create_directories("data/raf", ec);
-    for (const fs::directory_entry& e : fs::directory_iterator(fs::path(dataRoot) / "data", ec)) {
-        const fs::path name = e.path().filename();
-        if (name == "spr" || name == "raf") continue;
-        if (e.is_directory(ec))
-            LinkGeneratedFolder(e.path(), fs::path("data") / name);
-        else if (!fs::exists(fs::symlink_status(fs::path("data") / name, ec)))
-            fs::create_symlink(e.path(), fs::path("data") / name, ec);
+    bool ok = true;
+    for (const fs::directory_entry& e : fs::directory_iterator(fs::path("data") / folder, ec)) {
+        if (!e.is_symlink(ec)) continue;
+        const fs::path target = fs::read_symlink(e.path(), ec);
+        fs::path copy = e.path();
+        copy += ".copy";
+        if (ec || !fs::copy_file(target, copy, fs::copy_options::overwrite_existing, ec)) {
+            ok = false;
+            continue;
+        }
+        fs::rename(copy, e.path(), ec);
+        ok = ok && !ec;
     }
+    return ok && !ec;
 }
 
 }  // namespace testutil

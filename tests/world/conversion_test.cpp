@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "shape_fixture.h"
 #include "shell/messages.h"
 #include "world/conversion.h"
+#include "world/layoutobject.h"
 #include "world/path.h"
 #include "world/sceneryobjects.h"
 
@@ -242,6 +244,33 @@ TEST_F(ConversionTest, OldSubVersionsClearMaterialFlagsAndDropLightDataByTheirRu
         EXPECT_EQ(DropsOldPresetLight(tw.world, &o, d.subVersion, kOld), d.dropped)
             << d.subVersion << " " << d.model;
     }
+}
+
+// World files without flags bit 4 rebuild every layout object of a static
+// model that has a 3D object, and no other object.
+TEST_F(ConversionTest, OldFilesRebuildTheLayoutObjectsOfStaticModelsWithAnObject) {
+    struct Case {
+        int32_t model;
+        bool rebuilt;
+    } const cases[] = {{2, true}, {3, true}, {6, false}, {8, false}, {12, false}, {-1, false}};
+    std::vector<MeshObject*> objects;
+    for (const Case& c : cases) {
+        auto* o = new LayoutObject(0, 0);
+        o->modelIndex = c.model;
+        objects.push_back(o);
+    }
+    for (MeshObject* o : objects) {
+        o->drawKind = 2;
+        tw.world->AppendObject(o);
+    }
+    // A scenery object of a static model is no layout object: left alone.
+    auto* scenery = new ModelObject(0, 0);
+    scenery->modelIndex = 2;
+    tw.world->AppendObject(scenery);
+    RebuildOldLayoutObjects(tw.world, kOld);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(objects[i]->drawKind == 0, cases[i].rebuilt) << cases[i].model;
+    EXPECT_EQ(scenery->modelIndex, 2);
 }
 
 }  // namespace

@@ -3,32 +3,18 @@
 // the test's own folder (which sees the default data folder as "data").
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <system_error>
-
 #include "base/fixmath.h"
 #include "base/services.h"
+#include "support/datalinks.h"
 #include "support/testutil.h"
 #include "world/world.h"
 
 namespace trackfix {
 
-// Gives the working folder's data\wld and data\knw links to the generated
-// track files (the folders themselves stay the test's own, so nothing a test
-// writes reaches the generated data).
-inline void LinkDataFolder() {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    for (const char* folder : {"wld", "knw", "models"}) {
-        const fs::path from = fs::path(testutil::DataRoot()) / "data" / folder;
-        const fs::path to = fs::path("data") / folder;
-        fs::create_directories(to, ec);
-        for (const fs::directory_entry& e : fs::directory_iterator(from, ec)) {
-            const fs::path link = to / e.path().filename();
-            if (!fs::exists(link, ec)) fs::create_symlink(e.path(), link, ec);
-        }
-    }
-}
+// Gives the working folder's data folder links to the generated files (the
+// folders themselves stay the test's own, so nothing a test writes reaches
+// the generated data).
+inline void LinkDataFolder() { testutil::LinkGeneratedData(testutil::DataRoot()); }
 
 // Opens and steps the load to its end; the world is left current.
 class LoadedTrack {
