@@ -84,6 +84,34 @@ TEST_F(DexlinkJoin, AHostsProgramHearsOfAGuestThatJoinsAndIsLost) {
     EXPECT_EQ(nci.U8(3), guest.ucid);
     EXPECT_EQ(nci.U32(12), plat::IPV4_LOOPBACK) << "127.0.0.1 as the socket layer keeps it";
 
+    // A program that decides join requests hears the guest's and refuses it;
+    // the host tells the guest so.
+    dlc::Client marshal;
+    ASSERT_TRUE(marshal.ConnectTcp(dexlink));
+    dlc::Init decides;
+    decides.name = "marshal";
+    decides.flags = dlc::DLF_REQ_JOIN;
+    decides.reqI = 1;
+    ASSERT_TRUE(marshal.SendInit(decides));
+    ASSERT_TRUE(marshal.WaitForType(dlc::DLP_VER, 20000));
+    joinguest::Frame request(1 + 96, 0);
+    request[0] = joinguest::KIND_CONTROL;
+    request[1] = 3;  // the join request of a human driver
+    ASSERT_TRUE(guest.SendFrame(request));
+    Packet npl;
+    ASSERT_TRUE(marshal.WaitForType(dlc::DLP_NPL, 20000, &npl)) << testutil::ReadText(Log());
+    EXPECT_EQ(npl.U8(4), guest.ucid);
+    EXPECT_NE(npl.U8(3), 0) << "the player id it is to get";
+    EXPECT_EQ(npl.Text(8, 24), "Stayer");
+    EXPECT_EQ(npl.U8(73), 0);
+    ASSERT_TRUE(marshal.SendRaw({16, 58, 0, 0, guest.ucid, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    bool refused = false;
+    for (int i = 0; i < 200 && !refused; ++i) {
+        const joinguest::Frame f = guest.Next(100);
+        refused = f.size() >= 3 && f[0] == joinguest::KIND_CONTROL && f[1] == 82 && f[2] == 3;
+    }
+    EXPECT_TRUE(refused) << "the refusal of a join request";
+
     // The guest's connection drops: it is removed as lost.
     guest.Close();
     Packet left;
