@@ -9,6 +9,7 @@
 #include <string>
 
 #include "dexlink_client.h"
+#include "dexlink_fixture.h"
 #include "platform/process.h"
 #include "platform/sockets.h"
 #include "shell/program_fixture.h"
@@ -26,11 +27,7 @@ constexpr uint8_t DLP_DLM = 10, DLP_NCN = 18, DLP_CONN_LEFT = 19, DLP_NCI = 57, 
 class DexlinkJoin : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::absolute(temp.path()).string();
-        const fs::path back = fs::current_path();
-        fs::current_path(dir);
-        testutil::LinkGeneratedData(testutil::DataRoot());
-        fs::current_path(back);
+        dir = dlfix::ProgramFolder(temp);
         port = testutil::FreePort();
         dexlink = testutil::FreePort();
         ASSERT_NE(port, 0);

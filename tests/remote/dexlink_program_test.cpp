@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dexlink_client.h"
+#include "dexlink_fixture.h"
 #include "shell/program_fixture.h"
 #include "support/datalinks.h"
 #include "support/testutil.h"
@@ -28,13 +29,7 @@ namespace {
 class Program : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::absolute(temp.path()).string();
-        // What the program writes (path side data, views) stays this
-        // folder's own.
-        const fs::path back = fs::current_path();
-        fs::current_path(dir);
-        testutil::LinkGeneratedData(testutil::DataRoot());
-        fs::current_path(back);
+        dir = dlfix::ProgramFolder(temp);
         port = testutil::FreePort();
         ASSERT_NE(port, 0);
     }
