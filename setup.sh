@@ -42,6 +42,26 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
 fi
 
+# After the verdict: the hot lap played again with its frames drawn
+# offscreen (no display needed), two of them kept as pictures, the grid
+# before the lights and a corner of the lap. The drawn run must verify too.
+hotlap_pictures() {
+  local out rc=0 names
+  out=$(VKR_HOTLAP_SHOTS=1 ./VKR /hlvc=velkorring_hotlap 2>&1) || rc=$?
+  names=$(printf '%s\n' "$out" | sed -n 's|^  picture: data/shots/||p')
+  if [ -n "$names" ]; then
+    echo "Pictures of the lap in $BUILD/data/shots/:"
+    printf '  %s\n' $names
+  else
+    echo "No pictures of the lap:$(printf '%s\n' "$out" | sed -n 's|^  no pictures:||p')"
+  fi
+  if [ "$rc" != 1 ]; then
+    printf '%s\n' "$out"
+    echo "Exit code $rc: the hot lap drawn did not verify as it did headless."
+    return 1
+  fi
+}
+
 BUILD=build
 EXTRA=()
 SKIP=()
@@ -87,6 +107,7 @@ case "${1:-run}" in
     driven=$(sed -n 's/^  verified lap: //p' hlvc.out)
     if [ "$rc" = 1 ] && grep -qx '  exit code 1: lap verified' hlvc.out && [ -n "$stored" ] && [ "$stored" = "$driven" ]; then
       echo "The hot lap was verified: $driven, the time the replay stores."
+      hotlap_pictures || exit 1
       exit 0
     fi
     echo "The hot lap did not verify (exit code $rc; see above and $BUILD/deb.log)."

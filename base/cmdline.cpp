@@ -265,7 +265,7 @@ bool ApplyHost(int, char* value, const OptionRow&) {
     }
     Store(Options.gameName, value);
     Options.gamePass[0] = 0;
-    HostAllowedCars = 0xFFFFF;
+    Options.mpRules = 0xFFFFF;
     StartMode = START_HOST;
     return true;
 }
@@ -334,7 +334,7 @@ bool ApplyWeather(int option, char* value, const OptionRow&) {
 bool ApplyCars(int option, char* value, const OptionRow&) {
     uint32_t mask = 0;
     if (!ParseCarList(value, &mask)) return Refuse(option, NumberedMessage(47));
-    HostAllowedCars = mask;
+    Options.mpRules = int32_t(mask);
     return true;
 }
 
@@ -868,20 +868,32 @@ int EnsureDataFolder(const char* folder) {
     return plat::MakeDirectory(path) ? 0 : 1;
 }
 
+namespace {
+// The port text names the host's file: only a number may.
+bool PortNamesFile() {
+    size_t n = std::strlen(Options.gamePort);
+    if (n == 0 || n > 5) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (Options.gamePort[i] < '0' || Options.gamePort[i] > '9') return false;
+    return true;
+}
+}  // namespace
+
 bool StatusFileName(char* out, int size) {
     MultiplayerStatus s;
     GetMultiplayerStatus(&s);
     if (s.hosting) {
-        // The port text names the file: only a number may.
-        size_t n = std::strlen(Options.gamePort);
-        if (n == 0 || n > 5) return false;
-        for (size_t i = 0; i < n; ++i)
-            if (Options.gamePort[i] < '0' || Options.gamePort[i] > '9') return false;
+        if (!PortNamesFile()) return false;
         std::snprintf(out, static_cast<size_t>(size), "host%s.txt", Options.gamePort);
         return true;
     }
     if (s.joined) {
         std::snprintf(out, static_cast<size_t>(size), "guest.txt");
+        return true;
+    }
+    // A dedicated host keeps its file while it is not (yet) on line too.
+    if (DedicatedMode >= 2 && PortNamesFile()) {
+        std::snprintf(out, static_cast<size_t>(size), "host%s.txt", Options.gamePort);
         return true;
     }
     return false;
@@ -922,7 +934,7 @@ void WriteStatusFile() {
             char track[16] = "";
             FormatSessionTrackCode(track, sizeof track);
             char cars[21];
-            for (int i = 0; i < 20; ++i) cars[i] = (HostAllowedCars >> i) & 1 ? '1' : '0';
+            for (int i = 0; i < 20; ++i) cars[i] = (uint32_t(Options.mpRules) >> i) & 1 ? '1' : '0';
             cars[20] = 0;
             std::fprintf(f, "status=%s\n", status);
             std::fprintf(f, "guests=%d\n", s.connections - 1);
@@ -943,9 +955,22 @@ void WriteStatusFile() {
             for (int i = 0; i < count; ++i)
                 PutNameLine(f, "conn=", s.connectionNames[i], sizeof s.connectionNames[i]);
         }
-    } else {
+    } else if (s.joined) {
         std::fprintf(f, "status=%s\n", status);
         PutNameLine(f, "joined=", s.joinedHost, sizeof s.joinedHost);
+    } else {
+        std::fprintf(f, "status=offline\n");
+    }
+    // The dedicated host's status display, row by row.
+    char screen[4096];
+    if (HostStatusText(screen, sizeof screen) > 0) {
+        for (char* line = screen; *line;) {
+            char* end = std::strchr(line, '\n');
+            if (end) *end = 0;
+            PutNameLine(f, "screen=", line, static_cast<int>(std::strlen(line)));
+            if (!end) break;
+            line = end + 1;
+        }
     }
     out.Commit();
 }

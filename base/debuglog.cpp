@@ -72,8 +72,11 @@ void MaskPasswords(const char* in, char* out, int size) {
             continue;
         }
         for (int k = 0; k < 2 + word && o < size - 1; ++k) out[o++] = *p++;
+        const char* value = p;
         while (*p && *p != '/') ++p;
         for (int k = 0; k < 4 && o < size - 1; ++k) out[o++] = '*';
+        // The space before the next item stays.
+        if (*p == '/' && p > value && p[-1] == ' ' && o < size - 1) out[o++] = ' ';
     }
     out[o] = 0;
 }

@@ -258,7 +258,7 @@ const OptionKey OptionKeyTable[] = {
     O_INT("Options ", options, 1, 9),
     O_INT("Ed Char Size ", edCharSize, 0, 4),
     O_INT("Max Conns ", maxConns, 2, 48),
-    O_INT("Modem Type ", modemType, 3, 6),
+    O_INT("Modem Type ", modemType, 0, 3),
     O_INT("Packs Per Sec ", packsPerSec, 3, 12),
     O_INT("Cars In Race ", carsInRace, 1, 48),
     O_INT("Cars Per Guest ", carsPerGuest, 0, 3),

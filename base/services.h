@@ -153,16 +153,17 @@ extern int32_t QualifyingMinutes;
 extern int32_t WindStrength;
 extern char HotLapCheckReplay[48];
 
-// Host and guest settings set by the command line (multiplayer): the
-// modified-car setting, the allowed cars (bit n for car n), the restart
-// delays in seconds, the password to join with, the host's track list
-// file, and whether network debug messages are shown.
+// Host and guest settings set by the command line and the host commands
+// (multiplayer): the modified-car setting, the restart delays in seconds
+// (60 and 30 at start-up; a session starts with them), the password to
+// join with, the host's track list file, and whether network debug
+// messages are shown. The allowed cars are "MP Rules " of the options.
 extern int32_t HostModifiedCars;
-extern uint32_t HostAllowedCars;
 extern int32_t HostRestartMinDelay;
 extern int32_t HostRestartEndDelay;
 extern char JoinPassword[16];
-extern char HostTracksFile[32];
+constexpr int HOST_TRACKS_FILE_BYTES = 48;
+extern char HostTracksFile[HOST_TRACKS_FILE_BYTES];
 extern int32_t NetDebugMessages;
 // Reads the host's welcome text (its first 199 characters) from a text file.
 void LoadHostWelcomeText(const char* fileName);
@@ -185,6 +186,9 @@ struct MultiplayerStatus {
     char joinedHost[32];  // the name of the host joined
 };
 void GetMultiplayerStatus(MultiplayerStatus* out);
+// The dedicated host's status display as plain text lines, each ended by a
+// line feed (multiplayer); 0 (nothing written) while it does not run.
+int HostStatusText(char* out, int size);
 
 // Starts the remote-control link's server on a port given as text (remote
 // control); 1 when it is open.

@@ -111,6 +111,14 @@ int IsValidFileName(const char* text) {
     return 1;
 }
 
+bool IsPlainFileBaseName(const char* name) {
+    if (!name || !name[0] || name[0] == '.') return false;
+    if (std::strstr(name, "..")) return false;
+    for (const char* p = name; *p; ++p)
+        if (static_cast<unsigned char>(*p) < ' ' || *p == '/' || *p == '\\' || FileCharToEscape(*p)) return false;
+    return true;
+}
+
 void DecodeFileEscapes(char* text) {
     if (!text) return;
     int r = 0;

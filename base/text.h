@@ -82,6 +82,11 @@ void RemoveFileChars(char* text);
 // 1 when text holds none of the ten file-name characters (an empty text is
 // valid), else 0.
 int IsValidFileName(const char* text);
+// A plain base name that commands from other people may turn into a file
+// in a folder of the program's choosing: not empty, none of the file-name
+// characters (so no folder separator and no ":"), no "..", no control
+// characters, and not beginning with a dot.
+bool IsPlainFileBaseName(const char* name);
 // In place: each caret followed by an escape letter becomes its file-name
 // character; every other caret pair, and a caret at the end, stays.
 void DecodeFileEscapes(char* text);

@@ -36,11 +36,12 @@
 #include "race/session.h"
 #include "shell/mainloop.h"
 #include "support/joinguest.h"
+#include "support/testhost.h"
 #include "world/world.h"
 
 namespace {
 
-constexpr uint32_t kFrameMs = 10;
+constexpr uint32_t kFrameMs = testhost::kFrameMs;
 constexpr int kFramesPerSecond = 100;
 constexpr int kPositionsPerSecond = 12;
 constexpr int kEntryBytes = 68;
@@ -58,33 +59,15 @@ public:
         BuildSinCosTables();
         GraphicsEnabled = 0;
         world_ = std::make_unique<World>();
-        if (!world_->OpenWorldFile("velkorring", "VE", 1, 1, 0, 0)) return Fail(why, "the default track did not open (run from the build folder)");
+        if (!world_->OpenWorldFile("velkorring", "VE", 1, 1, 0, 0))
+            return Fail(why, "the default track did not open (run from the build folder)");
         while (!world_->LoadStep()) {
         }
         CurrentWorld = world_.get();
         race_ = std::make_unique<RaceSession>();
         race_->Reset();
         CurrentRace = race_.get();
-        std::snprintf(Options.gamePort, sizeof Options.gamePort, "%u", unsigned(port));
-        Options.gameIp[0] = 0;
-        Options.gamePass[0] = Options.gameAdmin[0] = 0;
-        Options.connToMaster = 0;
-        Options.maxConns = 48;
-        Options.adminSlots = 0;
-        clock_ = 1000;
-        ProgramTimeMs = 0;
-        plat::SetTestClock(true, clock_);
-        ResetLocalSession();
-        SetSessionRules(0xFFFFF, 0);
-        if (!NetInit(1, nullptr)) return Fail(why, "the host could not open its port");
-        LocalIsServer = 1;
-        ResetSession(1, 0);
-        Session.stepLead = FLOW_STEP_LEAD;
-        Session.maxCars = 48;
-        SetSessionTrack("velkorring", 1, 0, 0);
-        SetMultiplayerState(true);
-        FlushOutgoingBundle();
-        GameMode = GAME_SETUP;
+        if (!host_.Start(port, MAX_CONNECTIONS, "Relay Host")) return Fail(why, "the host could not open its port");
         Session.syncChecksHeld = 1;
         for (int i = 0; i < guests; ++i) {
             auto g = std::make_unique<joinguest::Guest>([this] { Frame(); });
@@ -119,25 +102,16 @@ public:
 
     void Stop() {
         guests_.clear();
-        NetReset();
-        ResetLocalSession();
+        host_.Stop();
         if (race_) race_->FreePlayerObjects();
         CurrentRace = nullptr;
         CurrentWorld = nullptr;
-        GameMode = 0;
-        plat::SetTestClock(false);
     }
 
     // One host frame; its CPU time is counted.
     void Frame() {
-        clock_ += kFrameMs;
-        ProgramTimeMs += kFrameMs;
-        plat::SetTestClock(true, clock_);
         const uint64_t before = ThreadCpuNs();
-        UpdateNetTime();
-        NetFrameUpdate();
-        while (int64_t(ProcessedSteps()) < int64_t(NetworkTime()) - PlayoutDelaySteps() && HasUnprocessedSteps())
-            NetStep();
+        host_.Frame();
         hostNs_ += ThreadCpuNs() - before;
         ++frames_;
         ++frame_;
@@ -188,7 +162,7 @@ private:
     std::unique_ptr<World> world_;
     std::unique_ptr<RaceSession> race_;
     std::vector<std::unique_ptr<joinguest::Guest>> guests_;
-    uint32_t clock_ = 0;
+    testhost::Host host_;
     uint32_t frame_ = 0;
 };
 

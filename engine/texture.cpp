@@ -87,6 +87,14 @@ bool NameFits(const char* name, const char* caller) {
     return true;
 }
 
+// Contents the device would not take draw as a plain texture; said once
+// for each texture, by its file where it has one.
+void ReportRefusedTexture(Texture& t) {
+    if (t.refusalReported) return;
+    t.refusalReported = true;
+    LogF("Texture refused by the graphics driver : %s (drawn plain)", t.file.empty() ? t.name : t.file.c_str());
+}
+
 void MakeDeviceObject(Texture& t) {
     plat::GraphicsBackend* b = engine_detail::Backend();
     if (!b || t.deviceObject) return;
@@ -99,12 +107,14 @@ void MakeDeviceObject(Texture& t) {
     if (!t.pixels.empty()) {
         // Every level the pixels hold (a file may give fewer than the chain;
         // the device makes the rest from the first).
-        for (int level = 0; level < t.levels; ++level) {
+        bool refused = false;
+        for (int level = 0; level < t.levels && !refused; ++level) {
             uint32_t offset = LevelOffset(t, level);
             uint32_t size = LevelOffset(t, level + 1) - offset;
             if (offset + size > t.pixels.size()) break;
-            b->UpdateObject(t.deviceObject, level, t.pixels.data() + offset, size);
+            refused = !b->UpdateObject(t.deviceObject, level, t.pixels.data() + offset, size);
         }
+        if (refused) ReportRefusedTexture(t);
         ++t.uploads;
     }
 }
@@ -142,6 +152,8 @@ Texture* NewTexture(const char* name, int width, int height, int levels, uint32_
         t.users = 0;
         t.deviceObject = 0;
         t.uploads = 0;
+        t.file.clear();
+        t.refusalReported = false;
         t.bytes = LevelOffset(t, levels);
         return &t;
     }
@@ -419,6 +431,7 @@ Texture* LoadFileTexture(const char* name) {
     if (!t) return nullptr;
     t->faces = static_cast<uint8_t>(info.faces);
     t->bytes *= t->faces;
+    t->file = path;
     LoadFilePixels(*t, path, info);
     MakeDeviceObject(*t);
     return t;
@@ -658,8 +671,9 @@ bool WriteTextureCell(Texture* texture, const uint32_t* block, int cellSize, int
         }
         if (b && texture->deviceObject) {
             uint32_t offset = LevelOffset(*texture, level);
-            b->UpdateObject(texture->deviceObject, level, texture->pixels.data() + offset,
-                            LevelOffset(*texture, level + 1) - offset);
+            if (!b->UpdateObject(texture->deviceObject, level, texture->pixels.data() + offset,
+                             LevelOffset(*texture, level + 1) - offset))
+            ReportRefusedTexture(*texture);
         }
         // The next level's block: each pixel the rounded mean of four.
         int half = side / 2;

@@ -11,6 +11,7 @@
 // Every texture has a device object while the device is up; the records
 // outlive the device, and their objects are made again when it returns.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 constexpr int TEXTURE_NAME_BYTES = 32;  // terminator included
@@ -37,6 +38,8 @@ struct Texture {
     uint32_t bytes;               // all levels of all faces (TextureLevelBytes each)
     int uploads;                  // times the contents went to the device
     std::vector<uint8_t> pixels;  // memory and empty textures: all levels, level 0 first
+    std::string file;             // a file texture: the file read
+    bool refusalReported;         // the device refused the contents, said once
 };
 
 // A material's alpha settings as a texture request takes them.

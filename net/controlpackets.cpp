@@ -16,6 +16,7 @@
 #include "net/framing.h"
 #include "net/initialstate.h"
 #include "net/mprace.h"
+#include "net/bans.h"
 #include "net/outside_standin.h"
 #include "net/packetcheck.h"
 #include "net/services.h"
@@ -117,8 +118,7 @@ void OnText(const uint8_t* p, int c, int n) {
         if (tell) DexlinkGuestCommandText(c, text, result == 0 || result == 1 ? int(result) : 2);
         if (result == 1) return;
         if (result != 0) {
-            SendHostText(
-                c, LastCommandErrorText[0] ? LastCommandErrorText : reinterpret_cast<const char*>(result));
+            SendHostText(c, reinterpret_cast<const char*>(result));
             return;
         }
     }

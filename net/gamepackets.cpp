@@ -15,6 +15,7 @@
 #include "car/carcatalogue.h"
 #include "car/carsetup.h"
 #include "net/controlpackets.h"
+#include "net/netupdate.h"
 #include "net/newconn.h"
 #include "net/mprace.h"
 #include "net/outside_standin.h"
@@ -33,7 +34,6 @@ namespace {
 // Player flags.
 constexpr uint16_t FLAG_SWAP_SIDE = 1;
 constexpr uint16_t FLAG_IN_PITS = 0x100;
-constexpr uint16_t FLAGS_PACKET_MASK = 0x22d8;
 // Values of the car sound packets.
 constexpr uint8_t SOUND_VALUE_MAX = 5;
 // Option bytes are percentages.
@@ -489,8 +489,7 @@ int PlayerPacket(ConnInfo* sender, int index, const uint8_t* p, int n) {
             return 0;
         case MP_DRIVER_MODEL: s->desc.driverModel = p[2]; return 0;
         case MP_PLAYER_FLAGS: {
-            const uint16_t bits = uint16_t(p[2] | (p[3] << 8));
-            s->desc.flags = uint16_t((s->desc.flags & ~FLAGS_PACKET_MASK) | (bits & FLAGS_PACKET_MASK));
+            ApplyViewFlags(s, uint16_t(p[2] | (p[3] << 8)));
             Tell(p, 4);
             return 0;
         }

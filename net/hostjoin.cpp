@@ -18,6 +18,7 @@
 #include "base/services.h"
 #include "base/text.h"
 #include "car/carcatalogue.h"
+#include "net/bans.h"
 #include "net/controlpackets.h"
 #include "net/flow.h"
 #include "net/framing.h"

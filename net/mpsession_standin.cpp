@@ -283,7 +283,7 @@ bool StartHostSession(ScreenProcess* parent) {
         return false;
     }
     ResetLocalSession();
-    SetSessionRules(HostAllowedCars, uint32_t(Options.mpFlags));
+    SetSessionRules(uint32_t(Options.mpRules), uint32_t(Options.mpFlags));
     if (!NetInit(1, parent)) {
         Log("The host could not open its port");
         return false;

@@ -33,6 +33,7 @@
 #include "race/session.h"
 #include "shell/mainloop.h"
 #include "shell/messagelist.h"
+#include "shell/profile.h"
 #include "shell/services.h"
 
 GuestClockState GuestClock;
@@ -417,4 +418,68 @@ int FindConnRecordByUCID(uint8_t ucid) {
         if (c < SessionConnCount() && Session.connections[c].ucid == ucid) return i;
     }
     return -1;
+}
+
+// ---- The local driver's flags -----------------------------------------------------------
+
+namespace {
+
+constexpr uint16_t kViewFlagsMask = 0x22D8;
+constexpr uint16_t kControlFlagsMask = 0x3ED8;
+constexpr uint16_t kAnnounceFlag = 1;  // the others are told of the change
+
+// What was last sent for the local driver, so that a change in flight is
+// not sent again every frame until it is played.
+struct SentFlags {
+    uint8_t playerId;
+    uint16_t view, control;
+    bool viewSent, controlSent;
+};
+SentFlags g_sent = {};
+
+PlayerSlot* LocalDriver() {
+    RaceSession* race = CurrentRace;
+    if (!race || Session.replay || Session.mprPlayback || GameMode == GAME_REPLAY || QuitFlag) return nullptr;
+    if (CurrentGameView && CurrentGameView->replayPlayback) return nullptr;
+    PlayerSlot* s = race->PlayerByConnection(uint8_t(Session.localIndex), nullptr);
+    if (!s || s->desc.kind != PLAYER_LOCAL) return nullptr;
+    if (g_sent.playerId != s->desc.playerId) g_sent = SentFlags{s->desc.playerId, 0, 0, false, false};
+    return s;
+}
+
+}  // namespace
+
+void ApplyViewFlags(PlayerSlot* player, uint16_t flags) {
+    player->desc.flags = uint16_t((player->desc.flags & ~kViewFlagsMask) | (flags & kViewFlagsMask));
+}
+
+void ReportPlayerViewFlags() {
+    PlayerSlot* s = LocalDriver();
+    if (!s) return;
+    const uint16_t flags = uint16_t(PlayerViewFlags(-1) & kViewFlagsMask);
+    if ((s->desc.flags & kViewFlagsMask) == flags) {
+        g_sent.viewSent = false;
+        return;
+    }
+    if (g_sent.viewSent && g_sent.view == flags) return;
+    const uint8_t packet[4] = {MP_PLAYER_FLAGS, s->desc.playerId, uint8_t(flags), uint8_t(flags >> 8)};
+    QueueAndRecordPacket(packet, 4, 0);
+    g_sent.view = flags;
+    g_sent.viewSent = true;
+}
+
+void SendControlFlagsIfChanged() {
+    PlayerSlot* s = LocalDriver();
+    if (!s) return;
+    const uint16_t flags = uint16_t(PlayerViewFlags(-1) & kControlFlagsMask);
+    if ((s->desc.flags & kControlFlagsMask) == flags) {
+        g_sent.controlSent = false;
+        return;
+    }
+    if (g_sent.controlSent && g_sent.control == flags) return;
+    const uint16_t word = uint16_t(flags | kAnnounceFlag);
+    const uint8_t packet[4] = {MP_PLAYER_FLAGS2, s->desc.playerId, uint8_t(word), uint8_t(word >> 8)};
+    QueueGamePacket(packet, 4);
+    g_sent.control = flags;
+    g_sent.controlSent = true;
 }

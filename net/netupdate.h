@@ -5,6 +5,8 @@
 // a step boundary.
 #include <cstdint>
 
+struct PlayerSlot;
+
 struct ConnInfo;
 
 // The game screens call these (race/services.h declares them for the race).
@@ -50,3 +52,13 @@ struct GuestClockState {
 extern GuestClockState GuestClock;
 void ResetGuestClock();
 void GuestBundleTiming(uint16_t hostStamp);
+
+// The local driver's flags as the session keeps them for its player: the
+// view flags (mask 0x22D8) go out as MP_PLAYER_FLAGS when they differ, once
+// per frame from the main loop; the control flags (mask 0x3ED8) as
+// MP_PLAYER_FLAGS2 when the controls tab closes. Neither runs in a replay
+// or while the program ends.
+void ReportPlayerViewFlags();
+void SendControlFlagsIfChanged();
+// The view bits of a flags word taken into a player, its other bits kept.
+void ApplyViewFlags(PlayerSlot* player, uint16_t flags);

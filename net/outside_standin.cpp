@@ -1,5 +1,5 @@
 // Stand-in, replaced section by section by the screens, the master-server
-// link, Dexlink's layout objects, bans and skin downloads; see
+// link, Dexlink's layout objects and skin downloads; see
 // net/outside_standin.h.
 #include "net/outside_standin.h"
 
@@ -36,23 +36,17 @@ void SendMasterPacket(int type, const uint8_t* data, int length) {
                                ? length
                                : int(sizeof OutsideCalls.lastMasterPacket)));
 }
+void SendMasterFramed(const uint8_t* data, int length) {
+    ++OutsideCalls.masterFrames;
+    const int n = length < int(sizeof OutsideCalls.lastMasterFrame) ? length : int(sizeof OutsideCalls.lastMasterFrame);
+    std::memset(OutsideCalls.lastMasterFrame, 0, sizeof OutsideCalls.lastMasterFrame);
+    if (data && n > 0) std::memcpy(OutsideCalls.lastMasterFrame, data, size_t(n));
+    OutsideCalls.lastMasterFrameLength = length;
+}
 uint32_t MasterTicket() { return 0; }
 
 // ---- Layout objects over Dexlink ----
 void DexlinkSendAXM(int, const uint8_t*, int, int, int) {}
-
-// ---- Bans ----
-// Until bans are kept, a vote or an admin still removes the user: its
-// connection gets the leave reason.
-void BanUser(const char* userName, bool ban, int, ConnRecord*) {
-    ++OutsideCalls.bans;
-    OutsideCalls.lastBanWasBan = ban ? 1 : 0;
-    SafeCopy(OutsideCalls.lastBanned, userName ? userName : "", sizeof OutsideCalls.lastBanned);
-    const int i = FindConnByUserName(userName);
-    if (i > 0) Session.connections[i].leaveReason = ban ? LEAVE_BANNED : LEAVE_KICKED;
-}
-
-bool IsUserBanned(const char*) { return false; }
 
 // ---- Skins ----
 void RequestSkinDownload(const char*, const char*) { ++OutsideCalls.skinDownloads; }

@@ -2,8 +2,8 @@
 // Stand-in, replaced by the modules the session calls that are not built
 // yet, each deleting its section: the setup and garage screens and the
 // layout editor (screens/, editors/), the master-server link (net/, the
-// master client and the host's master link), Dexlink's layout objects (remote/),
-// bans (net/, bans and stored host passwords) and skin files and downloads
+// master client and the host's master link), Dexlink's layout objects (remote/)
+// and skin files and downloads
 // (net/ downloads, scene/ skins) and the single-player replay's recording of
 // game packets (race/). Each call is recorded in OutsideCalls so
 // that tests can see it was made; the answers are the neutral ones.
@@ -24,10 +24,9 @@ struct OutsideCallRecord {
     int32_t masterPackets;
     uint8_t lastMasterPacket[16];
     int32_t lastMasterPacketType;
-    // Bans.
-    int32_t bans;
-    int32_t lastBanWasBan;
-    char lastBanned[24];
+    int32_t masterFrames;
+    uint8_t lastMasterFrame[72];
+    int32_t lastMasterFrameLength;
     // Skins.
     int32_t skinRequests;
     int32_t skinDownloads;
@@ -59,19 +58,15 @@ constexpr int MASTER_REPORT_LEFT = 22;
 void ReportToMaster(int type, int connection);
 // A master packet of a type with its data bytes.
 void SendMasterPacket(int type, const uint8_t* data, int length);
+// A frame of the host's own on the master link ("UMP" user texts, "HUF"
+// host flags).
+void SendMasterFramed(const uint8_t* data, int length);
 // The ticket the master server gave this host (0 none).
 uint32_t MasterTicket();
 
 // ---- Layout objects over Dexlink (with the layout editor) ----
 // A layout selection the host received, to its programs.
 void DexlinkSendAXM(int count, const uint8_t* records, int flags, int ucid, int action);
-
-// ---- Bans ----
-// Kicks (ban false) or bans a user for days; the connection record when
-// known.
-void BanUser(const char* userName, bool ban, int days, ConnRecord* record);
-// The user name is banned from this host.
-bool IsUserBanned(const char* userName);
 
 // ---- Skins ----
 // A skin is asked of the skin server.

@@ -23,14 +23,16 @@ void DexlinkViewState(int ucid, int kind, int a, int b);
 void DexlinkJoinRequest(int connection, const uint8_t* desc64);
 // A guest's command line that the host's interpreter marked for the
 // programs, with the interpreter's result (0 not a host command, 1 done, 2
-// failed); a guest's "/i" text for the host's programs.
+// failed).
 void DexlinkGuestCommandText(int connection, const char* line, int result);
-void DexlinkGuestText(int connection, const char* text);
 
 // ---- Remote control (Dexlink) -----------------------------------------------
 // Remote-control programs are told of a game packet as it is played (the
 // sender's connection index is GamePacketSender, net/gamepackets.h).
 void DexlinkGamePacket(const uint8_t* packet, int length);
+// A guest's "/i" text (the host command "i") to the programs: the
+// sender's UCID, its first human player's id or 0.
+void DexlinkSendGuestText(int ucid, int playerId, const char* text);
 // A connection joined the session (the host also tells of its record);
 // a connection left with a reason (10 and above sent as 0).
 void DexlinkConnectionAdded(int connection, bool withRecord);

@@ -11,6 +11,7 @@
 #include "base/services.h"
 #include "base/text.h"
 #include "car/carcatalogue.h"
+#include "net/bans.h"
 #include "net/connections.h"
 #include "net/controlpackets.h"
 #include "net/flow.h"
@@ -123,9 +124,9 @@ void ResetLocalSession() {
     Session.allowedCarMask = 0xFFFFFFFFu;
     Session.maxCars = 12;
     Session.carsPerConnection = 1;
-    Session.restartMinimumSeconds = 60;
+    Session.restartMinimumSeconds = HostRestartMinDelay;
     Session.wrongWayAction = 1;
-    Session.restartEndSeconds = 30;
+    Session.restartEndSeconds = HostRestartEndDelay;
     ResetSession(1, 0);
     Session.started = false;
     std::memcpy(Session.connections[0].playerName, Options.plyName, SESSION_NAME_BYTES - 1);

@@ -11,11 +11,10 @@
 #include "world/services.h"
 
 int32_t HostModifiedCars = 0;
-uint32_t HostAllowedCars = 0xFFFFF;
-int32_t HostRestartMinDelay = 0;
-int32_t HostRestartEndDelay = 0;
+int32_t HostRestartMinDelay = 60;
+int32_t HostRestartEndDelay = 30;
 char JoinPassword[16] = "";
-char HostTracksFile[32] = "";
+char HostTracksFile[HOST_TRACKS_FILE_BYTES] = "";
 int32_t NetDebugMessages = 0;
 char HostWelcomeText[HOST_WELCOME_BYTES] = "";
 

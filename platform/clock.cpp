@@ -9,15 +9,35 @@ namespace plat {
 namespace {
 std::atomic<bool> g_testClockOn{false};
 std::atomic<uint32_t> g_testClockMs{0};
+// The paced clock: from the wall time at which the rate was set, the
+// clock moves rate times as fast.
+std::atomic<int> g_rate{1};
+std::atomic<uint64_t> g_rateSince{0};
+
+uint64_t WallMs() {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000ULL + static_cast<uint64_t>(ts.tv_nsec) / 1000000ULL;
+}
 }  // namespace
 
 uint32_t TimeMs() {
     if (g_testClockOn.load(std::memory_order_relaxed)) return g_testClockMs.load();
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000ULL + static_cast<uint64_t>(ts.tv_nsec) / 1000000ULL;
-    return static_cast<uint32_t>(ms);
+    const uint64_t ms = WallMs();
+    const int rate = g_rate.load(std::memory_order_relaxed);
+    if (rate == 1) return static_cast<uint32_t>(ms);
+    const uint64_t since = g_rateSince.load(std::memory_order_relaxed);
+    return static_cast<uint32_t>(since + (ms - since) * static_cast<uint64_t>(rate));
 }
+
+void SetClockRate(int rate) {
+    if (rate < 1) rate = 1;
+    if (rate > 16) rate = 16;
+    g_rateSince.store(WallMs());
+    g_rate.store(rate);
+}
+
+int ClockRate() { return g_rate.load(); }
 
 void SetTestClock(bool on, uint32_t ms) {
     g_testClockMs.store(ms);
@@ -27,6 +47,8 @@ void SetTestClock(bool on, uint32_t ms) {
 void AdvanceTestClock(uint32_t ms) { g_testClockMs.fetch_add(ms); }
 
 void SleepMs(uint32_t ms) {
+    const int rate = g_rate.load(std::memory_order_relaxed);
+    if (rate > 1) ms = (ms + static_cast<uint32_t>(rate) - 1) / static_cast<uint32_t>(rate);
     struct timespec ts;
     ts.tv_sec = ms / 1000;
     ts.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;

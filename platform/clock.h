@@ -15,6 +15,15 @@ void AdvanceTestClock(uint32_t ms);
 
 void SleepMs(uint32_t ms);
 
+// The pace of the clock: at rate r, TimeMs runs r times as fast as the
+// wall clock from the moment it is set, and SleepMs sleeps 1/r of what it
+// is asked. Tests of whole multiplayer races between programs use it
+// (through the program's "VKR_CLOCK_RATE" environment variable) to race
+// three laps in a fraction of their real time; every program of such a
+// race runs at the same rate, so their clocks agree. 1..16; 1 by default.
+void SetClockRate(int rate);
+int ClockRate();
+
 // Local calendar time.
 struct LocalTime {
     int year;

@@ -124,7 +124,7 @@ void HeadlessGraphics::ReleaseObject(uint32_t id) {
     --liveObjects_;
 }
 
-void HeadlessGraphics::UpdateObject(uint32_t id, int level, const void* data, uint32_t bytes) {}
+bool HeadlessGraphics::UpdateObject(uint32_t id, int level, const void* data, uint32_t bytes) { return true; }
 
 bool HeadlessGraphics::Present() {
     if (!deviceUp_) return false;

@@ -158,8 +158,9 @@ public:
     virtual uint32_t CreateObject(GfxObjectKind kind, int width, int height, uint32_t format, int levels,
                                   uint32_t bytes) = 0;
     virtual void ReleaseObject(uint32_t id) = 0;
-    // New contents for a device object (a texture level, a buffer).
-    virtual void UpdateObject(uint32_t id, int level, const void* data, uint32_t bytes) = 0;
+    // New contents for a device object (a texture level, a buffer); false
+    // when the device refused them (the object then draws as plain white).
+    virtual bool UpdateObject(uint32_t id, int level, const void* data, uint32_t bytes) = 0;
 
     virtual void SetRenderState(int state, uint32_t value) = 0;
     virtual void SetSamplerState(int stage, int state, uint32_t value) = 0;
@@ -209,7 +210,7 @@ public:
     uint32_t CreateObject(GfxObjectKind kind, int width, int height, uint32_t format, int levels,
                           uint32_t bytes) override;
     void ReleaseObject(uint32_t id) override;
-    void UpdateObject(uint32_t id, int level, const void* data, uint32_t bytes) override;
+    bool UpdateObject(uint32_t id, int level, const void* data, uint32_t bytes) override;
     void SetRenderState(int state, uint32_t value) override { ++stateWrites_; }
     void SetSamplerState(int stage, int state, uint32_t value) override { ++stateWrites_; }
     void SetTexture(int stage, uint32_t id) override {}

@@ -123,7 +123,8 @@ struct GlObject {
     uint32_t format;
     bool compressed;      // held by the driver block-compressed
     int uploadedLevels;   // levels 0..n-1 given
-    bool reported;        // a refusal of its contents was reported
+    bool refused;         // the driver refused its contents: drawn plain
+    GLsync fence;         // a query: the fence of its last issue
 };
 
 GLenum CompareOf(uint32_t d3d) {
@@ -274,7 +275,7 @@ public:
     uint32_t CreateObject(GfxObjectKind kind, int width, int height, uint32_t format, int levels,
                           uint32_t bytes) override;
     void ReleaseObject(uint32_t id) override;
-    void UpdateObject(uint32_t id, int level, const void* data, uint32_t bytes) override;
+    bool UpdateObject(uint32_t id, int level, const void* data, uint32_t bytes) override;
 
     void SetRenderState(int state, uint32_t value) override {
         if (state < 0 || state >= 256) return;
@@ -305,9 +306,12 @@ public:
     void Draw(const GfxDrawCall& call) override;
     bool Present() override;
     bool ReadFrame(int* width, int* height, const uint32_t** pixels) override;
+    void IssueQuery(uint32_t id) override;
+    bool QueryDone(uint32_t id) override;
 
     const char* Renderer() const { return renderer_; }
     void SimulateLoss() { simulateLoss_ = true; }
+    void RefuseUploads(int count) { refuseUploads_ = count; }
     GlCounters Counters() const { return counters_; }
 
 private:
@@ -319,7 +323,21 @@ private:
     void ApplyStates();
     void ApplySampler(int stage);
     void BindTextures(bool useSecond);
-    void UploadLevel(GlObject& o, int level, const void* data, uint32_t bytes);
+    bool UploadLevel(GlObject& o, int level, const void* data, uint32_t bytes);
+    // Contents the driver cannot take: the texture draws plain white from
+    // now on (the caller names it in the log).
+    bool Refuse(GlObject& o) {
+        if (!o.refused) ++counters_.refusedTextures;
+        o.refused = true;
+        o.uploadedLevels = 0;
+        ClearErrors();
+        return false;
+    }
+    // Errors of earlier calls, so that the next check sees only its own
+    // (a lost context may repeat its error: a few at most).
+    static void ClearErrors() {
+        for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {}
+    }
     GlObject* Get(uint32_t id) {
         if (id == 0 || id > objects_.size() || !objects_[id - 1].used) return nullptr;
         return &objects_[id - 1];
@@ -329,6 +347,7 @@ private:
     bool up_ = false;
     bool lost_ = false;
     bool simulateLoss_ = false;
+    int refuseUploads_ = 0;
     bool s3tc_ = false;
     float maxAnisotropy_ = 1.0f;
     SDL_Window* window_ = nullptr;
@@ -651,6 +670,7 @@ void GlGraphics::ReleaseObject(uint32_t id) {
     if (o->depth) glDeleteRenderbuffers(1, &o->depth);
     if (o->texture) glDeleteTextures(1, &o->texture);
     if (o->buffer) glDeleteBuffers(1, &o->buffer);
+    if (o->fence) glDeleteSync(o->fence);
     if (target_ == id) {
         target_ = 0;
         glBindFramebuffer(GL_FRAMEBUFFER, backFramebuffer_);
@@ -660,14 +680,14 @@ void GlGraphics::ReleaseObject(uint32_t id) {
     *o = GlObject{};
 }
 
-void GlGraphics::UploadLevel(GlObject& o, int level, const void* data, uint32_t bytes) {
+bool GlGraphics::UploadLevel(GlObject& o, int level, const void* data, uint32_t bytes) {
     const int w = Side(o.width, level), h = Side(o.height, level);
-    if (bytes < PlainLevelBytes(o.format, w, h)) {
-        if (!o.reported) std::fprintf(stderr, "texture level %d: %u bytes are short of its size\n", level, bytes);
-        o.reported = true;
-        ++counters_.refusedTextures;
-        return;
+    if (bytes < PlainLevelBytes(o.format, w, h)) return Refuse(o);
+    if (refuseUploads_ > 0) {
+        --refuseUploads_;
+        return Refuse(o);
     }
+    ClearErrors();
     glBindTexture(GL_TEXTURE_2D, o.texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     bool swizzleAlpha = false;
@@ -706,18 +726,9 @@ void GlGraphics::UploadLevel(GlObject& o, int level, const void* data, uint32_t 
                 glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, scratch_.data());
             }
             break;
-        default:
-            if (!o.reported) std::fprintf(stderr, "texture format %u is not drawn\n", o.format);
-            o.reported = true;
-            ++counters_.refusedTextures;
-            return;
+        default: return Refuse(o);
     }
-    if (glGetError() != GL_NO_ERROR) {
-        if (!o.reported) std::fprintf(stderr, "the driver refused a texture of format %u\n", o.format);
-        o.reported = true;
-        ++counters_.refusedTextures;
-        return;
-    }
+    if (glGetError() != GL_NO_ERROR) return Refuse(o);
     if (swizzleAlpha) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
     ++counters_.uploads;
     if (level == o.uploadedLevels) ++o.uploadedLevels;
@@ -729,14 +740,17 @@ void GlGraphics::UploadLevel(GlObject& o, int level, const void* data, uint32_t 
     } else if (o.compressed) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, o.uploadedLevels - 1);
     }
+    return true;
 }
 
-void GlGraphics::UpdateObject(uint32_t id, int level, const void* data, uint32_t bytes) {
+bool GlGraphics::UpdateObject(uint32_t id, int level, const void* data, uint32_t bytes) {
     GlObject* o = Get(id);
-    if (!o || !data) return;
+    if (!o || !data) return false;
     if (o->kind == GFX_TEXTURE) {
-        if (level >= 0 && level < o->levels) UploadLevel(*o, level, data, bytes);
+        if (level < 0 || level >= o->levels) return false;
+        return o->refused ? false : UploadLevel(*o, level, data, bytes);
     } else if (o->kind == GFX_VERTEX_BUFFER || o->kind == GFX_INDEX_BUFFER) {
+        ClearErrors();
         const GLenum target = o->kind == GFX_VERTEX_BUFFER ? GL_ARRAY_BUFFER : GL_ELEMENT_ARRAY_BUFFER;
         glBindBuffer(target, o->buffer);
         GLint size = 0;
@@ -745,7 +759,9 @@ void GlGraphics::UpdateObject(uint32_t id, int level, const void* data, uint32_t
             glBufferData(target, bytes, data, GL_STATIC_DRAW);
         else
             glBufferSubData(target, 0, bytes, data);
+        return glGetError() == GL_NO_ERROR;
     }
+    return false;
 }
 
 void GlGraphics::SetRenderTarget(uint32_t id) {
@@ -839,7 +855,8 @@ void GlGraphics::BindTextures(bool useSecond) {
     for (int stage = 0; stage < (useSecond ? 2 : 1); ++stage) {
         GlObject* o = Get(textures_[stage]);
         GLuint name = white_;
-        if (o && o->texture && (o->kind == GFX_RENDER_TARGET || o->uploadedLevels > 0)) name = o->texture;
+        if (o && o->texture && !o->refused && (o->kind == GFX_RENDER_TARGET || o->uploadedLevels > 0))
+            name = o->texture;
         glActiveTexture(GL_TEXTURE0 + GLenum(stage));
         glBindTexture(GL_TEXTURE_2D, name);
         ApplySampler(stage);
@@ -956,6 +973,26 @@ bool GlGraphics::Present() {
     return true;
 }
 
+// A query is a fence after the work issued so far; it is done once the
+// driver has finished that work (a lost device has nothing left to do).
+void GlGraphics::IssueQuery(uint32_t id) {
+    GlObject* o = Get(id);
+    if (!up_ || lost_ || !o || o->kind != GFX_QUERY) return;
+    if (o->fence) glDeleteSync(o->fence);
+    o->fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    glFlush();
+}
+
+bool GlGraphics::QueryDone(uint32_t id) {
+    GlObject* o = Get(id);
+    if (!up_ || lost_ || !o || !o->fence) return true;
+    const GLenum r = glClientWaitSync(o->fence, 0, 0);
+    if (r == GL_TIMEOUT_EXPIRED) return false;
+    glDeleteSync(o->fence);
+    o->fence = nullptr;
+    return true;
+}
+
 bool GlGraphics::ReadFrame(int* width, int* height, const uint32_t** pixels) {
     if (!up_ || backWidth_ <= 0 || backHeight_ <= 0) return false;
     frame_.resize(size_t(backWidth_) * size_t(backHeight_));
@@ -976,9 +1013,13 @@ bool GlGraphics::ReadFrame(int* width, int* height, const uint32_t** pixels) {
 GlGraphics* CreateGlGraphics(bool offscreen) { return new GlGraphics(offscreen); }
 void DestroyGlGraphics(GlGraphics* backend) { delete backend; }
 GraphicsBackend* AsBackend(GlGraphics* backend) { return backend; }
+GlGraphics* AsGlGraphics(GraphicsBackend* backend) { return dynamic_cast<GlGraphics*>(backend); }
 const char* GlRendererName(GlGraphics* backend) { return backend ? backend->Renderer() : ""; }
 void GlSimulateDeviceLoss(GlGraphics* backend) {
     if (backend) backend->SimulateLoss();
+}
+void GlRefuseTextureUploads(GlGraphics* backend, int count) {
+    if (backend) backend->RefuseUploads(count);
 }
 GlCounters GlGetCounters(GlGraphics* backend) { return backend ? backend->Counters() : GlCounters{}; }
 

@@ -16,10 +16,12 @@
 // Textures of every format the engine knows are taken: 32-bit and 16-bit
 // formats as they are, DXT1/3/5 through S3TC where the driver offers it and
 // otherwise decoded into 32-bit pixels as they are loaded. A texture whose
-// contents the driver refuses is reported once and drawn plain white. The
-// states the engine's cache writes become GL state at the next draw; alpha
-// test, fog and the second texture of the lit layout are done by the one
-// shader program.
+// contents the driver refuses (UpdateObject gives false, and the engine
+// names it in the log) draws plain white from then on. The states the
+// engine's cache writes become GL state at the next draw; alpha test, fog
+// and the second texture of the lit layout are done by the one shader
+// program. The frame-pacing queries are fences: done once the driver has
+// finished the work issued before them.
 #include <cstdint>
 
 #include "platform/gfx_device.h"
@@ -33,6 +35,8 @@ class GlGraphics;
 GlGraphics* CreateGlGraphics(bool offscreen);
 void DestroyGlGraphics(GlGraphics* backend);
 GraphicsBackend* AsBackend(GlGraphics* backend);
+// The OpenGL back-end behind a device seam, null for any other back-end.
+GlGraphics* AsGlGraphics(GraphicsBackend* backend);
 
 // Whether an offscreen OpenGL 3.3 context can be made on this machine
 // (EGL surfaceless); the text says why not.
@@ -44,6 +48,9 @@ const char* GlRendererName(GlGraphics* backend);
 // Test control: the next present fails and the device reports itself lost
 // until it is reset, as a lost context would.
 void GlSimulateDeviceLoss(GlGraphics* backend);
+// Test control: the next count texture uploads are refused as a driver out
+// of memory refuses them.
+void GlRefuseTextureUploads(GlGraphics* backend, int count);
 
 // The frame's GL work counted since the device came up (draws that reached
 // the driver, program and texture binds, state changes).

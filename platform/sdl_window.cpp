@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/input_method.h"
 #include "platform/sdl_input.h"
 #include "platform/window_events.h"
 
@@ -15,6 +16,20 @@ namespace {
 bool g_open = false;
 SDL_Window* g_window = nullptr;
 bool g_cursorShown = true;
+// The input method shows a composition (text being composed, not typed yet).
+bool g_composing = false;
+
+// A text-editing event: the composition as typed so far with its cursor (in
+// characters); an empty one ends it without a result.
+void Composition(const char* text, int start) {
+    if (text && text[0]) {
+        SetComposition(text, start < 0 ? 0 : start);
+        g_composing = true;
+    } else if (g_composing) {
+        EndComposition();
+        g_composing = false;
+    }
+}
 
 // Windows virtual-key codes of the keys that are not letters or digits.
 enum : int {
@@ -108,6 +123,8 @@ bool OpenDisplay(char* why, int whyBytes) {
     }
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Compositions longer than an event's own text come whole.
+    SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (why) std::snprintf(why, whyBytes, "%s", SDL_GetError());
         return false;
@@ -202,6 +219,7 @@ bool CreateRealWindow(const char* title, int width, int height, bool windowed, i
 
 void DestroyRealWindow() {
     if (!g_window) return;
+    g_composing = false;
     SDL_StopTextInput();
     SDL_DestroyWindow(g_window);
     g_window = nullptr;
@@ -302,7 +320,20 @@ void PumpRealWindowEvents() {
                     PostWindowEvent(WM_CHAR_MSG, vk, 0);
                 break;
             }
+            case SDL_TEXTEDITING: Composition(e.edit.text, e.edit.start); break;
+            case SDL_TEXTEDITING_EXT:
+                Composition(e.editExt.text, e.editExt.start);
+                SDL_free(e.editExt.text);
+                break;
             case SDL_TEXTINPUT: {
+                // The text that finishes a composition is its result, not
+                // characters typed.
+                if (g_composing) {
+                    SetCompositionResult(e.text.text);
+                    EndComposition();
+                    g_composing = false;
+                    break;
+                }
                 // Characters typed with Alt are the Alt codes' digits, which
                 // the shell makes from the keys.
                 if (SDL_GetModState() & KMOD_ALT) break;

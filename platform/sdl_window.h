@@ -47,6 +47,10 @@ void SetRealWindowTitle(const char* title);
 // Takes SDL's pending events and posts them as window messages. A resize
 // posts WM_SIZE_MSG with the new client size; closing the window posts
 // WM_CLOSE_MSG. Characters typed are posted as WM_CHAR_MSG after their key.
+// The input method's text editing becomes its composition
+// (platform/input_method.h: SetComposition with the text and its cursor, an
+// empty text ending it); while a composition is open, the text that
+// finishes it is its result (SetCompositionResult), not characters.
 void PumpRealWindowEvents();
 // Whether the window posts typed characters itself (the shell then makes
 // none from key presses, except those typed with Alt).

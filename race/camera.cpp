@@ -13,6 +13,7 @@
 #include "base/options.h"
 #include "car/vecops.h"
 #include "race/services.h"
+#include "world/panel.h"
 #include "world/services.h"
 
 Camera TheCamera = {};
@@ -110,6 +111,9 @@ void InitProgramCamera() {
     TheCamera.groundColour = Options.ground;
     TheCamera.skyColour = Options.skyHigh;
     Camera::ComputeLightColours(&TheCamera);
+    // The world a session loads lights its meshes by the program's camera,
+    // before any view has drawn.
+    CurrentCamera = &TheCamera;
 }
 
 // ---- View matrix ------------------------------------------------------------------
@@ -436,6 +440,14 @@ void Camera::ComputeLightColours(Camera* c) {
         colour[i] = static_cast<float>(half > 255 ? 255 : (half < 0 ? 0 : half)) / 255.0f;
     }
     c->sunWorld = c->sunDirection;
+    // The vertex lighting of the track's meshes and panels reads the same
+    // light.
+    for (int i = 0; i < 3; ++i) {
+        WorldLightSet.ambientBase[i] = AmbientBaseColour[i];
+        WorldLightSet.skyColour[i] = AmbientSkyScale[i];
+        WorldLightSet.sunColour[i] = c->sunRgb[i];
+    }
+    WorldLightSet.sunDirection = c->sunWorld;
     const float sun[3] = {c->sunDirection.x * kPerFix, c->sunDirection.y * kPerFix, c->sunDirection.z * kPerFix};
     EngineSetLightConstants(colour, sun);
 }

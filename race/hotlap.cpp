@@ -128,15 +128,17 @@ struct RunState {
     RaceSession* race = nullptr;
     World* world = nullptr;
     int32_t graphics = GraphicsEnabled;
-    // The run is headless and its clocks start from zero, as the
-    // recording's did.
-    RunState() {
-        GraphicsEnabled = 0;
+    bool drawn;
+    // The run is headless (unless pictures are drawn) and its clocks start
+    // from zero, as the recording's did.
+    explicit RunState(bool withPictures) : drawn(withPictures) {
+        GraphicsEnabled = drawn ? 1 : 0;
         SimSpeedFactor = 1.0f;
         ProgramTimeMs = StepClockBaseMs = 0;
     }
     ~RunState() {
-        GraphicsEnabled = graphics;
+        // What was made with graphics goes with graphics.
+        GraphicsEnabled = drawn ? 1 : 0;
         if (LapRun.output.IsActive()) LapRun.output.file.Abandon();
         LapRun.active = false;
         LapRun.fileName = nullptr;
@@ -150,6 +152,7 @@ struct RunState {
         if (CurrentWorld == world) CurrentWorld = nullptr;
         delete world;
         GameMode = 0;
+        GraphicsEnabled = graphics;
     }
 };
 
@@ -183,7 +186,7 @@ int UnreadableReplay(const char* path, const char* why, HotLapReport* r) {
 
 }  // namespace
 
-int VerifyHotLapReplay(const char* name, const char* lapDataName, HotLapReport* report) {
+int VerifyHotLapReplay(const char* name, const char* lapDataName, HotLapReport* report, HotLapPictures* pictures) {
     HotLapReport local{};
     HotLapReport& r = report ? *report : local;
     r = HotLapReport{};
@@ -225,7 +228,7 @@ int VerifyHotLapReplay(const char* name, const char* lapDataName, HotLapReport* 
     r.storedLap = stored[storedCount - 1];
     if (std::strncmp(header.trackName, HOT_LAP_TRACK, sizeof header.trackName) != 0) return HLVC_NO_TRACK;
 
-    RunState run;
+    RunState run(pictures != nullptr);
     run.world = new World();
     if (run.world->OpenWorldFile(HOT_LAP_TRACK, HOT_LAP_TRACK_CODE, 1, HOT_LAP_CONFIGURATION, 0, 0) != 1)
         return HLVC_NO_TRACK;
@@ -263,7 +266,10 @@ int VerifyHotLapReplay(const char* name, const char* lapDataName, HotLapReport* 
         FrameTimeMs = HLVC_FRAME_MS;
         ScaledFrameTimeMs = int32_t(HLVC_FRAME_MS);
         ProgramTimeMs += HLVC_FRAME_MS;
+        const bool draw = pictures && pictures->DrawFrame(frame, race->playerCount > 0 ? race->players[0].car : nullptr);
+        if (pictures) GraphicsEnabled = draw ? 1 : 0;
         CurrentGameView->Frame();
+        if (draw) pictures->FrameDrawn(frame);
         r.steps = race->stepCounter;
         if (SprPlayback.outOfSync) return HLVC_OUT_OF_SYNC;
         if (SprPlayback.halted) {

@@ -42,11 +42,28 @@ struct HotLapReport {
     uint32_t steps;        // the simulation steps the run played
 };
 
+// Pictures of a verification run, which the program's drawing keeps (the
+// race does not draw). With pictures the run has graphics on from its
+// start, so that the track and the car load what they draw, and each frame
+// is drawn only when DrawFrame asks for it; nothing of the simulation
+// depends on which frames are drawn.
+class HotLapPictures {
+public:
+    virtual ~HotLapPictures() = default;
+    // Before frame number frame (0 the first) is run: whether the view
+    // draws it; car is the replay's car as the frame begins.
+    virtual bool DrawFrame(int frame, const Car* car) = 0;
+    // After a frame that was drawn: the picture is the device's.
+    virtual void FrameDrawn(int frame) = 0;
+};
+
 // The verification run of data/spr/<name>.spr: plays it headless with
 // 1000 ms frames and returns the exit code. The verified lap's data go to
 // data/raf/<lapDataName>.raf (the lap data of the lap before the best lap
-// arm it; none written when the lap data cannot be).
-int VerifyHotLapReplay(const char* name, const char* lapDataName, HotLapReport* report);
+// arm it; none written when the lap data cannot be). With pictures, the
+// frames they ask for are drawn on the graphics device that is up.
+int VerifyHotLapReplay(const char* name, const char* lapDataName, HotLapReport* report,
+                       HotLapPictures* pictures = nullptr);
 
 // The default hot-lap replay the content writes: data/spr/<this>.spr.
 constexpr const char* HOT_LAP_REPLAY_NAME = "velkorring_hotlap";

@@ -162,8 +162,8 @@ void SendVote(uint8_t ucid, uint8_t action);
 void ReportVotesCleared();
 void SendLayoutInfo(uint8_t reqI);
 void SendCommandTextPacket(int ucid, int plid, int result, const char* text);
-// A guest's "/i" text at the host.
-void SendGuestText(int connection, const char* text);
+// A guest's "/i" text to every program (DLP_GUEST_TEXT).
+void SendGuestTextPacket(int ucid, int plid, const char* text);
 // The authority's eight slot prefixes to every guest (control packet 84).
 void SendPrefixesToGuests();
 // On a guest: a prefix of the host's programs (as the host last sent them).

@@ -8,13 +8,14 @@
 #include <string>
 
 #include "base/colour.h"
+#include "base/language.h"
 #include "base/services.h"
 #include "car/services.h"
 #include "remote/dexlink.h"
 #include "remote/dexlink_session.h"
-#include "base/language.h"
 #include "shell/buttons.h"
 #include "shell/textdialog.h"
+#include "shell/uicolours.h"
 
 namespace Dexlink {
 
@@ -41,11 +42,22 @@ uint32_t g_summary = 0;
 enum : int { H_SIZE = 0, H_REQI = 2, H_UCID = 3, H_CLICKID = 4, H_INST = 5, H_STYLE = 6, H_TYPEIN = 7, H_L = 8,
              H_T = 9, H_W = 10, H_H = 11 };
 
-// Until the interface colours file is read: the colour sets 1..7 of the
-// buttons (title grey, unselected, selected, green, red, string,
-// unavailable); set 0 is the information colour of the messages.
-const Colour kSets[8] = {{200, 200, 200, 0}, {170, 170, 170, 0}, {190, 190, 190, 0}, {255, 255, 255, 0},
-                         {120, 230, 120, 0}, {240, 110, 100, 0}, {255, 255, 160, 0}, {110, 110, 110, 0}};
+// The caption colours of BStyle & 7: set 0 the information colour of the
+// messages, 1..7 the interface colours of "interface_cfg.txt", so that a
+// change there shows in the next frame.
+const Colour* CaptionColour(uint8_t set) {
+    const InterfaceColoursRecord& c = InterfaceColours;
+    switch (set & dl::DLB_COLOUR) {
+        case 1: return &c.titleGrey;
+        case 2: return &c.textUnselected;
+        case 3: return &c.textSelected;
+        case 4: return &c.buttonGreen;
+        case 5: return &c.buttonRed;
+        case 6: return &c.textString;
+        case 7: return &c.textUnavailable;
+        default: return &InterfacePalette[PAL_INFO];
+    }
+}
 
 bool InUse(const Entry& e) { return e.head[H_SIZE] != 0; }
 
@@ -278,7 +290,7 @@ void PutButtons(ScreenProcess* screen, bool all) {
         const int kind = (style & dl::DLB_KIND18) ? kKindHigh : (style & dl::DLB_KIND16) ? kKindLow : kKindPlain;
         const bool click = (style & dl::DLB_CLICK) != 0;
         AddValueButton(click ? screen : nullptr, left, top, right, bottom, i, text, place, 0, kind,
-                       &kSets[style & dl::DLB_COLOUR], click ? OnButtonClick : nullptr);
+                       CaptionColour(style), click ? OnButtonClick : nullptr);
     }
 }
 

@@ -57,5 +57,3 @@ void DexlinkGuestCommandText(int connection, const char* line, int result) {
     Dexlink::SendCommandTextPacket(Dexlink::session::UcidOf(connection),
                                    Dexlink::session::FirstPlayerId(connection), result, line);
 }
-
-void DexlinkGuestText(int connection, const char* text) { Dexlink::SendGuestText(connection, text); }

@@ -234,6 +234,21 @@ void SendMessage(int ucid, int plid, int userType, int textStart, const char* te
     }
 }
 
+void SendGuestTextPacket(int ucid, int plid, const char* text) {
+    if (!State.open || !text) return;
+    for (int i = 0; i < SLOTS; ++i) {
+        const Conn& c = State.slots[i];
+        if (!IsReady(c)) continue;
+        dl::GuestText t;
+        Head(&t, dl::DLP_GUEST_TEXT, 0);
+        t.ucid = uint8_t(ucid);
+        t.plid = uint8_t(plid);
+        CopyField(t.text, sizeof t.text, text);
+        if (c.version >= kVersionShortTexts) t.size = uint8_t(dl::TextPacketSize(8, int(std::strlen(t.text))));
+        SendUdp(i, &t, false);
+    }
+}
+
 void SendCommandTextPacket(int ucid, int plid, int result, const char* text) {
     if (!State.open) return;
     for (int i = 0; i < SLOTS; ++i) {
@@ -244,21 +259,6 @@ void SendCommandTextPacket(int ucid, int plid, int result, const char* text) {
         t.ucid = uint8_t(ucid);
         t.plid = uint8_t(plid);
         t.result = uint8_t(result);
-        CopyField(t.text, sizeof t.text, text);
-        if (c.version >= kVersionShortTexts) t.size = uint8_t(dl::TextPacketSize(8, int(std::strlen(t.text))));
-        SendUdp(i, &t, false);
-    }
-}
-
-void SendGuestText(int connection, const char* text) {
-    if (!State.open || !text) return;
-    for (int i = 0; i < SLOTS; ++i) {
-        const Conn& c = State.slots[i];
-        if (!IsReady(c)) continue;
-        dl::GuestText t;
-        Head(&t, dl::DLP_GUEST_TEXT, 0);
-        t.ucid = session::UcidOf(connection);
-        t.plid = session::FirstPlayerId(connection);
         CopyField(t.text, sizeof t.text, text);
         if (c.version >= kVersionShortTexts) t.size = uint8_t(dl::TextPacketSize(8, int(std::strlen(t.text))));
         SendUdp(i, &t, false);

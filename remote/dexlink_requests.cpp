@@ -473,6 +473,9 @@ void HandleScreenshot(int slot, const dl::Screenshot& p) {
         State.screenshot.slot = slot;
         State.screenshot.reqI = p.reqI;
         SafeCopy(State.screenshot.name, p.name, sizeof State.screenshot.name);
+        // Taken at the end of the next drawn frame, which answers it.
+        ScreenshotReport = ScreenshotDone;
+        RequestScreenshot(SCREENSHOT_KIND_FILE, State.screenshot.name);
         return;
     }
     SendToConnectionIndex(&a, slot);
@@ -752,17 +755,8 @@ void HandleRequest(int slot, const uint8_t* packet, int size) {
     }
 }
 
-// The pending replay and screenshot requests, once per frame.
-void AnswerPendingRequests() {
-    AnswerPendingReplay();
-    if (State.screenshot.slot != NO_SLOT) {
-        ScreenshotReport = ScreenshotDone;
-        char saved[SCREENSHOT_NAME_CHARS + 8] = {};
-        char name[32];
-        SafeCopy(name, State.screenshot.name, sizeof name);
-        TakeScreenshot(SCREENSHOT_FILE, name[0] ? name : nullptr, saved);
-        ScreenshotDone(SCREENSHOT_FAILED, nullptr);  // nothing more when it was answered
-    }
-}
+// The pending replay request, once per frame (a screenshot is answered
+// when the main loop takes it).
+void AnswerPendingRequests() { AnswerPendingReplay(); }
 
 }  // namespace Dexlink

@@ -45,6 +45,10 @@ void DexlinkSendMessage(const char* text, int connection, int playerId, int user
     Dexlink::SendMessage(ucid, plid, userType, textStart, text);
 }
 
+void DexlinkSendGuestText(int ucid, int playerId, const char* text) {
+    Dexlink::SendGuestTextPacket(ucid, playerId, text);
+}
+
 void DexlinkSendCommandText(const char* line, int playerId) {
     const int local = Dexlink::session::LocalIndex();
     Dexlink::SendCommandTextPacket(Dexlink::session::UcidOf(local), playerId, 1, line);

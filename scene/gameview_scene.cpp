@@ -718,6 +718,10 @@ void UpdateGameCamera(Car* viewed) {
     if (draw3D && mirrorMode && viewed && viewed->model && SetupMirrorTexture())
         LastSceneFrame.mirrorDrawn = DrawMirrorPass(mirrorMode, TheCamera.position.z * kPerFix) != 0;
     if (!draw3D) return;
+    DrawGameScene();
+}
+
+void DrawGameScene() {
     // 31. The 3D view: an outside view over the whole 3D area, the inside
     // and follow views by screen area after the rear pass.
     LastSceneFrame.drew3D = true;

@@ -61,6 +61,10 @@ void UpdateCarReflections();
 void AdjustDetailForScreenArea();
 // stage: STAGE_...
 void DrawScreenViews(int stage);
+// The 3D view of the frame from the camera as it stands (the cars in their
+// draw order, the mirror texture already drawn): what the game view's
+// frame draws once its view mode has placed the camera.
+void DrawGameScene();
 // One viewport: x0, y0, x1, y1 pixels; the view width at unit distance,
 // its horizontal offset and the near plane.
 void DrawViewportScene(int stage, int x0, int y0, int x1, int y1, float offsetX, float viewWidth, float nearZ);

@@ -9,6 +9,12 @@
 #include "engine/device.h"
 #include "platform/files.h"
 #include "platform/pictures.h"
+#include "shell/mainloop.h"
+#include "shell/services.h"
+
+// The main loop's screenshot keys and the shell's view of the saved name.
+static_assert(SCREENSHOT_KIND_FILE == SCREENSHOT_FILE && SCREENSHOT_KIND_CLIPBOARD == SCREENSHOT_CLIPBOARD);
+static_assert(SCREENSHOT_SAVED_NAME_BYTES == SCREENSHOT_NAME_CHARS + 8);
 
 FrameGrabFunction ScreenshotFrameSource = ReadPresentedFrame;
 
@@ -17,7 +23,8 @@ namespace {
 constexpr int BMP_FILE_HEADER = 14;
 constexpr int BMP_INFO_HEADER = 40;
 constexpr int BMP_MAX_SIDE = 16384;
-constexpr int MAX_AUTO_NUMBER = 100000000;
+// "Next Shot " runs 1..99999999 and starts again at 1.
+constexpr int MAX_AUTO_NUMBER = 99999999;
 
 void Put16(uint8_t* p, uint32_t v) {
     p[0] = static_cast<uint8_t>(v);
@@ -40,8 +47,6 @@ bool PlainName(const char* name) {
     }
     return true;
 }
-
-int g_nextNumber = 0;
 
 const char* const kShotExtensions[3] = {"bmp", "jpg", "png"};
 
@@ -122,13 +127,18 @@ int SaveScreenshot(int kind, const char* name, char* savedName) {
     if (name && name[0]) {
         std::snprintf(file, sizeof file, "%s.%s", name, ext);
     } else {
+        // The number "Next Shot " keeps (so shots go on across runs), or the
+        // first one after it whose file does not exist yet.
         char probe[plat::MAX_PATH_LEN];
-        for (;;) {
-            if (g_nextNumber >= MAX_AUTO_NUMBER) return SCREENSHOT_FAILED;
-            std::snprintf(file, sizeof file, "vkr_%08d.%s", g_nextNumber++, ext);
+        int number = Options.nextShot >= 1 && Options.nextShot <= MAX_AUTO_NUMBER ? Options.nextShot : 1;
+        for (int tries = 0;; ++tries) {
+            if (tries >= MAX_AUTO_NUMBER) return SCREENSHOT_FAILED;
+            std::snprintf(file, sizeof file, "vkr_%08d.%s", number, ext);
             std::snprintf(probe, sizeof probe, "data/shots/%s", file);
             if (!plat::PathExists(probe)) break;
+            number = number >= MAX_AUTO_NUMBER ? 1 : number + 1;
         }
+        Options.nextShot = number >= MAX_AUTO_NUMBER ? 1 : number + 1;
     }
     char path[plat::MAX_PATH_LEN];
     std::snprintf(path, sizeof path, "data/shots/%s", file);

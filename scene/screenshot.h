@@ -34,8 +34,9 @@ constexpr int SCREENSHOT_FAILED = 3;
 constexpr int SCREENSHOT_NAME_CHARS = 32;
 
 // Saves (kind 1) the presented frame as data\shots\<name>.<type>, or,
-// without a name, as data\shots\vkr_<8-digit number>.<type> with the first
-// unused number, the type by "Shot Type " (bmp, jpg or png).
+// without a name, as data\shots\vkr_<8-digit number>.<type> with the
+// number of "Next Shot " or the first unused one after it ("Next Shot " then
+// names the one after), the type by "Shot Type " (bmp, jpg or png).
 // A name is a plain file name (letters, digits, '_', '-', '.', no folder
 // part and not beginning with '.'); any other name is refused. The clipboard
 // (kind 2) is not offered. Result SCREENSHOT_SAVED or SCREENSHOT_FAILED;

@@ -1,6 +1,7 @@
 // What the track world uses of the graphics engine for its materials and
 // its sky: texture requests by material, the two sky meshes and their draw.
 #include <cstdio>
+#include <cstring>
 
 #include "base/colour.h"
 #include "base/services.h"
@@ -17,6 +18,18 @@ TextureHandle* RequestMaterialTexture(const char* name, uint8_t flags, uint8_t a
     MaterialAlphaSettings alpha{*alphaKind, 2};
     ApplyAlphaNameRule(&alpha, name);
     *alphaKind = alpha.alphaKind;
+    // "PLAIN~W", the texture of materials without one of their own, is the
+    // program's plain white, made in memory rather than read.
+    if (std::strcmp(name, "PLAIN~W") == 0) {
+        static const uint32_t kWhite[16] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
+                                            0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
+                                            0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
+                                            0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+        TextureFromMemory = TextureFromMemorySettings{kWhite, 4, 4};
+        TextureHandle* plain = GetTextureHandle(name, flags, addressing, &alpha);
+        TextureFromMemory = TextureFromMemorySettings{};
+        return plain;
+    }
     return GetTextureHandle(name, flags, addressing, &alpha);
 }
 

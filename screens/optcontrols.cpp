@@ -17,6 +17,7 @@
 #include "race/gameview.h"
 #include "screens/options.h"
 #include "screens/options_tabs.h"
+#include "screens/services.h"
 #include "screens/optcontrols.h"
 #include "screens/optview.h"
 #include "shell/buttons.h"
@@ -612,6 +613,7 @@ float PedalValue(int function, int onButton, float axisValue) {
 ScreenProcess* Frame(ScreenProcess* process) {
     ControlsOptions* t = Tab(process);
     if (!process->alive) {
+        SendControlFlagsIfChanged();
         WriteFunctionKeyTexts();
         if (ControlsTabOpen == process) ControlsTabOpen = nullptr;
         delete t;

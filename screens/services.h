@@ -16,6 +16,16 @@ int SendJoinRequest(uint8_t playerId);
 bool FormatJoinBlockedCountdown(char* out, int size, const char* text);
 // Stores the selected car (a car the host allows).
 void SetSelectedCar(const char* name);
+// The local driver's control flags go to the session when they changed
+// (net/netupdate.cpp).
+void SendControlFlagsIfChanged();
+
+// ---- Multiplayer: the host options of a running host ---------------------------
+
+struct ScreenProcess;
+// The host options screen over the game setup screen of a host: its
+// master-server visibility, names, bans and host settings rows.
+ScreenProcess* OpenHostOptions(ScreenProcess* parent);
 
 // ---- Multiplayer: the skin download queue -------------------------------------
 

@@ -23,22 +23,6 @@ struct InitOnLoad {
 } g_init;
 }  // namespace
 
-intptr_t HostCommand(const char* line, int* forward, int) {
-    S().hostLines.emplace_back(line);
-    if (forward) *forward = S().hostForward;
-    return S().hostAnswer;
-}
-void SendChatToAllConnections(const uint8_t* p, int n) { S().sentToAll.emplace_back(p, p + n); }
-bool SendChatToHost(const uint8_t* p, int n) {
-    if (!S().connected) return false;
-    S().sentToHost.emplace_back(p, p + n);
-    return true;
-}
-void RecordChatInReplays(const uint8_t* p, int n) { S().recorded.emplace_back(p, p + n); }
-void SendPlayerToSpecOrPits(const char* name) {
-    ++S().specCalls;
-    S().specName = name ? name : "";
-}
 bool GameFlowBusy() { return S().flowBusy; }
 
 int LessonMode() { return S().lessonMode; }

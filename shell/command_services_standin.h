@@ -10,14 +10,7 @@
 
 struct CommandServicesStandInState {
     // Multiplayer
-    bool connected;       // a guest's link to its host
-    intptr_t hostAnswer;  // HostCommand's answer (0: not a host command)
-    int hostForward;
     bool flowBusy;
-    std::vector<std::vector<uint8_t>> sentToAll, sentToHost, recorded;
-    std::vector<std::string> hostLines;
-    std::string specName;
-    int specCalls;
     // Front-end screens
     int lessonMode;
     // Layout editor

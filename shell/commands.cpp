@@ -766,6 +766,19 @@ int BuildChatPacket(const char* text, uint8_t* packet) {
     return size;
 }
 
+void MaskCommandLine(const char* line, char* out, int size) {
+    if (!out || size <= 0) return;
+    SafeCopy(out, line ? line : "", size);
+    if (!line || line[0] != '/') return;
+    char word[COMMAND_WORD_MAX];
+    const char* rest = GetCommandWord(COMMAND_WORD_MAX, word, line);
+    if (!Is(word, "pass") || !rest[0]) return;
+    const int at = static_cast<int>(rest - line);
+    if (at >= size - 1) return;
+    // The same mark whatever the length, so that nothing of it shows.
+    SafeCopy(out + at, "****", size - at);
+}
+
 void DoCommand(int, const char* line, uint32_t source) {
     if (!line || !line[0] || (line[0] == '/' && !line[1])) return;
     if (line[0] != '/') {
@@ -790,7 +803,11 @@ void DoCommand(int, const char* line, uint32_t source) {
     }
     if (!me) {
         if (KeyPressCommand(source, word, p)) return;
-        if (source == CMD_SOURCE_KEYBOARD) MsgSource2(line, kEchoColour);
+        if (source == CMD_SOURCE_KEYBOARD) {
+            char shown[COMMAND_LINE_MAX + 8];
+            MaskCommandLine(line, shown, sizeof shown);
+            MsgSource2(shown, kEchoColour);
+        }
     } else if (!GuestFloodLimitOk()) {
         return;
     }

@@ -66,6 +66,9 @@ int ParseCommandInt(const char* text, int* number, char* rest, int max);
 int ParseCommandString(const char* text, char* code, char* rest);
 // "m" 1, "find" 2, "w" 3, "ws" 4, "i" 5, else 0.
 int ChatCommandKind(const char* word);
+// The line as it may be shown or logged: the argument of "/pass" (the
+// host password) becomes asterisks. out needs size bytes.
+void MaskCommandLine(const char* line, char* out, int size);
 // "qual" 1, "laps" 2, "hours" 3, "wind" 4, else 0.
 int RaceLengthKeyword(const char* word);
 // R 1 reversed, X 2 open X, Y 3 open Y (either case), else 0.

@@ -47,6 +47,7 @@
 #include "race/camera.h"
 #include "race/hotlap.h"
 #include "race/viewfiles.h"
+#include "scene/hotlap_pictures.h"
 #include "shell/backends.h"
 #include "shell/buttons.h"
 #include "shell/display.h"
@@ -243,6 +244,19 @@ void RefreshControllersIfRequested() {
     StartDirectInput();
 }
 
+// The pictures of the verification run, or why there are none.
+void PrintHotLapPictures(const HotLapShots& shots, bool started) {
+    if (!started) {
+        LogAndPrintF("  no pictures: %s", shots.why());
+        return;
+    }
+    for (const char* name : {shots.GridShot(), shots.CornerShot()})
+        if (name[0]) LogAndPrintF("  picture: data/shots/%s", name);
+    if (!shots.GridShot()[0] || !shots.CornerShot()[0])
+        LogAndPrintF("  %s", shots.GridShot()[0] || shots.CornerShot()[0] ? "one picture could not be taken"
+                                                                        : "no pictures could be taken");
+}
+
 uint32_t StartFileMinutes = 0;
 bool AnotherInstanceFound = false;
 
@@ -330,6 +344,9 @@ int StartUp(const char* argument) {
 
     if (GraphicsEnabled) {
         if (!InitGraphics()) return Fail("Could not initialise graphics");
+        // The shared textures and the font pages: the interface's texts are
+        // drawn from these from the first frame.
+        LoadCommonTextures();
     }
 
     if (Options.language[0]) {
@@ -372,6 +389,7 @@ int StartUp(const char* argument) {
     }
     // The controllers and the sound output start with the options' choices.
     std::memcpy(ControlModeOption, Options.controlMode, sizeof ControlModeOption);
+    static_assert(sizeof ControlGuid == sizeof Options.controlGuid);
     std::memcpy(ControlGuid, &Options.controlGuid, sizeof ControlGuid);
     std::memcpy(SpeakerGuid, &Options.speakerGuid, sizeof SpeakerGuid);
     RequestControllerRefresh();
@@ -384,6 +402,9 @@ int StartUp(const char* argument) {
     Step("start intro");
     ResetScreenProcesses();
     RootProcess = CreateEntryScreen();
+    // A host without graphics shows its status on the terminal and in its
+    // status file.
+    if (!GraphicsEnabled && DedicatedMode >= 2) HostConsoleInit();
     if (AnotherInstanceFound) {
         Msg("Warning : Another instance of VKR is running", InterfacePalette[PAL_ERROR]);
         Log("Warning : Another instance of VKR is running");
@@ -401,6 +422,7 @@ int StartUp(const char* argument) {
 
 void ShutDown() {
     Step("shutting down");
+    HostConsoleFree();
     DexlinkClose();
     char name[64];
     std::snprintf(name, sizeof name, MprFilePattern, "temp_mpr");
@@ -484,6 +506,13 @@ int main(int argc, char** argv) {
     if (!AnotherInstanceFound) AnotherInstanceFound = plat::HandOverInstanceRunning();
 
     plat::InstallTerminationHandlers();
+    // A paced clock for tests that race whole multiplayer sessions between
+    // programs; every program of the race is started with the same rate.
+    if (const char* rate = std::getenv("VKR_CLOCK_RATE"); rate && rate[0]) {
+        char* end = nullptr;
+        const long r = std::strtol(rate, &end, 10);
+        if (end && *end == 0 && r >= 1 && r <= 16) plat::SetClockRate(static_cast<int>(r));
+    }
     std::printf("Velkor %s\n", ProgramVersionText);
     if (!InDataFolder()) return EXIT_START_UP_FAILED;
     // The log of an instance that runs in this folder stays whole: a second
@@ -505,7 +534,10 @@ int main(int argc, char** argv) {
     // and ends with the run's exit code.
     if (StartMode == START_CHECK_REPLAY) {
         HotLapReport report{};
-        const int code = VerifyHotLapReplay(HotLapCheckReplay, HLVC_LAP_DATA_NAME, &report);
+        // Asked for: the run is drawn offscreen and two of its frames kept.
+        HotLapShots shots;
+        const bool pictures = HotLapPicturesWanted() && shots.Start();
+        const int code = VerifyHotLapReplay(HotLapCheckReplay, HLVC_LAP_DATA_NAME, &report, pictures ? &shots : nullptr);
         LogAndPrintF("Hot-lap check of %s", HotLapCheckReplay);
         if (report.track[0]) {
             LogAndPrintF("  track:  %s", report.track);
@@ -520,6 +552,7 @@ int main(int argc, char** argv) {
         LogAndPrintF("  lap data: %s", report.lapDataFile[0] ? report.lapDataFile : "none written");
         if (report.problem[0]) LogAndPrintF("  replay: %s", report.problem);
         LogAndPrintF("  exit code %d: %s", code, HotLapExitText(code));
+        if (HotLapPicturesWanted()) PrintHotLapPictures(shots, pictures);
         plat::RequestExitCode(code);
         QuitFlag = 1;
     }

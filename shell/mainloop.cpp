@@ -1,6 +1,7 @@
 #include "shell/mainloop.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "base/cmdline.h"
@@ -58,6 +59,8 @@ SleepFunction g_sleep = plat::SleepMs;
 uint32_t g_dateCaptureCount = 0;
 uint32_t g_nextDateCaptureMs = 0;
 bool g_terminationSeen = false;
+int g_pendingScreenshot = 0;
+char g_pendingScreenshotName[33] = "";
 
 constexpr Colour kInfoColour = {200, 200, 200, 0};
 
@@ -259,6 +262,26 @@ void UpdateFrameClocks() {
 
 namespace {
 
+// The frame's screenshot: saved under data/shots by "Shot Type " (or
+// copied), and the user told which file holds it.
+void TakePendingScreenshot() {
+    const int kind = g_pendingScreenshot;
+    g_pendingScreenshot = 0;
+    char name[sizeof g_pendingScreenshotName];
+    std::memcpy(name, g_pendingScreenshotName, sizeof name);
+    g_pendingScreenshotName[0] = 0;
+    char saved[SCREENSHOT_SAVED_NAME_BYTES] = "";
+    if (TakeScreenshot(kind, name[0] ? name : nullptr, saved) == 0 && saved[0]) {
+        LogF("Screenshot saved : data/shots/%s", saved);
+        MsgF2("Screenshot saved :", saved, kInfoColour);
+    } else if (kind == SCREENSHOT_KIND_CLIPBOARD) {
+        Msg("Screenshots cannot be copied to the clipboard here", kInfoColour);
+    } else {
+        Log("Screenshot could not be saved");
+        Msg("Screenshot could not be saved", kInfoColour);
+    }
+}
+
 void DrawAndPresent() {
     if (!FrameBegun) {
         EndFrameSync();
@@ -271,6 +294,7 @@ void DrawAndPresent() {
     Draw2DOverlay();
     DrawFrameInterface();
     EndScene();
+    if (g_pendingScreenshot) TakePendingScreenshot();
     const uint32_t before = plat::TimeMs();
     if (PresentFrame()) ++PresentCount;
     const uint32_t took = plat::TimeMs() - before;
@@ -307,6 +331,7 @@ void MainLoopTurn() {
         PrepareMenuFrame();
     }
     if (RootProcess && RootProcess->frame) RootProcess = RootProcess->frame(RootProcess);
+    ReportPlayerViewFlags();
     ++FrameCount;
     if (!NoDraw && DeviceUsable()) DrawAndPresent();
     ClearFrameInterface();
@@ -325,12 +350,21 @@ void MainLoopTurn() {
     }
     PollHandOverRequests();
     DexlinkFlushTcp();
+    if (!GraphicsEnabled && DedicatedMode >= 2) HostConsoleFrame();
     ApplyPendingDisplayChanges();
     if (ControllerRefreshHook) ControllerRefreshHook();
     CursorShowMs = CursorShowMs > static_cast<int32_t>(FrameTimeMs)
                        ? CursorShowMs - static_cast<int32_t>(FrameTimeMs)
                        : 0;
 }
+
+void RequestScreenshot(int kind, const char* name) {
+    if (kind != SCREENSHOT_KIND_FILE && kind != SCREENSHOT_KIND_CLIPBOARD) return;
+    g_pendingScreenshot = kind;
+    std::snprintf(g_pendingScreenshotName, sizeof g_pendingScreenshotName, "%s", name ? name : "");
+}
+
+int PendingScreenshotKind() { return g_pendingScreenshot; }
 
 void RunMainLoop() {
     while (!QuitFlag) MainLoopTurn();
@@ -358,6 +392,8 @@ void ResetMainLoop() {
     g_dateCaptureCount = 0;
     g_nextDateCaptureMs = 0;
     g_terminationSeen = false;
+    g_pendingScreenshot = 0;
+    g_pendingScreenshotName[0] = 0;
     CursorShowMs = 0;
     FillClockTrimPeriods();
 }

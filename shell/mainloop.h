@@ -91,6 +91,17 @@ void RunMainLoop();
 // Puts every clock and loop state back as at load (tests).
 void ResetMainLoop();
 
+// Screenshots (Ctrl+S a file, Ctrl+P the clipboard) are asked for during a
+// frame and taken at its end, from the drawn frame before it is presented;
+// a frame that is not drawn keeps the request for the next one that is.
+constexpr int SCREENSHOT_KIND_FILE = 1;
+constexpr int SCREENSHOT_KIND_CLIPBOARD = 2;
+// A name (a file's base name, kept up to 32 characters) names the file
+// (a remote control program's request); without one it is numbered.
+void RequestScreenshot(int kind, const char* name = nullptr);
+// The kind asked for and not taken yet (0 none).
+int PendingScreenshotKind();
+
 // Tests replace the sleep of the pacing (with one that moves the test
 // clock); null puts the real one back.
 using SleepFunction = void (*)(uint32_t ms);

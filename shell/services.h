@@ -48,6 +48,14 @@ bool VrViewResetCountdown();
 int ConnectionRecordsInUse();
 const char* ConnectionName(int index);
 
+// The dedicated host's status display (a host without graphics): started
+// at start-up, run once per main-loop pass, given the keys the window gets
+// and what a remote control program types, and ended at shut-down.
+void HostConsoleInit();
+void HostConsoleFrame();
+void HostConsoleKey(int key);
+void HostConsoleFree();
+
 // ---- Graphics engine ----------------------------------------------------------
 
 // The frame's scene on the device and its present (a failing present is
@@ -121,10 +129,22 @@ void RefreshRenderTargets(int state);
 void ReleaseSceneRenderTargets();
 bool LoadCommonTextures();
 
+// Saves (kind 1) or copies (kind 2) the frame just drawn as a screenshot:
+// data/shots/<name>.<type>, or vkr_<8-digit number>.<type> without a name;
+// 0 when done (savedName, SCREENSHOT_SAVED_NAME_BYTES, gets the file's name).
+constexpr int SCREENSHOT_SAVED_NAME_BYTES = 40;
+int TakeScreenshot(int kind, const char* name, char* savedName);
+
 // ---- Front-end screens ---------------------------------------------------------------
 
 // Set while the car selection grid of the front end is shown.
 bool CarSelectionGridShown();
+// The multiplayer menu (host or join), as the parent's child.
+ScreenProcess* CreateMultiplayerScreen(ScreenProcess* parent);
+// The replay skins screen over the parent, for a replay just opened whose
+// skins (Session's replay skin list) are not all here; "Replay Skins " 0
+// never asks, 2 downloads at once.
+ScreenProcess* OpenReplaySkins(ScreenProcess* parent);
 
 // ---- Graphics engine: the text system's textures and draw lists -------------
 
@@ -298,3 +318,8 @@ void SetHudMode(int mode);
 void SetSelectedCarName(const char* name);
 // The invert flag of an axis function (controllers).
 void SetAxisInvert(int function, int invert);
+
+// ---- Multiplayer: the local driver's flags (net/netupdate.cpp) ----
+// Once per frame: the local driver's view flags go to the session when they
+// changed.
+void ReportPlayerViewFlags();

@@ -58,8 +58,11 @@ constexpr int32_t kHeadlessClientWidth = 1024;
 constexpr int32_t kHeadlessClientHeight = 768;
 
 void ToScreen(int code) {
-    // Without graphics keys belong to the host console, which takes none yet.
-    if (!GraphicsEnabled) return;
+    // Without graphics keys belong to the host's status display.
+    if (!GraphicsEnabled) {
+        HostConsoleKey(code);
+        return;
+    }
     if (ActiveScreen && ActiveScreen->key) ActiveScreen->key(ActiveScreen, code);
 }
 
@@ -436,6 +439,9 @@ int OnKeyDown(int key) {
             case 'Z': ToScreen(SC_UNDO); return 0;
             case 'Y': ToScreen(SC_REDO); return 0;
             case 'H': ClearMessageLines(); return 0;
+            // A screenshot at the end of this frame: to the clipboard or a file.
+            case 'P': RequestScreenshot(SCREENSHOT_KIND_CLIPBOARD); return 0;
+            case 'S': RequestScreenshot(SCREENSHOT_KIND_FILE); return 0;
             case 'M': {
                 const uint32_t bit = Options.startWindowed ? 0x100u : 0x200u;
                 Options.screenFlags = static_cast<int32_t>(static_cast<uint32_t>(Options.screenFlags) ^ bit);

@@ -387,6 +387,7 @@ void World::ApplyEnvironment() {
     view->sunDirection = direction;
     view->skyColour = sky;
     view->clearColour = Colour{clear[0], clear[1], clear[2], sky.flags};
+    Camera::ComputeLightColours(view);
 }
 
 void World::RelightObjects() {

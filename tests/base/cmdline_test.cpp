@@ -41,7 +41,7 @@ struct CwdGuard {
 void Fresh() {
     ResetCommandLine();
     Options = OptionValues();
-    HostAllowedCars = 0xFFFFF;
+    Options.mpRules = 0xFFFFF;
     JoinPassword[0] = 0;
     RaceLengthByte = 0;
     GraphicsEnabled = 1;
@@ -75,7 +75,7 @@ TEST(CommandLine, GoodLinesSetTheirValues) {
     EXPECT_STREQ(Options.gamePass, "abc");
     EXPECT_EQ(Options.maxConns, 9);
     EXPECT_EQ(Options.adminSlots, 7);
-    EXPECT_EQ(HostAllowedCars, 0xFFFFFu);
+    EXPECT_EQ(uint32_t(Options.mpRules), 0xFFFFFu);
 
     // Race length bytes; comments after values; values trimmed, line ends dropped.
     EXPECT_EQ(Parse("/laps=250 // a comment\n// another one\n/qual=20"), "");
@@ -99,7 +99,7 @@ TEST(CommandLine, GoodLinesSetTheirValues) {
     EXPECT_EQ(Options.addressName, 1);
 
     EXPECT_EQ(Parse("/host=x/cars=ALL-ROAD/vote=no/cruise=yes/usemaster=hidden/pps=12"), "");
-    EXPECT_EQ(HostAllowedCars, 0xFF880u);
+    EXPECT_EQ(uint32_t(Options.mpRules), 0xFF880u);
     EXPECT_EQ(Options.mpFlags, (35 & ~1) | 512);
     EXPECT_EQ(Options.packsPerSec, 6);  // lowered while the master server is used
     EXPECT_EQ(Parse("/usemaster=no/pps=12"), "");
@@ -414,7 +414,7 @@ TEST(StatusFile, HostAndGuestFilesAreOwnerOnly) {
     std::snprintf(Options.gamePass, sizeof Options.gamePass, "abc");
     Options.maxConns = 9;
     Options.connToMaster = 2;
-    HostAllowedCars = 0x5;
+    Options.mpRules = 0x5;
     SetSessionTrack("xyland", 1, 1, 0);
 
     // A live host in a race, listed online, with one guest.

@@ -170,3 +170,29 @@ TEST(DebugLogTime, DateTexts) {
     EXPECT_EQ(MonthTable[1].days, 28);
     EXPECT_STREQ(MonthTable[11].name, "Dec");
 }
+
+// A password given with "/pass" or "/admin", on a command line or as a
+// typed command, is written as "****"; other items and words that only
+// begin alike are left as they are.
+TEST(DebugLog, PasswordsAreMaskedInEveryLine) {
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"/pass=velvet9", "/pass=****"},
+        {"typed : /pass velvet9", "typed : /pass ****"},
+        {"/host=Friday /PASS=velvet9/laps=3", "/host=Friday /PASS=****/laps=3"},
+        {"/admin=chief /port=63392", "/admin=**** /port=63392"},
+        {"/passenger=2 /pass=", "/passenger=2 /pass="},
+        {"no password here", "no password here"},
+    };
+    for (const Case& c : cases) {
+        char out[128];
+        MaskPasswords(c.in, out, sizeof out);
+        EXPECT_STREQ(out, c.out) << c.in;
+    }
+    char small[8];
+    MaskPasswords("/pass=velvet9", small, sizeof small);
+    EXPECT_EQ(std::string(small).find("velvet"), std::string::npos) << "cut short, still masked";
+}

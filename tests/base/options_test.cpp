@@ -217,7 +217,7 @@ TEST_F(OptionsFile, ValuesAreBroughtIntoRange) {
         {"Fuel Pit 300", [] { return Options.fuelPit; }, 100},
         {"Setup Index -5", [] { return Options.setupIndex; }, -1},
         {"Master Port 70000", [] { return Options.masterPort; }, 65535},
-        {"Modem Type 1", [] { return Options.modemType; }, 3},
+        {"Modem Type 7", [] { return Options.modemType; }, 3},
         {"Helmet Skins -1", [] { return Options.helmetSkins; }, 0},  // read, so clamped
         {"Helmet Skins x", [] { return Options.helmetSkins; }, 0},   // the default -1, clamped
         {"Thr Brk Rate 50", [] { return Options.thrBrkRate; }, 10},
@@ -360,7 +360,7 @@ TEST_F(OptionsFile, EveryIntegerKeyClampsJustOutsideItsRange) {
         {"Options ", 1, 9},
         {"Ed Char Size ", 0, 4},
         {"Max Conns ", 2, 48},
-        {"Modem Type ", 3, 6},
+        {"Modem Type ", 0, 3},
         {"Packs Per Sec ", 3, 12},
         {"Cars In Race ", 1, 48},
         {"Cars Per Guest ", 0, 3},

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "physics_fixture.h"
+#include "support/realbackends.h"
 #include "support/testutil.h"
 
 using fixture::BoxShape;
@@ -504,10 +505,29 @@ std::vector<std::vector<uint8_t>> RunDropScene() {
 // The same scene against a hash kept here: a change of floating-point flags,
 // of the order of operations or of a constant shows up as a new hash. Only
 // change the pinned value for a change of the simulation that is meant.
-TEST_F(PhysicsTest, DroppedBoxSceneMatchesItsPinnedHash) {
+constexpr uint64_t kDroppedBoxPinnedHash = 0x6505241d33fdaf98ull;
+
+uint64_t DroppedBoxHash() {
     uint64_t hash = testutil::kFnvStart;
     for (const std::vector<uint8_t>& s : RunDropScene()) hash = testutil::Fnv1a(s.data(), s.size(), hash);
-    EXPECT_EQ(hash, 0x6505241d33fdaf98ull) << std::hex << "0x" << hash;
+    return hash;
+}
+
+TEST_F(PhysicsTest, DroppedBoxSceneMatchesItsPinnedHash) {
+    const uint64_t hash = DroppedBoxHash();
+    EXPECT_EQ(hash, kDroppedBoxPinnedHash) << std::hex << "0x" << hash;
+}
+
+// The same scene while the real back-ends are up and drawing.
+class DisplayPhysicsTest : public PhysicsTest {};
+
+TEST_F(DisplayPhysicsTest, DroppedBoxSceneKeepsItsPinnedHashOnTheRealBackEnds) {
+    VKR_NEED_REAL_BACKENDS(real);
+    ASSERT_TRUE(real.StartDrawing(320, 240));
+    ASSERT_TRUE(real.DrawFrame());
+    const uint64_t hash = DroppedBoxHash();
+    EXPECT_EQ(hash, kDroppedBoxPinnedHash) << std::hex << "0x" << hash;
+    ASSERT_TRUE(real.DrawFrame());
 }
 
 TEST_F(PhysicsTest, SceneRepeatsExactly) {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "car/physics.h"
+#include "support/realbackends.h"
 #include "support/testutil.h"
 #include "wheel_fixture.h"
 
@@ -676,7 +677,9 @@ TEST(WheelStep, RepeatedRunsGiveTheSameBytes) {
 // behind after every 10 ms: a change of floating-point flags, of the order
 // of operations or of a constant shows up as a new hash. Only change the
 // pinned value for a change of the simulation that is meant.
-TEST(WheelStep, QuarterCarDriveMatchesItsPinnedHash) {
+constexpr uint64_t kQuarterCarPinnedHash = 0x619c00db32c6009ull;
+
+uint64_t QuarterCarDriveHash() {
     Prepare();
     QuarterCar q;
     uint64_t hash = testutil::kFnvStart;
@@ -705,5 +708,22 @@ TEST(WheelStep, QuarterCarDriveMatchesItsPinnedHash) {
     q.driveTorque = 120.0f;
     drive(1.0f);
     EXPECT_NE(q.position.y, 0.0f);
-    EXPECT_EQ(hash, 0x619c00db32c6009ull) << std::hex << "0x" << hash;
+    return hash;
+}
+
+TEST(WheelStep, QuarterCarDriveMatchesItsPinnedHash) {
+    const uint64_t hash = QuarterCarDriveHash();
+    EXPECT_EQ(hash, kQuarterCarPinnedHash) << std::hex << "0x" << hash;
+}
+
+// The same drive in a process whose real back-ends are up and drawing (an
+// SDL window, OpenGL on Mesa's software renderer, SDL's controllers and
+// sound): the drivers leave the simulation's floating-point state alone.
+TEST(DisplayWheelStep, QuarterCarDriveKeepsItsPinnedHashOnTheRealBackEnds) {
+    VKR_NEED_REAL_BACKENDS(real);
+    ASSERT_TRUE(real.StartDrawing(320, 240));
+    ASSERT_TRUE(real.DrawFrame());
+    const uint64_t hash = QuarterCarDriveHash();
+    EXPECT_EQ(hash, kQuarterCarPinnedHash) << std::hex << "0x" << hash;
+    ASSERT_TRUE(real.DrawFrame());
 }

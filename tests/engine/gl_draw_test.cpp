@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <chrono>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "engine/batch.h"
 #include "engine/device.h"
@@ -12,7 +15,9 @@
 #include "engine/texture.h"
 #include "engine/transform.h"
 #include "engine_fixture.h"
+#include "base/debuglog.h"
 #include "platform/gl_graphics.h"
+#include "support/testutil.h"
 
 namespace {
 
@@ -208,6 +213,75 @@ TEST_F(GlDraw, ALostDeviceFailsItsPresentUntilReset) {
     BeginScene();
     ClearTarget(0xFF00FF00u, 3);
     EXPECT_EQ(At(5, 5), 0x00FF00u);
+}
+
+// The frame-pacing query issued after a present is a fence: done once the
+// driver has finished the frame (polled with a deadline).
+TEST_F(GlDraw, AFrameQueryIsDoneOnceTheFrameIsFinished) {
+    ASSERT_TRUE(CreateEventQueries());
+    BeginScene();
+    ClearTarget(0xFF000000u, 3);
+    Quad(nullptr, -1.0f, -1.0f, 1.0f, 1.0f, 0xFF00FF00u);
+    DrawInterfaceList();
+    ASSERT_TRUE(PresentFrame());
+    const int query = FrameQueryIndex();
+    IssueFrameQuery();
+    bool done = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done && std::chrono::steady_clock::now() < deadline) done = EventQueryDone(query);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(At(kW / 2, kH / 2), 0x00FF00u);
+    ReleaseEventQueries();
+}
+
+// A picture the library cannot read and a texture the driver will not take
+// are each named once in the log and drawn as the plain white texture.
+TEST_F(GlDraw, RefusedPicturesAndTexturesAreNamedOnceAndDrawnPlain) {
+    testutil::TempDir dir;
+    SetLogFileName(dir.file("deb.log").c_str());
+    auto logged = [&](const std::string& what) {
+        const std::string log = testutil::ReadText(dir.file("deb.log"));
+        int n = 0;
+        for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++n;
+        return n;
+    };
+    // A PNG file whose header reads but whose pixels libpng refuses (no
+    // image data follows it).
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    for (uint32_t v : {8u, 8u})
+        for (int shift = 24; shift >= 0; shift -= 8) png.push_back(uint8_t(v >> shift));
+    png.resize(33, 0);
+    png[24] = 8, png[25] = 6;  // 8-bit RGBA
+    ASSERT_TRUE(testutil::WriteBytes("broken.png", png));
+    TextureHandle* picture = GetTextureHandle("broken.png", 0, 0, nullptr);
+    ASSERT_NE(picture, nullptr) << "a header that reads makes a texture";
+    // A texture the driver refuses (as one out of memory does).
+    const uint32_t red[4] = {0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u};
+    plat::GlRefuseTextureUploads(gl_, 1);
+    Texture* refused = CreateTextureFromPixels("REFUSED~T", 2, 2, red);
+    ASSERT_NE(refused, nullptr);
+    TextureHandle* plain = CreateTextureHandle(refused, 0);
+    EXPECT_EQ(logged("Texture could not be read : broken.png"), 1);
+    EXPECT_EQ(logged("Texture refused by the graphics driver : REFUSED~T (drawn plain)"), 1);
+
+    BeginScene();
+    ClearTarget(0xFF000000u, 3);
+    Quad(picture, -1.0f, -1.0f, 0.0f, 1.0f, 0xFFFFFFFFu);
+    Quad(plain, 0.0f, -1.0f, 1.0f, 1.0f, 0xFFFFFFFFu);
+    DrawInterfaceList();
+    EXPECT_EQ(At(kW / 4, kH / 2), 0xFFFFFFu) << "the unreadable picture, plain";
+    EXPECT_EQ(At(kW * 3 / 4, kH / 2), 0xFFFFFFu) << "the refused texture, plain, not red";
+
+    // The device made again gives the texture to the driver again: refused
+    // once more, it is not named twice.
+    plat::GlRefuseTextureUploads(gl_, 1);
+    ReleaseGraphics();
+    ASSERT_EQ(VKRE::Init(nullptr, -1), VKRE_OK);
+    EXPECT_EQ(logged("REFUSED~T"), 1);
+    TextureHandle::Release(picture);
+    TextureHandle::Release(plain);
+    ReleaseTexture(refused);
+    SetLogFileName(nullptr);
 }
 
 // DXT blocks decoded where the driver has no S3TC: a DXT1 block of two

@@ -112,9 +112,8 @@ TEST_F(ControlPackets, AKickVoteOfFiveConnectionsNeedsThreeAndIgnoresOtherTarget
     EXPECT_EQ(Session.vote.counted, 2);
     Queued(1);
     Handle(3, {MP_VOTE, 1, 4, 0});
-    EXPECT_EQ(OutsideCalls.bans, 1);
-    EXPECT_STREQ(OutsideCalls.lastBanned, "user4");
-    EXPECT_EQ(OutsideCalls.lastBanWasBan, 0);
+    EXPECT_EQ(Session.connections[4].leaveReason, LEAVE_KICKED);
+    for (int g = 1; g <= 3; ++g) EXPECT_EQ(Session.connections[g].leaveReason, LEAVE_NONE) << g;
     EXPECT_EQ(Session.vote.action, 0) << "cleared";
     EXPECT_EQ(Session.connections[1].kickVoteCast, 0);
     EXPECT_TRUE(OnScreen("Guest 3^8 completed the vote"));
@@ -372,7 +371,7 @@ TEST_F(ControlPackets, AMalformedControlPacketFromAGuestIsRefusedAndChangesNothi
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const HostState before(*race);
-        const int outsideBefore = OutsideCalls.bans + OutsideCalls.masterPackets;
+        const int outsideBefore = OutsideCalls.masterPackets;
         // Over the guest's socket as a control frame.
         Bytes frame = {uint8_t(c.packet.size() + 1), FRAME_CONTROL};
         frame.insert(frame.end(), c.packet.begin(), c.packet.end());
@@ -383,7 +382,7 @@ TEST_F(ControlPackets, AMalformedControlPacketFromAGuestIsRefusedAndChangesNothi
             return r->receivedCount == 0 && plat::PollSocket(r->socket, CONN_EVENTS_STREAM) == 0;
         }));
         EXPECT_EQ(HostState(*race).bytes, before.bytes);
-        EXPECT_EQ(OutsideCalls.bans + OutsideCalls.masterPackets, outsideBefore);
+        EXPECT_EQ(OutsideCalls.masterPackets, outsideBefore);
         EXPECT_TRUE(Queued(1).empty());
         EXPECT_TRUE(Queued(2).empty());
     }

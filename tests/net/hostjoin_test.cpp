@@ -16,6 +16,7 @@
 
 #include "base/checksum.h"
 #include "base/options.h"
+#include "car/carcatalogue.h"
 #include "net/connections.h"
 #include "net/flow.h"
 #include "net/framing.h"
@@ -29,13 +30,12 @@
 #include "race/session.h"
 #include "shell/mainloop.h"
 #include "support/joinguest.h"
+#include "support/testhost.h"
 #include "support/testutil.h"
 #include "world/track_fixture.h"
 #include "world/world.h"
 
 namespace {
-
-constexpr uint32_t kFrameMs = 10;
 
 int OpenDescriptors() {
     int n = 0;
@@ -70,76 +70,45 @@ protected:
         race = std::make_unique<RaceSession>();
         race->Reset();
         CurrentRace = race.get();
-        saved = Options;
         port = testutil::FreePort();
         ASSERT_NE(port, 0);
-        std::snprintf(Options.gamePort, sizeof Options.gamePort, "%u", unsigned(port));
-        Options.gameIp[0] = 0;
-        Options.gamePass[0] = Options.gameAdmin[0] = 0;
-        Options.connToMaster = 0;
-        Options.maxConns = 8;
-        Options.adminSlots = 0;
-        std::snprintf(Options.gameName, sizeof Options.gameName, "Cycle Host");
-        ProgramTimeMs = 0;
-        clock = 1000;
-        plat::SetTestClock(true, clock);
-        ResetLocalSession();
-        SetSessionRules(0xFFFFF, 0);
-        ASSERT_TRUE(NetInit(1, nullptr));
-        LocalIsServer = 1;
-        ResetSession(1, 0);
-        Session.stepLead = FLOW_STEP_LEAD;
-        Session.maxCars = 8;
-        SetSessionTrack("velkorring", 1, 0, 0);
-        SetMultiplayerState(true);
-        FlushOutgoingBundle();
-        GameMode = GAME_SETUP;
+        ASSERT_TRUE(host.Start(port, 8, "Cycle Host"));
     }
     void TearDown() override {
-        NetReset();
+        host.Stop();
         netfix::ResetNet();
-        ResetLocalSession();
         race->FreePlayerObjects();
         CurrentRace = nullptr;
         CurrentWorld = nullptr;
-        Options = saved;
-        plat::SetTestClock(false);
     }
 
-    // One frame of the host: its clock on by a frame, the sockets read and
-    // the bundle sent, the steps that are due played.
-    void HostFrame() {
-        clock += kFrameMs;
-        ProgramTimeMs += kFrameMs;
-        plat::SetTestClock(true, clock);
-        UpdateNetTime();
-        NetFrameUpdate();
-        while (int64_t(ProcessedSteps()) < int64_t(NetworkTime()) - PlayoutDelaySteps() && HasUnprocessedSteps())
-            NetStep();
-    }
-    bool HostFramesUntil(const std::function<bool()>& done, int most) {
-        for (int i = 0; i < most; ++i) {
-            if (done()) return true;
-            HostFrame();
-        }
-        return done();
-    }
+    void HostFrame() { host.Frame(); }
+    bool HostFramesUntil(const std::function<bool()>& done, int most) { return host.FramesUntil(done, most); }
 
     // A guest joins, is in the session, leaves, and the host removes it; the
     // guest's UCID, or 0 when a step failed.
     uint8_t Cycle(int k) {
         joinguest::Guest g([this] { HostFrame(); });
-        if (!g.Connect(port)) return 0;
+        if (!g.Connect(port)) {
+            ADD_FAILURE() << "cycle " << k << ": " << g.failure;
+            return 0;
+        }
         const std::string name = "Cycler" + std::to_string(k % 7);
         if (!g.Join(name.c_str(), name.c_str())) {
             ADD_FAILURE() << "cycle " << k << ": " << g.failure << " " << g.refusal;
             return 0;
         }
-        if (!HostFramesUntil([] { return SessionConnCount() == 2; }, 500)) return 0;
+        if (!HostFramesUntil([] { return SessionConnCount() == 2; }, 500)) {
+            ADD_FAILURE() << "cycle " << k << ": not in the session";
+            return 0;
+        }
         g.Close();
         if (!HostFramesUntil([] { return SessionConnCount() == 1 && ConnTable.admitted == 0 && ConnTable.joining == 0; },
-                             2000))
+                             2000)) {
+            ADD_FAILURE() << "cycle " << k << ": not removed (" << SessionConnCount() << " connections, "
+                          << ConnTable.admitted << " admitted, " << ConnTable.joining << " joining)";
             return 0;
+        }
         return g.ucid;
     }
 
@@ -149,9 +118,8 @@ protected:
 
     std::unique_ptr<trackfix::LoadedTrack> track;
     std::unique_ptr<RaceSession> race;
-    OptionValues saved;
+    testhost::Host host;
     uint16_t port = 0;
-    uint32_t clock = 0;
 };
 
 TEST_F(HostJoin, TwoHundredJoinsAndLeavesLeaveNothingBehindAndRecycleUcidsAfterSixtyFour) {
@@ -166,13 +134,13 @@ TEST_F(HostJoin, TwoHundredJoinsAndLeavesLeaveNothingBehindAndRecycleUcidsAfterS
             threads = Threads();
             heap = HeapInUse();
         }
-        const uint32_t start = clock;
+        const uint32_t start = host.clock();
         const uint8_t ucid = Cycle(k);
         ASSERT_NE(ucid, 0) << "cycle " << k;
         // The smallest UCID that is not one of the 64 last given or freed:
         // 1 to 65 in turn.
         ASSERT_EQ(ucid, k % 65 + 1) << "cycle " << k;
-        while (clock - start < kCycleMs) HostFrame();
+        while (host.clock() - start < kCycleMs) HostFrame();
     }
     EXPECT_EQ(OpenDescriptors(), fds);
     EXPECT_EQ(Threads(), threads);
@@ -289,6 +257,45 @@ TEST_F(HostJoin, FiftyFiveRecordsAreTakenAndTheNextConnectionIsRefused) {
     EXPECT_EQ(ConnTable.joining, 55);
     EXPECT_TRUE(guests.back()->WaitClosed(2000)) << "too many clients";
     for (int i = 0; i < 55; ++i) EXPECT_FALSE(guests[size_t(i)]->Closed()) << i;
+}
+
+TEST_F(HostJoin, AGuestAskingForTheSkinsGetsThemInChunksOfEightTheLastMarked) {
+    // Nine drivers with skins of their own, one with the default.
+    Session.maxCars = 16;
+    for (uint8_t k = 1; k <= 10; ++k) {
+        PlayerDesc d{};
+        std::snprintf(d.name, sizeof d.name, "Driver %d", k);
+        d.playerId = k;
+        d.connectionId = k;  // at most three drivers come from one connection
+        PlayerSlot* s = race->AddPlayer(d);
+        ASSERT_NE(s, nullptr);
+        std::snprintf(s->carInfo.carName, sizeof s->carInfo.carName, "%s", CarName(0));
+        std::snprintf(s->carInfo.colours.name, sizeof s->carInfo.colours.name, k == 10 ? "DEFAULT" : "Stripe %d", k);
+    }
+    joinguest::Guest g(Frames());
+    ASSERT_TRUE(g.Connect(port));
+    ASSERT_TRUE(g.AskTrack("Painter"));
+    EXPECT_EQ(g.track[0] & 1, 1) << "the host has players and offers its skins";
+    ASSERT_TRUE(g.SendFrame({1, 0, 0, 0}));
+    std::vector<std::string> skins;
+    int chunks = 0;
+    for (bool last = false; !last;) {
+        const joinguest::Frame chunk = g.NextOfLength({196});
+        ASSERT_EQ(chunk.size(), 196u);
+        ++chunks;
+        last = chunk[1] == 1;
+        for (int e = 0; e < 8; ++e) {
+            const char* entry = reinterpret_cast<const char*>(chunk.data() + 4 + 24 * e);
+            if (!entry[4]) continue;
+            EXPECT_STREQ(entry, GetCarCode(CarName(0)));
+            skins.emplace_back(entry + 4);
+        }
+    }
+    EXPECT_EQ(chunks, 2);
+    ASSERT_EQ(skins.size(), 9u) << "the default skin is not listed";
+    EXPECT_EQ(skins.front(), "Stripe 1");
+    EXPECT_EQ(skins.back(), "Stripe 9");
+    EXPECT_FALSE(g.Closed());
 }
 
 }  // namespace

@@ -213,6 +213,9 @@ bool CarsMove(dlc::Client& c, size_t count, uint32_t timeoutMs) {
 }
 
 TEST_F(JoinProgram, ADedicatedHostAndThreeGuestsRaceThreeLapsAndAllWriteTheSameResults) {
+    // Three laps at four times the wall clock: every program of the race
+    // runs its paced clock at the same rate.
+    setenv("VKR_CLOCK_RATE", "4", 1);
     guests.reserve(3);
     RaceOfGuests(3, {"/laps=3", "/maxguests=3", "/carsmax=4"});
     ASSERT_FALSE(HasFatalFailure());
@@ -224,6 +227,7 @@ TEST_F(JoinProgram, ADedicatedHostAndThreeGuestsRaceThreeLapsAndAllWriteTheSameR
     for (const std::string& r : results) EXPECT_TRUE(std::regex_match(r, line)) << r;
     for (const Side& g : guests) EXPECT_EQ(LinesStarting(g, "Result "), results) << g.dir;
     for (Side* s : AllSides()) EXPECT_EQ(Text(*s).find("OOS"), std::string::npos) << s->dir;
+    unsetenv("VKR_CLOCK_RATE");
 }
 
 TEST_F(JoinProgram, ThreeGuestsJoinADedicatedHostAndStartTheRaceAtTheSameStep) {

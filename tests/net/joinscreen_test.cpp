@@ -219,4 +219,29 @@ TEST_F(JoinScreenTest, AnInitialStatePacketOfAnUnknownTypeEndsTheJoin) {
     EXPECT_EQ(netfix::CountMessages("IPC : UNEXPECTED PACKET (77)"), 1);
 }
 
+TEST_F(JoinScreenTest, SkinNamesFromTheHostWithAPathInThemAreRefused) {
+    Open();
+    ASSERT_EQ(Next().size(), 52u);
+    Send(Track(1));  // the host offers its skin list
+    const Bytes ask = Next();
+    ASSERT_EQ(ask, (Bytes{1, 0, 0, 0}));
+    Bytes chunk(196, 0);
+    chunk[1] = 1;  // the last
+    const char* names[] = {"../../evil", "C:evil", "sub/dir", "DEFAULT"};
+    for (int e = 0; e < 4; ++e) {
+        std::memcpy(chunk.data() + 4 + 24 * e, "XRG", 3);
+        std::memcpy(chunk.data() + 4 + 24 * e + 4, names[e], std::strlen(names[e]));
+    }
+    Send(chunk);
+    // The guest goes on to its connect handshake (alive packets between).
+    Bytes connect;
+    for (int i = 0; i < 20 && connect.size() != 20; ++i) connect = Next(200);
+    ASSERT_EQ(connect.size(), 20u);
+    EXPECT_EQ(connect[5], HANDSHAKE_CONNECT);
+    const std::string log = Logged();
+    size_t refused = 0;
+    for (size_t at = 0; (at = log.find("Refused skin name from host", at)) != std::string::npos; ++at) ++refused;
+    EXPECT_EQ(refused, 3u) << log;
+}
+
 }  // namespace

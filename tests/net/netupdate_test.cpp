@@ -3,16 +3,24 @@
 // the guest's clock kept in step with the host's bundles, and the parts of
 // a lag bar.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <vector>
 
 #include "net/connections.h"
+#include "net/flow.h"
 #include "net/hostjoin.h"
 #include "net/netupdate.h"
 #include "net/newconn.h"
+#include "net/packetcheck.h"
 #include "net/session.h"
+#include "platform/clock.h"
 #include "session_fixture.h"
+#include "race/session.h"
 #include "shell/mainloop.h"
+#include "shell/profile.h"
 #include "support/session_helpers.h"
 
 namespace {
@@ -121,6 +129,77 @@ TEST(LagBar, ItsPartsAreTheOwnColourToOneHundredTheErrorColourToOneNinetyAndRedA
         EXPECT_EQ(p.error, c.error) << c.value;
         EXPECT_EQ(p.red, c.red) << c.value;
     }
+}
+
+// The local driver's view and control flags go to the session once each
+// when they differ from its player's, not again while in flight, and not
+// at all in a replay.
+TEST_F(NetUpkeep, TheLocalDriversChangedFlagsGoOutOnceAndNotInAReplay) {
+    SetPlayerDefaults();
+    const uint16_t view = uint16_t(PlayerViewFlags(-1) & 0x22D8), control = uint16_t(PlayerViewFlags(-1) & 0x3ED8);
+    ASSERT_NE(view, 0);
+    PlayerDesc d{};
+    InitLocalPlayerDesc(&d);
+    d.playerId = 4;
+    PlayerSlot* own = race->AddPlayer(d);
+    ASSERT_NE(own, nullptr);
+    ClearOutgoingBundle();
+    const auto messages = [] {
+        std::vector<std::vector<uint8_t>> out;
+        for (int at = BUNDLE_HEAD; at < OutgoingBundle[0]; at += OutgoingBundle[at] + 1)
+            out.emplace_back(OutgoingBundle + at + 1, OutgoingBundle + at + 1 + OutgoingBundle[at]);
+        return out;
+    };
+    ReportPlayerViewFlags();
+    ReportPlayerViewFlags();  // still in flight: not again
+    SendControlFlagsIfChanged();
+    const auto sent = messages();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0], (std::vector<uint8_t>{MP_PLAYER_FLAGS, 4, uint8_t(view), uint8_t(view >> 8)}));
+    const uint16_t announced = uint16_t(control | 1);
+    EXPECT_EQ(sent[1], (std::vector<uint8_t>{MP_PLAYER_FLAGS2, 4, uint8_t(announced), uint8_t(announced >> 8)}));
+    // Once played, the player holds them and nothing more goes out.
+    ClearOutgoingBundle();
+    ApplyViewFlags(own, view);
+    own->desc.flags = uint16_t((own->desc.flags & ~0x3ED8) | control);
+    ReportPlayerViewFlags();
+    SendControlFlagsIfChanged();
+    EXPECT_TRUE(messages().empty());
+    // A change in a replay is not the driver's.
+    own->desc.flags = 0;
+    Session.replay = true;
+    ReportPlayerViewFlags();
+    SendControlFlagsIfChanged();
+    EXPECT_TRUE(messages().empty());
+    Session.replay = false;
+}
+
+// A guest whose host's flow lags its own clock by about forty seconds
+// closes the link and leaves with "Lost connection to host".
+TEST_F(NetUpkeep, AGuestWhoseHostsFlowStopsForFortySecondsClosesTheLinkAndLeaves) {
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    sessionfix::Connection(0, 0, "host");
+    sessionfix::Connection(1, 9, "me");
+    sessionfix::Guest(1);
+    ConnRecord::Clear(&ConnTable.records[0]);
+    ConnTable.records[0].socket = pair[0];
+    ConnTable.admitted = 1;
+    plat::SetTestClock(true, 100000);
+    Session.started = true;
+    Session.startMs = 100000 - 39400;  // net time 3940: 3990 behind with the lead
+    Flow.steps = 0;
+    UpdateNetTime();
+    EXPECT_EQ(GuestLostConnection(), 0);
+    EXPECT_NE(ConnTable.records[0].socket, plat::NO_SOCKET);
+    plat::SetTestClock(true, 100200);  // 4010 behind
+    UpdateNetTime();
+    ClearShownMessages();
+    EXPECT_EQ(GuestLostConnection(), 1);
+    EXPECT_EQ(ConnTable.records[0].socket, plat::NO_SOCKET);
+    EXPECT_EQ(netfix::CountMessages("Lost connection to host"), 1);
+    plat::SetTestClock(false);
+    close(pair[1]);
 }
 
 }  // namespace

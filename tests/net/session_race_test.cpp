@@ -196,6 +196,9 @@ void SideFrame(uint32_t timeMs) {
     ProgramTimeMs += kFrameMs;
     if (!Me.host) GuestJoins(!Me.scriptedOwn);
     if (CurrentGameView) {
+        // The own car goes when the side leaves the race (a guest caught
+        // out of sync): the scripted driver drives no car that is gone.
+        if (Me.scripted.car && Me.scripted.car != CurrentGameView->ownCar) Me.scripted.car = nullptr;
         if (Me.scripted.car) {
             const bool go = CurrentWorld->startPhase >= 4 && CurrentRace->RaceTime() > 0;
             Me.scripted.Think(CurrentWorld->lapPath, go);

@@ -10,16 +10,22 @@
 
 #include "base/checksum.h"
 #include "base/fixmath.h"
+#include "base/services.h"
 #include "car/car_fixture.h"
+#include "engine/device.h"
 #include "net/flow.h"
 #include "net/session.h"
+#include "platform/gl_graphics.h"
+#include "race/camera.h"
 #include "race/hotlap.h"
 #include "race/lapdata.h"
 #include "race/raceinfo.h"
 #include "race/replayfile.h"
 #include "race/session.h"
 #include "race/spreplay.h"
+#include "shell/services.h"
 #include "support/datalinks.h"
+#include "support/realbackends.h"
 #include "support/session_helpers.h"
 #include "support/testutil.h"
 #include "world/world.h"
@@ -55,13 +61,13 @@ protected:
                            (std::string(HOT_LAP_REPLAY_NAME) + ".spr"));
         ASSERT_GT(original.size(), size_t(SPR_RECORDS_OFFSET));
     }
-    int Verify(const char* name, const Bytes& file, HotLapReport* report) {
+    int Verify(const char* name, const Bytes& file, HotLapReport* report, HotLapPictures* pictures = nullptr) {
         WriteAll(fs::path("data/spr") / (std::string(name) + ".spr"), file);
         ResetLocalSession();
         PacketFlow::Reset();
         ClearOutgoingBundle();
         NetTime = 0;
-        return VerifyHotLapReplay(name, HLVC_LAP_DATA_NAME, report);
+        return VerifyHotLapReplay(name, HLVC_LAP_DATA_NAME, report, pictures);
     }
     // The offset of the first check value packet at or after step.
     size_t FindSync(const Bytes& b, uint32_t step) const {
@@ -191,6 +197,51 @@ TEST_F(HotLapCheck, AFileThatIsNoReplayNamesWhatIsWrong) {
     fs::create_directories("data/spr/folder.spr");
     EXPECT_EQ(VerifyHotLapReplay("folder", HLVC_LAP_DATA_NAME, &report), HLVC_NO_FILE);
     EXPECT_STREQ(report.problem, "data/spr/folder.spr: a folder, not a file");
+}
+
+// The same run on the program's real back-ends (the SDL window, OpenGL,
+// SDL's controllers and sound), with frames of the lap drawn: nothing of
+// the simulation depends on them.
+class DisplayHotLapCheck : public HotLapCheck {
+protected:
+    // Every fifth frame of the run drawn into the window, its middle read.
+    struct EveryFifth final : HotLapPictures {
+        int drawn = 0, withCar = 0;
+        bool DrawFrame(int frame, const Car*) override { return frame % 5 == 0; }
+        void FrameDrawn(int) override {
+            ++drawn;
+            EndScene();
+            int w = 0, h = 0;
+            const uint32_t* p = nullptr;
+            if (ReadPresentedFrame(&w, &h, &p) && p) {
+                const uint32_t c = p[size_t(h / 2) * size_t(w) + size_t(w / 2)];
+                withCar += ((c >> 16) & 0xFF) > (c & 0xFF) + 40;  // the car's red paint
+            }
+            PresentFrame();
+        }
+    };
+    testutil::RealBackEnds real;
+};
+
+TEST_F(DisplayHotLapCheck, DrawnOnTheRealBackEndsTheLapVerifiesWithTheSameLapData) {
+    HotLapReport headless{};
+    ASSERT_EQ(Verify("lap", original, &headless), HLVC_VERIFIED);
+    const Bytes lapData = ReadAll("data/raf/hlvc.raf");
+    ASSERT_FALSE(lapData.empty());
+    fs::remove("data/raf/hlvc.raf");
+
+    if (!real.up()) GTEST_SKIP() << real.why();
+    ASSERT_TRUE(real.StartDrawing(640, 360));
+    ASSERT_NE(plat::AsGlGraphics(plat::GetGraphicsBackend()), nullptr);
+    InitProgramCamera();
+    EveryFifth pictures;
+    HotLapReport drawn{};
+    EXPECT_EQ(Verify("lap", original, &drawn, &pictures), HLVC_VERIFIED);
+    EXPECT_GT(pictures.drawn, 20);
+    EXPECT_GT(pictures.withCar, pictures.drawn / 2) << "the frames show the car";
+    EXPECT_EQ(drawn.drivenLap, headless.drivenLap);
+    EXPECT_EQ(ReadAll("data/raf/hlvc.raf"), lapData) << "the same car states, step for step";
+    EXPECT_EQ(GraphicsEnabled, 1) << "the run gives the graphics flag back";
 }
 
 }  // namespace

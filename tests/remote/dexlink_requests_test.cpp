@@ -12,7 +12,6 @@
 #include "base/text.h"
 #include "dexlink_fixture.h"
 #include "remote/telemetry.h"
-#include "scene/screenshot.h"
 #include "shell/buttons.h"
 #include "shell/command_services_standin.h"
 #include "shell/commands.h"
@@ -196,10 +195,9 @@ TEST_F(DexlinkRequests, APrefixedChatLineGoesOnlyToItsProgram) {
     ih.prefix = '#';
     ASSERT_GE(Connect(bang, ib), 0);
     ASSERT_GE(Connect(hash, ih), 0);
-    // Typed here, the line is kept for the programs rather than sent on.
+    // Typed here, the line is kept for the programs rather than sent on:
+    // it is shown here under the local name and so reaches that program.
     DoCommand(0, "!status", CMD_SOURCE_KEYBOARD);
-    EXPECT_TRUE(CommandServicesStandIn.sentToAll.empty());
-    // It is shown here under the local name and so reaches that program.
     Packet typed;
     ASSERT_TRUE(Expect(bang, [](const Packet& p) { return p.Type() == dlc::DLP_MESSAGE; }, &typed));
     EXPECT_EQ(typed.U8(6), 2);
@@ -244,8 +242,6 @@ TEST_F(DexlinkRequests, CommandLinesOfAProgramMayNotStartProgramsOrNameFiles) {
     EXPECT_TRUE(Said("DL_MST - first byte must not be zero"));
     EXPECT_TRUE(Said("DL_MST - last byte must be zero"));
     // A host command marked for the programs comes back as command text.
-    CommandServicesStandIn.hostAnswer = 1;
-    CommandServicesStandIn.hostForward = 1;
     DoCommand(0, "/kick bob", CMD_SOURCE_KEYBOARD);
     Packet t;
     ASSERT_TRUE(ExpectType(c, 55, &t));
@@ -254,64 +250,6 @@ TEST_F(DexlinkRequests, CommandLinesOfAProgramMayNotStartProgramsOrNameFiles) {
 }
 
 // ---- External buttons ------------------------------------------------------------
-
-// A screenshot asked by a program: saved under its name from the presented
-// frame and answered with the file name, or refused with its error code.
-TEST_F(DexlinkRequests, AScreenshotIsSavedUnderItsNameOrRefusedWithItsCode) {
-    dlc::Client c;
-    ASSERT_GE(Connect(c), 0);
-    auto request = [](uint8_t reqI, const std::string& name) {
-        std::vector<uint8_t> p(40, 0);
-        p[0] = 40;
-        p[1] = 49;  // DL_SSH
-        p[2] = reqI;
-        std::memcpy(p.data() + 8, name.data(), name.size() < 31 ? name.size() : 31);
-        return p;
-    };
-    auto answer = [&](uint8_t reqI, Packet* out) {
-        return Expect(c, [reqI](const Packet& p) { return p.Type() == 49 && p.ReqI() == reqI; }, out);
-    };
-    // A 3 x 2 frame: left column red, the rest blue.
-    static const uint32_t kPixels[6] = {0xFFFF0000, 0xFF0000FF, 0xFF0000FF, 0xFFFF0000, 0xFF0000FF, 0xFF0000FF};
-    const FrameGrabFunction before = ScreenshotFrameSource;
-    const int type = Options.shotType;
-    Options.shotType = SHOT_TYPE_BMP;
-    ScreenshotFrameSource = [](int* w, int* h, const uint32_t** pixels) {
-        *w = 3;
-        *h = 2;
-        *pixels = kPixels;
-        return true;
-    };
-    Packet a;
-    ASSERT_TRUE(c.SendRaw(request(2, "lap_one")));
-    ASSERT_TRUE(answer(2, &a));
-    EXPECT_EQ(a.Size(), 40);
-    EXPECT_EQ(a.U8(3), 0);
-    EXPECT_EQ(a.Text(8, 32), "lap_one.bmp");
-    const std::vector<uint8_t> file = testutil::ReadBytes("data/shots/lap_one.bmp");
-    ASSERT_EQ(file.size(), size_t(54 + 2 * 12));
-    EXPECT_EQ(file[54 + 12 + 2], 0xFF) << "the top row's left pixel is red";
-    // Refused at once: spare bytes set, a name with a folder, a name that
-    // does not end in its field.
-    std::vector<uint8_t> spare = request(3, "x");
-    spare[5] = 1;
-    std::vector<uint8_t> unended = request(3, "");
-    std::memset(unended.data() + 8, 'a', 32);
-    for (const std::vector<uint8_t>& bad : {spare, request(3, "../up"), unended}) {
-        c.inbox.clear();
-        ASSERT_TRUE(c.SendRaw(bad));
-        ASSERT_TRUE(answer(3, &a));
-        EXPECT_EQ(a.U8(3), 2);
-    }
-    // No frame to save.
-    ScreenshotFrameSource = nullptr;
-    ASSERT_TRUE(c.SendRaw(request(4, "")));
-    ASSERT_TRUE(answer(4, &a));
-    EXPECT_EQ(a.U8(3), 3);
-    EXPECT_EQ(a.Text(8, 32), "");
-    ScreenshotFrameSource = before;
-    Options.shotType = type;
-}
 
 class DexlinkButtons : public dlfix::Server {
 protected:

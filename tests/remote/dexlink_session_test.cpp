@@ -25,7 +25,6 @@
 #include "race/services.h"
 #include "race/session.h"
 #include "shell/buttons.h"
-#include "shell/command_services_standin.h"
 #include "shell/process.h"
 #include "shell/services.h"
 #include "support/session_helpers.h"
@@ -424,21 +423,18 @@ TEST_F(DexlinkSession, AGuestsCommandsAndTextsForTheProgramsCarryItsUcid) {
     ASSERT_GE(Ready(v6, "six", 6), 0);
     HostWithTwoGuests();
     sessionfix::LiveHost(true);
-    // Ana types a host command that the interpreter marks for the programs.
-    CommandServicesStandIn.hostForward = 1;
-    CommandServicesStandIn.hostAnswer = 1;
+    // Ana, no admin, types a host command: the interpreter marks it for the
+    // programs and refuses it.
     PlayControl(1, {MP_TEXT, 12, 0, 0, '/', 'r', 's', 't', 0, 0, 0, 0});
     Packet cmd;
     ASSERT_TRUE(ExpectType(v8, dlc::DLP_COMMAND_TEXT, &cmd));
-    EXPECT_EQ(cmd.bytes, (std::vector<uint8_t>{16, dlc::DLP_COMMAND_TEXT, 0, 0, 4, 0, 1, 0, '/', 'r', 's',
+    EXPECT_EQ(cmd.bytes, (std::vector<uint8_t>{16, dlc::DLP_COMMAND_TEXT, 0, 0, 4, 0, 2, 0, '/', 'r', 's',
                                                't', 0, 0, 0, 0}))
         << "8 + the text with its zero, padded";
     ASSERT_TRUE(ExpectType(v6, dlc::DLP_COMMAND_TEXT, &cmd));
     EXPECT_EQ(cmd.Size(), 72) << "a version 6 program has the whole field";
-    CommandServicesStandIn.hostForward = 0;
-    CommandServicesStandIn.hostAnswer = 0;
     // Bo's "/i" text.
-    DexlinkGuestText(2, "box this lap");
+    DexlinkSendGuestText(9, 0, "box this lap");
     Packet text;
     ASSERT_TRUE(ExpectType(v8, 12 /* DL_GUEST_TEXT */, &text));
     EXPECT_EQ(text.Size(), 8 + 16);

@@ -75,6 +75,20 @@ TEST(Screenshot, NumberedAndNamedFilesUnderTheShotsFolder) {
     EXPECT_NE(firstName, saved) << "an existing shot is never overwritten";
     EXPECT_TRUE(plat::PathExists(("data/shots/" + firstName).c_str()));
 
+    // The numbers go on from "Next Shot ", which the options file keeps,
+    // and start again at 1 after the last.
+    Options.nextShot = 41;
+    ASSERT_EQ(TakeScreenshot(SCREENSHOT_FILE, nullptr, saved), SCREENSHOT_SAVED);
+    EXPECT_STREQ(saved, "vkr_00000041.bmp");
+    EXPECT_EQ(Options.nextShot, 42);
+    Options.nextShot = 99999999;
+    ASSERT_EQ(TakeScreenshot(SCREENSHOT_FILE, nullptr, saved), SCREENSHOT_SAVED);
+    EXPECT_STREQ(saved, "vkr_99999999.bmp");
+    EXPECT_EQ(Options.nextShot, 1);
+    Options.nextShot = 41;  // taken: the next free one
+    ASSERT_EQ(TakeScreenshot(SCREENSHOT_FILE, nullptr, saved), SCREENSHOT_SAVED);
+    EXPECT_STREQ(saved, "vkr_00000042.bmp");
+
     ASSERT_EQ(TakeScreenshot(SCREENSHOT_FILE, "lap_3", saved), SCREENSHOT_SAVED);
     EXPECT_STREQ(saved, "lap_3.bmp");
     EXPECT_EQ(testutil::ReadBytes("data/shots/lap_3.bmp").size(), 54u + 24u);

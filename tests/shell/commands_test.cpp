@@ -86,8 +86,12 @@ protected:
         for (int i = 0; i < ShownMessageCount(); ++i) n += text == ShownMessage(i);
         return n;
     }
-    static std::string PacketText(const std::vector<uint8_t>& p) {
-        return std::string(reinterpret_cast<const char*>(p.data() + 4));
+    // Lines of the message list that are chat (a name before " : ").
+    static int ChatLinesShown() {
+        int n = 0;
+        for (int i = 0; i < MESSAGE_LINES; ++i)
+            n += std::strstr(MessageLines[i].text, " ^7: ^8") != nullptr;
+        return n;
     }
 };
 
@@ -155,7 +159,7 @@ TEST_F(Commands, WordsChangeTheirSettingsOrAnswerWithTheirError) {
         {"/setup a_very_long_name", "Name is too long", nullptr},
         {"/player nobody", "Driver not found", nullptr},
         {"/spr race1", "Command is for entry screen only", nullptr},
-        {"/out", "", [&] { return S.hostLines.empty() && S.sentToAll.empty(); }},
+        {"/out", "", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -164,9 +168,8 @@ TEST_F(Commands, WordsChangeTheirSettingsOrAnswerWithTheirError) {
         EXPECT_STREQ(LastCommandErrorText, c.error);
         if (c.effect) EXPECT_TRUE(c.effect());
     }
-    // Nothing above was an unknown word or a chat line.
-    EXPECT_TRUE(S.hostLines.empty());
-    EXPECT_TRUE(S.sentToAll.empty());
+    // Nothing above was a chat line.
+    EXPECT_EQ(ChatLinesShown(), 0);
 }
 
 TEST_F(Commands, TypedLinesShowTheirErrorsAndAreEchoed) {
@@ -182,49 +185,14 @@ TEST_F(Commands, TypedLinesShowTheirErrorsAndAreEchoed) {
     EXPECT_EQ(ShownMessageCount(), 0);
 }
 
-TEST_F(Commands, ChatLinesBecomePacketsOfTheirLength) {
-    auto& S = CommandServicesStandIn;
-    DoCommand(0, "hello", CMD_SOURCE_KEYBOARD);
-    const std::string long95(95, 'x');
-    DoCommand(0, long95.c_str(), CMD_SOURCE_KEYBOARD);
-    RealTimeMs += 1000;
-    const std::string long120(120, 'y');
-    DoCommand(0, long120.c_str(), CMD_SOURCE_KEYBOARD);
-    ASSERT_EQ(S.sentToAll.size(), 3u);
-    const std::vector<uint8_t> hello = {1, 12, 0, 0, 'h', 'e', 'l', 'l', 'o', 0, 0, 0};
-    EXPECT_EQ(S.sentToAll[0], hello);
-    EXPECT_EQ(S.sentToAll[1].size(), 100u);
-    EXPECT_EQ(S.sentToAll[1][1], 100);
-    EXPECT_EQ(PacketText(S.sentToAll[1]), long95);
-    // A longer line is cut to what a packet holds, terminator included.
-    EXPECT_EQ(S.sentToAll[2].size(), 100u);
-    EXPECT_EQ(PacketText(S.sentToAll[2]), std::string(95, 'y'));
-    EXPECT_EQ(S.recorded.size(), 3u);
-}
-
-TEST_F(Commands, UnknownWordsGoToTheHostInterpreterOrToTheHost) {
-    auto& S = CommandServicesStandIn;
+TEST_F(Commands, UnknownWordsGoToTheHostInterpreter) {
     // Here: the interpreter's refusal (a numbered message) reaches the caller.
-    S.hostAnswer = reinterpret_cast<intptr_t>("Parameter is not valid");
-    S.hostForward = 1;
-    DoCommand(0, "/kick bob", CMD_SOURCE_DEXLINK);
-    EXPECT_EQ(S.hostLines, std::vector<std::string>{"/kick bob"});
+    DoCommand(0, "/laps 1001", CMD_SOURCE_DEXLINK);
     EXPECT_STREQ(LastCommandErrorText, "Parameter is not valid");
-    // Not a host command: the line is chat.
-    S.hostAnswer = 0;
+    // A word of no table is refused; only "/me" is chat (the network tests
+    // read what goes to the guests and to the host).
     DoCommand(0, "/wave", CMD_SOURCE_KEYBOARD);
-    ASSERT_EQ(S.sentToAll.size(), 1u);
-    EXPECT_EQ(PacketText(S.sentToAll[0]), "/wave");
-    // A guest sends the whole line to the host as chat, and "/me" too.
-    LocalIsServer = 0;
-    S.connected = true;
-    DoCommand(0, "/kick bob", CMD_SOURCE_KEYBOARD);
-    RealTimeMs += 600;
-    DoCommand(0, "/me waves", CMD_SOURCE_KEYBOARD);
-    ASSERT_EQ(S.sentToHost.size(), 2u);
-    EXPECT_EQ(PacketText(S.sentToHost[0]), "/kick bob");
-    EXPECT_EQ(PacketText(S.sentToHost[1]), "/me waves");
-    EXPECT_EQ(S.hostLines.size(), 2u);
+    EXPECT_TRUE(Shown("Unknown command"));
 }
 
 // Lines from guests, remote control programs and the master server may not
@@ -284,9 +252,8 @@ TEST_F(Commands, ScriptsSkipCommentsReportLineErrorsAndStopAtALongLine) {
     EXPECT_FALSE(Shown("comment"));
     EXPECT_TRUE(Shown("s : line 4 - Parameter is not valid"));
     EXPECT_TRUE(Shown("fifth"));
-    // The 95-character line ran (an unknown word: chat); the 96 stopped the script.
-    ASSERT_EQ(CommandServicesStandIn.hostLines.size(), 1u);
-    EXPECT_EQ(CommandServicesStandIn.hostLines[0], "/" + std::string(94, 'e'));
+    // The 95-character line ran (a word of no table); the 96 stopped the script.
+    EXPECT_TRUE(Shown("s : line 6 - Unknown command"));
     EXPECT_TRUE(Shown("s : line 7 is too long"));
     EXPECT_FALSE(Shown("never"));
     EXPECT_EQ(ScriptDepth, 0);
@@ -322,21 +289,12 @@ TEST_F(Commands, ThirteenNestedScriptsStopAtTwelve) {
 }
 
 TEST_F(Commands, GuestChatFloodLimitAtItsEdge) {
-    auto& S = CommandServicesStandIn;
-    LocalIsServer = 0;
-    S.connected = true;
-    DoCommand(0, "one", CMD_SOURCE_KEYBOARD);
-    RealTimeMs += 500;
-    DoCommand(0, "two", CMD_SOURCE_KEYBOARD);
-    RealTimeMs += 1;
-    DoCommand(0, "three", CMD_SOURCE_KEYBOARD);
-    ASSERT_EQ(S.sentToHost.size(), 2u);
-    EXPECT_EQ(PacketText(S.sentToHost[1]), "three");
-    // Where this side decides there is no limit.
+    // Where this side decides there is no limit: both lines are shown.
     LocalIsServer = 1;
     DoCommand(0, "four", CMD_SOURCE_KEYBOARD);
     DoCommand(0, "five", CMD_SOURCE_KEYBOARD);
-    EXPECT_EQ(S.sentToAll.size(), 2u);
+    EXPECT_TRUE(Shown("four"));
+    EXPECT_TRUE(Shown("five"));
     // Function-key lines: chat and chat words are limited, commands are not.
     RealTimeMs += 1000;
     EXPECT_TRUE(IsCommandLine("/w bob hi", 0));
@@ -542,8 +500,13 @@ TEST_F(Commands, RaceWordsCheckTheDriverAndTheCar) {
     EXPECT_TRUE(Shown("You can't use a siren"));
     LocalIsServer = 1;
     EXPECT_EQ(Run("/leave"), "Command is for multiplayer guests");
+    ClearOutgoingBundle();
     EXPECT_EQ(Run("/spec"), "");
-    EXPECT_EQ(S.specName, "Me");
+    ASSERT_EQ(BundleMessageCount(), 1);
+    int length = 0;
+    const uint8_t* spec = BundleMessage(0, &length);
+    ASSERT_EQ(length, 4);
+    EXPECT_EQ(spec[2], me->desc.playerId) << "the local driver moves to the spectators";
     // A guest leaves with its own drivers and cars.
     LocalIsServer = 0;
     EXPECT_EQ(Run("/leave"), "");

@@ -58,8 +58,8 @@ public:
         return inner_.CreateObject(kind, width, height, format, levels, bytes);
     }
     void ReleaseObject(uint32_t id) override { inner_.ReleaseObject(id); }
-    void UpdateObject(uint32_t id, int level, const void* data, uint32_t bytes) override {
-        inner_.UpdateObject(id, level, data, bytes);
+    bool UpdateObject(uint32_t id, int level, const void* data, uint32_t bytes) override {
+        return inner_.UpdateObject(id, level, data, bytes);
     }
     void SetRenderState(int state, uint32_t value) override { inner_.SetRenderState(state, value); }
     void SetSamplerState(int stage, int state, uint32_t value) override { inner_.SetSamplerState(stage, state, value); }

@@ -1,0 +1,87 @@
+// Stand-in, replaced section by section by the master-server client and
+// the host's registration, the host list and the join screen, the game
+// setup screen, the confirmation help screen and the skin downloads'
+// worker; see net/hosting_standin.h.
+#include "net/hosting_standin.h"
+
+#include <cstring>
+
+#include "base/colour.h"
+#include "base/services.h"
+#include "base/text.h"
+
+HostingCallRecord HostingCalls;
+
+void ResetHostingCalls() { HostingCalls = HostingCallRecord{}; }
+
+namespace {
+const Colour& ErrorColour() { return InterfacePalette[PAL_ERROR]; }
+}  // namespace
+
+// ---- Master server ----
+bool MasterLinkUp() { return HostingCalls.masterLinkUp; }
+bool RegistrationThreadRunning() { return HostingCalls.registrationRunning; }
+bool StartHostRegistration() {
+    ++HostingCalls.registrations;
+    return !HostingCalls.threadRefused;
+}
+int HostRegistrationOutcome() {
+    // Without a master server client nothing can be reached.
+    return HostingCalls.registrationOutcome ? HostingCalls.registrationOutcome : -1;
+}
+void CloseMasterLink() {
+    ++HostingCalls.linkCloses;
+    HostingCalls.masterLinkUp = false;
+}
+void SetMasterLinkClosedByUser(bool closed) { HostingCalls.linkClosedByUser = closed; }
+void ShowMasterError(ScreenProcess*) {
+    ++HostingCalls.masterErrorsShown;
+    Msg("Could not connect to master server", ErrorColour());
+}
+void ShowRegistrationError(ScreenProcess*) {
+    ++HostingCalls.registrationErrorsShown;
+    Msg("The master server refused the host", ErrorColour());
+}
+
+// ---- Host list and joining ----
+ScreenProcess* OpenHostList(ScreenProcess*) {
+    ++HostingCalls.hostListsOpened;
+    return nullptr;
+}
+void ClearHostList() { ++HostingCalls.hostListsCleared; }
+bool TakeLinkJoin() {
+    const bool waiting = HostingCalls.linkJoinWaiting;
+    HostingCalls.linkJoinWaiting = false;
+    return waiting;
+}
+
+// ---- The game setup screen ----
+ScreenProcess* CreateSetupScreen(ScreenProcess*) {
+    ++HostingCalls.setupScreensOpened;
+    return nullptr;
+}
+
+ScreenProcess* OpenTrackSelect(ScreenProcess*, int) {
+    ++HostingCalls.trackSelectsOpened;
+    return nullptr;
+}
+
+// ---- The confirmation help screen ----
+ScreenProcess* OpenConfirmHelp(ScreenProcess*, const char*, const char* topic) {
+    ++HostingCalls.confirmsOpened;
+    SafeCopy(HostingCalls.lastConfirmTopic, topic ? topic : "", sizeof HostingCalls.lastConfirmTopic);
+    return nullptr;
+}
+bool ConfirmHelpAccepted() { return HostingCalls.confirmAccepted; }
+
+// ---- Skin downloads ----
+bool SkinDownloadRunning() { return HostingCalls.downloadRunning; }
+bool SkinDownloadConnectFailed() { return HostingCalls.downloadConnectFailed; }
+void StartNextSkinDownload() { ++HostingCalls.downloadsStarted; }
+const char* TakeSkinDownloadResult() {
+    static char shown[64];
+    if (!HostingCalls.downloadResult[0]) return nullptr;
+    SafeCopy(shown, HostingCalls.downloadResult, sizeof shown);
+    HostingCalls.downloadResult[0] = 0;
+    return shown;
+}

@@ -1,0 +1,88 @@
+#pragma once
+// Stand-in, replaced by the modules the multiplayer screens open or ask
+// that are not built yet, each deleting its section: the master-server
+// client and the host's registration (net/: its link, the registration
+// thread, their error texts), the host list and the hand-over of a join
+// link from a second start (net/), the game setup screen, the track
+// selection and the confirmation help screen (screens/,
+// shell/), and the skin downloads' worker (net/). Each call is recorded in
+// HostingCalls and the answers come from it, so that tests can set them.
+#include <cstdint>
+
+struct ScreenProcess;
+
+struct HostingCallRecord {
+    // Master server: whether its link is up, a registration thread runs,
+    // what the registration attempt came to (0 running, 1 done, -1 the
+    // connect failed, -2 the registration was refused), whether a thread
+    // could be made, and the user's "closed by me" mark.
+    bool masterLinkUp;
+    bool registrationRunning;
+    int32_t registrationOutcome;
+    bool threadRefused;
+    bool linkClosedByUser;
+    int32_t registrations;
+    int32_t linkCloses;
+    int32_t masterErrorsShown;
+    int32_t registrationErrorsShown;
+    // Host list: opened, cleared.
+    int32_t hostListsOpened;
+    int32_t hostListsCleared;
+    // A join handed over from a second start (a link): waiting.
+    bool linkJoinWaiting;
+    // The game setup screen and the track selection.
+    int32_t setupScreensOpened;
+    int32_t trackSelectsOpened;
+    // The confirmation help screen: opened with its topic, and its answer.
+    int32_t confirmsOpened;
+    char lastConfirmTopic[16];
+    bool confirmAccepted;
+    // Skin downloads: a download runs, one failed to get connected, the
+    // next was started, a result text waiting.
+    bool downloadRunning;
+    bool downloadConnectFailed;
+    int32_t downloadsStarted;
+    char downloadResult[64];
+};
+extern HostingCallRecord HostingCalls;
+void ResetHostingCalls();
+
+// ---- Master server: the host's registration ----------------------------------
+bool MasterLinkUp();
+bool RegistrationThreadRunning();
+// Starts the registration thread; false when none could be made.
+bool StartHostRegistration();
+// The attempt's outcome: 0 still running, 1 registered, -1 the master server
+// could not be reached, -2 it refused the registration.
+int HostRegistrationOutcome();
+void CloseMasterLink();
+void SetMasterLinkClosedByUser(bool closed);
+// The texts of a connect failure and of a refused registration, shown over
+// the screen (none: as a message).
+void ShowMasterError(ScreenProcess* screen);
+void ShowRegistrationError(ScreenProcess* screen);
+
+// ---- Host list and joining ----------------------------------------------------
+ScreenProcess* OpenHostList(ScreenProcess* parent);
+void ClearHostList();
+// A join handed over by a second start, taken once.
+bool TakeLinkJoin();
+
+// ---- The game setup screen and the track selection ----------------------------------
+ScreenProcess* CreateSetupScreen(ScreenProcess* parent);
+// throughSession 0: the choice is the selected track.
+ScreenProcess* OpenTrackSelect(ScreenProcess* parent, int throughSession);
+
+// ---- The help screen that asks for confirmation ----------------------------------
+ScreenProcess* OpenConfirmHelp(ScreenProcess* parent, const char* title, const char* topic);
+// Whether the last one was left with its accept button.
+bool ConfirmHelpAccepted();
+
+// ---- Skin downloads ------------------------------------------------------------------
+bool SkinDownloadRunning();
+// The last download could not get connected (no name, socket, connect or
+// event selection).
+bool SkinDownloadConnectFailed();
+void StartNextSkinDownload();
+// A result text of a download (shown once), else null.
+const char* TakeSkinDownloadResult();
