@@ -13,14 +13,6 @@ FixVec FixZeroVec;
 FixMat FixIdentityMat;
 FixTransform FixIdentityTransform;
 
-int32_t RoundToInt32(float f) {
-    if (std::isnan(f)) return 0;
-    float r = std::nearbyint(f);
-    if (r >= 2147483648.0f) return INT32_MAX;
-    if (r < -2147483648.0f) return INT32_MIN;
-    return static_cast<int32_t>(r);
-}
-
 // A value times 65536, rounded to single precision, then to the nearest
 // integer: the rounding of every table entry.
 static int32_t TableEntry(long double value) { return RoundToInt32(static_cast<float>(value * 65536.0L)); }

@@ -14,6 +14,12 @@
 // output may also be one of the inputs.
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#else
+#include <cmath>
+#endif
+
 #include "base/types.h"
 
 // round(sin(i x 2 pi / 65536) x 65536) and the same of cos, for a 16-bit
@@ -52,8 +58,21 @@ int32_t IntLength2D(int32_t x, int32_t y);
 int32_t IntLength3D(int32_t x, int32_t y, int32_t z);
 
 // A float rounded to the nearest integer, ties to even; values beyond the
-// 32-bit range give its nearest end, NaN gives 0.
-int32_t RoundToInt32(float f);
+// 32-bit range give its nearest end, NaN gives 0. Inline and without a
+// library call: the physics rounds positions and matrices this way many
+// times a step. Floats at and beyond +-2^31 are whole numbers, so the range
+// test on f is the same as on its rounded value; the conversion rounds by the
+// current mode (to nearest, as the program keeps it), as nearbyint does.
+inline int32_t RoundToInt32(float f) {
+    if (f != f) return 0;
+    if (f >= 2147483648.0f) return INT32_MAX;
+    if (f < -2147483648.0f) return INT32_MIN;
+#if defined(__SSE2__)
+    return _mm_cvtss_si32(_mm_set_ss(f));
+#else
+    return static_cast<int32_t>(std::nearbyint(f));
+#endif
+}
 
 // The product rule for one, two and three products.
 inline int32_t FixProduct(int32_t a, int32_t b) {

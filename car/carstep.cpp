@@ -226,56 +226,64 @@ void Car::UpdateWheels(float h, int simplifiedPass, float gravity) {
 
     float driveSum = 0.0f;
     const float parallel = setup ? setup->parallelSteer * 0.01f : 0.0f;
-    for (int i = 0; i < wheelCount; ++i) {
-        CarWheel& w = wheels[i];
-        const CarAxle& ax = axles[w.axleIndex & 1];
-        if (w.suspensionType != SUSPENSION_RIGID && !simplifiedPass) {
-            w.compression += h * w.compressionVelocity;
-            if (w.compression < 0.0f) {
-                w.compression = 0.0f;
-                w.compressionVelocity = 0.0f;
-            } else if (w.compression > w.maxCompression) {
-                w.compression = w.maxCompression;
-                w.compressionVelocity = 0.0f;
+    // What every wheel's step takes alike; each wheel adds its hub and brake.
+    WheelStepInput in;
+    in.orientation = orientation;
+    in.dt = h;
+    in.invDt = 1.0f / h;
+    in.gravity = gravity;
+    in.mode = simplifiedPass ? WHEEL_STEP_COARSE : WHEEL_STEP_FULL;
+    in.remote = remote != 0;
+    in.resimulating = SteppingRemoteCar != 0;
+    in.car = this;
+    // The wheels step together (CarWheel::StepAll), a group at a time: what
+    // comes before a wheel's step reads nothing another wheel's step writes,
+    // and what comes after reads only the wheel's own spin.
+    constexpr int kGroup = CarWheel::kStepTogether;
+    CarWheel* group[kGroup];
+    const CarAxle* groupAxles[kGroup];
+    WheelStepInput inputs[kGroup];
+    Vec3f loads[kGroup];
+    for (int first = 0; first < wheelCount; first += kGroup) {
+        const int n = std::min(kGroup, wheelCount - first);
+        for (int g = 0; g < n; ++g) {
+            const int i = first + g;
+            CarWheel& w = wheels[i];
+            const CarAxle& ax = axles[w.axleIndex & 1];
+            if (w.suspensionType != SUSPENSION_RIGID && !simplifiedPass) CarWheel::AdvanceCompression(&w, &ax, h);
+            if (w.axleIndex == 0) {
+                w.steerAngle = 0.0f;
+            } else if (w.side == 0.0f) {
+                w.steerAngle = steer[0];
+            } else {
+                const float lateral = w.hubPosition.x;
+                float a = 0.0f;
+                if (turnDirection == 1)
+                    a = std::atan(wheelbase / (turnRadius + lateral));
+                else if (turnDirection == 2)
+                    a = -std::atan(wheelbase / (turnRadius - lateral));
+                w.steerAngle = (1.0f - parallel) * a + parallel * steer[0];
             }
-            CarWheel::UpdateGeometry(&w, &ax);
-        }
-        if (w.axleIndex == 0) {
-            w.steerAngle = 0.0f;
-        } else if (w.side == 0.0f) {
-            w.steerAngle = steer[0];
-        } else {
-            const float lateral = w.hubPosition.x;
-            float a = 0.0f;
-            if (turnDirection == 1)
-                a = std::atan(wheelbase / (turnRadius + lateral));
-            else if (turnDirection == 2)
-                a = -std::atan(wheelbase / (turnRadius - lateral));
-            w.steerAngle = (1.0f - parallel) * a + parallel * steer[0];
-        }
-        w.steerAngle += w.toeOffset * w.side;
+            w.steerAngle += w.toeOffset * w.side;
 
-        float b = brake * w.brakeTorque + 0.1f;
-        if (i < 4) b += wheelBrakeAdd[i] * w.brakeTorque * 0.01f;
-        if (i < 4 && absRelease[i]) b = (100 - absRelease[i]) * brake * w.brakeTorque * 0.01f + 0.1f;
-        if (w.axleIndex == 0 && setup) b += handbrake * setup->maxBrakeTorque;
+            float b = brake * w.brakeTorque + 0.1f;
+            if (i < 4) b += wheelBrakeAdd[i] * w.brakeTorque * 0.01f;
+            if (i < 4 && absRelease[i]) b = (100 - absRelease[i]) * brake * w.brakeTorque * 0.01f + 0.1f;
+            if (w.axleIndex == 0 && setup) b += handbrake * setup->maxBrakeTorque;
 
-        const Vec3f hub = Add(Mul(orientation, w.hubPosition), originOffset);
-        Vec3f load{0.0f, 0.0f, 0.0f};
-        if (carFlags & 0x2000) load = Scale(aero[w.axleIndex & 1].verticalPart, 0.5f);
-        WheelStepInput in;
-        in.orientation = orientation;
-        in.hubPoint = hub;
-        in.brakeTorque = b;
-        in.dt = h;
-        in.invDt = 1.0f / h;
-        in.gravity = gravity;
-        in.mode = simplifiedPass ? WHEEL_STEP_COARSE : WHEEL_STEP_FULL;
-        in.remote = remote != 0;
-        in.resimulating = SteppingRemoteCar != 0;
-        in.car = this;
-        CarWheel::Step(&w, &ax, in, &load, simplifiedPass ? nullptr : &steeringTorque);
-        if (w.driven) driveSum += (w.axleIndex ? driveSplit[2] : driveSplit[1]) * w.angleStep;
+            loads[g] = Vec3f{0.0f, 0.0f, 0.0f};
+            if (carFlags & 0x2000) loads[g] = Scale(aero[w.axleIndex & 1].verticalPart, 0.5f);
+            inputs[g] = in;
+            inputs[g].hubPoint = Add(Mul(orientation, w.hubPosition), originOffset);
+            inputs[g].brakeTorque = b;
+            group[g] = &w;
+            groupAxles[g] = &ax;
+        }
+        CarWheel::StepAll(n, group, groupAxles, inputs, loads, simplifiedPass ? nullptr : &steeringTorque);
+        for (int g = 0; g < n; ++g) {
+            const CarWheel& w = *group[g];
+            if (w.driven) driveSum += (w.axleIndex ? driveSplit[2] : driveSplit[1]) * w.angleStep;
+        }
     }
     steeringTorqueMean += steeringTorque;
 

@@ -1,6 +1,11 @@
 #include "car/wheel.h"
 
+#include <cstddef>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 #include "base/datafile.h"
 #include "car/services.h"
@@ -117,6 +122,107 @@ void AxisFromCentre(CarWheel* w, float k, float tNumerator, const LowerArmPose& 
     }
     w->suspensionAxis = Vec3f{x * outer, 0.0f, z * outer};
 }
+
+#if defined(__SSE2__)
+// The thermal step of four segments side by side, one segment in each lane
+// of the processor's four-float registers: each lane works out exactly what
+// the one-segment loop of CarWheel::UpdateTemperatures works out (the same
+// operations in the same order, each rounded as a single float), and the
+// sums over the segments (the air's heat, the means) are then added one
+// segment after another, in the loop's order.
+struct ThermalConstants {
+    float Ta, ht, ha, hs, hc, hca, rho, surfaceCap, carcassCap;
+};
+
+// SafeDiv in each lane: a / b, or 0 where b is 0.
+inline __m128 SafeDiv4(__m128 a, __m128 b) {
+    return _mm_and_ps(_mm_cmpneq_ps(b, _mm_setzero_ps()), _mm_div_ps(a, b));
+}
+
+// A segment's twelve floats in their order, each a register across the four
+// segments (fields 0-8 the strips' depth, tread and surface heat, 9 and 10
+// the carcass zones, 11 the dirt).
+static_assert(sizeof(TyreSegment) == 12 * sizeof(float) && offsetof(TyreSegment, strips) == 0 &&
+              offsetof(TyreSegment, carcassHeat) == 9 * sizeof(float) &&
+              offsetof(TyreSegment, dirt) == 11 * sizeof(float) && sizeof(TyreStrip) == 3 * sizeof(float));
+struct FourSegments {
+    __m128 field[12];
+};
+inline FourSegments LoadFour(const TyreSegment* seg) {
+    FourSegments f;
+    const float* p = reinterpret_cast<const float*>(seg);
+    for (int b = 0; b < 3; ++b) {
+        __m128 r0 = _mm_loadu_ps(p + 0 * 12 + 4 * b), r1 = _mm_loadu_ps(p + 1 * 12 + 4 * b);
+        __m128 r2 = _mm_loadu_ps(p + 2 * 12 + 4 * b), r3 = _mm_loadu_ps(p + 3 * 12 + 4 * b);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        f.field[4 * b + 0] = r0;
+        f.field[4 * b + 1] = r1;
+        f.field[4 * b + 2] = r2;
+        f.field[4 * b + 3] = r3;
+    }
+    return f;
+}
+inline void StoreFour(TyreSegment* seg, const FourSegments& f) {
+    float* p = reinterpret_cast<float*>(seg);
+    for (int b = 0; b < 3; ++b) {
+        __m128 r0 = f.field[4 * b + 0], r1 = f.field[4 * b + 1], r2 = f.field[4 * b + 2], r3 = f.field[4 * b + 3];
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        _mm_storeu_ps(p + 0 * 12 + 4 * b, r0);
+        _mm_storeu_ps(p + 1 * 12 + 4 * b, r1);
+        _mm_storeu_ps(p + 2 * 12 + 4 * b, r2);
+        _mm_storeu_ps(p + 3 * 12 + 4 * b, r3);
+    }
+}
+
+void ThermalStepOfFour(TyreSegment* seg, const ThermalConstants& c, float* airHeat, float treadSum[TYRE_STRIPS],
+                       float depthSum[TYRE_STRIPS], float carcassSum[2], float* dirtSum) {
+    const __m128 Ta = _mm_set1_ps(c.Ta), ht = _mm_set1_ps(c.ht), ha = _mm_set1_ps(c.ha);
+    const __m128 hs = _mm_set1_ps(c.hs), hc = _mm_set1_ps(c.hc), hca = _mm_set1_ps(c.hca);
+    const __m128 rho = _mm_set1_ps(c.rho), rubber = _mm_set1_ps(kRubber);
+    const __m128 surfaceCap = _mm_set1_ps(c.surfaceCap), carcassCap = _mm_set1_ps(c.carcassCap);
+    const __m128 ambient = _mm_set1_ps(TYRE_AMBIENT_K);
+    FourSegments f = LoadFour(seg);
+    alignas(16) float toAir[5][4];  // per segment: f2 of the three strips, f3 of the two zones
+    alignas(16) float tread[TYRE_STRIPS][4], depth[TYRE_STRIPS][4], carcass[2][4], dirt[4];
+    for (int j = 0; j < TYRE_STRIPS; ++j) {
+        const __m128 d = f.field[3 * j];
+        __m128& th = f.field[3 * j + 1];
+        __m128& sh = f.field[3 * j + 2];
+        const __m128 capacity = _mm_mul_ps(_mm_mul_ps(d, rho), rubber);  // TreadCapacity
+        const __m128 Tt = SafeDiv4(th, capacity);
+        const __m128 Ts = SafeDiv4(sh, surfaceCap);
+        const __m128 f1 = _mm_mul_ps(_mm_sub_ps(Ts, Tt), ht);
+        const __m128 f2 = _mm_mul_ps(_mm_sub_ps(Tt, Ta), ha);
+        sh = _mm_add_ps(sh, _mm_sub_ps(_mm_mul_ps(_mm_sub_ps(ambient, Ts), hs), f1));
+        th = _mm_add_ps(th, _mm_sub_ps(f1, f2));
+        _mm_store_ps(toAir[j], f2);
+        _mm_store_ps(tread[j], SafeDiv4(th, capacity));
+        _mm_store_ps(depth[j], d);
+    }
+    for (int z = 0; z < 2; ++z) {
+        __m128& ch = f.field[9 + z];
+        const __m128 Tc = SafeDiv4(ch, carcassCap);
+        const __m128 f3 = _mm_mul_ps(_mm_sub_ps(Tc, Ta), hca);
+        ch = _mm_add_ps(ch, _mm_sub_ps(_mm_mul_ps(_mm_sub_ps(ambient, Tc), hc), f3));
+        _mm_store_ps(toAir[TYRE_STRIPS + z], f3);
+        _mm_store_ps(carcass[z], SafeDiv4(ch, carcassCap));
+    }
+    _mm_store_ps(dirt, f.field[11]);
+    StoreFour(seg, f);
+    for (int k = 0; k < 4; ++k) {
+        for (int j = 0; j < TYRE_STRIPS; ++j) *airHeat += toAir[j][k];
+        for (int z = 0; z < 2; ++z) {
+            *airHeat += toAir[TYRE_STRIPS + z][k];
+            carcassSum[z] += carcass[z][k];
+        }
+        *dirtSum += dirt[k];
+        for (int j = 0; j < TYRE_STRIPS; ++j) {
+            treadSum[j] += tread[j][k];
+            depthSum[j] += depth[j][k];
+        }
+    }
+}
+#endif
 
 }  // namespace
 
@@ -401,6 +507,18 @@ void CarWheel::UpdateGeometry(CarWheel* w, const CarAxle* axle) {
     }
 }
 
+void CarWheel::AdvanceCompression(CarWheel* w, const CarAxle* axle, float h) {
+    w->compression += h * w->compressionVelocity;
+    if (w->compression < 0.0f) {
+        w->compression = 0.0f;
+        w->compressionVelocity = 0.0f;
+    } else if (w->compression > w->maxCompression) {
+        w->compression = w->maxCompression;
+        w->compressionVelocity = 0.0f;
+    }
+    UpdateGeometry(w, axle);
+}
+
 // ---- Thermal step ----
 
 void CarWheel::UpdateTemperatures(CarWheel* w, const CarAxle* axle, float dt, float cooling,
@@ -424,7 +542,13 @@ void CarWheel::UpdateTemperatures(CarWheel* w, const CarAxle* axle, float dt, fl
     float carcassSum[2] = {0.0f, 0.0f};
     float dirtSum = 0.0f;
     int count = oneSegment ? 1 : TYRE_SEGMENTS;
-    for (int i = 0; i < count; ++i) {
+    int i = 0;
+#if defined(__SSE2__)
+    const ThermalConstants tc{Ta, ht, ha, hs, hc, hca, rho, surfaceCap, carcassCap};
+    for (; i + 4 <= count; i += 4)
+        ThermalStepOfFour(&w->segments[i], tc, &w->airHeat, treadSum, depthSum, carcassSum, &dirtSum);
+#endif
+    for (; i < count; ++i) {
         TyreSegment& seg = w->segments[i];
         for (int j = 0; j < TYRE_STRIPS; ++j) {
             TyreStrip& s = seg.strips[j];

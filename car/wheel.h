@@ -255,6 +255,9 @@ struct CarWheel {
     static void GetAxisMatrix(const CarWheel* wheel, Mat3f* spin, Mat3f* steer);
     // Places the hub for the current compression.
     static void UpdateGeometry(CarWheel* wheel, const CarAxle* axle);
+    // Moves the suspension by its compression speed over h, within its
+    // travel (stopping at either end), and places the hub.
+    static void AdvanceCompression(CarWheel* wheel, const CarAxle* axle, float h);
     // The thermal step of one 10 ms car step; cooling = sqrt(air speed + 1).
     static void UpdateTemperatures(CarWheel* wheel, const CarAxle* axle, float dt, float cooling,
                                    bool oneSegment);
@@ -268,6 +271,13 @@ struct CarWheel {
     // put back to a fresh wheel's values.
     static void Step(CarWheel* wheel, const CarAxle* axle, const WheelStepInput& input, Vec3f* forceSum,
                      float* steeringTorque);
+    // The same sub-step of a car's wheels, the same bytes as Step on each in
+    // the list's order (their pushes on touched bodies too), with the
+    // wheels' stages taken in turns so that the processor works on several
+    // wheels at once. More than kStepTogether wheels step one by one.
+    static constexpr int kStepTogether = 8;
+    static void StepAll(int count, CarWheel* const* wheels, const CarAxle* const* axles,
+                        const WheelStepInput* inputs, Vec3f* forceSums, float* steeringTorque);
 };
 
 // Specific heat of rubber times its density, per cubic metre and kelvin.

@@ -4,14 +4,20 @@
 // soft-ground drag, the steering torque and the wheel's spin.
 //
 // This is the innermost loop of the simulation (every wheel, twenty times a
-// step): it allocates nothing and calls no library function. CarWheel::Step
-// runs the stages below in their order; each stage reads what the earlier
-// ones left in the step's working record (StepWork) and in the wheel. The
+// step): it allocates nothing and calls no library function. CarWheel::StepAll
+// runs the stages below in their order, each stage over a car's wheels in
+// turn; each stage reads what the earlier ones left in the wheel's working
+// record (StepWork) and in the wheel. The
 // order of every floating-point operation is part of the result (the
 // determinism tests pin it): keep each expression as it is when moving code.
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/assert.h"
 #include "car/services.h"
@@ -188,11 +194,24 @@ struct StepWork {
     float groundSpeed;
     float forceMagnitude, slipDistance;
     float longDefl, latDefl;
+    // The pushes on touched bodies, made at the step's end in the order the
+    // stages asked for them (the ground's, then the wall's).
+    struct Push {
+        PhysicsObject* body;
+        Vec3f j;
+        FixVec at;
+    };
+    Push pushes[2];
+    int pushCount;
+    // Set by the ground contact: the tyre has a contact width.
+    bool touching;
 };
 
-// Pushes a touched body by the force f acting at the probe's end point.
-void PushTouchedBody(PhysicsObject* car, PhysicsObject* body, const RayHit& probe, const Vec3f& f, float dt) {
-    PushBody(car, body, Scale(f, dt), probe.end, BODY_PUSH_WHEEL);
+// Pushes a touched body by the force f acting at the probe's end point, once
+// the step is over (see StepWork::pushes).
+void PushTouchedBody(StepWork& s, PhysicsObject* body, const RayHit& probe, const Vec3f& f, float dt) {
+    VKR_ASSERT(s.pushCount < 2);
+    s.pushes[s.pushCount++] = StepWork::Push{body, Scale(f, dt), probe.end};
 }
 
 // Bends an arm by damage rate x its length x y x its share of the blow x dt,
@@ -276,33 +295,76 @@ void RepairState(CarWheel* w, const CarAxle* axle, const Vec3f& h) {
     }
 }
 
-// One sum over the state that the step changes: finite exactly when every
-// term is (a sum that overflows only costs the field-by-field check).
-// The order of the terms does not matter (a sum that overflows only costs the
-// repair, which leaves finite values as they are): four partial sums keep the
-// chain of dependent additions short.
-float StateSum(const CarWheel* w, const TyreSegment& seg) {
-    float a = w->spinSpeed + w->angleStep + w->rotationAngle + w->compression + w->compressionVelocity +
-              w->driveTorque + w->pressure;
-    float b = w->tyreLoad + w->normalForce + w->gripFactor + w->frictionCoefficient + w->skidValue +
-              w->tyreDeflection + w->longitudinalDeflection;
-    float c = w->lateralDeflection + w->previousSideDepth + w->toeOffset + w->travelOffset +
-              w->lowerArmShortening + w->upperArmShortening + w->airHeat;
-    float d = w->rimHeat + w->peakSlip + w->loosePeakSlip + w->combinedSlip + w->camberSine + w->contactLength;
-    a += (w->bodyForce.x + w->bodyForce.y + w->bodyForce.z) +
-         (w->rollingDirection.x + w->rollingDirection.y + w->rollingDirection.z);
-    b += (w->deflectionVector.x + w->deflectionVector.y + w->deflectionVector.z) +
-         (w->contactPoint.x + w->contactPoint.y + w->contactPoint.z);
-    c += (w->previousHubPoint.x + w->previousHubPoint.y + w->previousHubPoint.z) +
-         (w->dragAnchor.x + w->dragAnchor.y + w->dragAnchor.z);
-    d += (w->sideAnchor.x + w->sideAnchor.y + w->sideAnchor.z) +
-         (w->hubPosition.x + w->hubPosition.y + w->hubPosition.z);
-    a += seg.strips[0].depth + seg.strips[0].treadHeat + seg.strips[0].surfaceHeat;
-    b += seg.strips[1].depth + seg.strips[1].treadHeat + seg.strips[1].surfaceHeat;
-    c += seg.strips[2].depth + seg.strips[2].treadHeat + seg.strips[2].surfaceHeat;
-    d += seg.carcassHeat[0] + seg.carcassHeat[1] + seg.dirt;
-    a += w->stripLoads[0] + w->stripLoads[1] + w->stripLoads[2];
-    return (a + b) + (c + d);
+// Whether a value of the state that the step changes stopped being a number
+// (a NaN or an infinity): the exponent bits of each value tested, so the
+// answer is exact, without the overflow of a sum. The values from the peak
+// slip to the grip factor lie in a row in CarWheel (four fields of the row
+// that the step leaves alone are masked out) and are tested four at a time.
+constexpr uint32_t kExponentBits = 0x7f800000u;
+constexpr uint32_t kExponentCarry = 0x00800000u;  // carries into bit 31 only from all-ones exponents
+
+// Bit 31 set when v is not finite.
+inline uint32_t NonFiniteBit(float v) { return (std::bit_cast<uint32_t>(v) & kExponentBits) + kExponentCarry; }
+
+constexpr size_t kStateRowFloats = 40;
+constexpr size_t kStateRowStart = offsetof(CarWheel, peakSlip);
+static_assert(offsetof(CarWheel, spareForce) + sizeof(float) - kStateRowStart == kStateRowFloats * sizeof(float),
+              "the row of state values from peakSlip to spareForce is 40 floats");
+// The row's floats the step neither writes nor tests (0) and those it tests (1).
+constexpr bool RowSkips(size_t offset) {
+    return offset == offsetof(CarWheel, peakSlipSpare) || offset == offsetof(CarWheel, preloadForce) ||
+           offset == offsetof(CarWheel, contactWidth) || offset == offsetof(CarWheel, spareForce);
+}
+struct StateRowMask {
+    uint32_t lane[kStateRowFloats];
+};
+constexpr StateRowMask MakeStateRowMask() {
+    StateRowMask m{};
+    for (size_t i = 0; i < kStateRowFloats; ++i)
+        m.lane[i] = RowSkips(kStateRowStart + i * sizeof(float)) ? 0u : 0xffffffffu;
+    return m;
+}
+alignas(16) constexpr StateRowMask kStateRowMask = MakeStateRowMask();
+static_assert(kStateRowMask.lane[2] == 0 && kStateRowMask.lane[8] == 0 && kStateRowMask.lane[31] == 0 &&
+              kStateRowMask.lane[39] == 0 && kStateRowMask.lane[0] != 0);
+
+bool StateIsFinite(const CarWheel* w, const TyreSegment& seg) {
+    uint32_t bad = NonFiniteBit(w->rotationAngle) | NonFiniteBit(w->toeOffset) | NonFiniteBit(w->tyreLoad) | NonFiniteBit(w->rimHeat) |
+                   NonFiniteBit(w->airHeat) | NonFiniteBit(w->travelOffset) | NonFiniteBit(w->upperArmShortening) |
+                   NonFiniteBit(w->lowerArmShortening) | NonFiniteBit(w->hubPosition.x) |
+                   NonFiniteBit(w->hubPosition.y) | NonFiniteBit(w->hubPosition.z) |
+                   NonFiniteBit(w->sideAnchor.x) | NonFiniteBit(w->sideAnchor.y) | NonFiniteBit(w->sideAnchor.z) |
+                   NonFiniteBit(w->previousSideDepth) | NonFiniteBit(w->stripLoads[0]) |
+                   NonFiniteBit(w->stripLoads[1]) | NonFiniteBit(w->stripLoads[2]);
+    const char* row = reinterpret_cast<const char*>(w) + kStateRowStart;
+    const char* segBytes = reinterpret_cast<const char*>(&seg);
+#if defined(__SSE2__)
+    const __m128i e = _mm_set1_epi32(int(kExponentBits));
+    const __m128i carry = _mm_set1_epi32(int(kExponentCarry));
+    __m128i acc = _mm_setzero_si128();
+    for (size_t i = 0; i < kStateRowFloats; i += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i * sizeof(float)));
+        const __m128i m = _mm_load_si128(reinterpret_cast<const __m128i*>(&kStateRowMask.lane[i]));
+        acc = _mm_or_si128(acc, _mm_and_si128(_mm_add_epi32(_mm_and_si128(v, e), carry), m));
+    }
+    for (size_t i = 0; i < sizeof(TyreSegment); i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(segBytes + i));
+        acc = _mm_or_si128(acc, _mm_add_epi32(_mm_and_si128(v, e), carry));
+    }
+    if (_mm_movemask_ps(_mm_castsi128_ps(acc)) != 0) return false;
+#else
+    for (size_t i = 0; i < kStateRowFloats; ++i) {
+        float v;
+        std::memcpy(&v, row + i * sizeof(float), sizeof v);
+        bad |= NonFiniteBit(v) & kStateRowMask.lane[i];
+    }
+    for (size_t i = 0; i < sizeof(TyreSegment); i += sizeof(float)) {
+        float v;
+        std::memcpy(&v, segBytes + i, sizeof v);
+        bad |= NonFiniteBit(v);
+    }
+#endif
+    return (bad & 0x80000000u) == 0;
 }
 
 // ---- The stages, in the order of the step ------------------------------------
@@ -496,10 +558,35 @@ void InTheAir(StepWork& s) {
 }
 
 // The grip of one strip of the segment on the ground from its tread temperature.
-float StripGrip(const StepWork& s, float optimum, int strip) {
+[[maybe_unused]] float StripGrip(const StepWork& s, float optimum, int strip) {
     float T = TreadTemperature(s.w, s.axle, s.segmentIndex, strip);
     float x = (T - optimum) / kGripTemperatureWidth;
     return (1.0f - kGripFloor) / (x * x + 1.0f) + kGripFloor;
+}
+
+// The grips of the three strips, each as StripGrip works it out, side by
+// side in the lanes of one register: the same operations on each lane in
+// their order (the fourth lane, a strip of no depth, is left unread).
+void StripGrips(const StepWork& s, float optimum, float grips[TYRE_STRIPS]) {
+#if defined(__SSE2__)
+    static_assert(TYRE_STRIPS == 3);
+    const TyreStrip* st = s.seg->strips;
+    const __m128 depth = _mm_set_ps(0.0f, st[2].depth, st[1].depth, st[0].depth);
+    const __m128 heat = _mm_set_ps(0.0f, st[2].treadHeat, st[1].treadHeat, st[0].treadHeat);
+    // TreadTemperature: heat over (depth x rubber density x rubber heat), 0 without capacity.
+    const __m128 capacity = _mm_mul_ps(_mm_mul_ps(depth, _mm_set1_ps(s.axle->rubberDensityFactor)),
+                                       _mm_set1_ps(kTyreRubberHeat));
+    const __m128 T = _mm_and_ps(_mm_cmpneq_ps(capacity, _mm_setzero_ps()), _mm_div_ps(heat, capacity));
+    const __m128 x = _mm_div_ps(_mm_sub_ps(T, _mm_set1_ps(optimum)), _mm_set1_ps(kGripTemperatureWidth));
+    const __m128 g = _mm_add_ps(
+        _mm_div_ps(_mm_set1_ps(1.0f - kGripFloor), _mm_add_ps(_mm_mul_ps(x, x), _mm_set1_ps(1.0f))),
+        _mm_set1_ps(kGripFloor));
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, g);
+    for (int j = 0; j < TYRE_STRIPS; ++j) grips[j] = lanes[j];
+#else
+    for (int j = 0; j < TYRE_STRIPS; ++j) grips[j] = StripGrip(s, optimum, j);
+#endif
 }
 
 // 7. Grip from temperature, load spread, surface and dirt; heat of rolling
@@ -521,10 +608,10 @@ void GripAndHeat(StepWork& s) {
     float* loads = s.loads;
     for (int j = 0; j < TYRE_STRIPS; ++j) loads[j] = 0.0f;
     s.loadSum = 0.0f;
+    float grips[TYRE_STRIPS];
     if (!s.full) {
-        s.G = (StripGrip(s, optimum, 0) * friction + StripGrip(s, optimum, 1) * friction +
-               StripGrip(s, optimum, 2) * friction) *
-              s.dirtFactor * kStripWeight;
+        StripGrips(s, optimum, grips);
+        s.G = (grips[0] * friction + grips[1] * friction + grips[2] * friction) * s.dirtFactor * kStripWeight;
         w->gripFactor = s.G * kGripPressureScale / (s.P + kGripPressureOffset);
         w->contactLength = w->destroyed ? 0.0f : w->contactWidth;
     } else {
@@ -548,8 +635,9 @@ void GripAndHeat(StepWork& s) {
         s.loadSum = loadSum;
         const float mean = loadSum / float(TYRE_STRIPS);
         float weighted = 0.0f, spread = 0.0f;
+        StripGrips(s, optimum, grips);  // of the tread as heated above
         for (int j = 0; j < TYRE_STRIPS; ++j) {
-            weighted += StripGrip(s, optimum, j) * loads[j] * friction;
+            weighted += grips[j] * loads[j] * friction;
             float dv = loads[j] - mean;
             spread += dv * dv;
         }
@@ -765,7 +853,7 @@ void TyreForce(StepWork& s, Vec3f* forceSum) {
     *forceSum = Add(*forceSum, w->bodyForce);
     w->driveTorque -= Dot(F, f) * s.R;
     if (!s.full && s.groundSpeed < kLowSpeed) w->driveTorque *= s.groundSpeed / kTwoPi;
-    if (w->groundProbe.body) PushTouchedBody(s.car, w->groundProbe.body, w->groundProbe, w->bodyForce, s.dt);
+    if (w->groundProbe.body) PushTouchedBody(s, w->groundProbe.body, w->groundProbe, w->bodyForce, s.dt);
     w->contactPoint = Add(w->contactPoint, D);
     w->inContact = 1;
 }
@@ -812,7 +900,7 @@ void SideContact(StepWork& s) {
         w->sideAnchor = Ps;
     }
     const Vec3f total = Add(normal, fr);
-    if (body) PushTouchedBody(s.car, body, w->sideProbe, total, s.dt);
+    if (body) PushTouchedBody(s, body, w->sideProbe, total, s.dt);
     w->bodyForce = Add(w->bodyForce, total);
     w->sideContact = 1;
 }
@@ -942,37 +1030,87 @@ void Spin(StepWork& s) {
 
 }  // namespace
 
+namespace {
+
+}  // namespace
+
+// Each wheel's step reads only its own wheel, its axle and what the car
+// gives every wheel alike, and writes its own wheel and force sum; what the
+// steps share is added in the wheels' order by the one stage that adds it
+// (the steering torque, the car's wall force), and the pushes on touched
+// bodies wait for the end and go out wheel after wheel. So the stages may
+// run a stage at a time over the wheels and give what the steps one after
+// another give.
+void CarWheel::StepAll(int count, CarWheel* const* wheels, const CarAxle* const* axles,
+                       const WheelStepInput* inputs, Vec3f* forceSums, float* steeringTorque) {
+    if (count > kStepTogether) {
+        for (int k = 0; k < count; ++k) Step(wheels[k], axles[k], inputs[k], &forceSums[k], steeringTorque);
+        return;
+    }
+    StepWork work[kStepTogether];
+    StepWork* go[kStepTogether];  // the wheels that take a step, in order
+    Vec3f* sums[kStepTogether];
+    int n = 0;
+    for (int k = 0; k < count; ++k) {
+        StepWork& s = work[k];
+        s.w = wheels[k];
+        s.axle = axles[k];
+        s.pushCount = 0;
+        if (!TakeInput(s, wheels[k], inputs[k], &forceSums[k])) continue;
+        go[n] = &s;
+        sums[n++] = &forceSums[k];
+    }
+    // Each stage for every wheel in turn: one wheel's chain of dependent
+    // operations runs beside the others', which a stage's few hundred
+    // instructions let the processor overlap.
+    for (int k = 0; k < n; ++k) Prepare(*go[k], sums[k]);
+    for (int k = 0; k < n; ++k) {
+        GroundContact(*go[k]);
+        go[k]->touching = go[k]->w->contactWidth != 0.0f;
+    }
+    for (int k = 0; k < n; ++k)
+        if (!go[k]->touching) InTheAir(*go[k]);
+    for (int k = 0; k < n; ++k)
+        if (go[k]->touching) GripAndHeat(*go[k]);
+    for (int k = 0; k < n; ++k)
+        if (go[k]->touching) NormalForce(*go[k]);
+    for (int k = 0; k < n; ++k)
+        if (go[k]->touching) Friction(*go[k]);
+    for (int k = 0; k < n; ++k)
+        if (go[k]->touching) {
+            WearAndDirt(*go[k]);
+            TyreForce(*go[k], sums[k]);
+        }
+    for (int k = 0; k < n; ++k) SideContact(*go[k]);
+    for (int k = 0; k < n; ++k) {
+        StepWork& s = *go[k];
+        CarWheel* w = s.w;
+        if (w->suspensionType != SUSPENSION_RIGID) {
+            const Vec3f A = SuspensionAndStops(s, *sums[k]);
+            if (s.full) SuspensionDamage(s, A);
+        }
+        // 17. The external force reaches the body.
+        w->bodyForce = Add(w->bodyForce, s.E);
+    }
+    for (int k = 0; k < n; ++k) SoftGroundDrag(*go[k]);
+    for (int k = 0; k < n; ++k) SteeringTorque(*go[k], steeringTorque);
+    for (int k = 0; k < n; ++k) Spin(*go[k]);
+    // Nothing that stopped being a number stays in the simulation.
+    for (int k = 0; k < n; ++k) {
+        StepWork& s = *go[k];
+        if (!StateIsFinite(s.w, *s.seg)) {
+            RepairState(s.w, s.axle, s.h);
+            RepairForce(sums[k]);
+        }
+    }
+    for (int k = 0; k < n; ++k)
+        for (int i = 0; i < go[k]->pushCount; ++i) {
+            const StepWork::Push& p = go[k]->pushes[i];
+            PushBody(go[k]->car, p.body, p.j, p.at, BODY_PUSH_WHEEL);
+        }
+}
+
 void CarWheel::Step(CarWheel* w, const CarAxle* axle, const WheelStepInput& input, Vec3f* forceSum,
                     float* steeringTorque) {
-    StepWork s;
-    s.w = w;
-    s.axle = axle;
-    if (!TakeInput(s, w, input, forceSum)) return;
-    Prepare(s, forceSum);
-    GroundContact(s);
-    if (w->contactWidth == 0.0f) {
-        InTheAir(s);
-    } else {
-        GripAndHeat(s);
-        NormalForce(s);
-        Friction(s);
-        WearAndDirt(s);
-        TyreForce(s, forceSum);
-    }
-    SideContact(s);
-    if (w->suspensionType != SUSPENSION_RIGID) {
-        const Vec3f A = SuspensionAndStops(s, *forceSum);
-        if (s.full) SuspensionDamage(s, A);
-    }
-    // 17. The external force reaches the body.
-    w->bodyForce = Add(w->bodyForce, s.E);
-    SoftGroundDrag(s);
-    SteeringTorque(s, steeringTorque);
-    Spin(s);
-
-    // Nothing that stopped being a number stays in the simulation.
-    if (!IsFinite(StateSum(w, *s.seg))) {
-        RepairState(w, axle, s.h);
-        RepairForce(forceSum);
-    }
+    StepAll(1, &w, &axle, &input, forceSum, steeringTorque);
 }

@@ -5,6 +5,8 @@
 #include <EGL/eglext.h>
 #include <GL/glcorearb.h>
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <cstdio>
 #include <cstring>
@@ -379,6 +381,22 @@ private:
     GlCounters counters_{};
 };
 
+namespace {
+
+// Mesa's driver for a window's context (".../dri/<name>_dri.so") is loaded
+// with the context and unloaded with the X connection, while the memory
+// and threads it keeps live on to the process's end: it stays loaded
+// instead, so nothing of it outlives its code and the leak checks can tell
+// its memory from ours.
+int KeepDriverLoaded(dl_phdr_info* info, size_t, void*) {
+    const char* name = info->dlpi_name;
+    const size_t n = name ? std::strlen(name) : 0;
+    if (n > 7 && std::strcmp(name + n - 7, "_dri.so") == 0) dlopen(name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+    return 0;
+}
+
+}  // namespace
+
 bool GlGraphics::MakeContext(const GfxDeviceParams& params) {
     window_ = offscreen_ ? nullptr : static_cast<SDL_Window*>(params.window);
     if (window_) {
@@ -390,6 +408,7 @@ bool GlGraphics::MakeContext(const GfxDeviceParams& params) {
         }
         SDL_GL_MakeCurrent(window_, sdlContext_);
         SDL_GL_SetSwapInterval(params.vsync ? 1 : 0);
+        dl_iterate_phdr(KeepDriverLoaded, nullptr);
         return true;
     }
     char why[128];

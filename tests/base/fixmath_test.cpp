@@ -118,7 +118,9 @@ TEST(FixRound, HalfToEvenAndSaturating) {
         {0.5f, 0},         {1.5f, 2},          {2.5f, 2},
         {-0.5f, 0},        {-1.5f, -2},        {-2.4f, -2},
         {3e9f, INT32_MAX}, {-3e9f, INT32_MIN}, {-2147483648.0f, INT32_MIN},
-        {NAN, 0},
+        {NAN, 0},          {2147483520.0f, 2147483520}, {2147483648.0f, INT32_MAX},
+        {-2147483776.0f, INT32_MIN}, {INFINITY, INT32_MAX}, {-INFINITY, INT32_MIN},
+        {4194304.5f, 4194304}, {4194305.5f, 4194306}, {-1e-30f, 0},
     };
     for (const Row& r : rows) EXPECT_EQ(RoundToInt32(r.f), r.want) << r.f;
 }

@@ -121,17 +121,7 @@ struct QuarterCar {
 
     void SubStep(float h) {
         CarWheel& w = wheel;
-        if (w.suspensionType != SUSPENSION_RIGID && !coarse) {
-            w.compression += h * w.compressionVelocity;
-            if (w.compression < 0.0f) {
-                w.compression = 0.0f;
-                w.compressionVelocity = 0.0f;
-            } else if (w.compression > w.maxCompression) {
-                w.compression = w.maxCompression;
-                w.compressionVelocity = 0.0f;
-            }
-            CarWheel::UpdateGeometry(&w, &axle);
-        }
+        if (w.suspensionType != SUSPENSION_RIGID && !coarse) CarWheel::AdvanceCompression(&w, &axle, h);
         // The ground plane passes through the world origin.
         w.groundValid = 1;
         w.groundNormal = GroundNormal();

@@ -632,6 +632,39 @@ TEST(WheelStep, InputsThatAreNotNumbersTakeTheirNeutralValues) {
     EXPECT_EQ(w.compressionVelocity, 0.0f);
     EXPECT_NEAR(AirTemperature(&w), TYRE_AMBIENT_K, 1e-3f);
 
+    // Any one value of the moving state that is not a number, wherever it
+    // lies in the wheel, is found and put back (the first and last of the
+    // row of contact values, a vector inside it, the values outside it and
+    // the segment on the ground).
+    struct Spoilt {
+        const char* name;
+        float* (*field)(CarWheel*);
+    };
+    const Spoilt fields[] = {
+        {"peakSlip", [](CarWheel* v) { return &v->peakSlip; }},
+        {"gripFactor", [](CarWheel* v) { return &v->gripFactor; }},
+        {"dragAnchor.z", [](CarWheel* v) { return &v->dragAnchor.z; }},
+        {"rotationAngle", [](CarWheel* v) { return &v->rotationAngle; }},
+        {"toeOffset", [](CarWheel* v) { return &v->toeOffset; }},
+        {"rimHeat", [](CarWheel* v) { return &v->rimHeat; }},
+        {"lowerArmShortening", [](CarWheel* v) { return &v->lowerArmShortening; }},
+        {"hubPosition.y", [](CarWheel* v) { return &v->hubPosition.y; }},
+        {"previousSideDepth", [](CarWheel* v) { return &v->previousSideDepth; }},
+        {"stripLoads[2]", [](CarWheel* v) { return &v->stripLoads[2]; }},
+        {"dirt", [](CarWheel* v) { return &v->segments[8].dirt; }},
+        {"carcassHeat[1]", [](CarWheel* v) { return &v->segments[8].carcassHeat[1]; }},
+    };
+    for (const Spoilt& f : fields) {
+        SCOPED_TRACE(f.name);
+        for (float bad : {NAN, INFINITY}) {
+            prepared(&w);
+            w.rotationAngle = 3.14159265f;  // segment 8 on the ground
+            *f.field(&w) = bad;
+            StepWheel(&w, axle, &car);
+            EXPECT_TRUE(StateIsFinite(w));
+        }
+    }
+
     // A wheel whose parameters were all cleared still steps to numbers.
     CarAxle zeroAxle;  // cleared by its construction
     CarWheel zero;
@@ -647,6 +680,103 @@ TEST(WheelStep, InputsThatAreNotNumbersTakeTheirNeutralValues) {
         CarWheel::UpdateTemperatures(&zero, &zeroAxle, 0.01f, 1.0f, false);
         EXPECT_TRUE(StateIsFinite(zero));
     }
+}
+
+// A car's wheels stepped together give the bytes of the steps one after
+// another: the wheels, their force sums, the steering torque, the car's wall
+// force and the pushes on a body that two wheels touch, in their order.
+TEST(WheelStep, WheelsSteppedTogetherMatchTheirStepsOneByOne) {
+    Prepare();
+    CarAxle rear, front;
+    FillAxle(&rear);
+    FillAxle(&front, 3);
+    front.tyreRadius *= 1.05f;
+    struct Run {
+        CarWheel wheels[4];
+        PhysicsObject car, body;
+        BodyPushLog log;
+    };
+    auto build = [&](Run* r) {
+        r->body.dynamic = 1;
+        r->body.stiffness = 40000.0f;
+        r->body.damping = 200.0f;
+        r->car.stiffness = 60000.0f;
+        r->car.damping = 300.0f;
+        r->car.friction = 0.8f;
+        r->log.count = 0;
+        r->car.pushLog = &r->log;
+        for (int k = 0; k < 4; ++k) {
+            CarWheel& w = r->wheels[k];
+            MakeWheel(&w, k < 2 ? rear : front);
+            w.axleIndex = k < 2 ? 0 : 1;
+            w.side = (k & 1) ? 1.0f : -1.0f;
+            w.steerAngle = k < 2 ? 0.0f : 0.05f * w.side;
+            w.spinSpeed = 20.0f + float(k);
+            w.angleStep = w.spinSpeed * kSubStep;
+            w.previousHubPoint = w.hubPosition;
+        }
+        // 0 rolls on the moving body, 1 is in the air against the body as a
+        // wall, 2 rolls on the road, 3 on the body with a spin that is no number.
+        GroundAt(&r->wheels[0], r->wheels[0].hubPosition.z - rear.tyreRadius + 0.012f);
+        r->wheels[0].groundProbe.body = &r->body;
+        GroundAt(&r->wheels[1], -5.0f);
+        CarWheel& wall = r->wheels[1];
+        const float outer = wall.hubPosition.x + rear.tyreWidth / 2.0f + rear.hubOffset;
+        wall.sidePlaneValid = 1;
+        wall.sideNormal = Vec3f{-1.0f, 0.0f, 0.0f};
+        wall.sidePoint = Vec3f{outer - 0.015f, 0.0f, wall.hubPosition.z};
+        wall.sideFriction = 1.0f;
+        wall.sideProbe.body = &r->body;
+        GroundAt(&r->wheels[2], r->wheels[2].hubPosition.z - front.tyreRadius + 0.008f);
+        GroundAt(&r->wheels[3], r->wheels[3].hubPosition.z - front.tyreRadius + 0.01f);
+        r->wheels[3].groundProbe.body = &r->body;
+        r->wheels[3].spinSpeed = NAN;
+    };
+    Run one, all;
+    build(&one);
+    build(&all);
+    for (int sub = 0; sub < 3; ++sub) {
+        WheelStepInput in[4];
+        const CarAxle* axles[4];
+        CarWheel* wheelsOne[4];
+        CarWheel* wheelsAll[4];
+        Vec3f sumsOne[4], sumsAll[4];
+        for (int k = 0; k < 4; ++k) {
+            axles[k] = k < 2 ? &rear : &front;
+            wheelsOne[k] = &one.wheels[k];
+            wheelsAll[k] = &all.wheels[k];
+            sumsOne[k] = sumsAll[k] = Vec3f{0.5f * float(k), -0.25f, 10.0f};
+        }
+        for (int k = 0; k < 4; ++k) {
+            in[k] = WheelStepInput{Identity(), one.wheels[k].hubPosition, 30.0f * float(k), kSubStep,
+                                   1.0f / kSubStep, kGravity, WHEEL_STEP_FULL, false, false, &one.car};
+        }
+        float steerOne = 0.0f, steerAll = 0.0f;
+        for (int k = 0; k < 4; ++k) CarWheel::Step(wheelsOne[k], axles[k], in[k], &sumsOne[k], &steerOne);
+        for (WheelStepInput& i : in) i.car = &all.car;
+        CarWheel::StepAll(4, wheelsAll, axles, in, sumsAll, &steerAll);
+        for (int k = 0; k < 4; ++k) {
+            // The wheels are compared without their touched bodies (each run has its own).
+            CarWheel a = one.wheels[k], b = all.wheels[k];
+            a.groundProbe.body = a.sideProbe.body = b.groundProbe.body = b.sideProbe.body = nullptr;
+            EXPECT_EQ(std::memcmp(&a, &b, sizeof(CarWheel)), 0) << "wheel " << k;
+            EXPECT_EQ(std::memcmp(&sumsOne[k], &sumsAll[k], sizeof(Vec3f)), 0) << "wheel " << k;
+        }
+        EXPECT_EQ(std::memcmp(&steerOne, &steerAll, sizeof steerOne), 0);
+        EXPECT_EQ(std::memcmp(&one.car.fixedSurfaceForce, &all.car.fixedSurfaceForce, sizeof(Vec3f)), 0);
+    }
+    // Both wheels on the body and the one against it pushed it, every sub-step.
+    ASSERT_EQ(one.log.count, all.log.count);
+    EXPECT_EQ(one.log.count, 9);
+    for (int i = 0; i < one.log.count; ++i) {
+        const BodyPush& a = one.log.pushes[i];
+        const BodyPush& b = all.log.pushes[i];
+        EXPECT_EQ(a.body == &one.body, b.body == &all.body) << i;
+        EXPECT_EQ(std::memcmp(&a.j, &b.j, sizeof a.j), 0) << i;
+        EXPECT_EQ(std::memcmp(&a.at, &b.at, sizeof a.at), 0) << i;
+        EXPECT_EQ(a.form, b.form) << i;
+    }
+    EXPECT_NE(std::memcmp(&one.log.pushes[0].j, &one.log.pushes[1].j, sizeof(Vec3f)), 0);
 }
 
 TEST(WheelStep, RepeatedRunsGiveTheSameBytes) {

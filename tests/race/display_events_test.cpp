@@ -19,6 +19,7 @@
 #include "shell/mainloop.h"
 #include "shell/process.h"
 #include "shell/window.h"
+#include "support/realbackends.h"
 #include "support/xdisplay.h"
 
 namespace {
@@ -41,14 +42,7 @@ void Key(ScreenProcess* p, int key) {
     }
 }
 
-void PushKey(SDL_Keycode key, SDL_Scancode code, bool down) {
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.sym = key;
-    e.key.keysym.scancode = code;
-    ASSERT_EQ(SDL_PushEvent(&e), 1);
-}
+void PushKey(SDL_Keycode key, SDL_Scancode code, bool down) { testutil::PushSdlKey(key, code, down); }
 
 }  // namespace
 

@@ -83,14 +83,7 @@ Colour SkinPaint(Car* car) {
     return Unpack(best);
 }
 
-void PushKey(SDL_Keycode key, SDL_Scancode code, bool down) {
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.sym = key;
-    e.key.keysym.scancode = code;
-    ASSERT_EQ(SDL_PushEvent(&e), 1);
-}
+void PushKey(SDL_Keycode key, SDL_Scancode code, bool down) { testutil::PushSdlKey(key, code, down); }
 
 // A race on the default track in the real window, the track loaded with
 // graphics on (so with its meshes), the game view drawn by the OpenGL device.

@@ -41,13 +41,7 @@ constexpr const char* kColours =
     "Text Selected 250 200 40\nText Unselected 120 220 230\n";
 
 void PushKey(SDL_Keycode key, SDL_Scancode code, bool down) {
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.sym = key;
-    e.key.keysym.scancode = code;
-    if (down && key == SDLK_s) e.key.keysym.mod = KMOD_LCTRL;
-    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    testutil::PushSdlKey(key, code, down, down && key == SDLK_s ? KMOD_LCTRL : 0);
 }
 
 // Ctrl+S as the keyboard gives it.

@@ -1,5 +1,9 @@
 #include "support/realbackends.h"
 
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
 #include <cstdlib>
 
 #include "base/cmdline.h"
@@ -72,6 +76,16 @@ bool RealBackEnds::DrawFrame() {
     const uint32_t* p = nullptr;
     if (!ReadPresentedFrame(&w, &h, &p) || !p || w <= 0 || h <= 0) return false;
     return (p[2] & 0xFFFFFFu) == 0x204060u && (p[size_t(h / 2) * size_t(w) + size_t(w / 2)] & 0xFFFFFFu) == 0xE0C020u;
+}
+
+void PushSdlKey(int key, int scancode, bool down, int modifiers) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = key;
+    e.key.keysym.scancode = static_cast<SDL_Scancode>(scancode);
+    e.key.keysym.mod = static_cast<uint16_t>(modifiers);
+    EXPECT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
 }
 
 }  // namespace testutil

@@ -39,6 +39,10 @@ private:
     std::string why_;
 };
 
+// Puts a key event into SDL's queue as the desktop would (an SDL key code,
+// its scan code and the modifier keys held), for the window to pump.
+void PushSdlKey(int key, int scancode, bool down, int modifiers = 0);
+
 }  // namespace testutil
 
 #define VKR_NEED_REAL_BACKENDS(b)  \
