@@ -405,7 +405,9 @@ void OpenReplayLater(ScreenProcess* screen, const char* name, int multiplayer) {
 
 bool EntryScreenIsIdle() {
     const EntryScreen* s = CurrentEntryScreen;
-    return s && s->head.alive && !s->head.child && !Opening(s) && !CurrentGameView;
+    // Without the screen: whether its frame last found itself idle in front.
+    if (!s) return EntryScreenActive && !CurrentGameView;
+    return s->head.alive && !s->head.child && !Opening(s) && !CurrentGameView;
 }
 
 // A command has nobody to choose a track: the selected one loads while
