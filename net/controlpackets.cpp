@@ -115,7 +115,7 @@ void OnText(const uint8_t* p, int c, int n) {
     if (text[0] == '/') {
         int tell = 0;
         const intptr_t result = HostCommand(text, &tell, c);
-        if (tell) DexlinkSendCommandText(text, c);
+        if (tell) DexlinkGuestCommandText(c, text, result == 0 || result == 1 ? int(result) : 2);
         if (result == 1) return;
         if (result != 0) {
             SendHostText(c, reinterpret_cast<const char*>(result));
@@ -160,6 +160,7 @@ void AdmitPlayer(int c, uint8_t* desc64, uint8_t playerId) {
         std::memcpy(ci.pendingJoin, desc64, 64);
         ci.pendingJoinDeadline = ProgramTimeMs + kJoinDecisionMs;
         if (ci.pendingJoinDeadline == 0) ci.pendingJoinDeadline = 1;
+        DexlinkJoinRequest(c, desc64);
         return;
     }
     QueueNewPlayer(ci, desc64);

@@ -1,5 +1,5 @@
 // Stand-in, replaced section by section by the screens, the master-server
-// link, the Dexlink server and skin downloads; see
+// link, Dexlink's layout objects and skin downloads; see
 // net/outside_standin.h.
 #include "net/outside_standin.h"
 
@@ -45,13 +45,7 @@ void SendMasterFramed(const uint8_t* data, int length) {
 }
 uint32_t MasterTicket() { return 0; }
 
-// ---- Dexlink ----
-void DexlinkTiny(int subtype) {
-    ++OutsideCalls.dexlinkTiny;
-    OutsideCalls.lastDexlinkTiny = subtype;
-}
-void DexlinkExternalButton(const uint8_t*, int) { ++OutsideCalls.dexlinkButtons; }
-void DexlinkViewState(int, int, int, int) {}
+// ---- Layout objects over Dexlink ----
 void DexlinkSendAXM(int, const uint8_t*, int, int, int) {}
 
 // ---- Skins ----

@@ -2,7 +2,7 @@
 // Stand-in, replaced by the modules the session calls that are not built
 // yet, each deleting its section: the setup and garage screens and the
 // layout editor (screens/, editors/), the master-server link (net/, the
-// master client and the host's master link), the Dexlink server (remote/)
+// master client and the host's master link), Dexlink's layout objects (remote/)
 // and skin files and downloads
 // (net/ downloads, scene/ skins) and the single-player replay's recording of
 // game packets (race/). Each call is recorded in OutsideCalls so
@@ -24,10 +24,6 @@ struct OutsideCallRecord {
     int32_t masterPackets;
     uint8_t lastMasterPacket[16];
     int32_t lastMasterPacketType;
-    // Dexlink.
-    int32_t dexlinkTiny;
-    int32_t lastDexlinkTiny;
-    int32_t dexlinkButtons;
     int32_t masterFrames;
     uint8_t lastMasterFrame[72];
     int32_t lastMasterFrameLength;
@@ -68,17 +64,8 @@ void SendMasterFramed(const uint8_t* data, int length);
 // The ticket the master server gave this host (0 none).
 uint32_t MasterTicket();
 
-// ---- Dexlink ----
-constexpr int DEXLINK_TINY_ACTION_CLEARED = 5;
-constexpr int DEXLINK_TINY_MULTIPLAYER_OFF = 9;
-constexpr int DEXLINK_TINY_RACE_CLEARED = 12;
-constexpr int DEXLINK_TINY_MULTIPLAYER_ON = 100;  // the state packet
-// Remote-control programs are told of a short notice (DL_TINY subtype); of
-// an external-button record.
-void DexlinkTiny(int subtype);
-void DexlinkExternalButton(const uint8_t* record, int length);
-// The view a guest reports; a layout selection the host received.
-void DexlinkViewState(int ucid, int kind, int a, int b);
+// ---- Layout objects over Dexlink (with the layout editor) ----
+// A layout selection the host received, to its programs.
 void DexlinkSendAXM(int count, const uint8_t* records, int flags, int ucid, int action);
 
 // ---- Skins ----

@@ -3,6 +3,29 @@
 // control). Declared here, defined by the subsystem that owns each service.
 #include <cstdint>
 
+// ---- Remote control (Dexlink): the session's own notices ---------------------
+// A short notice of the session to the programs: a DL_TINY subtype, or
+// DEXLINK_TINY_MULTIPLAYER_ON for the multiplayer state packet of a session
+// begun (a guest also reports its host and the host's car).
+constexpr int DEXLINK_TINY_ACTION_CLEARED = 5;
+constexpr int DEXLINK_TINY_MULTIPLAYER_OFF = 9;
+constexpr int DEXLINK_TINY_RACE_CLEARED = 12;
+constexpr int DEXLINK_TINY_MULTIPLAYER_ON = 100;
+void DexlinkTiny(int subtype);
+// A button control packet (42, 45, 46 or 47) of a connection, already in
+// its Dexlink form (size first) with the sender's UCID written in.
+void DexlinkExternalButton(const uint8_t* record, int length);
+// A guest's interface state (its control packets 16..22) reached the host.
+void DexlinkViewState(int ucid, int kind, int a, int b);
+// A guest asks the host to join the race: the request's player description
+// (64 bytes, the player id it is to get at byte 37) goes to the programs
+// that decide join requests.
+void DexlinkJoinRequest(int connection, const uint8_t* desc64);
+// A guest's command line that the host's interpreter marked for the
+// programs, with the interpreter's result (0 not a host command, 1 done, 2
+// failed).
+void DexlinkGuestCommandText(int connection, const char* line, int result);
+
 // ---- Remote control (Dexlink) -----------------------------------------------
 // Remote-control programs are told of a game packet as it is played (the
 // sender's connection index is GamePacketSender, net/gamepackets.h).

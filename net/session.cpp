@@ -517,7 +517,8 @@ void ClearAllConnReady() {
 }
 
 void ClearSessionAction() {
-    if (Session.pendingAction || Session.actionFlag) DexlinkTiny(DEXLINK_TINY_ACTION_CLEARED);
+    // A vote held by any connection counts as pending too.
+    if (AnySessionAction()) DexlinkTiny(DEXLINK_TINY_ACTION_CLEARED);
     Session.pendingAction = 0;
     Session.actionFlag = 0;
     Session.actionCounter = 0;

@@ -10,6 +10,7 @@
 #include "base/language.h"
 #include "base/options.h"
 #include "base/services.h"
+#include "base/text.h"
 #include "car/car.h"
 #include "platform/files.h"
 #include "race/gameview.h"
@@ -407,6 +408,12 @@ const char* SaveMprRecordingAs(const char* name) {
 
 int MprStartValue() { return PlaybackStartValue; }
 
+namespace {
+char g_playbackPath[96];
+}  // namespace
+
+const char* MprPlaybackPath() { return g_playbackPath; }
+
 const char* OpenMprPlayback(const char* path) {
     RaceSession* race = CurrentRace;
     if (!race || race->playerCount != 0 || CurrentGameView) return Tx(TX_3a_filenohc);
@@ -424,6 +431,7 @@ const char* OpenMprPlayback(const char* path) {
     delete before;
     PlaybackStartValue = Reader.header.startValue;
     MprPlayback.replayLength = Reader.info->replayLength ? Reader.info->replayLength : MeasureReplayLength();
+    SafeCopy(g_playbackPath, path, sizeof g_playbackPath);
     BeginSession(race);
     return nullptr;
 }

@@ -101,6 +101,8 @@ const char* SaveMprRecordingAs(const char* name);
 // MprStartValue(). Result null, or the reason it was refused (then nothing
 // else changed).
 const char* OpenMprPlayback(const char* path);
+// The path of the replay last opened for playback ("" none).
+const char* MprPlaybackPath();
 int MprStartValue();
 // Ends the playback and puts the session back as it was before it began.
 void CloseMprPlayback();

@@ -8,6 +8,7 @@
 #include "base/colour.h"
 #include "base/language.h"
 #include "base/services.h"
+#include "base/text.h"
 #include "car/car.h"
 #include "car/physics.h"
 #include "car/services.h"
@@ -159,6 +160,12 @@ void SeedRaceRandom(RaceSession* race, bool replay) {
     }
 }
 
+namespace {
+char g_playbackPath[96];
+}  // namespace
+
+const char* SprPlaybackPath() { return g_playbackPath; }
+
 const char* OpenSprPlayback(const char* path) {
     RaceSession* race = CurrentRace;
     if (!race) return Tx(TX_3a_filenohc);
@@ -172,6 +179,7 @@ const char* OpenSprPlayback(const char* path) {
     SeekActive = 0;
     Reader.summary.replayLength = Reader.MeasureLength(0);
     UsePhysicsVersion(Reader.header.format);
+    SafeCopy(g_playbackPath, path, sizeof g_playbackPath);
     // The session as it was recorded.
     BeginPlayback(race);
     return nullptr;

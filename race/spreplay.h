@@ -58,6 +58,9 @@ const char* OpenSprPlayback(const char* path);
 // Stops playing; the file stays open for a restart until the view leaves
 // (StopSprRecording closes it).
 void CloseSprPlayback();
+// The path of the replay last opened for playback ("" none), the way it
+// was given.
+const char* SprPlaybackPath();
 // The playback of one step before the physics: 1 when the replay ended.
 int SprPlayStep(RaceSession* race, uint32_t replayStartStep);
 

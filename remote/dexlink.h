@@ -58,6 +58,17 @@ struct PendingRequest {
     char name[32];
 };
 
+// A replay request that waits: for its seek to end, or (loading) for the
+// front end to open the replay it was handed, which then seeks to cTime.
+struct PendingReplay {
+    int32_t slot;  // NO_SLOT: none
+    uint8_t reqI;
+    uint8_t loading;
+    uint8_t mpr, paused;
+    uint32_t cTime;
+    char name[64];
+};
+
 struct Server {
     bool open;
     plat::SocketHandle listenSocket;
@@ -72,7 +83,8 @@ struct Server {
     bool buttonScreenShown;  // a screen showing external buttons was in front
     bool prefixesChanged;
     char lastClosedName[NAME_BYTES];
-    PendingRequest replay, screenshot;
+    PendingReplay replay;
+    PendingRequest screenshot;
     plat::NetAddress bound;  // the address and port the sockets are bound to
     uint32_t raceSteps;      // simulation steps the server worked on while open
 };
@@ -126,6 +138,14 @@ void SendTiny(uint8_t reqI, uint8_t subT);
 void SendSmall(uint8_t reqI, uint8_t subT, uint32_t value);
 void SendMessage(int ucid, int plid, int userType, int textStart, const char* text);
 void SendNPL(const PlayerSlot& slot, uint8_t reqI);
+// A guest's request to join the race (its 64-byte player description), to
+// the programs that decide join requests.
+void SendJoinRequest(int connection, const uint8_t* desc64);
+// The multiplayer state packet when a session begins; a guest also reports
+// its host's connection and car.
+void ReportSessionBegun();
+// A guest's interface state at the host (version 8 programs).
+void SendViewState(int ucid, int kind, int a, int b);
 void SendRST(uint8_t reqI);
 void SendREO(uint8_t reqI);
 void SendNLP(int slot, uint8_t reqI, bool preferUdp);
@@ -136,14 +156,17 @@ void SendMultiplayerState(uint8_t reqI);
 void SendNCN(int connection, uint8_t reqI);
 void SendNCI(int connection, uint8_t reqI);
 void SendSLC(int connection, uint8_t reqI);
+void SendVote(uint8_t ucid, uint8_t action);
+// The session's pending action and votes are cleared: the cancel notice,
+// and each vote still held reported as none.
+void ReportVotesCleared();
 void SendLayoutInfo(uint8_t reqI);
 void SendCommandTextPacket(int ucid, int plid, int result, const char* text);
 // A guest's "/i" text to every program (DLP_GUEST_TEXT).
 void SendGuestTextPacket(int ucid, int plid, const char* text);
 // The authority's eight slot prefixes to every guest (control packet 84).
 void SendPrefixesToGuests();
-// A guest keeps the prefixes its host sent.
-void SetHostPrefixes(const uint8_t prefixes[SLOTS]);
+// On a guest: a prefix of the host's programs (as the host last sent them).
 bool GuestPrefixIs(char c);
 // Periodic car reports of one simulation step.
 void StepUpdate();
@@ -170,9 +193,10 @@ void OnButtonClick(ScreenProcess* screen, int clickFlags, intptr_t index);
 void OnButtonText(ScreenProcess* screen, const char* text, intptr_t index);
 // The OR of the area bits of the buttons in use.
 uint32_t ButtonSummary();
-// The multiplayer carriage of buttons: control packets 42, 45, 46, 47 as
-// they arrive here (first two bytes swapped back already).
-void OnButtonControlPacket(const uint8_t* packet, int length, int fromConnection);
+// The multiplayer carriage of buttons: a control packet 42, 45, 46 or 47
+// of a connection as its Dexlink record (size first, the sender's UCID
+// written in by the session).
+void OnButtonControlPacket(const uint8_t* record, int length);
 
 // A key of DL_SCH to the active screen's key handler, with Ctrl and Shift
 // held as the program says for the duration of the call.

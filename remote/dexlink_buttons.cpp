@@ -8,11 +8,13 @@
 #include <string>
 
 #include "base/colour.h"
+#include "base/language.h"
 #include "base/services.h"
 #include "car/services.h"
 #include "remote/dexlink.h"
 #include "remote/dexlink_session.h"
 #include "shell/buttons.h"
+#include "shell/textdialog.h"
 #include "shell/uicolours.h"
 
 namespace Dexlink {
@@ -140,6 +142,23 @@ void ToOwner(uint8_t* packet, uint8_t inst) {
     SendControlToHost(packet, packet[1]);
 }
 
+// A button's text: "zero, caption, zero, text" holds a caption.
+void SplitText(const Entry& e, std::string* caption, std::string* text) {
+    caption->clear();
+    text->clear();
+    if (!e.hasText || e.text.empty()) return;
+    const char* t = e.text.c_str();
+    if (t[0]) {
+        *text = t;
+        return;
+    }
+    *caption = t + 1;
+    const size_t after = 2 + caption->size();
+    if (after < e.text.size()) *text = t + after;
+}
+
+void ButtonTextEntered(ScreenProcess* screen, const char* text, int index) { OnButtonText(screen, text, index); }
+
 }  // namespace
 
 uint32_t ButtonSummary() { return g_summary; }
@@ -259,16 +278,12 @@ void PutButtons(ScreenProcess* screen, bool all) {
         if (!all && !(h[H_INST] & dl::INST_ALWAYS_ON)) continue;
         const float left = h[H_L] * kUnit - 1.0f, top = h[H_T] * kUnit - 1.0f;
         const float right = left + h[H_W] * kUnit, bottom = top + h[H_H] * kUnit;
+        // The text drawn is the part after a caption.
         const char* text = nullptr;
         if (e.hasText && !e.text.empty()) {
             const char* t = e.text.c_str();
-            if (t[0])
-                text = t;
-            else if (e.text.size() > 1 && t[1]) {
-                // zero, caption, zero, text
-                const size_t caption = std::strlen(t + 1);
-                if (2 + caption < e.text.size()) text = t + 2 + caption;
-            }
+            const size_t after = t[0] ? 0 : 2 + std::strlen(t + 1);
+            if (after < e.text.size() && t[after]) text = t + after;
         }
         const uint8_t style = h[H_STYLE];
         const intptr_t place = (style & dl::DLB_PLACE2) ? 2 : (style & dl::DLB_PLACE1) ? 1 : 0;
@@ -279,7 +294,7 @@ void PutButtons(ScreenProcess* screen, bool all) {
     }
 }
 
-void OnButtonClick(ScreenProcess*, int clickFlags, intptr_t index) {
+void OnButtonClick(ScreenProcess* screen, int clickFlags, intptr_t index) {
     if (index < 0 || index >= kButtons || !InUse(g_buttons[index])) {
         Log("Dexlink :", "button click on invalid button");
         return;
@@ -288,9 +303,19 @@ void OnButtonClick(ScreenProcess*, int clickFlags, intptr_t index) {
     if (h[H_TYPEIN] == 0) {
         uint8_t packet[8] = {8, dl::DLP_BTC, h[H_REQI], 0, h[H_CLICKID], h[H_INST], uint8_t(clickFlags), 0};
         ToOwner(packet, h[H_INST]);
+        return;
     }
-    // A text-entry button opens the text entry dialog, which then calls
-    // OnButtonText; the dialog is not part of this build yet.
+    // A text-entry button opens the text dialog over the screen; the typed
+    // text goes to the button's program.
+    if (!screen || screen->child) return;
+    const int limit = h[H_TYPEIN] & 127;
+    std::string caption, text;
+    SplitText(g_buttons[index], &caption, &text);
+    const std::string prompt = !caption.empty() ? caption : !text.empty() ? text : Tx(TX_3a_entermsg);
+    const std::string initial = (h[H_TYPEIN] & 0x80) && int(text.size()) <= limit ? text : "";
+    constexpr int kLongestEntry = 95;
+    AskText(screen, ButtonTextEntered, prompt.c_str(), (limit < kLongestEntry ? limit : kLongestEntry) + 1,
+            int(index), initial.c_str(), 0, TEXT_DIALOG_PLAIN, nullptr);
 }
 
 void OnButtonText(ScreenProcess*, const char* text, intptr_t index) {
@@ -312,26 +337,30 @@ void OnButtonText(ScreenProcess*, const char* text, intptr_t index) {
     ToOwner(reinterpret_cast<uint8_t*>(&t), h[H_INST]);
 }
 
-void OnButtonControlPacket(const uint8_t* packet, int length, int fromConnection) {
-    if (length < 8 || length > dl::PACKET_MAX) return;
+void OnButtonControlPacket(const uint8_t* record, int length) {
+    if (length < 4 || length > dl::PACKET_MAX || record[0] != length) return;
     uint8_t p[dl::PACKET_MAX];
-    std::memcpy(p, packet, size_t(length));
-    Swap(p);  // back to size, type
-    switch (packet[0]) {
-        case CP_BUTTON: AddButton(p, length); return;
-        case CP_BUTTON_FUNCTION:
-            if (session::IsAuthority() && (p[3] == dl::BFN_USER_CLEAR || p[3] == dl::BFN_REQUEST)) {
-                p[4] = session::UcidOf(fromConnection);
-                SendToHostPrograms(p);
-            } else {
+    std::memcpy(p, record, size_t(length));
+    const bool authority = session::IsAuthority();
+    switch (p[1]) {
+        case dl::DLP_BTN:
+            // The host's programs' buttons on this guest's screen.
+            if (!authority) AddButton(p, length);
+            return;
+        case dl::DLP_BFN:
+            if (length != int(sizeof(dl::ButtonFunctionPacket))) return;
+            if (authority) {
+                // A guest cleared the host's buttons or asks for them: the
+                // host's programs hear it with the guest's UCID.
+                if (p[3] == dl::BFN_USER_CLEAR || p[3] == dl::BFN_REQUEST) SendToHostPrograms(p);
+            } else if (p[3] == dl::BFN_DEL_BTN || p[3] == dl::BFN_CLEAR) {
                 DeleteRange(p, length);
             }
             return;
-        case CP_BUTTON_CLICK:
-        case CP_BUTTON_TEXT:
-            if (!session::IsAuthority()) return;
-            p[3] = session::UcidOf(fromConnection);
-            SendToConnectionIndex(p, p[5] & 7);
+        case dl::DLP_BTC:
+        case dl::DLP_BTT:
+            // A guest's click or text goes to the program that owns the button.
+            if (authority && !(p[5] & dl::INST_LOCAL)) SendToConnectionIndex(p, p[5] & 7);
             return;
         default: return;
     }

@@ -125,10 +125,6 @@ void SendPlayerByte(uint8_t type, uint8_t playerId, uint8_t value) {
     Send(&p);
 }
 
-// The votes of the connections as last reported, to tell which one changed.
-uint8_t g_votes[SESSION_CONNECTIONS];
-// On a guest: the prefix characters of the host's programs.
-char g_hostPrefixes[SLOTS];
 
 }  // namespace
 
@@ -195,13 +191,10 @@ void SendSmall(uint8_t reqI, uint8_t subT, uint32_t value) {
     Send(&s);
 }
 
-void SetHostPrefixes(const uint8_t prefixes[SLOTS]) {
-    for (int i = 0; i < SLOTS; ++i) g_hostPrefixes[i] = char(prefixes[i]);
-}
-
 bool GuestPrefixIs(char c) {
-    for (char p : g_hostPrefixes)
-        if (p && p == c) return true;
+    const uint8_t* prefixes = session::HostPrefixes();
+    for (int i = 0; i < SLOTS; ++i)
+        if (prefixes[i] && prefixes[i] == uint8_t(c)) return true;
     return false;
 }
 
@@ -333,34 +326,88 @@ void SendPrefixesToGuests() {
     session::ControlToAll(packet, sizeof packet);
 }
 
+void SendVote(uint8_t ucid, uint8_t action) {
+    dl::Vote v;
+    Head(&v, dl::DLP_VOTE, 0);
+    v.ucid = ucid;
+    v.action = action;
+    Send(&v);
+}
+
+void ReportVotesCleared() {
+    if (!State.open) return;
+    SendTiny(0, dl::TINY_VOTE_CANCEL);
+    for (int i = 0; i < session::ConnectionCount(); ++i)
+        if (Session.connections[i].actionVoted) SendVote(session::UcidOf(i), 0);
+}
+
 // ---- Players and the race ----------------------------------------------------------
+
+namespace {
+
+// What DL_NPL tells of a player and a join request alike: its id, its
+// connection, kinds, flags, names, car and the setup bytes of its choice
+// (none yet for a join request), the car's weight and restriction raised
+// to the session's handicaps of the car.
+void FillNewPlayer(dl::NewPlayer* n, const PlayerDesc& d, uint8_t ucid, const char* carCode, const char* skin,
+                   const uint8_t* setup) {
+    n->plid = d.playerId;
+    n->ucid = ucid;
+    const uint8_t kind = d.kind;
+    n->pType = uint8_t((d.driverModel == 1 ? 0x01 : 0) |
+                       (kind == PLAYER_LOCAL_AI || kind == PLAYER_REMOTE_AI ? 0x02 : 0) |
+                       (kind == PLAYER_REMOTE || kind == PLAYER_REMOTE_AI ? 0x04 : 0));
+    n->flags = d.flags;
+    CopyField(n->pName, sizeof n->pName, d.name);
+    CopyField(n->cName, sizeof n->cName, carCode ? carCode : "");
+    CopyField(n->sName, sizeof n->sName, skin);
+    uint8_t mass = 0, restriction = 0;
+    if (setup) {
+        constexpr int kRearAt = 40, kFrontAt = 80, kAxleByte = 26;
+        n->frontByte26[0] = n->frontByte26[1] = setup[kFrontAt + kAxleByte];
+        n->rearByte26[0] = n->rearByte26[1] = setup[kRearAt + kAxleByte];
+        mass = uint8_t(Clamp(setup[10], 0, 200));
+        restriction = uint8_t(Clamp(setup[11], 0, 50));
+        n->setupByte36 = setup[36];
+        n->setupByte0 = uint8_t(setup[0] & 0x7F);
+    }
+    uint8_t leastMass = 0, leastRestriction = 0;
+    session::CarHandicap(FindCarByCode(n->cName), &leastMass, &leastRestriction);
+    n->hMass = mass > leastMass ? mass : leastMass;
+    n->hTRes = restriction > leastRestriction ? restriction : leastRestriction;
+    n->model = d.driverModel;
+}
+
+}  // namespace
 
 void SendNPL(const PlayerSlot& s, uint8_t reqI) {
     dl::NewPlayer n;
     Head(&n, dl::DLP_NPL, reqI);
-    n.plid = s.desc.playerId;
-    n.ucid = session::UcidOf(s.desc.connectionId);
-    const uint8_t kind = s.desc.kind;
-    n.pType = uint8_t((s.desc.driverModel == 1 ? 0x01 : 0) |
-                      (kind == PLAYER_LOCAL_AI || kind == PLAYER_REMOTE_AI ? 0x02 : 0) |
-                      (kind == PLAYER_REMOTE || kind == PLAYER_REMOTE_AI ? 0x04 : 0));
-    n.flags = s.desc.flags;
-    CopyField(n.pName, sizeof n.pName, s.desc.name);
-    std::memcpy(n.plate, PlateOf(s), sizeof n.plate);
     const char* code = s.car ? CarModelCode(s.car) : GetCarCode(s.carInfo.carName);
-    CopyField(n.cName, sizeof n.cName, code ? code : "");
-    CopyField(n.sName, sizeof n.sName, s.carInfo.colours.name);
-    const uint8_t* setup = reinterpret_cast<const uint8_t*>(&s.carInfo.setup);
-    constexpr int kRearAt = 40, kFrontAt = 80, kAxleByte = 26;
-    n.frontByte26[0] = n.frontByte26[1] = setup[kFrontAt + kAxleByte];
-    n.rearByte26[0] = n.rearByte26[1] = setup[kRearAt + kAxleByte];
-    n.hMass = uint8_t(Clamp(setup[10], 0, 200));
-    n.hTRes = uint8_t(Clamp(setup[11], 0, 50));
-    n.model = s.desc.driverModel;
-    n.setupByte36 = setup[36];
-    n.setupByte0 = uint8_t(setup[0] & 0x7F);
+    FillNewPlayer(&n, s.desc, session::UcidOf(s.desc.connectionId), code, s.carInfo.colours.name,
+                  reinterpret_cast<const uint8_t*>(&s.carInfo.setup));
+    std::memcpy(n.plate, PlateOf(s), sizeof n.plate);
     n.numP = CurrentRace ? uint8_t(CurrentRace->playerCount) : 0;
     Send(&n);
+}
+
+void SendJoinRequest(int connection, const uint8_t* desc64) {
+    if (!State.open || !desc64) return;
+    PlayerDesc d;
+    std::memcpy(&d, desc64, sizeof d);
+    d.name[sizeof d.name - 1] = 0;
+    // Seen from the host the joining player is a guest's.
+    d.kind = d.kind == PLAYER_LOCAL_AI ? PLAYER_REMOTE_AI : PLAYER_REMOTE;
+    dl::NewPlayer n;
+    Head(&n, dl::DLP_NPL, 0);
+    FillNewPlayer(&n, d, session::UcidOf(connection), session::SelectedCarCode(connection), "", nullptr);
+    // A human's number plate follows the 24 characters of the name.
+    constexpr int kPlateAt = 24;
+    if (d.kind == PLAYER_REMOTE) std::memcpy(n.plate, desc64 + kPlateAt, sizeof n.plate);
+    for (int i = 0; i < SLOTS; ++i) {
+        const Conn& c = State.slots[i];
+        if (IsReady(c) && (c.flags & dl::DLF_REQ_JOIN)) SendUdp(i, &n, false);
+    }
 }
 
 void SendRST(uint8_t reqI) {
@@ -520,11 +567,7 @@ void StepUpdate() {
 
 void OnGamePacket(const uint8_t* p, int n) {
     if (!State.open) return;
-    if (!p || n <= 0) {
-        // The session action was cleared while a vote was pending.
-        SendTiny(0, dl::TINY_VOTE_CANCEL);
-        return;
-    }
+    if (!p || n <= 0) return;
     if (n == 1) {
         SendPlayerOnly(dl::DLP_CAR_RESET, p[0]);  // a car placed or reset
         return;
@@ -546,18 +589,12 @@ void OnGamePacket(const uint8_t* p, int n) {
         case GP_GRID_EDIT:
             if (p[1] == 2) SendTiny(0, dl::TINY_PLAYERS_CLEARED);
             return;
-        case GP_RACE_ACTION: {
-            if (sender < 0 || sender >= SESSION_CONNECTIONS) return;
-            const uint8_t vote = Session.connections[sender].actionVoted;
-            if (vote == g_votes[sender]) return;
-            g_votes[sender] = vote;
-            dl::Vote v;
-            Head(&v, dl::DLP_VOTE, 0);
-            v.ucid = session::UcidOf(sender);
-            v.action = vote;
-            Send(&v);
+        case GP_RACE_ACTION:
+            // Every vote played changes the sender's vote: to the action, or
+            // back to none when it voted for it already.
+            if (p[1] <= 2 && sender >= 0 && sender < SESSION_CONNECTIONS)
+                SendVote(session::UcidOf(sender), Session.connections[sender].actionVoted);
             return;
-        }
         case GP_PITS:
             if (const PlayerSlot* own = session::FirstPlayer(sender))
                 SendPlayerOnly(dl::DLP_PITTED, own->desc.playerId);

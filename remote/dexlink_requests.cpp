@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/cmdline.h"
 #include "base/colour.h"
 #include "base/options.h"
 #include "base/services.h"
@@ -26,11 +27,14 @@
 #include "race/gameview.h"
 #include "race/services.h"
 #include "race/session.h"
+#include "race/mpreplay.h"
+#include "race/raceinfo.h"
 #include "race/spreplay.h"
 #include "remote/dexlink.h"
 #include "remote/dexlink_session.h"
 #include "remote/telemetry.h"
 #include "scene/screenshot.h"
+#include "shell/handover.h"
 #include "shell/commands.h"
 #include "shell/mainloop.h"
 #include "shell/messagelist.h"
@@ -286,6 +290,7 @@ void HandleJoinReply(const dl::JoinReply& p) {
         if (index < 0) return Log(record, "- unknown UCID");
         if (!session::HasJoinRequest(index)) return Log(record, "- connection has no join request");
         if (p.jrrAction > 1) return Log(record, "- wrong JRRAction for join request reply");
+        playerId = session::JoinRequestPlayerId(index);
         session::DecideJoinRequest(index, p.jrrAction == 1);
     } else {
         if (p.jrrAction != 4 && p.jrrAction != 5) return Log(record, "- wrong JRRAction for moving a car");
@@ -311,41 +316,134 @@ void HandleObjectControl(const dl::ObjectControl& p) {
 
 // ---- Replays and screenshots -------------------------------------------------------
 
+// The replay the game view plays: its kind, base name and length in
+// hundredths (one per simulation step). False when none plays.
+struct PlayingReplay {
+    uint8_t mpr;
+    char name[64];
+    uint32_t length;
+};
+
+// The base name of a replay path: no folder, no extension.
+void BaseName(char* out, int size, const char* path) {
+    const char* start = path;
+    for (const char* c = path; *c; ++c)
+        if (*c == '\\' || *c == '/') start = c + 1;
+    SafeCopy(out, start, size);
+    if (char* dot = std::strrchr(out, '.')) *dot = 0;
+}
+
+bool ReplayPlaying(PlayingReplay* out) {
+    if (!CurrentGameView || !CurrentRace) return false;
+    std::memset(out, 0, sizeof *out);
+    if (GameViewFlags.mprPlayback && MprPlayback.playing) {
+        out->mpr = 1;
+        BaseName(out->name, sizeof out->name, MprPlaybackPath());
+        out->length = MprPlayback.replayLength;
+        return true;
+    }
+    if (GameMode == GAME_REPLAY && SprPlayback.playing) {
+        BaseName(out->name, sizeof out->name, SprPlaybackPath());
+        out->length = SprReplayLength();
+        return true;
+    }
+    return false;
+}
+
+// DL_RIP with an error code: the replay playing (its time, length, name),
+// else what the request asked.
 void AnswerReplay(int slot, uint8_t reqI, uint8_t error, const dl::Replay* request) {
     dl::Replay r{};
     r.size = sizeof r;
     r.type = dl::DLP_RIP;
     r.reqI = reqI;
     r.error = error;
-    if (GameMode == GAME_REPLAY && CurrentRace && CurrentGameView) {
-        // The replay's own time: steps since its start.
+    PlayingReplay now;
+    if (ReplayPlaying(&now)) {
+        r.mpr = now.mpr;
         r.cTime = CurrentRace->stepCounter - uint32_t(CurrentGameView->startStep);
-        r.tTime = SprPlayback.playedLength;
+        r.tTime = now.length;
+        SafeCopy(r.rName, now.name, sizeof r.rName);
     } else if (request) {
         r.mpr = request->mpr;
         r.paused = request->paused;
         r.cTime = request->cTime;
         std::memcpy(r.rName, request->rName, sizeof r.rName);
-        r.rName[sizeof r.rName - 1] = 0;
     }
+    r.rName[sizeof r.rName - 1] = 0;
     r.paused = GamePaused ? 1 : r.paused;
     SendToConnectionIndex(&r, slot);
 }
 
+// The seek of a request to the replay playing: answered now unless it runs.
+void SeekPlaying(int slot, uint8_t reqI, uint32_t cTime, bool paused) {
+    const int result = ReplaySeek(uint32_t(CurrentGameView->startStep) + cTime, paused);
+    if (result != SEEK_REACHED) return AnswerReplay(slot, reqI, uint8_t(result), nullptr);
+    State.replay = PendingReplay{};
+    State.replay.slot = slot;
+    State.replay.reqI = reqI;
+}
+
 void HandleReplay(int slot, const dl::Replay& p) {
     if (IsDedicatedHost()) return AnswerReplay(slot, p.reqI, 2, &p);
+    dl::Replay request = p;
+    PlayingReplay now;
+    const bool playing = ReplayPlaying(&now);
+    if (!request.rName[0]) {
+        // No name: the replay playing.
+        if (!playing) return AnswerReplay(slot, p.reqI, 4, &p);
+        SafeCopy(request.rName, now.name, sizeof request.rName);
+        request.mpr = now.mpr;
+    }
     if (p.rName[63] != 0 || p.mpr > 1 || p.paused > 1 || p.spare != 0) return AnswerReplay(slot, p.reqI, 5, &p);
-    const bool playing = GameMode == GAME_REPLAY && SprPlayback.playing;
-    // A name is a plain base name of data\spr or data\mpr.
-    if (p.rName[0] && !IsValidFileName(p.rName)) return AnswerReplay(slot, p.reqI, 5, &p);
-    // Loading another replay is the replay viewer's, which cannot be asked
-    // from here: only the replay being played seeks.
-    if (p.rName[0]) return AnswerReplay(slot, p.reqI, 3, &p);
-    if (!playing) return AnswerReplay(slot, p.reqI, 4, &p);
-    const int result = ReplaySeek(uint32_t(CurrentGameView->startStep) + p.cTime, p.paused != 0);
-    if (result != SEEK_REACHED) return AnswerReplay(slot, p.reqI, uint8_t(result), &p);
-    State.replay.slot = slot;
-    State.replay.reqI = p.reqI;
+    // A name is a plain base name of the replay folders, nothing more.
+    if (!IsValidFileName(request.rName)) return AnswerReplay(slot, p.reqI, 5, &p);
+    if (playing && request.mpr == now.mpr && std::strcmp(request.rName, now.name) == 0) {
+        if (request.cTime > now.length) return AnswerReplay(slot, p.reqI, 8, &p);
+        return SeekPlaying(slot, p.reqI, request.cTime, request.paused != 0);
+    }
+    // Another replay: the front end opens it when it can take one now.
+    if (!EntryScreenIsIdle() || HandOverType) return AnswerReplay(slot, p.reqI, 3, &p);
+    char path[96];
+    std::snprintf(path, sizeof path, request.mpr ? "data\\mpr\\%s.mpr" : "data\\spr\\%s.spr", request.rName);
+    ReplayInfo info{};
+    const char* why = request.mpr ? ReadMprInfo(path, &info) : ReadSprInfo(path, &info, false);
+    if (why) return AnswerReplay(slot, p.reqI, uint8_t(info.resultCode == REPLAY_INFO_OBSOLETE ? 7 : 6), &p);
+    if (info.replayLength && request.cTime > info.replayLength) return AnswerReplay(slot, p.reqI, 8, &p);
+    SafeCopy(HandOverName, request.rName, HAND_OVER_NAME_BYTES);
+    HandOverType = request.mpr ? FILE_TYPE_MPR : FILE_TYPE_SPR;
+    PendingReplay& r = State.replay;
+    r = PendingReplay{};
+    r.slot = slot;
+    r.reqI = p.reqI;
+    r.loading = 1;
+    r.mpr = request.mpr;
+    r.paused = request.paused;
+    r.cTime = request.cTime;
+    SafeCopy(r.name, request.rName, sizeof r.name);
+}
+
+// A pending replay request, once per frame: a replay handed to the front
+// end seeks once it plays (9 when the front end gave it up); a seek is
+// answered when it ended (10 when the game view went first).
+void AnswerPendingReplay() {
+    PendingReplay& r = State.replay;
+    if (r.slot == NO_SLOT) return;
+    const int slot = r.slot;
+    PlayingReplay now;
+    if (r.loading) {
+        if (ReplayPlaying(&now) && now.mpr == r.mpr && std::strcmp(now.name, r.name) == 0) {
+            r.slot = NO_SLOT;
+            return SeekPlaying(slot, r.reqI, r.cTime, r.paused != 0);
+        }
+        // Still handed over, or being opened.
+        if (HandOverType || !EntryScreenIsIdle()) return;
+        r.slot = NO_SLOT;
+        return AnswerReplay(slot, r.reqI, SEEK_NO_VIEW, nullptr);
+    }
+    if (SeekActive && ReplayPlaying(&now)) return;
+    r.slot = NO_SLOT;
+    AnswerReplay(slot, r.reqI, uint8_t(ReplayPlaying(&now) ? LastSeekResult : 10), nullptr);
 }
 
 void ScreenshotDone(int result, const char* fileName) {
@@ -527,7 +625,8 @@ void HandleTiny(int slot, const dl::Tiny& p) {
             break;
         case dl::TINY_AXI: SendLayoutInfo(p.reqI); break;
         case dl::TINY_RIP: {
-            const uint8_t error = IsDedicatedHost() ? 2 : GameMode == GAME_REPLAY ? 0 : 4;
+            PlayingReplay now;
+            const uint8_t error = IsDedicatedHost() ? 2 : ReplayPlaying(&now) ? 0 : 4;
             AnswerReplay(slot, p.reqI, error, nullptr);
             break;
         }
@@ -658,13 +757,6 @@ void HandleRequest(int slot, const uint8_t* packet, int size) {
 
 // The pending replay request, once per frame (a screenshot is answered
 // when the main loop takes it).
-void AnswerPendingRequests() {
-    PendingRequest& rip = State.replay;
-    if (rip.slot != NO_SLOT && !SeekActive) {
-        const int slot = rip.slot;
-        rip.slot = NO_SLOT;
-        AnswerReplay(slot, rip.reqI, uint8_t(GameMode == GAME_REPLAY ? LastSeekResult : 10), nullptr);
-    }
-}
+void AnswerPendingRequests() { AnswerPendingReplay(); }
 
 }  // namespace Dexlink

@@ -116,6 +116,8 @@ bool DexlinkDecidesJoins() {
 }
 
 void DexlinkPlayerJoined(int slotIndex) {
-    if (!Dexlink::State.open || !CurrentRace || slotIndex < 0 || slotIndex >= CurrentRace->playerCount) return;
+    // A single player's players are reported as its race starts.
+    if (!Dexlink::State.open || !Dexlink::session::InMultiplayer()) return;
+    if (!CurrentRace || slotIndex < 0 || slotIndex >= CurrentRace->playerCount) return;
     Dexlink::SendNPL(CurrentRace->players[slotIndex], 0);
 }

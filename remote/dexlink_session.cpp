@@ -45,7 +45,14 @@ bool IsAdmin(int index) {
 }
 
 bool HasJoinRequest(int index) {
-    return index >= 0 && index < SESSION_CONNECTIONS && Session.connections[index].joinRequestPending;
+    // A request waits for a program's decision until its deadline.
+    return index >= 0 && index < SESSION_CONNECTIONS && Session.connections[index].joinRequestPending &&
+           Session.connections[index].pendingJoinDeadline;
+}
+
+uint8_t JoinRequestPlayerId(int index) {
+    constexpr int kPlayerIdAt = 37;  // in the request's player description
+    return HasJoinRequest(index) ? Session.connections[index].pendingJoin[kPlayerIdAt] : 0;
 }
 
 const char* SelectedCarCode(int index) {
@@ -91,5 +98,14 @@ void DecideJoinRequest(int index, bool accept) {
 bool VotePending() { return AnySessionAction(); }
 
 uint32_t AllowedCars() { return Session.carMask; }
+
+const uint8_t* HostPrefixes() { return Session.commandPrefixes; }
+
+void CarHandicap(int car, uint8_t* mass, uint8_t* restriction) {
+    *mass = *restriction = 0;
+    if (car < 0 || 2 * car + 1 >= SESSION_DATA_BYTES) return;
+    *mass = Session.sessionData[2 * car];
+    *restriction = Session.sessionData[2 * car + 1];
+}
 
 }  // namespace Dexlink::session

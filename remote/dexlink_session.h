@@ -28,6 +28,8 @@ const char* UserName(int index);
 const char* PlayerName(int index);
 bool IsAdmin(int index);
 bool HasJoinRequest(int index);
+// The player id the pending join request of a connection is to give.
+uint8_t JoinRequestPlayerId(int index);
 // The connection's selected car, as its three-letter code ("" none).
 const char* SelectedCarCode(int index);
 // The connection's first player in the race (null none).
@@ -46,5 +48,9 @@ void DecideJoinRequest(int index, bool accept);
 // A session action or any connection's vote is pending.
 bool VotePending();
 uint32_t AllowedCars();
+// On a guest: the 8 command prefixes of the host's programs.
+const uint8_t* HostPrefixes();
+// The handicaps of the session for a catalogue car: added kg, restriction %.
+void CarHandicap(int car, uint8_t* mass, uint8_t* restriction);
 
 }  // namespace Dexlink::session

@@ -6,6 +6,7 @@
 // when the test moves it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "base/checksum.h"
@@ -14,9 +15,22 @@
 #include "remote/dexlink.h"
 #include "shell/mainloop.h"
 #include "shell/messages.h"
+#include "support/datalinks.h"
 #include "support/testutil.h"
 
 namespace dlfix {
+
+// A program's folder of its own (the test's temporary folder) that sees the
+// generated data: what the program writes stays there.
+inline std::string ProgramFolder(const testutil::TempDir& temp) {
+    namespace fs = std::filesystem;
+    const std::string dir = fs::absolute(temp.path()).string();
+    const fs::path back = fs::current_path();
+    fs::current_path(dir);
+    testutil::LinkGeneratedData(testutil::DataRoot());
+    fs::current_path(back);
+    return dir;
+}
 
 // The server and the helpers of a test that talks to it.
 struct Link {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dexlink_client.h"
+#include "dexlink_fixture.h"
 #include "shell/program_fixture.h"
 #include "support/datalinks.h"
 #include "support/testutil.h"
@@ -28,13 +29,7 @@ namespace {
 class Program : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::absolute(temp.path()).string();
-        // What the program writes (path side data, views) stays this
-        // folder's own.
-        const fs::path back = fs::current_path();
-        fs::current_path(dir);
-        testutil::LinkGeneratedData(testutil::DataRoot());
-        fs::current_path(back);
+        dir = dlfix::ProgramFolder(temp);
         port = testutil::FreePort();
         ASSERT_NE(port, 0);
     }
@@ -253,6 +248,57 @@ TEST_F(Program, PingsKeepAlivesAndBrokenPacketsLeaveTheProgramRunning) {
     li.name = "later";
     Connect(later, li);
     EXPECT_TRUE(later.Ping(10, 10000));
+    EXPECT_TRUE(Running());
+}
+
+// Replay and screenshot requests of the real program: what it cannot do is
+// answered at once with its code; the front end can open a replay only
+// while the entry screen is idle.
+TEST_F(Program, ReplayAndScreenshotRequestsAreAnsweredWithTheirCodes) {
+    // The generated hot lap among this folder's replays.
+    const char* hotLap = "velkorring_hotlap.spr";
+    std::error_code ec;
+    if (!fs::exists(fs::path(dir) / "data" / "spr" / hotLap, ec))
+        fs::create_symlink(fs::path(testutil::DataRoot()) / "data" / "spr" / hotLap,
+                           fs::path(dir) / "data" / "spr" / hotLap, ec);
+    Start({"/track=VE1"});
+    dlc::Client c;
+    dlc::Init init;
+    init.name = "director";
+    Connect(c, init);
+    auto replay = [](uint8_t reqI, const std::string& name, uint32_t cTime) {
+        std::vector<uint8_t> p(80, 0);
+        p[0] = 80;
+        p[1] = 48;  // DL_RIP
+        p[2] = reqI;
+        for (int i = 0; i < 4; ++i) p[size_t(8 + i)] = uint8_t(cTime >> (8 * i));
+        std::copy(name.begin(), name.end(), p.begin() + 16);
+        return p;
+    };
+    auto answer = [&c](uint8_t type, uint8_t reqI) {
+        Packet a;
+        EXPECT_TRUE(c.WaitFor([&](const Packet& p) { return p.Type() == type && p.ReqI() == reqI; }, 10000, &a))
+            << int(type) << " " << int(reqI);
+        return a.U8(3);
+    };
+    ASSERT_TRUE(c.SendRaw(replay(1, "", 0)));
+    EXPECT_EQ(answer(48, 1), 4) << "no replay plays";
+    ASSERT_TRUE(c.SendRaw(replay(2, "no_such_replay", 0)));
+    EXPECT_EQ(answer(48, 2), 6) << "no such file";
+    ASSERT_TRUE(c.SendRaw(replay(3, "velkorring_hotlap", 0x7FFFFFFF)));
+    EXPECT_EQ(answer(48, 3), 8) << "beyond the end of the generated hot lap";
+    // Nothing drawn without a display: no frame to save.
+    std::vector<uint8_t> shot(40, 0);
+    shot[0] = 40;
+    shot[1] = 49;  // DL_SSH
+    shot[2] = 4;
+    ASSERT_TRUE(c.SendRaw(shot));
+    EXPECT_EQ(answer(49, 4), 3);
+    // With a session open over the entry screen no replay can be opened.
+    ASSERT_TRUE(c.SendRaw(dlc::CommandPacket("/sp")));
+    ASSERT_TRUE(c.WaitFor([](const Packet& p) { return HasText(p, "Track loaded (VE1)"); }, 30000));
+    ASSERT_TRUE(c.SendRaw(replay(5, "velkorring_hotlap", 0)));
+    EXPECT_EQ(answer(48, 5), 3) << "cannot load now";
     EXPECT_TRUE(Running());
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/clock.h"
 #include "platform/process.h"
+#include "support/datalinks.h"
 #include "support/testutil.h"
 
 namespace programtest {
@@ -19,9 +20,10 @@ namespace fs = std::filesystem;
 inline void AddRequiredContent(const std::string& folder) {
     std::vector<std::string> files = {"data/language/English.txt", "data/abc/vkr.abc"};
     // The default skins (the helmet's too) and engine files of the car models.
-    for (const char* dir : {"data/skins_dds", "data/engine"})
-        for (const fs::directory_entry& e : fs::directory_iterator(fs::path(testutil::DataRoot()) / dir))
-            files.push_back(std::string(dir) + "/" + e.path().filename().string());
+    std::vector<std::string> generated;
+    testutil::GeneratedFiles(testutil::DataRoot(), &generated);
+    for (const std::string& file : generated)
+        if (file.rfind("data/skins_dds/", 0) == 0 || file.rfind("data/engine/", 0) == 0) files.push_back(file);
     for (const std::string& file : files) {
         fs::path to = fs::path(folder) / file;
         fs::create_directories(to.parent_path());

@@ -14,23 +14,20 @@
 #include <fstream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace testutil {
 
 // The stamp's first line; the files follow, one path a line.
 inline constexpr const char* kContentStampHead = "default content written; the files of this run:";
 
-// Links the listed files below into/data (the working folder's by
-// default); false (with the reason on standard error) when the stamp is
-// missing or not a whole run's, or a link cannot be made.
-inline bool LinkGeneratedData(const char* dataRoot, const char* into = ".") {
+// The files the stamp lists ("data/abc/vkr.abc", ...), each below data/;
+// false (with the reason on standard error) when the stamp is missing, not
+// a whole run's, or lists a path outside the data folder.
+inline bool GeneratedFiles(const char* dataRoot, std::vector<std::string>* files) {
     namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path folder(into);
-    fs::create_directories(folder / "data/spr", ec);
-    fs::create_directories(folder / "data/raf", ec);
-    const fs::path root = fs::absolute(dataRoot, ec);
-    const fs::path stampPath = root / "data/content.stamp";
+    files->clear();
+    const fs::path stampPath = fs::path(dataRoot) / "data/content.stamp";
     std::ifstream stamp(stampPath);
     std::string line;
     if (!std::getline(stamp, line) || line != kContentStampHead) {
@@ -45,18 +42,36 @@ inline bool LinkGeneratedData(const char* dataRoot, const char* into = ".") {
         // Paths below data/ only, as the generator writes them.
         bool inside = line.rfind("data/", 0) == 0 && file.is_relative();
         for (const fs::path& part : file) inside = inside && part != "..";
-        if (!inside) {
+        if (inside) {
+            files->push_back(line);
+        } else {
             std::fprintf(stderr, "%s lists %s, which is outside the data folder\n", stampPath.c_str(),
                          line.c_str());
             ok = false;
-            continue;
         }
+    }
+    return ok;
+}
+
+// Links the listed files below into/data (the working folder's by
+// default); false (with the reason on standard error) when the list cannot
+// be read or a link cannot be made.
+inline bool LinkGeneratedData(const char* dataRoot, const char* into = ".") {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path folder(into);
+    fs::create_directories(folder / "data/spr", ec);
+    fs::create_directories(folder / "data/raf", ec);
+    const fs::path root = fs::absolute(dataRoot, ec);
+    std::vector<std::string> files;
+    bool ok = GeneratedFiles(root.c_str(), &files);
+    for (const std::string& file : files) {
         const fs::path link = folder / file;
         if (fs::exists(fs::symlink_status(link, ec))) continue;
         fs::create_directories(link.parent_path(), ec);
         fs::create_symlink(root / file, link, ec);
         if (ec) {
-            std::fprintf(stderr, "cannot link %s: %s\n", line.c_str(), ec.message().c_str());
+            std::fprintf(stderr, "cannot link %s: %s\n", file.c_str(), ec.message().c_str());
             ok = false;
         }
     }
