@@ -95,6 +95,11 @@ case "${1:-run}" in
     ctest --output-on-failure -j "$TEST_JOBS" --timeout 300 "${SKIP[@]}"
     ;;
   run)
+    # With a display the program opens its window on the entry screen.
+    if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+      cd "$BUILD"
+      exec ./VKR
+    fi
     # The first race: the generated hot lap of the default track, played
     # back headless and verified against the lap time it stores. The
     # program runs in the folder that holds its data folder.

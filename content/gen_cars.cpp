@@ -938,46 +938,16 @@ bool WriteDefaultSkin(const char* code, const uint8_t paint[3]) {
     constexpr int kSize = 256;
     char path[96];
     std::snprintf(path, sizeof path, "data/skins_dds/%s_default.dds", code);
-    FILE* f = plat::OpenFile(path, "wb");
-    if (!f) return false;
-    uint8_t head[128] = {};
-    auto put32 = [&](int at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) head[at + i] = static_cast<uint8_t>(v >> (8 * i));
-    };
-    std::memcpy(head, "DDS ", 4);
-    put32(4, 124);                             // header size
-    put32(8, 0x1 | 0x2 | 0x4 | 0x1000 | 0x8);  // caps, height, width, pixel format, pitch
-    put32(12, kSize);
-    put32(16, kSize);
-    put32(20, kSize * 4);  // pitch
-    put32(28, 1);          // one level
-    put32(76, 32);         // pixel format block size
-    put32(80, 0x40);       // plain RGB
-    put32(88, 32);
-    put32(92, 0xFF0000);
-    put32(96, 0xFF00);
-    put32(100, 0xFF);
-    put32(108, 0x1000);  // a texture
-    bool ok = std::fwrite(head, 1, sizeof head, f) == sizeof head;
-    uint8_t row[kSize * 4];
-    for (int y = 0; y < kSize && ok; ++y) {
+    return WritePlainDds(path, kSize, kSize, false, [&](int, int y) {
         const bool stripe = y >= 70 && y < 86;
         const bool sill = y >= 220;
-        for (int x = 0; x < kSize; ++x) {
-            uint8_t* px = row + 4 * x;
-            for (int c = 0; c < 3; ++c) {
-                int v = paint[c];
-                if (stripe)
-                    v = 235;
-                else if (sill)
-                    v = v / 3;
-                px[2 - c] = static_cast<uint8_t>(v);  // stored B, G, R, X
-            }
-            px[3] = 0xFF;
+        uint32_t rgb = 0;
+        for (int c = 0; c < 3; ++c) {
+            const int v = stripe ? 235 : sill ? paint[c] / 3 : paint[c];
+            rgb = rgb << 8 | uint32_t(v);
         }
-        ok = std::fwrite(row, 1, sizeof row, f) == sizeof row;
-    }
-    return std::fclose(f) == 0 && ok;
+        return rgb;
+    });
 }
 
 }  // namespace

@@ -47,6 +47,10 @@ struct CarFigures {
     int32_t tyreType, driveLayout;
     float power;  // W
     float tank;   // litres
+    // The setup the line is made for, the car's first built-in one: its
+    // wings and final drive, which a computer driver's setup must match.
+    uint8_t rearWing, frontWing;
+    uint16_t finalDrive;
 };
 
 bool ReadCarFigures(const char* code, CarFigures* t) {
@@ -68,6 +72,9 @@ bool ReadCarFigures(const char* code, CarFigures* t) {
     t->driveLayout = (car->drivenAxles & 3) == 3 ? 3 : (car->drivenAxles & 2) ? 2 : 1;
     t->power = car->engine.maxPower;
     t->tank = car->tankCapacity;
+    t->rearWing = car->setup ? car->setup->rearWingAngle : 0;
+    t->frontWing = car->setup ? car->setup->frontWingAngle : 0;
+    t->finalDrive = car->setup ? car->setup->finalDrive : 0;
     delete car;
     return t->topSpeed > 10.0f && t->power > 0.0f;
 }
@@ -174,17 +181,19 @@ std::vector<KeyPoint> KeyPoints(const TrackPath* path, const std::vector<double>
 
 struct Figures {
     float fuelPerLap, lapTime, tank;
+    uint8_t rearWing, frontWing;
+    uint16_t finalDrive;
 };
 
 bool WriteKnowledgeFile(const char* name, const Figures& f, int32_t nodeCount,
                         const std::vector<KeyPoint>& keys) {
     DataFile out;
     if (!out.CreateWriteSafe(nullptr, name, KNOWLEDGE_MAGIC, KNOWLEDGE_VERSION)) return false;
-    out.WriteByte(0);  // setup bytes A and B: the default setup's
+    out.WriteByte(f.rearWing);  // setup bytes A and B: the built-in setup's wings
+    out.WriteByte(f.frontWing);
     out.WriteByte(0);
     out.WriteByte(0);
-    out.WriteByte(0);
-    out.WriteShort(0);  // setup word
+    out.WriteShort(f.finalDrive);  // setup word: its final drive
     out.WriteShort(0);
     out.WriteFloat(f.fuelPerLap);
     out.WriteFloat(0.0f);
@@ -307,6 +316,9 @@ bool WriteKnowledgeContent() {
                     break;
                 }
                 f.tank = t.tank;
+                f.rearWing = t.rearWing;
+                f.frontWing = t.frontWing;
+                f.finalDrive = t.finalDrive;
                 char name[64];
                 std::snprintf(name, sizeof name, "data/knw/%s_%s%d.knw", code, track.code, config);
                 if (!WriteKnowledgeFile(name, f, path->mainCount, keys)) {

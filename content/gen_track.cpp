@@ -16,6 +16,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/datafile.h"
 #include "base/fixmath.h"
 #include "car/services.h"
 #include "content/gen_scenery.h"
@@ -631,6 +632,35 @@ bool BuildWorld(World* w) {
     return true;
 }
 
+// The track selection's outline and length of a configuration:
+// data/smx/<code><n>.pth with the lap path's nodes (16.16 position, then
+// direction, the on-path band and the road edges).
+bool WritePathFile(World* w, int configuration) {
+    const TrackPath* path = w->lapPath ? w->lapPath : w->routePath;
+    if (!path || path->mainCount <= 0) return true;
+    if (!plat::MakeDirectory("data/smx")) return false;
+    char name[64];
+    std::snprintf(name, sizeof name, "data\\smx\\%s%d.pth", w->shortName, configuration);
+    DataFile f;
+    if (!f.CreateWriteSafe(nullptr, name, "VKRPTH", 0)) return false;
+    f.WriteInt(path->mainCount);
+    f.WriteInt(path->finishNode >= 0 ? path->finishNode : 0);
+    for (int32_t i = 0; i < path->mainCount; ++i) {
+        const PathNode& n = path->mainNodes[i];
+        f.WriteInt(n.x);
+        f.WriteInt(n.y);
+        f.WriteInt(n.z);
+        f.WriteFloat(n.direction.x);
+        f.WriteFloat(n.direction.y);
+        f.WriteFloat(n.direction.z);
+        f.WriteFloat(n.leftLimit);
+        f.WriteFloat(n.rightLimit);
+        f.WriteFloat(n.leftEdge);
+        f.WriteFloat(n.rightEdge);
+    }
+    return f.Close();
+}
+
 }  // namespace
 
 bool WriteTrackContent() {
@@ -657,6 +687,10 @@ bool WriteTrackContent() {
             w->lapPath->mainNodes[i].SetDefaultRubber();
         ok = w->SavePathSideData();
         error = "the path side data could not be written";
+        if (ok) {
+            ok = WritePathFile(w, k);
+            error = "the path file could not be written";
+        }
     }
     if (!ok) std::fprintf(stderr, "vkr_content: track %s: %s\n", TrackTable[0].name, error ? error : "");
     delete w;

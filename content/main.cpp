@@ -78,6 +78,8 @@ int main(int argc, char** argv) {
     const Module modules[] = {
         {"cars", content::WriteCarContent},       {"tracks", content::WriteTrackContent},
         {"text", content::WriteTextContent},      {"language", content::WriteLanguageContent},
+        {"help", content::WriteHelpContent},      {"logo", content::WriteLogoContent},
+        {"menus", content::WriteMenuPictureContent},
         {"models", content::WriteModelContent},   {"knowledge", content::WriteKnowledgeContent},
         {"hot lap", content::WriteHotLapContent},
     };

@@ -1,5 +1,7 @@
 #include "engine/batch.h"
 
+#include <cstring>
+
 #include "base/debuglog.h"
 #include "engine/device.h"
 #include "engine/internal.h"
@@ -249,6 +251,14 @@ void EndInterfaceGroup() {
         return;
     }
     ++l.groupCount;
+}
+
+void MoveLastInterfaceGroupFirst() {
+    InterfaceDrawListRecord& l = InterfaceDrawList;
+    if (l.groupOpen || l.groupCount < 2) return;
+    const InterfaceGroup last = l.groups[l.groupCount - 1];
+    std::memmove(&l.groups[1], &l.groups[0], sizeof(InterfaceGroup) * size_t(l.groupCount - 1));
+    l.groups[0] = last;
 }
 
 void DrawInterfaceList() {

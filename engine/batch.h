@@ -95,6 +95,9 @@ bool AddInterfaceQuad(int a, int b, int c, int d);
 int InterfaceGroupTriangleCount();
 // Closes the open group; an empty group is dropped.
 void EndInterfaceGroup();
+// The group closed last is drawn before every other (a picture that lies
+// under what the frame drew before it, such as the menu background).
+void MoveLastInterfaceGroupFirst();
 // Draws every group (one draw call each); the list stays until cleared.
 void DrawInterfaceList();
 // The same on the interface plane in 3D (the headset view).

@@ -77,6 +77,7 @@ int TextAddVertex(float x, float y, float u, float v, uint32_t colour) {
 bool TextAddQuad(int a, int b, int c, int d) { return AddInterfaceQuad(a, b, c, d); }
 int TextGroupTriangles() { return InterfaceGroupTriangleCount(); }
 void TextEndGroup() { EndInterfaceGroup(); }
+void TextGroupToBack() { MoveLastInterfaceGroupFirst(); }
 
 bool TextBegin3D(const TextureHandle* texture) {
     if (!BeginWorldBatch(texture, 0, 0)) return false;

@@ -446,7 +446,15 @@ Texture* MakePixelTexture(const char* name, int width, int height, const uint32_
     return t;
 }
 
+// The plain white picture of the world's materials that name no texture.
+constexpr const char* kPlainWhiteName = "PLAIN~W";
+
 Texture* LoadOrMake(const char* name) {
+    if (std::strcmp(name, kPlainWhiteName) == 0) {
+        uint32_t white[16];
+        for (uint32_t& p : white) p = 0xFFFFFFFFu;
+        return MakePixelTexture(name, 4, 4, white);
+    }
     if (TextureFromMemory.pixels) {
         int w = TextureFromMemory.width;
         if (TextureFromMemory.bytesPerPixel != 4 || w <= 0 || w > kMaxMemorySide) {

@@ -55,17 +55,6 @@ bool TakeLinkJoin() {
     return waiting;
 }
 
-// ---- The game setup screen ----
-ScreenProcess* CreateSetupScreen(ScreenProcess*) {
-    ++HostingCalls.setupScreensOpened;
-    return nullptr;
-}
-
-ScreenProcess* OpenTrackSelect(ScreenProcess*, int) {
-    ++HostingCalls.trackSelectsOpened;
-    return nullptr;
-}
-
 // ---- The confirmation help screen ----
 ScreenProcess* OpenConfirmHelp(ScreenProcess*, const char*, const char* topic) {
     ++HostingCalls.confirmsOpened;

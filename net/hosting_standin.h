@@ -3,9 +3,8 @@
 // that are not built yet, each deleting its section: the master-server
 // client and the host's registration (net/: its link, the registration
 // thread, their error texts), the host list and the hand-over of a join
-// link from a second start (net/), the game setup screen, the track
-// selection and the confirmation help screen (screens/,
-// shell/), and the skin downloads' worker (net/). Each call is recorded in
+// link from a second start (net/), the confirmation help screen
+// (shell/), and the skin downloads' worker (net/). Each call is recorded in
 // HostingCalls and the answers come from it, so that tests can set them.
 #include <cstdint>
 
@@ -30,9 +29,6 @@ struct HostingCallRecord {
     int32_t hostListsCleared;
     // A join handed over from a second start (a link): waiting.
     bool linkJoinWaiting;
-    // The game setup screen and the track selection.
-    int32_t setupScreensOpened;
-    int32_t trackSelectsOpened;
     // The confirmation help screen: opened with its topic, and its answer.
     int32_t confirmsOpened;
     char lastConfirmTopic[16];
@@ -68,10 +64,6 @@ void ClearHostList();
 // A join handed over by a second start, taken once.
 bool TakeLinkJoin();
 
-// ---- The game setup screen and the track selection ----------------------------------
-ScreenProcess* CreateSetupScreen(ScreenProcess* parent);
-// throughSession 0: the choice is the selected track.
-ScreenProcess* OpenTrackSelect(ScreenProcess* parent, int throughSession);
 
 // ---- The help screen that asks for confirmation ----------------------------------
 ScreenProcess* OpenConfirmHelp(ScreenProcess* parent, const char* title, const char* topic);

@@ -125,7 +125,7 @@ void PlaySetupSteps() {
            GameMode == GAME_SETUP && !CurrentGameView) {
         const int before = Session.connectionCount;
         NetStep();
-        if (Session.connectionCount < before) StartRaceWhenAllReady();
+        if (Session.connectionCount < before) StartSessionRaceWhenAllReady();
     }
 }
 
@@ -368,7 +368,7 @@ void MultiplayerLeave() {
 }
 
 // The race starts once every connection with a driver is ready.
-void StartRaceWhenAllReady() {
+void StartSessionRaceWhenAllReady() {
     RaceSession* race = CurrentRace;
     if (GameMode != GAME_SETUP || !race || race->playerCount < 1 || CurrentGameView) return;
     for (int i = 0; i < race->playerCount; ++i) {

@@ -32,9 +32,11 @@ bool MultiplayerSessionIdle();
 // The local connection reports ready (and cancels it).
 void MultiplayerReady();
 void MultiplayerCancelReady();
-// The race starts once every connection with a driver is ready: the game
-// packets call it when a ready message is played.
-void StartRaceWhenAllReady();
+// The race of this screen's session starts once every connection with a
+// driver is ready: StartRaceWhenAllReady (screens/setupscreen.cpp), which
+// the game packets call when a ready message is played, hands over to it
+// while no setup screen is open.
+void StartSessionRaceWhenAllReady();
 // Leaves the session (a guest leaves its host; a host ends it).
 void MultiplayerLeave();
 

@@ -16,8 +16,6 @@ OutsideCallRecord OutsideCalls;
 void ResetOutsideCalls() { std::memset(static_cast<void*>(&OutsideCalls), 0, sizeof OutsideCalls); }
 
 // ---- Screens ----
-void SetupOpenGarage() { ++OutsideCalls.garageOpened; }
-void SyncSessionTrack() { ++OutsideCalls.trackLoads; }
 int LayoutEditorSelection(uint8_t*, int) { return 0; }
 void LayoutEditorSetSelection(int, int, const uint8_t*) { ++OutsideCalls.selectionsSet; }
 

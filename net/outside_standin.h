@@ -15,8 +15,6 @@ struct ConnRecord;
 
 struct OutsideCallRecord {
     // Screens.
-    int32_t garageOpened;
-    int32_t trackLoads;
     int32_t selectionsSet;  // the layout editor took a selection
     // Master server.
     int32_t masterReports;
@@ -37,8 +35,12 @@ extern OutsideCallRecord OutsideCalls;
 void ResetOutsideCalls();
 
 // ---- Setup and garage screens, layout editor ----
-// The setup screen opens the garage (the garage's answers to a join are
-// screens/garage.h's).
+// The setup screen's (screens/setupscreen.cpp): the race starts once every
+// connection with a driver is ready; the setup screen opens the garage and
+// loads the session track.
+void StartRaceWhenAllReady();
+// The garage's answers to a join (screens/garage.cpp) and the setup
+// screen's opening of the garage.
 void GarageOnHostReply();
 void GarageEndJoinWait();
 void SetupOpenGarage();

@@ -174,9 +174,11 @@ GameView* GameView::MakeView(void* owner, RaceSession* ownedRace, int start) {
 void GameView::CreateCars(int start) {
     if (!CurrentRace) return;
     const uint32_t began = ProgramTimeMs;
+    // The status line says "car error" while a car could not be made.
+    CurrentRace->carsReady = 1;
     for (int i = 0; i < CurrentRace->playerCount; ++i) {
         PlayerSlot& slot = CurrentRace->players[i];
-        if (!slot.car) CreatePlayerCar(&slot);
+        if (!slot.car && slot.carInfo.carName[0] && !CreatePlayerCar(&slot)) CurrentRace->carsReady = 0;
     }
     // Time spent building the cars is not owed to the simulation.
     StepClockBaseMs += ProgramTimeMs - began;
@@ -275,6 +277,7 @@ bool SaveSprAutomatically(char* savedName, int size) {
         return false;
     }
     MsgF2("Saved SP replay -", saved, InterfacePalette[PAL_INFO]);
+    SetLastReplay(0, saved);
     if (savedName && size > 0) std::snprintf(savedName, size_t(size), "%s", saved);
     return true;
 }

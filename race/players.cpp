@@ -110,6 +110,7 @@ bool PlayerSlot::ReadCarInfoPacket(const uint8_t* packet, int length) {
     std::memcpy(static_cast<void*>(&carInfo), plain + CAR_CHOICE_INFO_OFFSET, sizeof carInfo);
     carInfo.skinTexture = 0;  // a handle is only meaningful where it was made
     carInfoFlags &= static_cast<uint8_t>(~1u);
+    carInfoSent = 0;  // what this side sent has come back through the flow
     Terminate(carInfo.carName, sizeof carInfo.carName);
     Terminate(carInfo.colours.name, sizeof carInfo.colours.name);
     return true;

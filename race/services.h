@@ -215,6 +215,9 @@ void EngineSetCameraMatrix(const float matrix[16]);
 void EngineSetLightConstants(const float colour[4], const float sunDirection[3]);
 
 // ---- Replays -------------------------------------------------------------------
+// The replays screen remembers the last replay saved or opened (kind 0
+// single-player, 1 multiplayer) and preselects it when it opens again.
+void SetLastReplay(int kind, const char* name);
 // The ways a packet read from a replay file would be played.
 enum ReplayPacketPath : int {
     REPLAY_PATH_SPR_TEXT = 0,     // a single-player text, to the control packet handler

@@ -327,7 +327,7 @@ void RaceSession::SendPendingCarInfo() {
     for (int i = 0; i < playerCount; ++i) {
         PlayerSlot& s = players[i];
         if (s.desc.kind != PLAYER_LOCAL && s.desc.kind != PLAYER_LOCAL_AI) continue;
-        if (reinterpret_cast<const uint8_t*>(&s.carInfo.setup)[0] != 0) continue;
+        if (s.carInfo.carName[0]) continue;  // its choice has been played
         s.SendCarInfo(0, s.carInfo.carName[0] ? s.carInfo.carName : nullptr, 0);
         return;
     }

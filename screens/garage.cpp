@@ -21,6 +21,7 @@
 #include "race/gameview.h"
 #include "race/session.h"
 #include "scene/render.h"
+#include "screens/carselect.h"
 #include "screens/options_tabs.h"
 #include "screens/services.h"
 #include "shell/buttons.h"
@@ -39,7 +40,6 @@ GarageScreen* OpenGarage = nullptr;
 int32_t GaragePage = 0;
 float GarageTestSpeed = 40.0f;
 bool GarageShown = false;
-ScreenProcess* (*GarageCarSelection)(ScreenProcess* parent) = nullptr;
 
 namespace {
 
@@ -619,7 +619,7 @@ void OnBack(ScreenProcess* p, int, intptr_t) {
 
 void OnCarButton(ScreenProcess* p, int, intptr_t) {
     G(p)->suspensionShown = false;
-    if (GarageCarSelection) AddSub(p, GarageCarSelection(p));
+    AddSub(p, CreateCarSelectScreen(p));
 }
 
 // ---- The left column --------------------------------------------------------------------
@@ -1004,7 +1004,7 @@ ScreenProcess* CreateGarage(ScreenProcess* parent, int wizard) {
         Options.setupIndex = 0;
         std::memset(&g->setup, 0, sizeof g->setup);
         std::memset(&g->colours, 0, sizeof g->colours);
-        if (GarageCarSelection) AddSub(&g->head, GarageCarSelection(&g->head));
+        AddSub(&g->head, CreateCarSelectScreen(&g->head));
     }
     return &g->head;
 }

@@ -28,10 +28,6 @@ extern GarageScreen* OpenGarage;
 ScreenProcess* CreateGarage(ScreenProcess* parent, int wizard);
 // The open garage's screen, or none.
 ScreenProcess* GarageProcess();
-// Opens the car selection over the garage (its "Car" button, and at once
-// when no car could be loaded); set by the car selection screen, none
-// while it is not there.
-extern ScreenProcess* (*GarageCarSelection)(ScreenProcess* parent);
 
 // The multiplayer code's answers to a join request: the host put the local
 // car into the race (the garage ends at its next frame), or refused.

@@ -455,6 +455,7 @@ ScreenProcess* CreateDriverOptions(ScreenProcess* parent, int firstRun) {
     AddResetHooks(ReleaseGraphicsHook, RestoreGraphicsHook);
     InitOptionsTab(&t->head, parent, Frame, OnKey);
     t->head.backgroundPicture = firstRun ? "garage" : nullptr;
+    if (firstRun) SetActiveScreen(&t->head);  // with its background
     t->firstRun = firstRun;
     t->modelShown = -1;
     BuildPose(t);

@@ -1,7 +1,85 @@
 #pragma once
-// What the front-end screens use of the subsystems above them (multiplayer).
-// Declared here, defined once by the owner.
+// What the front-end screens use of the subsystems above them (the
+// multiplayer session, remote control, the skin downloads). Declared here, defined by the
+// subsystem that owns each service, so that the screens never include a
+// higher header. The race session's own services (race/services.h) serve
+// the screens as well: the authority, the start positions, the processed
+// steps and the local packet flow's step.
 #include <cstdint>
+
+// ---- The multiplayer session (net/) --------------------------------------------------
+// The session's connections (1 in single player) and the own one's index.
+int SessionConnCount();
+int LocalConnIndex();
+// A connection has declared itself ready (MP_READY played); every
+// connection's readiness cleared (a race starts).
+bool ConnectionReady(int index);
+void ClearConnectionsReady();
+// Game messages wait in the outgoing bundle (not yet in the flow).
+bool BundleHasMessages();
+// The connection may change the race settings and the grid.
+bool IsLocalAdmin();
+// A multiplayer session runs (host or guest).
+bool InMultiplayerSession();
+// A track change or a track load of the session is in progress.
+bool IsChangingTrack();
+// While the track changes: "Can't %s - changing track" with the action word,
+// result 1 (refused); else 0.
+int RefuseWhileChangingTrack(const char* action);
+// A qualifying session is possible (minutes set, a race, a closed lap).
+bool CanQualify();
+// The local driver (player id 0: a new player) or a computer driver
+// (NextAIDriverName, the selected car) asks the authority to join the grid;
+// 1 when the request went out.
+int SendJoinRequest(uint8_t playerId);
+int SendAIJoinRequest();
+// The session track: its world file's name, configuration (1-based),
+// variant 0..3 and environment; false when none is set.
+bool GetSessionTrack(char* name, int nameSize, int* configuration, int* variant, int* environment);
+void SetSessionTrack(const char* name, int configuration, int variant, int environment);
+// The race settings of the session: laps byte, qualifying minutes, wind.
+int SessionLapsByte();
+int SessionQualifyingMinutes();
+int SessionWind();
+void SetSessionRaceSettings(int lapsByte, int qualifyingMinutes, int wind);
+// The session's players may not share names with another connection's.
+const char* LocalDriverName();
+// Lowers the session's step counters by steps (a multiple of 100) as the
+// setup screen re-bases its clock: the processed steps and the flow's.
+void RebaseSessionSteps(uint32_t steps);
+// The track's car-class restrictions are brought up to date, and whether
+// they let that car (catalogue index) drive here.
+void UpdateTrackCarRestrictions();
+bool IsCarAllowedOnTrack(int carIndex);
+// One connection of the session as the connection lists show it.
+struct ConnectionView {
+    uint8_t ucid;
+    uint8_t ready;
+    uint8_t admin;
+    uint8_t voted;  // 0, or 1..3 (end, restart, qualify)
+    uint8_t setupOffered;
+    uint8_t lag;  // the encoded lag byte
+    char driverName[24];
+    char userName[24];
+    const char* controlLabel;  // "W", "M", "Kn", "Ks" (none: "")
+};
+// The connection at index (0 the host); false outside the session.
+bool GetConnectionView(int index, ConnectionView* out);
+// The index shown in row (the connections sorted by name, the host first).
+int ConnectionAtRow(int row);
+// This guest's kind of position updates (0 UDP, 1 TCP) and the request for
+// the other kind.
+int PositionUpdateKind();
+void RequestPositionUpdates(int kind, bool quiet);
+// The single-player session's end: the race is over and the setup screen
+// goes (0 none).
+extern int32_t SessionEndState;
+// A session held by the multiplayer session screen (net/), not by a setup
+// screen, starts its race once every connection with a driver is ready.
+void StartSessionRaceWhenAllReady();
+// Multiplayer: the session closes (host) or the guest leaves its host.
+void CloseMultiplayerSession();
+int LeaveHost();
 
 // ---- Multiplayer: joining the race ----------------------------------------------
 
@@ -9,8 +87,6 @@
 bool IsStartBlocked();
 // The local driver joins the race (1 when a join started).
 int JoinRace();
-// Asks the host to put the local player (its id) into the race.
-int SendJoinRequest(uint8_t playerId);
 // "%s (%d)" of text with the seconds left while joining is blocked after a
 // start; false when it is not.
 bool FormatJoinBlockedCountdown(char* out, int size, const char* text);

@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <deque>
+#include <string>
 #include <cstdlib>
 #include <cstring>
 
@@ -28,6 +30,22 @@
 #include "world/world.h"
 
 char LastCommandErrorText[COMMAND_ERROR_BYTES];
+
+namespace {
+
+// Commands waiting for the game setup screen (see RunQueuedSetupCommands).
+struct QueuedCommand {
+    std::string line;
+    uint32_t source;
+};
+std::deque<QueuedCommand> g_setupQueue;
+bool g_runningQueued = false;
+constexpr size_t SETUP_QUEUE_MAX = 64;
+// The words that set up the next race.
+const char* const kSetupWords[] = {"ai",  "join",  "ready", "cancel", "car",   "setup", "colour",
+                                   "track", "weather", "laps", "hours", "qual", "wind", "clear"};
+
+}  // namespace
 
 namespace {
 
@@ -803,7 +821,7 @@ void DoCommand(int, const char* line, uint32_t source) {
     }
     if (!me) {
         if (KeyPressCommand(source, word, p)) return;
-        if (source == CMD_SOURCE_KEYBOARD) {
+        if (source == CMD_SOURCE_KEYBOARD && !g_runningQueued) {
             char shown[COMMAND_LINE_MAX + 8];
             MaskCommandLine(line, shown, sizeof shown);
             MsgSource2(shown, kEchoColour);
@@ -812,8 +830,27 @@ void DoCommand(int, const char* line, uint32_t source) {
         return;
     }
     if (me) return UnknownWord(line, source);
+    // A command for the setup screen that it cannot take yet waits, and so
+    // does every one after it, in order.
+    if (!g_runningQueued && Find(word, kSetupWords) >= 0 && (!g_setupQueue.empty() || SetupScreenBusy())) {
+        if (g_setupQueue.size() < SETUP_QUEUE_MAX) g_setupQueue.push_back({line, source});
+        return;
+    }
     RunWord(word, p, line, source);
 }
+
+void RunQueuedSetupCommands() {
+    while (!g_setupQueue.empty() && !SetupScreenBusy()) {
+        const QueuedCommand c = g_setupQueue.front();
+        g_setupQueue.pop_front();
+        g_runningQueued = true;
+        DoCommand(0, c.line.c_str(), c.source);
+        g_runningQueued = false;
+    }
+}
+
+int QueuedSetupCommandCount() { return static_cast<int>(g_setupQueue.size()); }
+void ClearQueuedSetupCommands() { g_setupQueue.clear(); }
 
 // ---- The commands that need more than a line ------------------------------------
 

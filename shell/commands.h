@@ -99,6 +99,15 @@ void JoinRaceCommand(uint32_t source);
 void AddAICommand(uint32_t source, const char* name);
 // The AI name that the next added AI driver takes ("" the next free one).
 extern char NextAIDriverName[24];
+// The commands that set up a race ("/ai", "/join", "/ready", "/cancel",
+// "/car", "/setup", "/colour", "/track", "/weather", "/laps", "/hours",
+// "/qual", "/wind", "/clear") that arrive while the game setup screen
+// cannot take them (SetupScreenBusy) wait in order, and every such command
+// after them waits too; the setup screen runs them once it can, one after
+// the other, each as from its own source.
+void RunQueuedSetupCommands();
+int QueuedSetupCommandCount();
+void ClearQueuedSetupCommands();
 // The product's web page: opened in the desktop's browser, then every
 // screen closes so that the program ends (the automatic update).
 constexpr const char* PRODUCT_WEB_PAGE = "https://velkor.example.org/";

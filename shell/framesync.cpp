@@ -108,6 +108,8 @@ void DrawMenuBackground() {
     const int d = TextAddVertex(-1.0f, 1.0f, edge, v1, 0xFFFFFFFFu);
     TextAddQuad(a, b, c, d);
     TextEndGroup();
+    // Under the interface the screens drew this frame.
+    TextGroupToBack();
 }
 
 const char* LoadedBackgroundName() { return g_loadedName; }

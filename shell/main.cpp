@@ -53,6 +53,7 @@
 #include "shell/display.h"
 #include "shell/framesync.h"
 #include "shell/entryscreen.h"
+#include "shell/intro.h"
 #include "shell/glyphcache.h"
 #include "shell/mainloop.h"
 #include "shell/messagelist.h"
@@ -395,13 +396,15 @@ int StartUp(const char* argument) {
     RequestControllerRefresh();
     ControllerRefreshHook = RefreshControllersIfRequested;
     plat::ResetFloatingPoint();
-    StartSound();
 
     Step("load objects");
 
     Step("start intro");
     ResetScreenProcesses();
-    RootProcess = CreateEntryScreen();
+    // A run without a window of its own keeps the first-run wizard for one
+    // that has one; the intro starts the sound once the track has loaded.
+    HeadlessProgramRun = !RealBackEndsInUse();
+    RootProcess = CreateIntroScreen();
     // A host without graphics shows its status on the terminal and in its
     // status file.
     if (!GraphicsEnabled && DedicatedMode >= 2) HostConsoleInit();

@@ -36,6 +36,7 @@ int32_t LimiterCount = 0;
 uint32_t LimiterBaseMs = 0;
 int32_t MenuFrameMs = 25;
 bool RaceViewActive = false;
+bool FrameTopArea = false;
 FrameTimingEntry FrameTiming;
 FrameTimingEntry FrameTimingHistory[FRAME_TIMING_HISTORY];
 int32_t NoDraw = 0;

@@ -29,6 +29,9 @@ extern int32_t MenuFrameMs;  // the front end's floor on the frame time (25 ms)
 // A race runs with a viewed car: the front end's frame floor is off. The
 // game view sets it.
 extern bool RaceViewActive;
+// The frame draws the menus' top area only (the headset's view of the 2D
+// interface): screens then show their title and corner buttons alone.
+extern bool FrameTopArea;
 
 struct FrameTimingEntry {
     uint8_t sleepMs, physicsMs, gpuWaitMs, presentMs;

@@ -156,6 +156,7 @@ void ResetCommandState() {
     ScriptDepth = KeyPressDepth = 0;
     LastCommandErrorText[0] = 0;
     NextAIDriverName[0] = 0;
+    ClearQueuedSetupCommands();
 }
 
 // ---- Scripts -----------------------------------------------------------------------

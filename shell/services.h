@@ -29,6 +29,15 @@ bool RestartSound();
 // Reads the controllers' axes and buttons and the window's held keys into
 // the controls' states, once a frame before the screens run.
 void ReadControllerAxes();
+// Starts the sound device (the intro, once the world has loaded); false
+// without one.
+bool StartSound();
+// The music radio: one step of it (every front-end frame), the music
+// stopped (rewind nonzero: back to the track's start), and the radio list
+// read from its file.
+void UpdateRadio(int flags);
+void StopMusic(int rewind);
+bool LoadRadioList(const char* name);
 
 // The VR flag: VR is switched on for this run (the first value of
 // "G3D_OPTIONS " asks for it; switching VR off for the run clears it).
@@ -128,6 +137,19 @@ const char* BackgroundPictureName();
 void RefreshRenderTargets(int state);
 void ReleaseSceneRenderTargets();
 bool LoadCommonTextures();
+// The logo picture as one quad over the rectangle (ARGB colour); false when
+// the picture is missing.
+bool DrawLogo(float x0, float y0, float x1, float y1, uint32_t colour);
+// The picture as one quad of the frame's 2D draw list.
+void DrawPicture(const TextureHandle* handle, float x0, float y0, float x1, float y1);
+// Texture and skin conversion: the textures waiting (the search resets the
+// progress), one converted (result: still more), the skin conversion begun
+// (nonzero while skins wait), the next skin (nonzero while more wait).
+int FindTexturesToConvert();
+int ConvertTexture();
+int BeginSkinConversion(int localSkins);
+int ConvertNextSkin(int localSkins);
+extern int PendingSkinConversions;
 
 // Saves (kind 1) or copies (kind 2) the frame just drawn as a screenshot:
 // data/shots/<name>.<type>, or vkr_<8-digit number>.<type> without a name;
@@ -139,12 +161,53 @@ int TakeScreenshot(int kind, const char* name, char* savedName);
 
 // Set while the car selection grid of the front end is shown.
 bool CarSelectionGridShown();
+// The screens that the entry screen, the in-race menu and the first-run
+// wizard open as their children; each returns its process (none when it
+// could not be made).
+ScreenProcess* CreateSetupScreen(ScreenProcess* parent);
+// The track selection: through the session (1, from the setup screen) the
+// choice is sent as a track change; else (0) it is applied at once.
+ScreenProcess* OpenTrackSelect(ScreenProcess* parent, int throughSession);
+// The pages of the first-run wizard: the driver options with the language
+// list and the controls options, each in its first-run mode (1); the
+// garage's (CreateGarage, below) is its wizard mode.
+ScreenProcess* CreateDriverOptions(ScreenProcess* parent, int firstRun);
+ScreenProcess* CreateControlsOptions(ScreenProcess* parent, int setUp);
+// The replays screen as the parent's child (unless it has one): the two
+// actions play a chosen single-player or multiplayer replay.
+using ReplayChosenHandler = void (*)(ScreenProcess* opener, const char* name, int row);
+ScreenProcess* OpenReplaysScreen(ScreenProcess* parent, ReplayChosenHandler single, ReplayChosenHandler multi);
+// The replays screen exists and has no child.
+bool IsReplaysScreenTop();
+// The list of the open replays screen is read again.
+void RefreshReplaysScreen();
+// Loads the selected track into a new world (one load state per frame).
+void LoadSelectedTrack();
+// Sound output off or on (the devices).
+void ToggleSound();
+// Hot lapping is on for the next session setup.
+extern int32_t HotLapModeSetting;
+
+// ---- Multiplayer: the screens the entry screen opens --------------------------------
 // The multiplayer menu (host or join), as the parent's child.
 ScreenProcess* CreateMultiplayerScreen(ScreenProcess* parent);
 // The replay skins screen over the parent, for a replay just opened whose
 // skins (Session's replay skin list) are not all here; "Replay Skins " 0
 // never asks, 2 downloads at once.
 ScreenProcess* OpenReplaySkins(ScreenProcess* parent);
+// Every guest of a running host is disconnected (a host restart).
+void DisconnectAllGuests();
+// The session's allowed cars and rule flags.
+void SetSessionRules(uint32_t carMask, uint32_t sessionFlags);
+
+// ---- Training lessons --------------------------------------------------------------
+ScreenProcess* CreateLessonSelectScreen(ScreenProcess* parent);
+ScreenProcess* CreateLessonEditor(ScreenProcess* parent);
+ScreenProcess* CreateLessonListEditor(ScreenProcess* parent);
+
+// ---- Devices: the controller profile ----------------------------------------------
+// Writes the controller profile data\misc\<name>.con; false when it cannot.
+bool SaveControls(const char* name);
 
 // ---- Graphics engine: the text system's textures and draw lists -------------
 
@@ -170,6 +233,8 @@ int TextAddVertex(float x, float y, float u, float v, uint32_t colour);
 bool TextAddQuad(int a, int b, int c, int d);
 int TextGroupTriangles();
 void TextEndGroup();
+// The group closed last goes under everything drawn so far.
+void TextGroupToBack();
 
 // The world batch for 3D text: begins it with the texture, its blend mode at
 // 3 and pixel shader row 19; TextEnd3D draws it, restores the blend mode to 2
@@ -221,6 +286,17 @@ void SendLocalPlayerSettings(int changed);
 void SendPlayerToSpecOrPits(const char* name);
 void LeaveMultiplayerGame();
 void RequestJoinRace();
+// The local user's race requests (1 when sent): the pits or garage, the
+// spectators, joining the race, end race, start or restart, qualify.
+int RequestPits();
+int RequestSpectate();
+int JoinRace();
+int RequestEndRace();
+int RequestRestart();
+int RequestQualify();
+// "%s (%d)" of the text and the seconds left while joining the race is
+// blocked after its start; false when it is not.
+bool FormatJoinBlockedCountdown(char* out, int size, const char* text);
 void RequestAddAI();
 // The selected car is one the host allows (a refused one is cleared).
 void ValidateSelectedCar();
@@ -270,10 +346,18 @@ bool MultiplayerSessionIdle();
 void MultiplayerReady();
 void MultiplayerCancelReady();
 
-// Front-end screens (shell/localrace.cpp until the setup screen is built).
+// The entry screen (shell/entryscreen.cpp): idle (no child, no replay
+// opening, no game view), and the game setup opened from it.
 bool EntryScreenIsIdle();
 void OpenSetupFromEntry();
+// The game setup screen (screens/): idle (no child, no game view), and its
+// ready, cancel, join and add-AI actions.
 bool SetupScreenIsIdle();
+// The setup screen exists but cannot take a grid command yet (its world
+// loads, a join or a car choice is on its way through the flow).
+bool SetupScreenBusy();
+// A command opens the setup screen: its grid starts empty.
+extern bool SetupOpenedByCommand;
 void SetupReadyAction();
 void SetupCancelAction();
 void SetupJoinAction();

@@ -78,6 +78,12 @@ TEST_F(EngineTest, InterfaceDrawListGroups) {
     EndInterfaceGroup();
     EXPECT_EQ(InterfaceDrawList.groupCount, 2);
     EXPECT_EQ(InterfaceDrawList.vertexCount, 7);
+    // The group closed last can go under the others, keeping its vertices.
+    MoveLastInterfaceGroupFirst();
+    EXPECT_EQ(InterfaceDrawList.groups[0].texture, WhiteTextureHandle());
+    EXPECT_EQ(InterfaceDrawList.groups[0].firstVertex, 4);
+    EXPECT_EQ(InterfaceDrawList.groups[1].texture, nullptr);
+    EXPECT_EQ(InterfaceDrawList.groups[1].triangleCount, 2);
 
     DrawInterfaceList();
     EXPECT_EQ(CurrentFrameStats().drawCalls, 2);

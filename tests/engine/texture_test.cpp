@@ -135,6 +135,11 @@ TEST_F(EngineTest, FileTexturesReadOnlyTheirSize) {
     EXPECT_EQ(GetTextureHandle("NO_SUCH_TEXTURE", 0, 0, nullptr), nullptr);
     EXPECT_EQ(GetTextureHandle("A_NAME_THAT_IS_FAR_TOO_LONG_FOR_A_TEXTURE", 0, 0, nullptr), nullptr);
     EXPECT_EQ(FindTexture("NO_SUCH_TEXTURE"), nullptr);
+    // The plain white texture of materials without a picture needs no file.
+    TextureHandle* plain = GetTextureHandle("PLAIN~W", 0, 3, nullptr);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_EQ(plain->texture->pixels.size(), 64u);
+    for (uint8_t byte : plain->texture->pixels) EXPECT_EQ(byte, 0xFF);
 
     // A plain name is looked for in the texture folders.
     namespace fs = std::filesystem;

@@ -22,6 +22,7 @@
 #include "net/skindownloads_standin.h"
 #include "platform/wallclock.h"
 #include "race/services.h"
+#include "screens/setupscreen.h"
 #include "shell/buttons.h"
 #include "shell/dialogs.h"
 #include "shell/mainloop.h"
@@ -178,7 +179,7 @@ TEST_F(HostScreens, StartedToHostTheProgramOpensItsHostAtOnceAndGoesToTheSetup) 
     EXPECT_EQ(Session.packetRate, 5);
     EXPECT_EQ(Session.masterReports, 0) << "a local host is not listed";
     EXPECT_EQ(CurrentStartNewHost, nullptr);
-    EXPECT_GE(HostingCalls.setupScreensOpened, 1);
+    EXPECT_NE(CurrentSetup, nullptr) << "the game setup screen holds the session";
 }
 
 // ---- The start-new-host form --------------------------------------------------------------------

@@ -96,10 +96,12 @@ TEST_F(Program, ARaceOfComputerDriversStartedAndSteppedByAProgramReportsWhatItsR
     ASSERT_TRUE(c.SendRaw(dlc::CommandPacket("/ai")));
     ASSERT_TRUE(c.SendRaw(dlc::CommandPacket("/ai")));
     ASSERT_TRUE(c.SendRaw(dlc::CommandPacket("/ready")));
-    // The clock is the program's: it moves only when stepped from here.
-    ASSERT_TRUE(c.SendRaw(dlc::SmallPacket(dlc::SMALL_TIME_STOP, 1)));
+    // The drivers join and the race starts through the session's steps,
+    // which the program's clock runs; from the start on the clock is the
+    // client's: it moves only when stepped from here.
     Packet rst;
     ASSERT_TRUE(c.WaitForType(dlc::DLP_RST, 20000, &rst));
+    ASSERT_TRUE(c.SendRaw(dlc::SmallPacket(dlc::SMALL_TIME_STOP, 1)));
     EXPECT_EQ(rst.U8(4), 1) << "one lap";
     EXPECT_EQ(rst.U8(6), 2) << "two players";
     EXPECT_EQ(rst.Text(8, 6), "VE1");
@@ -329,8 +331,8 @@ TEST_F(Program, MotraceAndDialcastDatagramsMatchTheViewedCar) {
     ASSERT_TRUE(c.WaitFor([](const Packet& p) { return HasText(p, "Track loaded"); }, 30000));
     ASSERT_TRUE(c.SendRaw(dlc::CommandPacket("/ai")));
     ASSERT_TRUE(c.SendRaw(dlc::CommandPacket("/ready")));
-    ASSERT_TRUE(c.SendRaw(dlc::SmallPacket(dlc::SMALL_TIME_STOP, 1)));
     ASSERT_TRUE(c.WaitForType(dlc::DLP_RST, 20000));
+    ASSERT_TRUE(c.SendRaw(dlc::SmallPacket(dlc::SMALL_TIME_STOP, 1)));
     ASSERT_TRUE(c.SendRaw(dlc::SmallPacket(dlc::SMALL_MOTRACE, 1)));
     ASSERT_TRUE(c.SendRaw(dlc::SmallPacket(dlc::SMALL_DIALCAST, 1)));
     // Past the lights and moving: the car's datagrams of one step, next to

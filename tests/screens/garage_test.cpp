@@ -17,7 +17,6 @@
 #include "race/session.h"
 #include "screens/garage.h"
 #include "shell/dialogs.h"
-#include "shell/localrace.h"
 #include "shell/namefiles.h"
 #include "shell/services.h"
 #include "shell/window.h"
@@ -67,7 +66,7 @@ TEST_F(GarageTest, ASetupMadeAndEditedIsWrittenOnceOnLeavingAndDrivesTheRaceCar)
     Car* raceCar = StartLocalRace(&root.head, ui);
     ASSERT_NE(raceCar, nullptr);
     EXPECT_EQ(raceCar->setup->parallelSteer, edited);
-    LocalRaceClose();
+    EndLocalRace(ui);
     ui.Frame(2);
 }
 

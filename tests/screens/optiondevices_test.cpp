@@ -26,7 +26,6 @@
 #include "screens/optcontrols.h"
 #include "screens/optview.h"
 #include "shell/dialogs.h"
-#include "shell/localrace.h"
 #include "shell/messages.h"
 #include "shell/namefiles.h"
 #include "shell/profile.h"
@@ -138,7 +137,7 @@ TEST_F(DeviceTabs, AnAxisAssignedOnTheControlsTabSteersTheCar) {
         EXPECT_NE(steer, 0) << axis;
         EXPECT_EQ(steer > 0, axis > 0) << "the steering input follows the wheel: " << axis;
     }
-    LocalRaceClose();
+    EndLocalRace(ui);
     ui.Frame(2);
 }
 

@@ -136,18 +136,26 @@ TEST_F(OptionsFrame, ClosingWritesTheOptionsFileWithTheTabToReopenAt) {
     EXPECT_EQ(OptionsOpenTab, 0);
 }
 
-TEST_F(OptionsFrame, TheEntryScreenOpensTheOptionsOnO) {
-    ScreenProcess* entry = CreateEntryScreen();
+TEST_F(OptionsFrame, TheEntryScreenOpensTheOptionsOnShiftO) {
+    ScreenProcess* entry = CreateEntryScreen(nullptr);
     RootProcess = entry;
     ui.Frame();
+    plat::PostWindowEvent(plat::WM_KEYDOWN_MSG, VK_SHIFT);
     testutil::PressKey('O');
+    plat::PostWindowEvent(plat::WM_KEYUP_MSG, VK_SHIFT);
     ui.Frame(2);
     EXPECT_NE(OptionsScreenOpen(), nullptr);
     EXPECT_EQ(entry->child, OptionsScreenOpen());
     ASSERT_TRUE(Click("OK"));
     ui.Frame();
     EXPECT_EQ(OptionsScreenOpen(), nullptr);
+    // The entry screen ends without the credits.
+    Terminate(entry);
+    HostRestartState = -1;
+    EXPECT_EQ(entry->frame(entry), nullptr);
+    HostRestartState = 0;
     RootProcess = &root.head;
+    SetActiveScreen(&root.head);
 }
 
 }  // namespace

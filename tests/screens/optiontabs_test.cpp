@@ -19,7 +19,7 @@
 #include "screens/services.h"
 #include "shell/dialogs.h"
 #include "shell/display.h"
-#include "shell/helpscreen_standin.h"
+#include "shell/helpscreen.h"
 #include "shell/messages.h"
 #include "shell/namefiles.h"
 #include "shell/uicolours.h"
@@ -414,15 +414,18 @@ TEST_F(OptionTabs, MiscCountersStopAtTheirEndsAndSkinOptionsPurgeTheQueue) {
     EXPECT_STREQ(queued[0].carCode, "HEL");
     // "1024" shows the information screen first; the queue waits for it.
     QueueSkinDownload("POR", "red", "x", 0);
-    LastHelpRequest = {};
     UiButton* big = nullptr;
     for (int i = 0; i < FrameButtonCount(); ++i)
         if (FrameButton(i)->top == row->top && testutil::ButtonText(*FrameButton(i)) == "1024") big = FrameButton(i);
     ASSERT_NE(big, nullptr);
     testutil::Click(big);
-    EXPECT_EQ(LastHelpRequest.topic, HELP_TOPIC_SKIN_INFO);
-    EXPECT_EQ(ListSkinDownloads(queued, 4), 2) << "not purged before the screen closes";
+    ASSERT_NE(CurrentHelpScreen, nullptr);
+    EXPECT_STREQ(CurrentHelpScreen->title, Tx(TX_3g_highresd));
     ui.Frame(2);
+    EXPECT_EQ(ListSkinDownloads(queued, 4), 2) << "not purged before the screen closes";
+    testutil::PressKey(VK_ESCAPE);
+    ui.Frame(2);
+    EXPECT_EQ(CurrentHelpScreen, nullptr);
     EXPECT_EQ(ListSkinDownloads(queued, 4), 1);
     ClearSkinDownloadsStandIn();
 }

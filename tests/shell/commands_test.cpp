@@ -27,7 +27,7 @@
 #include "shell/command_services_standin.h"
 #include "shell/commands.h"
 #include "shell/handover.h"
-#include "shell/localrace.h"
+#include "screens/setupscreen.h"
 #include "shell/mainloop.h"
 #include "shell/messagelist.h"
 #include "shell/messages.h"
@@ -151,7 +151,7 @@ TEST_F(Commands, WordsChangeTheirSettingsOrAnswerWithTheirError) {
         {"/hidetext maybe", "Parameter is not valid", [] { return HudMode == 0; }},
         {"/shifter sequential", "", [&] { return S.carOptionsChanged == 1; }},
         {"/siren fast", "Driver is not in race", nullptr},
-        {"/sp", "Command is for entry screen only", [] { return LocalRaceScreen() == nullptr; }},
+        {"/sp", "Command is for entry screen only", [] { return CurrentSetup == nullptr; }},
         {"/ready", "Command is for race setup screen", [] { return CurrentGameView == nullptr; }},
         {"/o hi", "Dexlink is not open", nullptr},
         {"/cp", "Command is for free view mode", nullptr},

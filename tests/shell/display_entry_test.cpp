@@ -124,7 +124,7 @@ protected:
         std::fclose(f);
         LoadInterfaceColours("interface_cfg.txt");
         Options.shotType = 2;  // PNG: the pixels as drawn
-        RootProcess = CreateEntryScreen();
+        RootProcess = CreateEntryScreen(nullptr);
         AddProgramButton(1, dl::DLB_CLICK | dl::DLB_PLACE1 | 3, 60, 60, 80, 16, "Start the race");
         AddProgramButton(2, dl::DLB_CLICK | dl::DLB_PLACE2 | 3, 60, 90, 80, 16, "Results table");
     }

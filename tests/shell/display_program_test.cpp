@@ -81,7 +81,8 @@ TEST(DisplayProgram, OnADisplayItsWindowIsDrawnShotForARemoteProgramAndEndsWhenT
     EnvVar audio("SDL_AUDIODRIVER", "dummy");
     EnvVar headless("VKR_HEADLESS", nullptr);
     EnvVar video("SDL_VIDEODRIVER", nullptr);
-    RunFolder f("Start Windowed 1\nWindow 40 30 680 510\nShot Type 2\n");
+    // A user who has been through the first-run wizard: the entry screen.
+    RunFolder f("Start Windowed 1\nWindow 40 30 680 510\nShot Type 2\nWelcome U 0\n");
     const uint16_t port = testutil::FreePort();
     ASSERT_NE(port, 0);
     plat::Process p;
@@ -118,14 +119,20 @@ TEST(DisplayProgram, OnADisplayItsWindowIsDrawnShotForARemoteProgramAndEndsWhenT
     ASSERT_EQ(shot.height, 480);
     auto at = [&](int x, int y) { return shot.pixels[size_t(y) * 640 + size_t(x)] & 0xFFFFFFu; };
     // The button's rectangle is 128..512 x 144..216 pixels: its caption's
-    // glyphs stand in its middle, over the screen's background.
-    const uint32_t background = at(600, 450);
-    EXPECT_EQ(at(20, 20), background);
-    EXPECT_EQ(at(320, 300), background) << "below the button";
-    int caption = 0;
+    // glyphs stand in its middle in the title colour (yellow green), which
+    // nothing else of the entry screen there has.
+    auto titleInk = [&](int x, int y) {
+        const uint32_t c = at(x, y);
+        const int r = int(c >> 16) & 255, g = int(c >> 8) & 255, b = int(c) & 255;
+        return g > 180 && r > 140 && b < r - 60;
+    };
+    int caption = 0, below = 0;
     for (int y = 144; y < 216; ++y)
-        for (int x = 240; x < 400; ++x) caption += at(x, y) != background;
+        for (int x = 240; x < 400; ++x) caption += titleInk(x, y);
+    for (int y = 240; y < 312; ++y)
+        for (int x = 240; x < 400; ++x) below += titleInk(x, y);
     EXPECT_GT(caption, 100) << "the caption's glyph pixels";
+    EXPECT_EQ(below, 0) << "below the button";
     // A name that reaches out of the shots folder is refused at once.
     ASSERT_TRUE(c.SendRaw(ScreenshotPacket(8, "../window")));
     ASSERT_TRUE(c.WaitForType(49, 20000, &answer));

@@ -8,7 +8,7 @@
 
 #include "base/language.h"
 #include "base/options.h"
-#include "shell/helpscreen_standin.h"
+#include "shell/helpscreen.h"
 #include "shell/rows.h"
 #include "shell/uicolours.h"
 #include "ui_fixture.h"
@@ -41,10 +41,17 @@ TEST_F(UiTest, ValueRowOrdersItsOptionsByModeAndClearsTheChosenOneInMode2) {
     EXPECT_FLOAT_EQ(right->right, RowLayout[5].valueRight);
     EXPECT_EQ(FindButton("second")->textColour, &InterfaceColours.textSelected);
     EXPECT_EQ(left->textColour, &InterfaceColours.textUnselected);
-    // The row's help button asks for its topic with the label.
+    // The row's help button opens the help screen of its topic with the
+    // label as its title; its back button closes it.
     ASSERT_TRUE(ClickButton("?"));
-    EXPECT_EQ(LastHelpRequest.topic, 7);
-    EXPECT_STREQ(LastHelpRequest.title, "Level");
+    ASSERT_NE(CurrentHelpScreen, nullptr);
+    EXPECT_EQ(Owner()->child, &CurrentHelpScreen->head);
+    EXPECT_STREQ(CurrentHelpScreen->title, "Level");
+    ui.Frame();
+    ASSERT_TRUE(ClickButton("back"));
+    ui.Frame();
+    EXPECT_EQ(CurrentHelpScreen, nullptr);
+    EXPECT_EQ(Owner()->child, nullptr);
     ui.Frame();
     ASSERT_TRUE(ClickButton("third"));
     EXPECT_EQ(value, 2);

@@ -1,11 +1,11 @@
-// A single-player session set up by commands alone: "/sp" on the entry
-// screen, the world loaded over the following frames, "/join" and "/ai"
-// in the selected car, "/ready" into the game view, Escape out of the race
-// and "/cancel" out of the session.
+// The game setup screen driven by commands alone, as a script or a remote
+// control program drives it: "/sp" on the entry screen, then "/join",
+// "/ai" and "/ready" that wait, in order, until the screen can take them,
+// the race in the game view, Escape out of it and "/cancel" out of the
+// setup.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <string>
 
 #include "base/options.h"
@@ -16,21 +16,22 @@
 #include "car/vehicleclass.h"
 #include "race/gameview.h"
 #include "race/session.h"
+#include "screens/setupscreen.h"
 #include "shell/commands.h"
 #include "shell/entryscreen.h"
-#include "shell/handover.h"
-#include "shell/localrace.h"
+#include "shell/escmenu.h"
 #include "shell/mainloop.h"
 #include "shell/namefiles.h"
 #include "shell/process.h"
 #include "shell/services.h"
+#include "shell/window.h"
 #include "support/datalinks.h"
 #include "support/testutil.h"
 #include "world/world.h"
 
 namespace {
 
-class LocalRaceTest : public ::testing::Test {
+class SetupCommands : public ::testing::Test {
 protected:
     void SetUp() override {
         char here[4096];
@@ -47,14 +48,16 @@ protected:
         ResetScreenProcesses();
         ResetMainLoop();
         ResetCommandState();
-        RootProcess = CreateEntryScreen();
+        RootProcess = CreateEntryScreen(nullptr);
         EntryScreenHeadlessFrames = 0;
         SafeCopy(Options.selectedCar, CarName(0), sizeof Options.selectedCar);
         RaceLengthByte = 1;
     }
     void TearDown() override {
-        LocalRaceClose();
-        for (int i = 0; i < 3 && LocalRaceScreen(); ++i) Turn();
+        if (CurrentSetup) Terminate(&CurrentSetup->head);
+        for (int i = 0; i < 3 && CurrentSetup; ++i) Turn();
+        if (RootProcess) Terminate(RootProcess);
+        Turn();
         GraphicsEnabled = graphics_;
         RaceLengthByte = 0;
         ASSERT_EQ(chdir(home_.c_str()), 0);
@@ -66,6 +69,7 @@ protected:
     }
     // One frame of the main loop's root screen.
     static void Turn() {
+        if (!RootProcess) return;
         ProgramTimeMs += 20;
         ScaledFrameTimeMs = 20;
         RootProcess = RootProcess->frame(RootProcess);
@@ -76,43 +80,53 @@ protected:
     int32_t graphics_ = 0;
 };
 
-TEST_F(LocalRaceTest, CommandsSetUpARaceAndLeaveIt) {
+TEST_F(SetupCommands, CommandsWaitForTheScreenInOrderAndStartARace) {
     Turn();
     ASSERT_TRUE(EntryScreenIsIdle());
     EXPECT_EQ(Run("/ready"), "Command is for race setup screen");
     EXPECT_EQ(Run("/sp"), "");
-    ASSERT_NE(LocalRaceScreen(), nullptr);
+    ASSERT_NE(CurrentSetup, nullptr);
     EXPECT_FALSE(EntryScreenIsIdle());
     EXPECT_EQ(Run("/sp"), "Command is for entry screen only");
-    for (int i = 0; i < 2000 && !SetupScreenIsIdle(); ++i) Turn();
-    ASSERT_TRUE(SetupScreenIsIdle()) << "the track loaded";
-    ASSERT_NE(CurrentRace, nullptr);
-    EXPECT_EQ(CurrentRace->laps, 1);
+    // While the track loads the grid commands wait, and so does the car
+    // chosen between them: each driver gets the car chosen before it.
     EXPECT_EQ(Run("/join"), "");
     EXPECT_EQ(Run("/ai AI 5"), "");
+    EXPECT_EQ(Run(std::string("/car ").append(CarCode(1)).c_str()), "");
     EXPECT_EQ(Run("/ai"), "");
+    EXPECT_EQ(Run("/ready"), "");
+    EXPECT_EQ(QueuedSetupCommandCount(), 5);
+    for (int i = 0; i < 4000 && !CurrentGameView; ++i) Turn();
+    ASSERT_NE(CurrentGameView, nullptr) << "the race started";
+    EXPECT_EQ(QueuedSetupCommandCount(), 0);
+    ASSERT_NE(CurrentRace, nullptr);
     ASSERT_EQ(CurrentRace->playerCount, 3);
     EXPECT_EQ(CurrentRace->players[0].desc.kind, PLAYER_LOCAL);
     EXPECT_STREQ(CurrentRace->players[1].desc.name, "AI 5");
-    EXPECT_STREQ(CurrentRace->players[2].desc.name, "AI 1") << "the first name no player has";
-    EXPECT_EQ(Run("/join"), "Driver already in race");
-    EXPECT_EQ(Run("/ready"), "");
-    ASSERT_NE(CurrentGameView, nullptr);
+    EXPECT_STREQ(CurrentRace->players[1].carInfo.carName, CarName(0));
+    EXPECT_STREQ(CurrentRace->players[2].carInfo.carName, CarName(1));
+    EXPECT_EQ(CurrentRace->laps, 1);
     ASSERT_NE(CurrentGameView->ownCar, nullptr);
     const uint32_t before = CurrentRace->stepCounter;
     for (int i = 0; i < 10; ++i) Turn();
-    EXPECT_EQ(CurrentRace->stepCounter - before, 20u) << "the session's screen runs the view";
-    // Escape leaves the race; the session stays with its players.
+    EXPECT_EQ(CurrentRace->stepCounter - before, 20u) << "the setup screen runs the view";
+    // Escape brings up the in-race menu; Shift + X ends the race after its
+    // countdown, and the setup stays with its players.
     ActiveScreen->key(ActiveScreen, 27);
     Turn();
+    ASSERT_NE(CurrentEscMenu, nullptr);
+    ShiftDown = 1;
+    ActiveScreen->key(ActiveScreen, 'X');
+    ShiftDown = 0;
+    for (int i = 0; i < 200 && CurrentGameView; ++i) Turn();
     EXPECT_EQ(CurrentGameView, nullptr);
+    EXPECT_EQ(CurrentEscMenu, nullptr);
     EXPECT_TRUE(SetupScreenIsIdle());
     EXPECT_EQ(CurrentRace->playerCount, 3);
     EXPECT_EQ(Run("/cancel"), "");
     Turn();
-    EXPECT_EQ(LocalRaceScreen(), nullptr);
+    EXPECT_EQ(CurrentSetup, nullptr);
     EXPECT_EQ(CurrentRace, nullptr);
-    EXPECT_EQ(CurrentWorld, nullptr);
     Turn();
     EXPECT_TRUE(EntryScreenIsIdle());
 }
