@@ -10,6 +10,7 @@
 
 #include "base/options.h"
 #include "base/services.h"
+#include "base/text.h"
 #include "car/car.h"
 #include "car/services.h"
 #include "car/vecops.h"
@@ -35,6 +36,8 @@ constexpr float kPerFix = 1.0f / 65536.0f;
 constexpr float kCentreMirrorHeight = 0.6f;
 // The side mirrors' corners lie this share inward of their outline.
 constexpr float kSideMirrorInset = 0.9f;
+// The wheel model turns about its y axis; the wheel's axle frame about x.
+const Mat3f kWheelModelToAxle{{{0.0f, 1.0f, 0.0f}, {-1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}};
 // Light polygons sit this far (m) out of the body along their normal.
 constexpr float kLightLift = 0.002f;
 // The indicators blink at 1.5 Hz (ms per half period).
@@ -76,6 +79,11 @@ bool IsSkinnedMaterial(const ObjectMaterial& m, const char* code) {
     return EqualsNoCase(m.texture, code) || (std::strncmp(m.texture, code, n) == 0 && m.texture[n] == '_');
 }
 
+// Cockpit parts (dashboard, seat, steering wheel ...) are the materials whose
+// names begin with "cockpit": drawn in the driver's view, where the shell
+// round them is not.
+bool IsCockpitMaterial(const ObjectMaterial& m) { return StartsWithNoCase(m.name, "cockpit"); }
+
 Mesh* NewMesh(const char* prefix) {
     char name[MESH_NAME_BYTES];
     std::snprintf(name, sizeof name, "%s%d", prefix, g_meshNumber++);
@@ -87,8 +95,9 @@ void FreeMeshes(CarDrawing* d) {
     DeleteMesh(d->wheels[0]);
     DeleteMesh(d->wheels[1]);
     DeleteMesh(d->driver);
+    DeleteMesh(d->cockpit);
     for (CarLightGroup& g : d->lights) DeleteMesh(g.mesh);
-    d->body = d->wheels[0] = d->wheels[1] = d->driver = nullptr;
+    d->body = d->wheels[0] = d->wheels[1] = d->driver = d->cockpit = nullptr;
     d->built = false;
 }
 
@@ -419,29 +428,42 @@ void PrepareCarDrawing(Car* car) {
         MakeSkinName(name, car->code, d->usesDefaultSkin ? DefaultSkinName(car) : d->skinName);
         d->skin = IsSafeSkinName(name) ? GetSkinTexture(name, 0) : nullptr;
     }
-    // The body: one part per material and one for triangles without.
+    // The body: one part per material and one for triangles without. The
+    // cockpit materials go into a mesh of their own, the rest (the shell
+    // the driver sits in) into the body.
     const int parts = o->materialCount + 1;
     static const char kNoMaterial = 0;
     const void* keys[OBJECT3D_MAX_MATERIALS + 1];
     for (int m = 0; m < o->materialCount; ++m) keys[m] = &o->materials[m];
     keys[o->materialCount] = &kNoMaterial;
-    d->body = NewMesh("CAR");
-    if (d->body && Mesh::Init(d->body, parts, 1)) {
-        for (int m = 0; m < parts; ++m) {
-            const bool skinned = m < o->materialCount && IsSkinnedMaterial(o->materials[m], car->code);
-            Mesh::SetPartMaterial(d->body, m, keys[m], 0, skinned ? d->skin : nullptr);
-        }
-        Mesh::BeginBuild(d->body);
+    int cockpitParts = 0;
+    for (int m = 0; m < o->materialCount; ++m) cockpitParts += IsCockpitMaterial(o->materials[m]);
+    const Car* c = car;
+    const auto colourOf = [o, c](int m) {
         // The skin shows its own colours; the other materials theirs.
-        const Car* c = car;
-        AppendObject(d->body, o, keys, parts, [o, c](int m) {
-            if (m < 0 || m >= o->materialCount) return 0xFFFFFFFFu;
-            return IsSkinnedMaterial(o->materials[m], c->code) ? 0xFFFFFFFFu : Argb(o->materials[m].colour);
-        });
-        Mesh::EndBuild(d->body);
-        Mesh::CreateBuffers(d->body, false);
-        d->bodyTriangles = 0;
-        for (const MeshPart& p : d->body->parts) d->bodyTriangles += p.TriangleCount();
+        if (m < 0 || m >= o->materialCount) return 0xFFFFFFFFu;
+        return IsSkinnedMaterial(o->materials[m], c->code) ? 0xFFFFFFFFu : Argb(o->materials[m].colour);
+    };
+    d->bodyTriangles = 0;
+    for (int cockpit = 0; cockpit < 2; ++cockpit) {
+        const int count = cockpit ? cockpitParts : parts - cockpitParts;
+        if (count == 0) continue;
+        Mesh* mesh = NewMesh(cockpit ? "CPT" : "CAR");
+        (cockpit ? d->cockpit : d->body) = mesh;
+        if (!mesh || !Mesh::Init(mesh, count, 1)) continue;
+        int slot = 0;
+        for (int m = 0; m < parts; ++m) {
+            const bool isCockpit = m < o->materialCount && IsCockpitMaterial(o->materials[m]);
+            if (isCockpit != (cockpit == 1)) continue;
+            const bool skinned = m < o->materialCount && IsSkinnedMaterial(o->materials[m], car->code);
+            Mesh::SetPartMaterial(mesh, slot++, keys[m], 0, skinned ? d->skin : nullptr);
+        }
+        Mesh::BeginBuild(mesh);
+        // A triangle whose material has no part here belongs to the other mesh.
+        AppendObject(mesh, o, keys, parts, colourOf);
+        Mesh::EndBuild(mesh);
+        Mesh::CreateBuffers(mesh, false);
+        for (const MeshPart& p : mesh->parts) d->bodyTriangles += p.TriangleCount();
     }
     // The wheels of each axle.
     for (int a = 0; a < 2; ++a) {
@@ -584,8 +606,12 @@ void DrawCarModelParts(Car* car) {
     DrawCarModel(car->model, d->drawKind);
     const Vec3f rel = RelativeToEye(car->referencePosition);
     SetObjectMatrix(car->orientation, rel);
-    DrawMesh(d->body);
-    const uint32_t lit = CarLitLightGroups(car);
+    // Seen from the inside the shell and its lamps are not drawn.
+    const bool shell = !(d->passFlags & CAR_PASS_HIDE_SHELL);
+    const bool cockpit = !(d->passFlags & CAR_PASS_HIDE_COCKPIT);
+    if (shell) DrawMesh(d->body);
+    if (cockpit) DrawMesh(d->cockpit);
+    const uint32_t lit = shell ? CarLitLightGroups(car) : 0u;
     for (int i = 0; i < CAR_LIGHT_GROUP_COUNT; ++i) {
         if (!(lit & (1u << i)) || !d->lights[i].mesh) continue;
         DrawMesh(d->lights[i].mesh);
@@ -600,7 +626,7 @@ void DrawCarModelParts(Car* car) {
         if (!mesh) continue;
         Mat3f spin, steer;
         CarWheel::GetAxisMatrix(&w, &spin, &steer);
-        const Mat3f frame = vecops::MulMat(car->orientation, vecops::MulMat(steer, spin));
+        const Mat3f frame = vecops::MulMat(car->orientation, vecops::MulMat(steer, vecops::MulMat(spin, kWheelModelToAxle)));
         Vec3f hub;
         Mat3f::Transform(&car->orientation, &w.hubPosition, &hub);
         SetObjectMatrix(frame, Vec3f{rel.x + hub.x, rel.y + hub.y, rel.z + hub.z});

@@ -83,7 +83,8 @@ struct CarDrawing {
     Mesh* body;
     Mesh* wheels[2];  // per axle: rear, front
     Mesh* driver;
-    int32_t bodyTriangles;
+    Mesh* cockpit;  // the cockpit materials' parts, none when the model has none
+    int32_t bodyTriangles;  // body and cockpit
     CarLightGroup lights[CAR_LIGHT_GROUP_COUNT];
     CarMirror mirrors[CAR_MIRRORS];
     // This frame.
@@ -96,12 +97,18 @@ struct CarDrawing {
     int32_t shadowIndex;
     bool detailedShadow;
     int32_t reflectionFaces;  // environment cube faces rendered
-    uint32_t passFlags;
+    uint32_t passFlags;  // CAR_PASS_..., set by the scene pass for the viewed car
     CarNameLabel nameLabel;  // the name over the car this frame (the HUD's)
     // Counts for the benchmarks and the tests.
     int32_t modelsDrawn;
     int32_t lightsDrawn;
 };
+
+// Pass flags of the viewed car, set by the scene pass: with the eye inside
+// the body the shell (the parts hidden from the inside, which only its
+// mirrors see) is not drawn; the cockpit parts are hidden in the mirrors
+// of the driver's view and when the custom view does not draw them.
+constexpr uint32_t CAR_PASS_HIDE_SHELL = 1, CAR_PASS_HIDE_COCKPIT = 2;
 
 // The car's record, made when asked for.
 CarDrawing* CarDrawingOf(Car* car, bool create);

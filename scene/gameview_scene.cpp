@@ -322,6 +322,19 @@ void DrawWorldPass(int pass, float cullingAngle) {
     if (w) w->DrawObjects(nullptr, 0);
 }
 
+uint32_t ViewedCarPassFlags(int pass, int32_t drawKind) {
+    // The mirrors of the driver's view show the parts seen only in mirrors
+    // (the shell round the driver) and not the cockpit.
+    if (pass == PASS_MIRROR) return ViewMode == kDriverView ? CAR_PASS_HIDE_COCKPIT : 0u;
+    // In the main pass an eye inside the body sees the cockpit, not the
+    // shell; the custom view's draw kinds 0 and 5 leave the cockpit out.
+    const bool inside = ViewMode == kDriverView || (ViewMode == kCustomView && ViewCamera.insideCar);
+    uint32_t flags = inside ? CAR_PASS_HIDE_SHELL : 0u;
+    if (ViewMode == kCustomView && (drawKind == DRIVER_HIDDEN || drawKind == DRIVER_SEEN_INSIDE))
+        flags |= CAR_PASS_HIDE_COCKPIT;
+    return flags;
+}
+
 void DrawScenePass(int eye) {
     (void)eye;
     ++SceneFrame.scenePasses;
@@ -336,10 +349,8 @@ void DrawScenePass(int eye) {
         if (!PassBit(d, pass) || d->detailLevel <= 0 || !cars[i]->model) continue;
         const FixVec rel = RelativeToCamera(cars[i]->referencePosition);
         if (SphereInWorldFrustum(&rel, CarRadius(cars[i])) == SPHERE_OUTSIDE) continue;
-        // The viewed car in the mirror pass of the driver's view shows the
-        // parts seen only in mirrors and hides the cockpit.
         const uint32_t saved = d->passFlags;
-        d->passFlags = pass == PASS_MIRROR && cars[i] == ViewedCar() && ViewMode == kDriverView ? 1u : 0u;
+        d->passFlags = cars[i] == ViewedCar() ? ViewedCarPassFlags(pass, d->drawKind) : 0u;
         DrawCarModelParts(cars[i]);
         d->passFlags = saved;
         ++SceneFrame.carsDrawn;

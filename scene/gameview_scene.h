@@ -56,6 +56,8 @@ void FlagVisibleCars(int pass);
 void PrepareCars(float eyeHeight);
 void DrawWorldPass(int pass, float cullingAngle);
 void DrawScenePass(int eye);
+// The draw flags of the viewed car in a pass (CAR_PASS_..., scene/cardraw.h).
+uint32_t ViewedCarPassFlags(int pass, int32_t drawKind);
 void EndScenePass();
 void UpdateCarReflections();
 void AdjustDetailForScreenArea();

@@ -5,6 +5,7 @@
 #include "race/services.h"
 #include "shell/buttons.h"
 #include "shell/escmenu.h"
+#include "shell/window.h"
 
 namespace {
 constexpr int KEY_ESCAPE = 27, KEY_F2 = 268, KEY_F3 = 269;
@@ -26,6 +27,9 @@ void OwnerGameViewKey(ScreenProcess* owner, int key) {
         const uint8_t packet[4] = {RACE_ACTION, key == KEY_F2 ? RACE_ACTION_HALVE_SPEED : RACE_ACTION_DOUBLE_SPEED, 0,
                                    0};
         SendGameMessage(packet, sizeof packet);
+    } else {
+        // The view's own keys: views, viewed car, HUD, panels, replay control.
+        view->OnKey(key, ShiftDown != 0);
     }
 }
 

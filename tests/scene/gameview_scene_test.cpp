@@ -29,6 +29,7 @@
 #include "scene/render.h"
 #include "race/services.h"
 #include "shell/buttons.h"
+#include "shell/gameview_owner.h"
 #include "shell/window.h"
 #include "support/datalinks.h"
 #include "support/testutil.h"
@@ -484,4 +485,86 @@ TEST_F(ShotRace, TheFollowViewShowsTheCarsBodyInTheMiddleAndTheMirrorStripTheCar
         for (int x = kShotW / 2; x < kShotW; ++x) below += Reddish(frame[y * kShotW + x]);
     EXPECT_GT(strip, 20) << "the car behind in the mirror";
     EXPECT_EQ(below, 0);
+}
+
+TEST_F(ShotRace, TheCockpitViewLooksOutOverTheRoadNotAtTheInsideOfTheBody) {
+    GameView* view = StartView({{"me", PLAYER_LOCAL}, {"a", PLAYER_LOCAL_AI}});
+    ASSERT_NE(view, nullptr);
+    Options.mirrorInternal = 0;
+    Options.mirrorExternal = 0;
+    GameView::SetViewMode(3);
+    ASSERT_EQ(ViewMode, 3);
+    const uint32_t* frame = Shot();
+    ASSERT_NE(frame, nullptr);
+    // No one colour fills the picture: the most common one (to 5 bits a
+    // channel; here the sky) covers at most three quarters of it, and little
+    // of it is the body's red paint.
+    std::vector<int> counts(1 << 15, 0);
+    int red = 0;
+    for (int i = 0; i < kShotW * kShotH; ++i) {
+        const uint32_t p = frame[i];
+        ++counts[((p >> 9) & 0x7C00) | ((p >> 6) & 0x3E0) | ((p >> 3) & 0x1F)];
+        red += Reddish(p);
+    }
+    int most = 0;
+    for (int c : counts) most = c > most ? c : most;
+    const int all = kShotW * kShotH;
+    EXPECT_LT(most, all * 3 / 4) << "one colour covers " << most << " of " << all;
+    EXPECT_LT(red, all / 10);
+    // The sky above the horizon and the ground below it differ.
+    auto average = [&](int y0, int y1) {
+        int64_t sum[3] = {};
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < kShotW; ++x)
+                for (int k = 0; k < 3; ++k) sum[k] += (frame[y * kShotW + x] >> (16 - 8 * k)) & 0xFF;
+        const int64_t n = int64_t(y1 - y0) * kShotW;
+        return std::vector<int>{int(sum[0] / n), int(sum[1] / n), int(sum[2] / n)};
+    };
+    const std::vector<int> top = average(0, kShotH / 6), bottom = average(kShotH * 5 / 6, kShotH);
+    EXPECT_GT(std::abs(top[0] - bottom[0]) + std::abs(top[1] - bottom[1]) + std::abs(top[2] - bottom[2]), 30)
+        << "top " << top[0] << "," << top[1] << "," << top[2] << " bottom " << bottom[0] << "," << bottom[1] << ","
+        << bottom[2];
+    EXPECT_GE(top[2], top[0]) << "the sky is not red";
+}
+
+TEST_F(DrawnRace, TheViewKeyOfTheRaceScreenChangesTheViewMode) {
+    // Keys reach the view through the screen that started the race.
+    GameView* view = StartView({{"me", PLAYER_LOCAL}, {"a", PLAYER_LOCAL_AI}});
+    ASSERT_NE(view, nullptr);
+    GameView::SetViewMode(3);
+    DrawnFrame();
+    ScreenProcess owner{};
+    OwnerGameViewKey(&owner, 'V');
+    DrawnFrame();
+    EXPECT_EQ(ViewMode, 4);
+    OwnerGameViewKey(&owner, 'V');
+    DrawnFrame();
+    EXPECT_EQ(ViewMode, 0);
+}
+
+TEST(ViewedCarFlags, TheShellIsHiddenFromTheInsideAndTheCockpitFromTheMirrorsAndTheCustomViewsThatLeaveItOut) {
+    struct Case {
+        int mode, pass;
+        int32_t kind;
+        bool inside;
+        uint32_t flags;
+    };
+    const Case cases[] = {
+        {3, PASS_MAIN, 3, false, CAR_PASS_HIDE_SHELL},
+        {3, PASS_MIRROR, 3, false, CAR_PASS_HIDE_COCKPIT},  // the mirrors see the shell
+        {0, PASS_MAIN, 4, false, 0u},
+        {4, PASS_MAIN, DRIVER_SEEN_INSIDE, true, CAR_PASS_HIDE_SHELL | CAR_PASS_HIDE_COCKPIT},
+        {4, PASS_MAIN, DRIVER_SEEN_FROM_OUTSIDE, false, 0u},
+        {4, PASS_MAIN, DRIVER_DRAWN, true, CAR_PASS_HIDE_SHELL},
+        {4, PASS_MAIN, DRIVER_HIDDEN, false, CAR_PASS_HIDE_COCKPIT},
+        {4, PASS_MIRROR, DRIVER_DRAWN, true, 0u},
+    };
+    const int32_t savedMode = ViewMode, savedInside = ViewCamera.insideCar;
+    for (const Case& c : cases) {
+        ViewMode = c.mode;
+        ViewCamera.insideCar = c.inside;
+        EXPECT_EQ(ViewedCarPassFlags(c.pass, c.kind), c.flags) << "mode " << c.mode << " pass " << c.pass << " kind " << c.kind;
+    }
+    ViewMode = savedMode;
+    ViewCamera.insideCar = savedInside;
 }
