@@ -116,6 +116,19 @@ std::vector<uint8_t> State() {
     return out;
 }
 
+// A track change of the session frees the world that was current and loads
+// the session's track in its place, as the setup screen does in the
+// program. When the freed world was the fixture's own, the fixture lets go
+// of it (it is made again for the next input).
+void TakeReplacedWorld(World* held) {
+    if (CurrentWorld == held || !g_world || held != g_world->world) return;
+    World* const now = CurrentWorld;
+    g_world->world = nullptr;
+    delete g_world;
+    g_world = nullptr;
+    CurrentWorld = now;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -127,7 +140,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (at + 1 + n > size) break;
         std::vector<uint8_t> packet(data + at + 1, data + at + 1 + n);
         const std::vector<uint8_t> before = State();
+        World* const held = CurrentWorld;
         const int r = OnGamePacket(&Session.connections[index], index, packet.data(), int(n));
+        TakeReplacedWorld(held);
         fuzz::Require(r == 0 || r == 1);
         if (r == 1) fuzz::Require(State() == before);
         fuzz::Require(g_race->playerCount >= 0 && g_race->playerCount <= RACE_PLAYER_SLOTS);
@@ -138,6 +153,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CurrentGameView = nullptr;
     GameMode = 0;
     g_race->FreePlayerObjects();
+    // A track the packets had loaded goes with the input.
+    if (CurrentWorld && (!g_world || CurrentWorld != g_world->world)) delete CurrentWorld;
+    CurrentWorld = nullptr;
     CurrentRace = nullptr;
     PacketFlow::Free();
     return 0;
