@@ -9,6 +9,7 @@
 
 #include "base/filelist.h"
 #include "frontend_fixture.h"
+#include "race/hotlap.h"
 #include "race/spreplay.h"
 #include "screens/replays.h"
 #include "support/testutil.h"
@@ -72,6 +73,33 @@ TEST_F(FrontEndReplay, ASavedRaceChosenOnTheReplaysScreenPlaysBackInSync) {
     ui.Frame();
     EXPECT_TRUE(EntryScreenIsIdle());
     EXPECT_NE(FindButton("Single Player"), nullptr);
+}
+
+// The generated hot lap carries in its player record all that its playback
+// needs (the driver's aids): chosen on the replays screen it plays in sync
+// to its end, as the hot-lap check drives it.
+TEST_F(FrontEnd, TheGeneratedHotLapPlaysToItsEndFromTheReplaysScreen) {
+    Options.welcomeU = 0;
+    const std::string file = std::string(HOT_LAP_REPLAY_NAME) + ".spr";
+    std::filesystem::copy_file(std::filesystem::path(testutil::DataRoot()) / "data/spr" / file, "data/spr/" + file);
+    StartProgram();
+    ASSERT_TRUE(FramesUntil([] { return EntryScreenIsIdle(); }, 2000));
+    ui.Frame();
+    ASSERT_TRUE(Click("Replays"));
+    ASSERT_NE(CurrentReplaysScreen, nullptr);
+    ui.Frame();
+    ASSERT_TRUE(Click(HOT_LAP_REPLAY_NAME)) << testutil::AllButtons();
+    ui.Frame();
+    ASSERT_TRUE(Click("play"));
+    ASSERT_TRUE(FramesUntil([] { return CurrentGameView != nullptr; }, 500));
+    ASSERT_EQ(GameMode, GAME_REPLAY);
+    // Seconds a frame: the lap from the grid and the timed lap are minutes.
+    ASSERT_TRUE(FramesUntil([] { return !CurrentGameView || SprPlayback.ended || SprPlayback.outOfSync; }, 600, 1000));
+    EXPECT_TRUE(SprPlayback.ended) << "stopped at step " << (CurrentRace ? CurrentRace->stepCounter : 0);
+    EXPECT_FALSE(SprPlayback.outOfSync);
+    EXPECT_EQ(SprPlayback.mismatches, 0);
+    // A check every 256 steps over both laps (more than 4 minutes).
+    EXPECT_GT(SprPlayback.checksPassed, 90);
 }
 
 TEST_F(FrontEnd, TheReplaysScreenRenamesDeletesAndRefusesANameInUse) {
