@@ -847,7 +847,7 @@ void Car::StepPhysics(float dt, float gravity) {
                 pt.frictionUsed = pt.frictionPrev * p + pt.frictionCur * n;
                 pt.normal = Add(Scale(pt.normalPrev, p), Scale(pt.normalCur, n));
             }
-            ComputeContactForces(h);
+            ComputeContactForces(h, i == PHYSICS_SUBSTEPS - 1);
             for (int k = 0; k < damagePoints; ++k)
                 if (points[k].compression &&
                     LengthSquared(points[k].force) > LengthSquared(peakPointForce[k]))

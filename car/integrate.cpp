@@ -19,10 +19,16 @@ constexpr float kRotationThreshold = 1e-5f;
 
 }  // namespace
 
-void PhysicsObject::ComputeContactForces(float h) {
+void PhysicsObject::ComputeContactForces(float h, bool lastSubStep) {
     for (int i = 0; i < pointCount; ++i) {
         ContactPoint& pt = points[i];
         pt.sliding = 0;
+        if (!pt.contactKind && !lastSubStep) {
+            pt.depth = 0.0f;
+            pt.force = Vec3f{0.0f, 0.0f, 0.0f};
+            pt.compression = 0;
+            continue;
+        }
         Vec3f p = Add(Mul(orientation, pt.local), originOffset);
         float e = pt.contactKind ? Dot(Sub(pt.plane, p), pt.normal) : 0.0f;
         if (!pt.contactKind || !(e > 0.0f)) {
@@ -108,7 +114,7 @@ void PhysicsObject::Step(float dt, float gravity) {
             pt.plane = Add(Scale(pt.planePrev, wOld), Scale(pt.planeCur, wNew));
             pt.frictionUsed = pt.frictionPrev * wOld + pt.frictionCur * wNew;
         }
-        ComputeContactForces(h);
+        ComputeContactForces(h, i == PHYSICS_SUBSTEPS - 1);
         if ((awake || touched) && integrates) {
             forceSum = drag;
             torqueSum = Vec3f{0.0f, 0.0f, 0.0f};

@@ -177,7 +177,11 @@ public:
     void CollideWithBodies(int32_t gather, const WorldCasts& casts);
     // Tests a probe segment (end point, ray vector) against this body's hull.
     void ProbeFaces(const FixVec* end, const FixVec* ray, RayHit* probe);
-    void ComputeContactForces(float h);
+    // The contact points' forces over a sub-step. A point without contact
+    // this step keeps its friction anchor on itself; only the step's last
+    // sub-step (lastSubStep) places it there, since the anchor is read
+    // again only once the point touches, in a later step.
+    void ComputeContactForces(float h, bool lastSubStep = true);
     void IntegrateRotation(float h, Vec3f* angularVelocity);
 
     uint8_t dynamic;

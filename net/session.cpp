@@ -308,6 +308,27 @@ void ClearReplaySkins() {
     std::memset(static_cast<void*>(&Session.replaySkins), 0, sizeof Session.replaySkins);
 }
 
+void PrepareReplaySkins(const uint8_t* entries, int count) {
+    ClearReplaySkins();
+    if (!entries) return;
+    if (count > REPLAY_SKINS_MAX) count = REPLAY_SKINS_MAX;
+    ReplaySkinList& list = Session.replaySkins;
+    for (int i = 0; i < count; ++i) {
+        char name[REPLAY_SKIN_NAME + 1];
+        std::memcpy(name, entries + i * REPLAY_SKIN_NAME, REPLAY_SKIN_NAME);
+        name[REPLAY_SKIN_NAME] = 0;
+        if (!name[0]) break;
+        // A name from the file that would reach outside the skins' folder
+        // is dropped: the car keeps its default skin.
+        if (std::strlen(name) >= size_t(REPLAY_SKIN_NAME) || !IsPlainFileBaseName(name)) continue;
+        SafeCopy(list.entries[list.count].name, name, REPLAY_SKIN_NAME);
+        list.found[list.count] = 0;
+        ++list.count;
+    }
+}
+
+int MissingReplaySkins() { return CheckReplaySkins(); }
+
 void ResetReplaySkinFlags() { std::memset(Session.replaySkins.found, 0, sizeof Session.replaySkins.found); }
 
 int CheckReplaySkins() {

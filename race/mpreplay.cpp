@@ -432,6 +432,7 @@ const char* OpenMprPlayback(const char* path) {
     PlaybackStartValue = Reader.header.startValue;
     MprPlayback.replayLength = Reader.info->replayLength ? Reader.info->replayLength : MeasureReplayLength();
     SafeCopy(g_playbackPath, path, sizeof g_playbackPath);
+    PrepareReplaySkins(Reader.info->skins, MPR_SKIN_ENTRIES);
     BeginSession(race);
     return nullptr;
 }

@@ -392,3 +392,6 @@ uint32_t TopInterfaceMode();
 // sequential, 2 shifter) and the keyboard's automatic gear shift.
 void GetProfileGearShift(int32_t* shifterMode, bool* automatic);
 void SetProfileGearShift(int32_t shifterMode, bool automatic);
+// A multiplayer replay being opened: its skin list (entries of 20 bytes,
+// zero-terminated names) becomes the session's replay skin list.
+void PrepareReplaySkins(const uint8_t* entries, int count);

@@ -156,7 +156,7 @@ void DrawSetupConnectionList(ScreenProcess* owner, float top, float) {
             if (hostRow) {
                 if (IsMultiplayerHost())
                     AddButton(owner, x, y, x + 0.2f * s, y + h, 0, Tx(TX_3a_optionsl), 0, 0, BUTTON_KIND_PLAIN,
-                              &InterfaceColours.titleGrey, [](ScreenProcess*, int, intptr_t) {});
+                              &InterfaceColours.titleGrey, ConnListHostOptions);
                 else
                     GreyCell(x, y, x + 0.2f * s, y + h, &InterfaceColours.textUnavailable);
             } else if (index == own || v.admin) {
@@ -259,6 +259,11 @@ void ConnListMessage(ScreenProcess* screen, int mouseEvent, intptr_t index) {
     } else {
         AskText(screen, MessageTyped, "Enter message", 96, 0, name, 0, TEXT_DIALOG_PLAIN, nullptr);
     }
+}
+
+void ConnListHostOptions(ScreenProcess* screen, int, intptr_t) {
+    if (!screen || !IsMultiplayerHost()) return;
+    if (ScreenProcess* options = OpenHostOptions(screen)) AddSub(screen, options);
 }
 
 void ConnListKick(ScreenProcess* screen, int, intptr_t index) {

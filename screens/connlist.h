@@ -23,6 +23,8 @@ bool FormatLag(uint8_t lag, char* out, int size);
 
 // The button actions (value: the connection index).
 void ConnListMessage(ScreenProcess* screen, int mouseEvent, intptr_t index);
+// The host's "options" cell: the host options screen as the screen's child.
+void ConnListHostOptions(ScreenProcess* screen, int mouseEvent, intptr_t index);
 void ConnListKick(ScreenProcess* screen, int mouseEvent, intptr_t index);
 void ConnListBan(ScreenProcess* screen, int mouseEvent, intptr_t index);
 void ConnListJoin(ScreenProcess* screen, int mouseEvent, intptr_t index);

@@ -137,6 +137,14 @@ void StartOpenedReplay(EntryScreen* s) {
     if (!LoadReplayRace()) return ReplayFailed(s);
     s->restoreAfterReplay = ReplayOpen.format != 0 && ReplayOpen.format < 16 ? 1 : 0;
     s->replayState = ENTRY_REPLAY_LENGTH;
+    // A multiplayer replay's skins: those here are loaded; for missing ones
+    // the replay skins screen asks (or downloads) before the replay plays.
+    if (s->multiplayerReplay && MissingReplaySkins() > 0 && Options.replaySkins != 0) {
+        if (ScreenProcess* skins = OpenReplaySkins(&s->head)) {
+            AddSub(&s->head, skins);
+            s->replayState = ENTRY_REPLAY_DOWNLOADS;
+        }
+    }
 }
 
 void ReplayStates(EntryScreen* s) {

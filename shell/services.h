@@ -195,6 +195,9 @@ ScreenProcess* CreateMultiplayerScreen(ScreenProcess* parent);
 // skins (Session's replay skin list) are not all here; "Replay Skins " 0
 // never asks, 2 downloads at once.
 ScreenProcess* OpenReplaySkins(ScreenProcess* parent);
+// The skins of the opened multiplayer replay: those here are loaded and
+// leave the list; the result is how many are missing.
+int MissingReplaySkins();
 // Every guest of a running host is disconnected (a host restart).
 void DisconnectAllGuests();
 // The session's allowed cars and rule flags.

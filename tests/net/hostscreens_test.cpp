@@ -22,6 +22,7 @@
 #include "net/skindownloads_standin.h"
 #include "platform/wallclock.h"
 #include "race/services.h"
+#include "shell/services.h"
 #include "screens/setupscreen.h"
 #include "shell/buttons.h"
 #include "shell/dialogs.h"
@@ -432,6 +433,27 @@ TEST_F(HostScreens, AReplaysMissingSkinIsAskedForOnceAlwaysIsChosen) {
     ASSERT_EQ(ListSkinDownloads(queued, 2), 1);
     EXPECT_STREQ(queued[0].carCode, "HEL");
     ClearSkinDownloadsStandIn();
+}
+
+TEST_F(HostScreens, AReplaysSkinListBecomesTheSessionsWithoutNamesThatLeaveTheSkinsFolder) {
+    // Five entries of a replay's list: two plain, one reaching up, one
+    // with a folder, then the end of the list before a last plain one.
+    uint8_t entries[6 * 20] = {};
+    const char* names[] = {"XRG_blue", "../../cfg", "skins/XRT_red", "HEL_gold", "", "XRT_after_end"};
+    for (int i = 0; i < 6; ++i) std::memcpy(entries + i * 20, names[i], std::strlen(names[i]));
+    PrepareReplaySkins(entries, 6);
+    ASSERT_EQ(Session.replaySkins.count, 2);
+    EXPECT_STREQ(Session.replaySkins.entries[0].name, "XRG_blue");
+    EXPECT_STREQ(Session.replaySkins.entries[1].name, "HEL_gold");
+    // Neither is on disk: both are missing, and the screen asks in the plural.
+    EXPECT_EQ(MissingReplaySkins(), 2);
+    Options.replaySkins = 1;
+    Open(OpenReplaySkins(&root.head));
+    EXPECT_TRUE(Shows("Some of the skins in the replay have not been found on your computer"));
+    // A full 20-byte name has no end within its entry and is dropped.
+    std::memset(entries, 'A', 20);
+    PrepareReplaySkins(entries, 1);
+    EXPECT_EQ(Session.replaySkins.count, 0);
 }
 
 TEST_F(HostScreens, SeveralMissingSkinsAreAskedForInThePluralAndNClosesTheScreen) {
