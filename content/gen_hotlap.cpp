@@ -49,6 +49,10 @@ ScriptedDriverSettings LapDriver() {
     s.topGear = CAR_GEARS - 1;
     return s;
 }
+// Gear index of first gear (0 reverse, 1 neutral), and the steps a shift
+// button is held and then left before it is pressed again.
+constexpr int kFirstGear = 2;
+constexpr int kShiftPressSteps = 3;
 // One lap from the grid and the timed lap behind it fit well inside this.
 constexpr int kMostSteps = 100 * 60 * 15;
 
@@ -88,6 +92,8 @@ bool WriteHotLapContent() {
     std::strcpy(d.name, "Velkor");
     d.playerId = 1;
     d.kind = PLAYER_LOCAL;
+    // Written in the replay's player record: its playback sets the same aids.
+    d.flags = HOT_LAP_PLAYER_FLAGS;
     d.racePlan[RACE_PLAN_START_FUEL] = 40;
     PlayerSlot* slot = race->AddPlayer(d);
     std::strncpy(slot->carInfo.carName, CarName(0), sizeof slot->carInfo.carName - 1);
@@ -97,7 +103,6 @@ bool WriteHotLapContent() {
     GameMode = GAME_LIVE;
     GameView* view = GameView::Create(nullptr, GAME_VIEW_NORMAL, 0);
     ok = view && slot->car;
-    if (ok) PrepareHotLapCar(slot->car);
     // The controller's shift buttons of the default controls.
     SetDefaultControls();
     ScriptedDriver driver;
@@ -107,6 +112,10 @@ bool WriteHotLapContent() {
     for (int step = 0; ok && CurrentGameView && step < kMostSteps && race->bestHotLapNumber == 0; ++step) {
         const bool go = world->startPhase >= 4 && race->RaceTime() > 0;
         driver.Think(world->lapPath, go);
+        // The car stands in neutral on the grid: first gear goes in through
+        // the recorded shift control while the lights count down.
+        if (!go && slot->car && slot->car->selectedGear < kFirstGear)
+            driver.shiftUp = (step / kShiftPressSteps) % 2 == 0;
         driver.ToController();
         FrameTimeMs = 10;
         ScaledFrameTimeMs = 10;

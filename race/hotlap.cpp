@@ -14,25 +14,16 @@
 #include "race/lapdata_live.h"
 #include "race/raceinfo.h"
 #include "race/replayfile.h"
+#include "race/replayopen.h"
 #include "race/services.h"
 #include "race/session.h"
 #include "race/spreplay.h"
 #include "world/world.h"
 
-// The automatic clutch, so that the scripted lap needs no clutch pedal.
-constexpr uint32_t HOT_LAP_AID_FLAGS = 1u << 9;
-// The lap starts in first gear (gear index 2); its driver shifts from there.
-constexpr int HOT_LAP_GEAR = 2;
 // Frames of the verification run: 1000 ms each.
 constexpr uint32_t HLVC_FRAME_MS = 1000;
 // A replay is at most a few hours; the run gives up after this many frames.
 constexpr int HLVC_MOST_FRAMES = 4 * 3600;
-
-void PrepareHotLapCar(Car* car) {
-    if (!car) return;
-    car->ApplyPlayerAids(HOT_LAP_AID_FLAGS);
-    car->gear = car->selectedGear = HOT_LAP_GEAR;
-}
 
 const char* HotLapExitText(int code) {
     switch (code) {
@@ -241,20 +232,15 @@ int VerifyHotLapReplay(const char* name, const char* lapDataName, HotLapReport* 
     CurrentRace = race;
     race->hotLapMode = 1;
     std::memcpy(race->trackName, header.trackName, sizeof race->trackName);
-    PlayerDesc d{};
-    std::memcpy(d.name, summary.playerName, sizeof d.name - 1);
-    d.playerId = 1;
-    d.kind = PLAYER_LOCAL;
-    d.racePlan[RACE_PLAN_START_FUEL] = 40;
-    PlayerSlot* slot = race->AddPlayer(d);
+    // The player as the replays screen makes it: from the replay's record,
+    // whose flags give the car its driving aids.
+    if (LoadSprPlayers(race, path)) return HLVC_NO_FILE;
+    PlayerSlot* slot = race->playerCount == 1 ? &race->players[0] : nullptr;
     if (!slot) return HLVC_BAD_PLAYERS;
-    std::memcpy(slot->carInfo.carName, summary.carName, sizeof slot->carInfo.carName - 1);
-    if (OpenSprPlayback(path)) return HLVC_NO_FILE;
     GameMode = GAME_REPLAY;
     GameView* view = GameView::Create(nullptr, GAME_VIEW_NORMAL, 0);
     if (!view || !slot->car) return HLVC_NO_FILE;
     view->leaveAtReplayEnd = 1;
-    PrepareHotLapCar(slot->car);
     LapRun.active = true;
     LapRun.lap = uint32_t(storedLap);
     LapRun.lapsBefore = 0;

@@ -27,10 +27,12 @@ constexpr const char* HOT_LAP_TRACK = "velkorring";
 constexpr const char* HOT_LAP_TRACK_CODE = "VE";
 constexpr int HOT_LAP_CONFIGURATION = 1;
 
-// The car settings both a hot lap's recording and its verification give
-// the car after building it (they are not in the replay).
+// The player flags of the generated hot lap's driver: the automatic clutch,
+// so that the scripted lap needs no clutch pedal. They are written in the
+// replay's player record, and its playback sets the car's aids from them.
+constexpr uint16_t HOT_LAP_PLAYER_FLAGS = 1u << 9;
+
 class Car;
-void PrepareHotLapCar(Car* car);
 
 struct HotLapReport {
     char track[32];

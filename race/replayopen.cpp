@@ -159,6 +159,37 @@ void ReplayWorldLoadStep() {
     }
 }
 
+const char* LoadSprPlayers(RaceSession* race, const char* path) {
+    if (!race) return Tx(TX_3a_filenohc);
+    SprReader* reader = new (std::nothrow) SprReader;
+    if (!reader) return Tx(TX_3a_filenohc);
+    const char* why = reader->Open(path);
+    if (!why) {
+        PlayerSlot* slots = new (std::nothrow) PlayerSlot[SPR_MAX_PLAYERS]();
+        if (!slots || !reader->ReadPlayers(slots)) {
+            why = Tx(TX_3a_corruptf);
+        } else {
+            for (int i = 0; i < reader->playerCount && !why; ++i) {
+                // The description carries the player's flags: its driving
+                // aids are set from them when the car is placed.
+                PlayerSlot* s = race->AddPlayer(slots[i].desc);
+                if (!s) {
+                    why = Tx(TX_3a_filenohc);
+                    break;
+                }
+                s->carInfo = slots[i].carInfo;
+                s->aiSkill = slots[i].aiSkill;
+            }
+        }
+        delete[] slots;
+        // A hot lap plays as the hot-lap session it was recorded in.
+        if (!why) race->hotLapMode = reader->header.hotLap ? 1 : 0;
+    }
+    delete reader;
+    if (!why) why = OpenSprPlayback(path);
+    return why;
+}
+
 bool LoadReplayRace() {
     ReplayOpening& r = ReplayOpen;
     if (!r.open || !CurrentRace) return false;
@@ -175,28 +206,7 @@ bool LoadReplayRace() {
     if (r.multiplayer) {
         why = OpenMprPlayback(r.path);
     } else {
-        SprReader* reader = new (std::nothrow) SprReader;
-        if (!reader) return false;
-        why = reader->Open(r.path);
-        if (!why) {
-            PlayerSlot* slots = new (std::nothrow) PlayerSlot[SPR_MAX_PLAYERS]();
-            if (!slots || !reader->ReadPlayers(slots)) {
-                why = Tx(TX_3a_corruptf);
-            } else {
-                for (int i = 0; i < reader->playerCount && !why; ++i) {
-                    PlayerSlot* s = race->AddPlayer(slots[i].desc);
-                    if (!s) {
-                        why = Tx(TX_3a_filenohc);
-                        break;
-                    }
-                    s->carInfo = slots[i].carInfo;
-                    s->aiSkill = slots[i].aiSkill;
-                }
-            }
-            delete[] slots;
-        }
-        delete reader;
-        if (!why) why = OpenSprPlayback(r.path);
+        why = LoadSprPlayers(race, r.path);
     }
     if (why) {
         Refuse(why, r.name);

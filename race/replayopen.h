@@ -40,6 +40,12 @@ void ReplayWorldLoadStep();
 // The race of the replay once its world has loaded; false with its
 // message when the players cannot be made or the playback not begun.
 bool LoadReplayRace();
+// The players of the single-player replay at path added to race as they
+// were recorded (their descriptions with the player flags, car choices and
+// computer skills; the hot-lap mode from the header), then its playback
+// opened: null, or the reason it cannot be played.
+struct RaceSession;
+const char* LoadSprPlayers(RaceSession* race, const char* path);
 // The game view playing the replay, owned by owner (which runs its frame);
 // false when it could not be made.
 bool StartReplayView(void* owner);

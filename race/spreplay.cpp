@@ -137,6 +137,13 @@ bool StopSprRecording() {
     if (race && race->playerCount > 0) {
         std::memcpy(summary.playerName, race->players[0].desc.name, sizeof summary.playerName - 1);
         std::memcpy(summary.carName, race->players[0].carInfo.carName, sizeof summary.carName - 1);
+        summary.playerFlags = race->players[0].desc.flags;
+    }
+    // The track as it was driven: the replays screen opens its world so.
+    if (race) {
+        summary.configuration = uint8_t(race->configuration);
+        summary.configurationFlags = uint8_t(race->configurationFlags);
+        summary.lighting = uint8_t(race->lighting);
     }
     // A hot-lap replay carries the lap it is verified against.
     if (race && race->hotLapMode && race->bestHotLapNumber)

@@ -306,7 +306,11 @@ void DrawAndPresent() {
 }  // namespace
 
 void MainLoopTurn() {
-    NextSharedRandom();
+    // The shared random number moves on every frame, but not while a race
+    // runs: the simulation's own draws (the wind, each step) must follow
+    // from the steps alone, or a replay played at another frame rate than
+    // it was driven goes out of sync.
+    if (CurrentGameMode() <= 1) NextSharedRandom();
     if (GraphicsEnabled && DeviceErrorFlag()) RecoverD3DDevice();
     UpdateFrameClocks();
     FrameBegun = false;

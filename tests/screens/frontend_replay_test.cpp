@@ -9,6 +9,7 @@
 
 #include "base/filelist.h"
 #include "frontend_fixture.h"
+#include "race/hotlap.h"
 #include "race/spreplay.h"
 #include "screens/replays.h"
 #include "support/testutil.h"
@@ -28,6 +29,16 @@ std::vector<std::string> SavedReplays() {
 
 class FrontEndReplay : public FrontEnd {
 protected:
+    // The program started up to its idle entry screen, then the replays
+    // screen opened from it.
+    void StartAtTheReplaysScreen() {
+        StartProgram();
+        ASSERT_TRUE(FramesUntil([] { return EntryScreenIsIdle(); }, 2000));
+        ui.Frame();
+        ASSERT_TRUE(Click("Replays"));
+        ASSERT_NE(CurrentReplaysScreen, nullptr);
+        ui.Frame();
+    }
     // A race of computer drivers set up by the autoexec script, raced for
     // 40 s and left: the session's replay is saved under its own name.
     void RaceAndSave() {
@@ -74,7 +85,29 @@ TEST_F(FrontEndReplay, ASavedRaceChosenOnTheReplaysScreenPlaysBackInSync) {
     EXPECT_NE(FindButton("Single Player"), nullptr);
 }
 
-TEST_F(FrontEnd, TheReplaysScreenRenamesDeletesAndRefusesANameInUse) {
+// The generated hot lap carries in its player record all that its playback
+// needs (the driver's aids): chosen on the replays screen it plays in sync
+// to its end, as the hot-lap check drives it.
+TEST_F(FrontEndReplay, TheGeneratedHotLapPlaysToItsEndFromTheReplaysScreen) {
+    Options.welcomeU = 0;
+    const std::string file = std::string(HOT_LAP_REPLAY_NAME) + ".spr";
+    std::filesystem::copy_file(std::filesystem::path(testutil::DataRoot()) / "data/spr" / file, "data/spr/" + file);
+    ASSERT_NO_FATAL_FAILURE(StartAtTheReplaysScreen());
+    ASSERT_TRUE(Click(HOT_LAP_REPLAY_NAME)) << testutil::AllButtons();
+    ui.Frame();
+    ASSERT_TRUE(Click("play"));
+    ASSERT_TRUE(FramesUntil([] { return CurrentGameView != nullptr; }, 500));
+    ASSERT_EQ(GameMode, GAME_REPLAY);
+    // Seconds a frame: the lap from the grid and the timed lap are minutes.
+    ASSERT_TRUE(FramesUntil([] { return !CurrentGameView || SprPlayback.ended || SprPlayback.outOfSync; }, 600, 1000));
+    EXPECT_TRUE(SprPlayback.ended) << "stopped at step " << (CurrentRace ? CurrentRace->stepCounter : 0);
+    EXPECT_FALSE(SprPlayback.outOfSync);
+    EXPECT_EQ(SprPlayback.mismatches, 0);
+    // A check every 256 steps over both laps (more than 4 minutes).
+    EXPECT_GT(SprPlayback.checksPassed, 90);
+}
+
+TEST_F(FrontEndReplay, TheReplaysScreenRenamesDeletesAndRefusesANameInUse) {
     Options.welcomeU = 0;
     // Two replays that are only files: the readers tell what they are.
     testutil::WriteText("data/spr/first.spr", "VKRSPR broken");
@@ -82,12 +115,7 @@ TEST_F(FrontEnd, TheReplaysScreenRenamesDeletesAndRefusesANameInUse) {
     testutil::WriteText("data/mpr/first.mpr", "VKRMPR broken");
     std::filesystem::create_directories("data/mpr");
     testutil::WriteText("data/mpr/first.mpr", "VKRMPR broken");
-    StartProgram();
-    ASSERT_TRUE(FramesUntil([] { return EntryScreenIsIdle(); }, 2000));
-    ui.Frame();
-    ASSERT_TRUE(Click("Replays"));
-    ASSERT_NE(CurrentReplaysScreen, nullptr);
-    ui.Frame();
+    ASSERT_NO_FATAL_FAILURE(StartAtTheReplaysScreen());
     // By name: first (SPR), first (MPR), second; the same name twice, told
     // apart by its kind.
     ASSERT_TRUE(Click("name"));
