@@ -88,11 +88,8 @@ protected:
         Program& g = programs.emplace_back();
         g.dir = Folder(folder);
         g.dexlink = testutil::FreePort();
-        std::vector<std::string> args = {"/mp=127.0.0.1", std::to_string(port)};
-        args.insert(args.end(), more.begin(), more.end());
-        args.push_back("/player=" + name);
-        args.push_back("/dexlink=" + std::to_string(g.dexlink));
-        EXPECT_TRUE(programtest::Start(&g.process, VKR_PROGRAM, "VKR", args, g.dir));
+        EXPECT_TRUE(programtest::Start(&g.process, VKR_PROGRAM, "VKR",
+                                       programtest::GuestArguments(port, name, g.dexlink, more), g.dir));
         return g;
     }
     bool Joined(Program& g) { return programtest::WaitForText(g.Log(), "joined Velkor Test", kStartMs); }

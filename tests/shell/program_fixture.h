@@ -31,6 +31,17 @@ inline void AddRequiredContent(const std::string& folder) {
     }
 }
 
+// The command line of a guest program that joins the host on 127.0.0.1 at
+// hostPort as the named player, remote-controlled on its Dexlink port.
+inline std::vector<std::string> GuestArguments(uint16_t hostPort, const std::string& name, uint16_t dexlink,
+                                               const std::vector<std::string>& more) {
+    std::vector<std::string> args = {"/mp=127.0.0.1", std::to_string(hostPort)};
+    args.insert(args.end(), more.begin(), more.end());
+    args.push_back("/player=" + name);
+    args.push_back("/dexlink=" + std::to_string(dexlink));
+    return args;
+}
+
 inline bool Start(plat::Process* p, const std::string& program, const char* name,
                   const std::vector<std::string>& arguments, const std::string& folder) {
     std::vector<const char*> args = {name};
