@@ -6,8 +6,12 @@
 // running at the same time would see each other's files. This moves each
 // process into a fresh folder below the shared one before the first test
 // starts and removes it afterwards.
+//
+// The pixels tests read back come from Mesa's software renderer on every
+// machine, whatever GPU it has, and no test writes a shader cache.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -19,6 +23,8 @@ namespace {
 class IsolatedFolder : public testing::Environment {
 public:
     void SetUp() override {
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
         namespace fs = std::filesystem;
         home_ = fs::current_path();
         folder_ = home_ / ("run_" + std::to_string(getpid()));
