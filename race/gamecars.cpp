@@ -110,6 +110,8 @@ bool CreatePlayerCar(PlayerSlot* slot) {
         slot->carInfo.colours = *car->colours;
     slot->car = car;
     CarSetSlotLinks(car, &slot->carInfo.setup, &slot->carInfo.colours);
+    // The pit instructions start from the setup in force.
+    car->liveSetup = slot->carInfo.setup;
     // A car driven here by a person runs its car's script (not when a
     // replay drives it).
     if (slot->desc.kind == PLAYER_LOCAL && !car->remote && GameMode != GAME_REPLAY) RunCarScript(car);
@@ -178,8 +180,7 @@ bool PlaceCarOnGrid(int slotIndex, int gridIndex, bool pitStart, bool keepLocato
     car->ResetRaceState();
     // The driving aids from the player's flags, the same in a live race and
     // in its replay; a computer driver pulls away on the automatic clutch.
-    car->ApplyPlayerAids(slot.desc.kind == PLAYER_LOCAL_AI ? slot.desc.flags | PLAYER_FLAGS_AI
-                                                           : slot.desc.flags);
+    car->ApplyPlayerAids(slot.AidFlags());
     // The car stands on the ground found below its place (the place's own
     // height when there is none).
     RayHit ground{};
@@ -466,6 +467,7 @@ void GameView::TakeOwnCar(PlayerSlot* slot) {
     ApplyDefaultViewMode();
     RunCarScript(car);
     CarSetSlotLinks(car, &slot->carInfo.setup, nullptr);
+    car->liveSetup = slot->carInfo.setup;
 }
 
 void GameView::ReleaseOwnCar() {

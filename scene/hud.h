@@ -218,12 +218,6 @@ TextureHandle* HudLampTexture(bool startLights);
 struct Texture;
 TextureHandle* HudTargetHandle(Texture* target);
 
-// A new session: the panels forget what they held of the cars.
-void HudResetPanels();
-// The setup the pit instructions ask the next pit stop for; none for a
-// car without a slot.
-struct CarSetup;
-const CarSetup* HudRequestedSetup(const Car* car);
 // The last split or lap time of a slot's car and whether it ended a lap;
 // false when there is none yet.
 struct PlayerSlot;
