@@ -33,6 +33,18 @@ protected:
         car->stopped = rest ? 1 : 0;
         Step();
     }
+    // The slot's car becomes one built from car data, on its own setup,
+    // which the pit instructions start from.
+    bool UseRealCar() {
+        Car* real = carfx::LoadCar("SAC");
+        if (!real) return false;
+        CarSetSlotLinks(real, &slot->carInfo.setup, &slot->carInfo.colours);
+        slot->carInfo.setup = real->ownSetup;
+        real->liveSetup = slot->carInfo.setup;
+        CarDestroy(car);
+        car = slot->car = real;
+        return true;
+    }
     void Penalty(uint8_t penalty) {
         const uint8_t msg[4] = {66, 7, penalty, PENALTY_REASON_ADMIN};
         RaceOnGameMessage(msg, 4);
@@ -231,18 +243,12 @@ TEST_F(PitLaneTest, ThePitCrewChangesWornTyresAndRepairsByThePlan) {
     }
 }
 
-// The pit instructions ask for another front tyre and less rear wing: the
+// The pit instructions ask for another front tyre and more rear pressure: the
 // stop is a service with the setup change, new front tyres only, and every
 // side is told of it; the setup message installs the setup in the car. A
 // stop that asks for nothing sends no setup.
 TEST_F(PitLaneTest, AStopInstallsTheSetupThePitInstructionsAskFor) {
-    Car* real = carfx::LoadCar("SAC");
-    ASSERT_TRUE(real);
-    CarSetSlotLinks(real, &slot->carInfo.setup, &slot->carInfo.colours);
-    slot->carInfo.setup = real->ownSetup;
-    CarDestroy(car);
-    car = slot->car = real;
-    real->liveSetup = slot->carInfo.setup;
+    ASSERT_TRUE(UseRealCar());
     slot->desc.racePlan[RACE_PLAN_PIT_FUEL] = 0;
     slot->desc.racePlan[RACE_PLAN_STRATEGY] = 0;
     slot->desc.racePlan[RACE_PLAN_TYRE_LIMIT] = 100;
@@ -301,12 +307,7 @@ TEST_F(PitLaneTest, AStopInstallsTheSetupThePitInstructionsAskFor) {
 // A setup message from elsewhere is brought into the ranges every setup
 // keeps before the car takes it.
 TEST_F(PitLaneTest, AReceivedSetupIsClampedBeforeTheCarTakesIt) {
-    Car* real = carfx::LoadCar("SAC");
-    ASSERT_TRUE(real);
-    CarSetSlotLinks(real, &slot->carInfo.setup, &slot->carInfo.colours);
-    slot->carInfo.setup = real->ownSetup;
-    CarDestroy(car);
-    car = slot->car = real;
+    ASSERT_TRUE(UseRealCar());
     CarSetup wild = slot->carInfo.setup;
     wild.front.tyreType = 200;
     wild.brakeBalance = 0;
