@@ -26,6 +26,7 @@
 #include "screens/setupscreen.h"
 #include "shell/buttons.h"
 #include "shell/dialogs.h"
+#include "shell/helpscreen.h"
 #include "shell/mainloop.h"
 #include "shell/process.h"
 #include "support/frametext.h"
@@ -301,8 +302,11 @@ TEST_F(HostScreens, TheHostOptionsShowTheBansAndConnectToTheMasterServer) {
     EXPECT_EQ(HostingCalls.registrations, 1);
     EXPECT_TRUE(Shows("Connecting to master server"));
     ui.Frame();
-    EXPECT_EQ(HostingCalls.masterErrorsShown, 1) << "no master server to reach";
+    ASSERT_NE(CurrentHelpScreen, nullptr) << "no master server to reach: its help under the message";
+    EXPECT_STREQ(CurrentHelpScreen->title, "Could not connect to master server");
     EXPECT_EQ(CurrentHostOptions->state, 0);
+    Terminate(&CurrentHelpScreen->head);
+    ui.Frame();
     ui.Frame();
     ASSERT_TRUE(Click("edit bans"));
     EXPECT_NE(CurrentBanEditor, nullptr);
