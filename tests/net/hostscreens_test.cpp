@@ -30,6 +30,7 @@
 #include "shell/mainloop.h"
 #include "shell/process.h"
 #include "support/frametext.h"
+#include "support/rootscreen.h"
 #include "support/netslots.h"
 #include "support/session_helpers.h"
 #include "support/testutil.h"
@@ -40,23 +41,11 @@ using testutil::ClickButton;
 using testutil::FindButton;
 using testutil::FindButtonContaining;
 
-struct Root {
-    ScreenProcess head;
-};
-
-ScreenProcess* RootFrame(ScreenProcess* p) {
-    if (!p->alive) return nullptr;
-    RunChildFirst(p);
-    return p;
-}
-
 class HostScreens : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(ui.Ready());
-        InitProcess(&root.head, nullptr, RootFrame, nullptr, ProcessButtonsForward, nullptr, 1, 0);
-        RootProcess = &root.head;
-        SetActiveScreen(&root.head);
+        root.Install();
         ResetHostingCalls();
         ResetLocalSession();
         ClearSkinDownloadsStandIn();
@@ -106,7 +95,7 @@ protected:
     static bool Shows(const std::string& caption) { return FindButtonContaining(caption) != nullptr; }
 
     testutil::HeadlessInterface ui;
-    Root root{};
+    testutil::RootScreen root{};
 };
 
 // ---- The multiplayer menu ----------------------------------------------------------------------

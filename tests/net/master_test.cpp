@@ -29,6 +29,7 @@
 #include "shell/mainloop.h"
 #include "shell/process.h"
 #include "support/frametext.h"
+#include "support/rootscreen.h"
 #include "support/testutil.h"
 
 namespace {
@@ -215,15 +216,6 @@ TEST_F(MasterClient, AFailedConnectSaysWhyOverTheScreenOrAsAMessage) {
 
 // ---- The join screen through the master server ---------------------------------------------
 
-struct Root {
-    ScreenProcess head;
-};
-ScreenProcess* RootFrame(ScreenProcess* p) {
-    if (!p->alive) return nullptr;
-    RunChildFirst(p);
-    return p;
-}
-
 // The join screen in the main loop of a headless interface (dialogs open,
 // the program clock moves only with the frames).
 class MasterJoin : public ::testing::Test {
@@ -233,9 +225,7 @@ protected:
         InitNetLock();
         netfix::ResetNet();
         ResetLocalSession();
-        InitProcess(&root.head, nullptr, RootFrame, nullptr, ProcessButtonsForward, nullptr, 1, 0);
-        RootProcess = &root.head;
-        SetActiveScreen(&root.head);
+        root.Install();
         std::snprintf(Options.plyName, sizeof Options.plyName, "Quill");
         std::snprintf(Options.masterServer, sizeof Options.masterServer, "%s", master.Address().c_str());
         savedUser = LocalUserName;
@@ -279,7 +269,7 @@ protected:
     static std::string Logged() { return testutil::ReadText("deb.log"); }
 
     testutil::HeadlessInterface ui;
-    Root root{};
+    testutil::RootScreen root{};
     FakeMaster master;
     netfix::Listener hostListener;
     plat::SocketHandle hostSide = plat::NO_SOCKET;
