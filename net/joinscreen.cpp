@@ -26,6 +26,7 @@
 #include "net/initialstate.h"
 #include "net/master.h"
 #include "net/mprace.h"
+#include "net/mpscreens.h"
 #include "net/mpsession_standin.h"
 #include "net/netupdate.h"
 #include "net/outside_standin.h"
@@ -418,6 +419,7 @@ void RunState(JoinScreen* j) {
             if (!user && JoinSettings.hostName[0])
                 SafeCopy(Options.serverName, JoinSettings.hostName, sizeof Options.serverName);
             Status(j, "Connecting to master server");
+            CloseMasterLink();  // a link left up by an earlier user is not this request's
             if (!StartMasterThread(user ? MASTER_FIND_USER : MASTER_FIND_HOST)) {
                 Back(j, "Could not create master thread");
                 return;
@@ -672,11 +674,16 @@ void DrawForm(JoinScreen* j) {
     if (!GraphicsEnabled) return;
     const Colour* c = &InterfacePalette[PAL_WHITE];
     AddButton(nullptr, -0.6f, -0.9f, 0.6f, -0.8f, 0, "Join host on :", 0, 0, BUTTON_KIND_TITLE, c, nullptr);
-    char line[96];
-    std::snprintf(line, sizeof line, "Host IP address : %s", JoinSettings.hostIp);
-    AddButton(nullptr, -0.6f, -0.6f, 0.6f, -0.5f, 0, line, 0, 1, BUTTON_KIND_ROW, c, nullptr);
-    std::snprintf(line, sizeof line, "Host port : %s", JoinSettings.hostPort);
-    AddButton(nullptr, -0.6f, -0.5f, 0.6f, -0.4f, 0, line, 0, 1, BUTTON_KIND_ROW, c, nullptr);
+    // Buttons keep a pointer to their text: the rows live in the frame's lines.
+    if (JoinSettings.byHostName) {
+        AddButton(nullptr, -0.6f, -0.6f, 0.6f, -0.5f, 0, FrameLinef("Host name : %s", JoinSettings.hostName), 0, 1,
+                  BUTTON_KIND_ROW, c, nullptr);
+    } else {
+        AddButton(nullptr, -0.6f, -0.6f, 0.6f, -0.5f, 0, FrameLinef("Host IP address : %s", JoinSettings.hostIp), 0,
+                  1, BUTTON_KIND_ROW, c, nullptr);
+        AddButton(nullptr, -0.6f, -0.5f, 0.6f, -0.4f, 0, FrameLinef("Host port : %s", JoinSettings.hostPort), 0, 1,
+                  BUTTON_KIND_ROW, c, nullptr);
+    }
     AddButton(nullptr, -0.6f, -0.4f, 0.6f, -0.3f, 0, "Host password :", 0, 1, BUTTON_KIND_ROW, c, nullptr);
     if (j->state == JOIN_FORM) {
         AddButton(&j->head, 0.65f, 0.85f, 1.0f, 1.0f, 1, "start",
@@ -706,6 +713,8 @@ ScreenProcess* Frame(ScreenProcess* process) {
     JoinScreen* j = reinterpret_cast<JoinScreen*>(process);
     if (!process->alive || CloseAllScreens) {
         if (process->alive) LeaveJoin(j);
+        // The master link serves the screen while it looks a host or a user up.
+        if (j->state >= JOIN_FIND_USER && j->state <= JOIN_WAIT_HOST_ADDRESS) CloseMasterLink();
         if (g_join == j) g_join = nullptr;
         if (ActiveScreen == process) SetActiveScreen(process->parent);
         delete j;

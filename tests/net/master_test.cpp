@@ -357,6 +357,8 @@ TEST_F(MasterJoin, ALostMasterLinkAndAnUnreachableMasterGoBackToTheFormWithTheir
     Frame();
     ASSERT_TRUE(testutil::ClickButton("OK"));
     Frame();
+    Frame();
+    EXPECT_NE(testutil::FindButtonContaining("Host name : Night Races"), nullptr) << "the form of a host by name";
 
     // No master listens at all: the master error, its help under it.
     plat::CloseSocket(master.listener.socket);
