@@ -112,6 +112,14 @@ void MasterConnectThread(void* arg) {
     slot.state = SLOT_IDLE;
 }
 
+// A connect's failure, unless its user has gone since it began (a newer
+// connect's outcome is not to be overwritten by an older one's).
+int Fail(int32_t code, uint32_t generation) {
+    std::lock_guard<std::mutex> hold(g_linkMutex);
+    if (generation == g_generation) MasterError = code;
+    return 0;
+}
+
 void CloseLinkRecord() {
     g_linkUp = 0;
     ConnRecord::Close(&MasterLink);
@@ -175,10 +183,7 @@ int ConnectToMaster(int mode, int bind) {
     uint16_t onlyPort = 0;
     ParseMasterServer(name, sizeof name, &onlyPort);
     uint32_t ip = 0;
-    if (!plat::ResolveIpv4(name, &ip)) {
-        MasterError = MASTER_ERROR_RESOLVE;
-        return 0;
-    }
+    if (!plat::ResolveIpv4(name, &ip)) return Fail(MASTER_ERROR_RESOLVE, generation);
     g_masterIp = ip;
     const int ports = onlyPort ? 1 : MASTER_PORT_COUNT;
     bool candidate[MASTER_PORT_COUNT] = {};
@@ -206,10 +211,7 @@ int ConnectToMaster(int mode, int bind) {
             } else {
                 bool any = false;
                 for (int i = 0; i < ports; ++i) any = any || candidate[i];
-                if (!any) {
-                    MasterError = MASTER_ERROR_NO_PORT;
-                    return 0;
-                }
+                if (!any) return Fail(MASTER_ERROR_NO_PORT, generation);
                 do next = NextSharedRandom() % ports;
                 while (!candidate[next]);
             }
