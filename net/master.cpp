@@ -354,7 +354,8 @@ void ShowMasterError(ScreenProcess* screen) {
     const char* text = MasterErrorText(code);
     if (!text) return;
     Log(text);
-    if (screen && (code == MASTER_ERROR_RESOLVE || code == MASTER_ERROR_NO_PORT)) {
+    // Without graphics nobody could leave a help screen: a message then.
+    if (screen && GraphicsEnabled && (code == MASTER_ERROR_RESOLVE || code == MASTER_ERROR_NO_PORT)) {
         if (ScreenProcess* help = CreateHelpScreen(screen, text, "master_help", HELP_MODE_BACK)) {
             AddSub(screen, help);
             return;

@@ -78,6 +78,7 @@ int PollMaster(NetFrameHandler handler);
 void CloseMasterLink();
 // The text of MasterError over the screen: a name that did not resolve and
 // a master that did not answer open the "master_help" help topic under the
-// message; the others are message dialogs. Without a screen: a message line.
+// message; the others are message dialogs. Without a screen: a message
+// line; without graphics the help is left out.
 void ShowMasterError(ScreenProcess* screen);
 const char* MasterErrorText(int code);
