@@ -4,7 +4,6 @@
 // on a test clock that moves 10 ms a frame; the default track is loaded, as
 // the host names it.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 
 #include <cstring>
 #include <functional>
@@ -126,22 +125,8 @@ protected:
 // the screen goes back to the form; when the queue empties and the worker's
 // connect succeeds after all, the worker lets the connection go.
 TEST_F(JoinScreenTest, AConnectThatHangsForEightSecondsIsCancelledAndItsLateSuccessDiscarded) {
-    plat::SocketHandle full = plat::OpenTcpSocket();
-    ASSERT_TRUE(plat::BindSocket(full, plat::NetAddress{plat::IPV4_LOOPBACK, 0}));
-    ASSERT_EQ(::listen(full, 0), 0);
-    plat::SetNonBlocking(full);
-    plat::NetAddress at{};
-    ASSERT_TRUE(plat::SocketLocalAddress(full, &at));
-    std::vector<plat::SocketHandle> fillers;
-    for (int i = 0; i < 3; ++i) {
-        plat::SocketHandle f = plat::OpenTcpSocket();
-        plat::SetNonBlocking(f);
-        plat::ConnectSocket(f, at);  // in progress, or queued
-        fillers.push_back(f);
-    }
-    plat::SleepMs(50);
-    ASSERT_NE(OpenJoinScreen(nullptr, "127.0.0.1", std::to_string(at.port).c_str(), "", JOIN_KIND_HOST, 0),
-              nullptr);
+    netfix::FullListener full;
+    ASSERT_NE(OpenJoinScreen(nullptr, "127.0.0.1", full.PortText().c_str(), "", JOIN_KIND_HOST, 0), nullptr);
     ASSERT_TRUE(FramesUntil([] { return JoinScreenState() == JOIN_WORKER; }, 10));
     const uint32_t from = RealTimeMs;
     ASSERT_TRUE(FramesUntil([] { return JoinScreenState() == JOIN_FORM; }, 1000));
@@ -149,30 +134,13 @@ TEST_F(JoinScreenTest, AConnectThatHangsForEightSecondsIsCancelledAndItsLateSucc
     EXPECT_LE(RealTimeMs - from, 8020u);
     EXPECT_NE(Logged().find("Connect timed out"), std::string::npos);
     EXPECT_EQ(ConnTable.admitted, 0);
-
     // The queue empties: the worker's connect goes through, late, and the
-    // worker closes it without a word.
-    std::vector<plat::SocketHandle> taken;
-    bool closedWithoutWord = false;
-    for (int i = 0; i < 8000 && !closedWithoutWord; ++i) {
-        const plat::SocketHandle a = plat::AcceptSocket(full, nullptr);
-        if (a != plat::NO_SOCKET) taken.push_back(a);
-        for (plat::SocketHandle t : taken) {
-            uint8_t b[64];
-            const int n = plat::ReceiveSocket(t, b, sizeof b);
-            EXPECT_LE(n, 0) << "no handshake from a cancelled connect";
-            closedWithoutWord = closedWithoutWord || n == 0;
-        }
-        plat::SleepMs(1);
-    }
-    EXPECT_TRUE(closedWithoutWord);
+    // worker lets it go without a word; nothing entered the table.
+    EXPECT_TRUE(full.DrainUntilOneClosesUnused()) << "no handshake from a cancelled connect";
     EXPECT_EQ(ConnTable.admitted, 0);
     plat::Lock(&NetLock);
     for (int i = 0; i < CONNECT_SLOTS; ++i) EXPECT_EQ(ConnectSlots[i].state, 0) << i;
     plat::Unlock(&NetLock);
-    for (plat::SocketHandle a : taken) plat::CloseSocket(a);
-    for (plat::SocketHandle f : fillers) plat::CloseSocket(f);
-    plat::CloseSocket(full);
 }
 
 TEST_F(JoinScreenTest, APrivateHostAskingForAPasswordNoneWasTypedForGoesBackToTheForm) {

@@ -5,7 +5,6 @@
 // name (a hand-played host then sees the master's ticket words), a user
 // found, no reply and a lost link.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 
 #include <cstring>
 #include <functional>
@@ -220,41 +219,12 @@ TEST_F(MasterClient, AFailedConnectSaysWhyOverTheScreenOrAsAMessage) {
 // worker's connect goes through, late; nobody takes it, and the worker
 // closes it within a second.
 TEST_F(MasterClient, APortThatAnswersAfterTheConnectGaveUpIsClosedByItsWorker) {
-    plat::SocketHandle full = plat::OpenTcpSocket();
-    ASSERT_TRUE(plat::BindSocket(full, plat::NetAddress{plat::IPV4_LOOPBACK, 0}));
-    ASSERT_EQ(::listen(full, 0), 0);
-    plat::SetNonBlocking(full);
-    plat::NetAddress at{};
-    ASSERT_TRUE(plat::SocketLocalAddress(full, &at));
-    std::vector<plat::SocketHandle> fillers;
-    for (int i = 0; i < 3; ++i) {
-        fillers.push_back(plat::OpenTcpSocket());
-        plat::SetNonBlocking(fillers.back());
-        plat::ConnectSocket(fillers.back(), at);
-    }
-    plat::SleepMs(50);
-    std::snprintf(Options.masterServer, sizeof Options.masterServer, "127.0.0.1:%u", unsigned(at.port));
+    netfix::FullListener full;
+    std::snprintf(Options.masterServer, sizeof Options.masterServer, "127.0.0.1:%s", full.PortText().c_str());
     EXPECT_EQ(ConnectToMaster(MASTER_FIND_HOST, 0), 0);
     EXPECT_EQ(MasterError.load(), MASTER_ERROR_NO_PORT);
     EXPECT_FALSE(MasterLinkUp());
-
-    std::vector<plat::SocketHandle> taken;
-    bool closedUnasked = false;
-    for (int i = 0; i < 8000 && !closedUnasked; ++i) {
-        const plat::SocketHandle a = plat::AcceptSocket(full, nullptr);
-        if (a != plat::NO_SOCKET) taken.push_back(a);
-        for (plat::SocketHandle t : taken) {
-            uint8_t b[128];
-            const int n = plat::ReceiveSocket(t, b, sizeof b);
-            EXPECT_LE(n, 0) << "no request on a link nobody took";
-            closedUnasked = closedUnasked || n == 0;
-        }
-        plat::SleepMs(1);
-    }
-    EXPECT_TRUE(closedUnasked);
-    for (plat::SocketHandle t : taken) plat::CloseSocket(t);
-    for (plat::SocketHandle f : fillers) plat::CloseSocket(f);
-    plat::CloseSocket(full);
+    EXPECT_TRUE(full.DrainUntilOneClosesUnused()) << "no request on a link nobody took";
 }
 
 // ---- The join screen through the master server ---------------------------------------------
