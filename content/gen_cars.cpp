@@ -844,6 +844,11 @@ void BuildDetailedBody(DetailedBody* b, BodyShape* box, const Template& t, Templ
     b->object.children = b->mirrors;
 }
 
+// The colour sets of every car, the first naming the default skin.
+constexpr int kColourSets = 3;
+constexpr const char* kColourSetNames[kColourSets] = {"default", "blue", "silver"};
+constexpr uint8_t kColourSetPaints[kColourSets][3] = {{150, 30, 25}, {25, 60, 140}, {150, 150, 150}};
+
 struct Solved {
     float componentMass;
     Vec3f componentPosition;
@@ -887,11 +892,10 @@ bool WriteOneCar(const CarEntry& entry, const Solved& solved) {
     d.setups = setups;
 
     // Colour sets: the first names the default skin.
-    ColourConfig colours[3]{};
-    const uint8_t paint[3][3] = {{150, 30, 25}, {25, 60, 140}, {150, 150, 150}};
-    const char* names[3] = {"default", "blue", "silver"};
-    for (int c = 0; c < 3; ++c) {
-        std::snprintf(colours[c].name, sizeof colours[c].name, "%s", names[c]);
+    ColourConfig colours[kColourSets]{};
+    const uint8_t (*paint)[3] = kColourSetPaints;
+    for (int c = 0; c < kColourSets; ++c) {
+        std::snprintf(colours[c].name, sizeof colours[c].name, "%s", kColourSetNames[c]);
         for (int k = 0; k < 4; ++k) {
             const int shade = 10 * k;
             colours[c].first[k] =
@@ -901,7 +905,7 @@ bool WriteOneCar(const CarEntry& entry, const Solved& solved) {
             colours[c].second[k] = Colour{20, 20, 20, 0};
         }
     }
-    d.colourCount = 3;
+    d.colourCount = kColourSets;
     d.colours = colours;
     CarConfiguration configs[2]{};
     std::snprintf(configs[0].name, CAR_CONFIG_NAME_LEN, "STANDARD");
@@ -1079,17 +1083,16 @@ bool WriteHumanModel() {
     return HumanModel::Save(&model, HUMAN_MODEL_FILE);
 }
 
-// The default skin of a car: an uncompressed 256 x 256 X8R8G8B8 DDS
-// picture in the first colour set's paint, a lighter stripe along the
-// upper third and a dark lower sill, so the body reads as painted. The
-// helmet's ("HEL") is white with a dark visor band.
-constexpr uint8_t kCarPaint[3] = {150, 30, 25};
+// The skins of a car, one per colour set ("<code>_<set name>"): an
+// uncompressed 256 x 256 X8R8G8B8 DDS picture in the set's paint, a lighter
+// stripe along the upper third and a dark lower sill, so the body reads as
+// painted. The helmet's ("HEL_default") is white with a dark visor band.
 constexpr uint8_t kHelmetPaint[3] = {235, 235, 230};
 
-bool WriteDefaultSkin(const char* code, const uint8_t paint[3]) {
+bool WriteSkin(const char* code, const char* setName, const uint8_t paint[3]) {
     constexpr int kSize = 256;
     char path[96];
-    std::snprintf(path, sizeof path, "data/skins_dds/%s_default.dds", code);
+    std::snprintf(path, sizeof path, "data/skins_dds/%s_%s.dds", code, setName);
     return WritePlainDds(path, kSize, kSize, false, [&](int, int y) {
         const bool stripe = y >= 70 && y < 86;
         const bool sill = y >= 220;
@@ -1144,12 +1147,14 @@ bool WriteCarContent() {
         solved.componentPosition = Vec3f{(t.mass * target.x - otherMoments.x) / solved.componentMass,
                                          (t.mass * target.y - otherMoments.y) / solved.componentMass,
                                          (t.mass * target.z - otherMoments.z) / solved.componentMass};
-        if (!WriteOneCar(entry, solved) || !WriteDefaultSkin(entry.code, kCarPaint)) {
+        bool ok = WriteOneCar(entry, solved);
+        for (int c = 0; c < kColourSets && ok; ++c) ok = WriteSkin(entry.code, kColourSetNames[c], kColourSetPaints[c]);
+        if (!ok) {
             std::fprintf(stderr, "cars: cannot write %s\n", entry.code);
             return false;
         }
     }
-    return WriteHelmet() && WriteDefaultSkin("HEL", kHelmetPaint) && WriteHumanModel();
+    return WriteHelmet() && WriteSkin("HEL", "default", kHelmetPaint) && WriteHumanModel();
 }
 
 }  // namespace content

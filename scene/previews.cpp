@@ -6,6 +6,7 @@
 
 #include "base/options.h"
 #include "base/services.h"
+#include "base/text.h"
 #include "base/view.h"
 #include "car/car.h"
 #include "engine/batch.h"
@@ -208,12 +209,16 @@ int SetMapTransform(const FixVec* centre, int side, float edgeX, float topY, flo
 
 void DrawTrackMap(const char* trackName, int configuration) {
     SceneDraws.trackMaps++;
-    (void)trackName;
-    (void)configuration;
-    DrawPathLine(CurrentMapPath(), TrackMapColour);
+    // Only the loaded world's path can be drawn: another track, or another
+    // configuration of it, shows nothing. A transform serves one map.
+    const World* w = CurrentWorld;
+    if (w && trackName && CompareNoCase(trackName, w->trackName) == 0 && configuration == w->configuration)
+        DrawPathLine(CurrentMapPath(), TrackMapColour);
+    g_map.valid = false;
 }
 
 void DrawRouteMap(const void* route) {
     SceneDraws.routeMaps++;
     DrawPathLine(static_cast<const TrackPath*>(route), TrackMapColour);
+    g_map.valid = false;
 }

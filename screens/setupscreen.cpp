@@ -142,7 +142,16 @@ void ClockRebase() {
 
 // ---- The preview car -----------------------------------------------------------------------
 
-void BuildPreviewCar(SetupScreen* s, const char* carName) {
+bool HasColours(const ColourConfig* c) {
+    if (!c) return false;
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(c);
+    for (size_t i = 0; i < sizeof *c; ++i)
+        if (b[i]) return true;
+    return false;
+}
+
+// colours: the viewed driver's colour set, or none for the local choice.
+void BuildPreviewCar(SetupScreen* s, const char* carName, const ColourConfig* colours) {
     delete SetupPreviewCar;
     SetupPreviewCar = nullptr;
     s->previewCarName[0] = 0;
@@ -159,6 +168,14 @@ void BuildPreviewCar(SetupScreen* s, const char* carName) {
     SetupPreviewCar = car;
     s->previewFlags = 0;
     if (car->setup) s->ownSetup = *car->setup;
+    // The car shows the screen's copy of its colour set: the viewed
+    // driver's, or the one it was loaded with.
+    if (HasColours(colours))
+        s->ownColours = *colours;
+    else if (car->colours)
+        s->ownColours = *car->colours;
+    car->colours = &s->ownColours;
+    if (HasColours(colours)) CarModelPrepareParts(car);
 }
 
 void UpdatePreviewCar(SetupScreen* s) {
@@ -170,10 +187,16 @@ void UpdatePreviewCar(SetupScreen* s) {
         race->ResetViewedPlayer();
     }
     const char* carName = Options.selectedCar;
-    if (race && race->viewedPlayer >= 0 && race->viewedPlayer < race->playerCount)
+    const ColourConfig* colours = nullptr;
+    if (race && race->viewedPlayer >= 0 && race->viewedPlayer < race->playerCount) {
         carName = race->players[race->viewedPlayer].carInfo.carName;
+        colours = &race->players[race->viewedPlayer].carInfo.colours;
+    }
     if (!carName || !carName[0]) return;
-    if (std::strncmp(carName, s->previewCarName, sizeof s->previewCarName) != 0) BuildPreviewCar(s, carName);
+    const bool otherColours = SetupPreviewCar && HasColours(colours) &&
+                              std::memcmp(colours, &s->ownColours, sizeof s->ownColours) != 0;
+    if (std::strncmp(carName, s->previewCarName, sizeof s->previewCarName) != 0 || otherColours)
+        BuildPreviewCar(s, carName, colours);
 }
 
 void DrawPreview(SetupScreen* s) {

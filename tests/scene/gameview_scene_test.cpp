@@ -99,8 +99,9 @@ TEST(CarParts, ASkinIsTheColourSetsAndUnsafeNamesAreRefused) {
         bool file;  // a skin file of that name is there
         bool defaultSkin;
     } cases[] = {
-        {"default", false, false},   // the generated skin
-        {"blue", false, true},       // missing: drawn in the default skin
+        {"default", false, false},   // the generated skins, one per colour set
+        {"blue", false, false},
+        {"green", false, true},      // missing: drawn in the default skin
         {"mine", true, false},       // a user's own .jpg
         {"..\\mine", true, true},    // a way out of the folder
         {"a/b", false, true},        {"c:mine", false, true}, {"", false, true},

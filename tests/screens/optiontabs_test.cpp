@@ -84,6 +84,15 @@ protected:
         }
         return false;
     }
+    // The button showing caption on the row of the label (none: null).
+    static UiButton* RowChoice(const std::string& label, const std::string& caption) {
+        const UiButton* row = FindButton(label);
+        if (!row) return nullptr;
+        UiButton* found = nullptr;
+        for (int i = 0; i < FrameButtonCount(); ++i)
+            if (FrameButton(i)->top == row->top && testutil::ButtonText(*FrameButton(i)) == caption) found = FrameButton(i);
+        return found;
+    }
     void TypeLine(const std::string& text) {
         testutil::TypeChars(text + "\r");
         ui.Frame(2);
@@ -401,11 +410,7 @@ TEST_F(OptionTabs, MiscCountersStopAtTheirEndsAndSkinOptionsPurgeTheQueue) {
     QueueSkinDownload("BKG", "green", "z", 0);
     Options.autoGetSkins = 1;
     ui.Frame();
-    const UiButton* row = FindButton("Car skins download :");
-    ASSERT_NE(row, nullptr);
-    UiButton* off = nullptr;
-    for (int i = 0; i < FrameButtonCount(); ++i)
-        if (FrameButton(i)->top == row->top && testutil::ButtonText(*FrameButton(i)) == "off") off = FrameButton(i);
+    UiButton* off = RowChoice("Car skins download :", "off");
     ASSERT_NE(off, nullptr);
     testutil::Click(off);
     ui.Frame();
@@ -415,9 +420,7 @@ TEST_F(OptionTabs, MiscCountersStopAtTheirEndsAndSkinOptionsPurgeTheQueue) {
     EXPECT_STREQ(queued[0].carCode, "HEL");
     // "1024" shows the information screen first; the queue waits for it.
     QueueSkinDownload("POR", "red", "x", 0);
-    UiButton* big = nullptr;
-    for (int i = 0; i < FrameButtonCount(); ++i)
-        if (FrameButton(i)->top == row->top && testutil::ButtonText(*FrameButton(i)) == "1024") big = FrameButton(i);
+    UiButton* big = RowChoice("Car skins download :", "1024");
     ASSERT_NE(big, nullptr);
     testutil::Click(big);
     ASSERT_NE(CurrentHelpScreen, nullptr);
@@ -476,11 +479,7 @@ TEST_F(OptionHelp, EveryHelpButtonOfTheTabsShowsItsTopicsText) {
     Open(OPTIONS_TAB_MISC);
     ExpectHelp(HELP_TOPIC_SHADOW_GEN, "shadows on the road");
     // The high resolution skins explain themselves before they are used.
-    const UiButton* row = FindButton("Car skins download :");
-    ASSERT_NE(row, nullptr);
-    UiButton* big = nullptr;
-    for (int i = 0; i < FrameButtonCount(); ++i)
-        if (FrameButton(i)->top == row->top && testutil::ButtonText(*FrameButton(i)) == "1024") big = FrameButton(i);
+    UiButton* big = RowChoice("Car skins download :", "1024");
     ASSERT_NE(big, nullptr);
     testutil::FrameText text;
     testutil::Click(big);

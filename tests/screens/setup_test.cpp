@@ -370,4 +370,17 @@ TEST_F(DrawnSetupScreen, TheCarTurnsInItsColoursAndTheTrackMapIsDrawnInGreyFromT
     EXPECT_GT(moved, shown / 10);
 }
 
+TEST_F(DrawnSetupScreen, TheCarShowsTheColourSetChosenForIt) {
+    OpenSetup();
+    // The second colour set of every generated car is blue.
+    Options.coloursIndex = 1;
+    SetupDropPreviewCar();
+    ui.Frame(2);
+    ASSERT_NE(SetupPreviewCar, nullptr);
+    auto blue = [](int r, int g, int b) { return b > r + 40 && b > g + 30; };
+    auto red = [](int r, int g, int b) { return r > g + 40 && r > b + 40; };
+    EXPECT_GT(Count(0.1f, -0.85f, 1.0f, -0.15f, blue), 500);
+    EXPECT_EQ(Count(0.1f, -0.85f, 1.0f, -0.15f, red), 0);
+}
+
 }  // namespace
