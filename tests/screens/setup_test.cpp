@@ -18,6 +18,7 @@
 #include "shell/messages.h"
 #include "scene/render.h"
 #include "screens/options.h"
+#include "screens/trackselect.h"
 #include "shell/uicolours.h"
 #include "shell/window.h"
 #include "support/glbackend.h"
@@ -381,6 +382,31 @@ TEST_F(DrawnSetupScreen, TheCarShowsTheColourSetChosenForIt) {
     auto red = [](int r, int g, int b) { return r > g + 40 && r > b + 40; };
     EXPECT_GT(Count(0.1f, -0.85f, 1.0f, -0.15f, blue), 500);
     EXPECT_EQ(Count(0.1f, -0.85f, 1.0f, -0.15f, red), 0);
+}
+
+TEST_F(DrawnSetupScreen, TheTrackSelectionDrawsTheConfigurationsOutlineFromItsPath) {
+    OpenSetup();
+    ASSERT_TRUE(Click("Track"));
+    ASSERT_TRUE(FramesUntil([] { return CurrentTrackSelect != nullptr; }, 20));
+    ui.Frame(2);
+    TrackSelectScreen* s = CurrentTrackSelect;
+    const int c = s->selection[1] - 1;  // the selection record's configuration, from 1
+    ASSERT_GE(c, 0);
+    ASSERT_GT(s->paths[c].nodeCount, 100) << "the generated path file";
+    // The outline in the light panel colour, and without the path's nodes
+    // no outline: what differs is the ribbon, in the map's area left of the
+    // track panels.
+    auto light = [](int r, int g, int b) { return r > 200 && g > 200 && b > 200; };
+    std::vector<bool> with, without;
+    const int shown = Count(-1.0f, -0.5f, 0.4f, 0.85f, light, &with);
+    const int nodes = s->paths[c].nodeCount;
+    s->paths[c].nodeCount = 0;
+    ui.Frame();
+    Count(-1.0f, -0.5f, 0.4f, 0.85f, light, &without);
+    s->paths[c].nodeCount = nodes;
+    int ribbon = 0;
+    for (size_t i = 0; i < with.size() && i < without.size(); ++i) ribbon += with[i] && !without[i];
+    EXPECT_GT(ribbon, 500) << "of " << shown;
 }
 
 }  // namespace
