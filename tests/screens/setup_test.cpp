@@ -277,17 +277,18 @@ TEST_F(SetupScreenTest, TheDriversNameStandsBesideTheTitleNotUnderIt) {
     SafeCopy(Session.connections[Session.localIndex].playerName, "Maximilian Oberhauser", 24);
     FrameText text;
     ui.Frame();
-    const testutil::TextRun* title = text.Find("Single Player");
-    const testutil::TextRun* name = text.Find("Maximilian Oberhauser");
-    ASSERT_NE(title, nullptr) << text.All();
-    ASSERT_NE(name, nullptr) << text.All();
-    const bool apart = name->x >= title->right || name->right <= title->x || name->top >= title->bottom ||
-                       name->bottom <= title->top;
-    EXPECT_TRUE(apart) << "title " << title->x << ".." << title->right << ", name " << name->x << ".." << name->right;
+    // Copies: every search decodes the frame's runs again.
+    ASSERT_NE(text.Find("Single Player"), nullptr) << text.All();
+    const testutil::TextRun title = *text.Find("Single Player");
+    ASSERT_NE(text.Find("Maximilian Oberhauser"), nullptr) << text.All();
+    const testutil::TextRun name = *text.Find("Maximilian Oberhauser");
+    const bool apart = name.x >= title.right || name.right <= title.x || name.top >= title.bottom ||
+                       name.bottom <= title.top;
+    EXPECT_TRUE(apart) << "title " << title.x << ".." << title.right << ", name " << name.x << ".." << name.right;
     // The name's row still ends before its button.
     const UiButton* driver = FindButton("Driver");
     ASSERT_NE(driver, nullptr);
-    EXPECT_LE(name->right, driver->left);
+    EXPECT_LE(name.right, driver->left);
 }
 
 // ---- The turning car and the track map -------------------------------------------------
