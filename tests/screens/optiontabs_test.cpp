@@ -84,15 +84,6 @@ protected:
         }
         return false;
     }
-    // The button showing caption on the row of the label (none: null).
-    static UiButton* RowChoice(const std::string& label, const std::string& caption) {
-        const UiButton* row = FindButton(label);
-        if (!row) return nullptr;
-        UiButton* found = nullptr;
-        for (int i = 0; i < FrameButtonCount(); ++i)
-            if (FrameButton(i)->top == row->top && testutil::ButtonText(*FrameButton(i)) == caption) found = FrameButton(i);
-        return found;
-    }
     void TypeLine(const std::string& text) {
         testutil::TypeChars(text + "\r");
         ui.Frame(2);
@@ -410,7 +401,7 @@ TEST_F(OptionTabs, MiscCountersStopAtTheirEndsAndSkinOptionsPurgeTheQueue) {
     QueueSkinDownload("BKG", "green", "z", 0);
     Options.autoGetSkins = 1;
     ui.Frame();
-    UiButton* off = RowChoice("Car skins download :", "off");
+    UiButton* off = RowButton("Car skins download :", "off");
     ASSERT_NE(off, nullptr);
     testutil::Click(off);
     ui.Frame();
@@ -420,7 +411,7 @@ TEST_F(OptionTabs, MiscCountersStopAtTheirEndsAndSkinOptionsPurgeTheQueue) {
     EXPECT_STREQ(queued[0].carCode, "HEL");
     // "1024" shows the information screen first; the queue waits for it.
     QueueSkinDownload("POR", "red", "x", 0);
-    UiButton* big = RowChoice("Car skins download :", "1024");
+    UiButton* big = RowButton("Car skins download :", "1024");
     ASSERT_NE(big, nullptr);
     testutil::Click(big);
     ASSERT_NE(CurrentHelpScreen, nullptr);
@@ -479,7 +470,7 @@ TEST_F(OptionHelp, EveryHelpButtonOfTheTabsShowsItsTopicsText) {
     Open(OPTIONS_TAB_MISC);
     ExpectHelp(HELP_TOPIC_SHADOW_GEN, "shadows on the road");
     // The high resolution skins explain themselves before they are used.
-    UiButton* big = RowChoice("Car skins download :", "1024");
+    UiButton* big = RowButton("Car skins download :", "1024");
     ASSERT_NE(big, nullptr);
     testutil::FrameText text;
     testutil::Click(big);
