@@ -18,6 +18,7 @@
 #include "race/services.h"
 #include "race/session.h"
 #include "race/spreplay.h"
+#include "race/views.h"
 #include "world/collision.h"
 #include "world/environment.h"
 #include "world/layout.h"
@@ -77,13 +78,6 @@ int SlotIndexOf(const PlayerSlot* slot) {
     if (!CurrentRace || !slot) return -1;
     const ptrdiff_t i = slot - CurrentRace->players;
     return i >= 0 && i < CurrentRace->playerCount ? static_cast<int>(i) : -1;
-}
-
-// The first car in slot order, or none.
-Car* FirstCar() {
-    for (int i = 0; CurrentRace && i < CurrentRace->playerCount; ++i)
-        if (CurrentRace->players[i].car) return CurrentRace->players[i].car;
-    return nullptr;
 }
 
 }  // namespace
@@ -444,9 +438,11 @@ void DeletePlayerCar(PlayerSlot* slot) {
     }
     if (view->ownCar == car) view->ownCar = nullptr;
     if (view->viewedCar == car) view->viewedCar = view->ownCar;
+    // With nothing left to view, the track view shows the first car in
+    // race order.
     if (!view->viewedCar) {
-        ViewMode = kTrackViewMode;
-        view->viewedCar = FirstCar();
+        ApplyViewMode(kTrackViewMode);
+        CycleGameViewCar(false);
     }
     view->physics.Remove(CarBody(car));
     if (InMultiplayer() && RaceStateWord() == 1 && CurrentRace) CurrentRace->FlagResultsPending();

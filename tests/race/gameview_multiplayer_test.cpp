@@ -280,6 +280,23 @@ TEST_F(MultiplayerViewTest, PracticeStartsEveryCarFromItsPitBoxAndSoDoesALateJoi
     EXPECT_EQ(late->desc.gridPosition, 2);
 }
 
+TEST_F(MultiplayerViewTest, WithTheOwnCarGoneTheTrackViewShowsTheFirstCarInRaceOrder) {
+    ASSERT_NE(Start({{"me", PLAYER_LOCAL, 0}, {"one", PLAYER_REMOTE, 1}, {"two", PLAYER_REMOTE, 2}}),
+              nullptr);
+    Frames(20);
+    // "two" leads, "one" is second: not the order of the slots.
+    race->order[0] = 2;
+    race->order[1] = 1;
+    race->order[2] = 0;
+    race->orderCount = 3;
+    ViewMode = 3;
+    DeletePlayerCar(&race->players[0]);
+    EXPECT_EQ(view->ownCar, nullptr);
+    EXPECT_EQ(view->viewedCar, race->players[2].car) << "the leader, not the first slot with a car";
+    EXPECT_EQ(GameViewFlags.viewedCar, race->players[2].car);
+    EXPECT_EQ(ViewMode, 2);
+}
+
 TEST_F(MultiplayerViewTest, DeletedCarsLeaveTheViewAndTheOwnCarChangesHands) {
     ASSERT_NE(Start({{"me", PLAYER_LOCAL, 0}, {"one", PLAYER_REMOTE, 1}, {"two", PLAYER_REMOTE, 2}}),
               nullptr);
