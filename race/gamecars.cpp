@@ -284,9 +284,7 @@ void GameView::StartRace(bool replay, int start, int firstStep) {
     if (CurrentWorld) CurrentWorld->BuildDynamicGrid();
     physics.ResetToCars();
     int best = 0;
-    // Practice and qualifying start in the pits unless the race puts them
-    // on the grid.
-    const bool pitStart = !CurrentRace->IsRace() && !CurrentRace->practiceOnGrid;
+    const bool pitStart = CurrentRace->StartsInPits();
     for (int i = 0; i < CurrentRace->playerCount; ++i) {
         PlayerSlot& slot = CurrentRace->players[i];
         if (start == 0) {
@@ -319,8 +317,9 @@ void GameView::StartRace(bool replay, int start, int firstStep) {
         for (int i = 0; i < CurrentRace->playerCount; ++i)
             if (CurrentRace->players[i].car) CarPrepareForStart(CurrentRace->players[i].car);
     }
-    // Computer drivers start from the grid in a race, else out of the pit.
-    ResetAIDrivers(CurrentRace && !CurrentRace->IsRace() ? 1 : 0);
+    // Computer drivers start from where their cars stand: the grid, or
+    // out of the pit.
+    ResetAIDrivers(pitStart ? 1 : 0);
     // The own car is shown in the driver's view of the options.
     if (ownCar) ApplyViewMode(DefaultViewMode());
     shiftTimers[0] = shiftTimers[1] = 0;
