@@ -394,6 +394,10 @@ int GameView::AddJoinedPlayerCar(PlayerSlot* slot) {
             slot->ai->car = car;
             slot->ai->Reset(racing ? 0 : 2);
         }
+    } else if (SeekActive && view->seekViewPlayer && slot->desc.playerId == view->seekViewPlayer) {
+        // A seek plays the replay's joins again: the player viewed when it
+        // began is viewed again as soon as its car is back.
+        view->viewedCar = car;
     }
     if (!view->viewedCar && !race->HasLocalHuman()) view->viewedCar = car;
     if (layoutRun) {

@@ -34,6 +34,7 @@
 #include "race/racecontrol.h"
 #include "race/services.h"
 #include "race/session.h"
+#include "race/spreplay.h"
 #include "shell/mainloop.h"
 #include "shell/services.h"
 #include "support/session_helpers.h"
@@ -106,6 +107,7 @@ protected:
         Options.driverPosView = 0;
         DexlinkClose();
         SessionAction = SessionActionState{};
+        SeekActive = 0;
     }
 
     PlayerSlot* Add(const Player& p) {
@@ -264,6 +266,31 @@ TEST_F(MultiplayerViewTest, JoiningPlayersTakeTheLowestFreeGridPlaceOrTheirPitOn
     EXPECT_EQ(view->physics.count, 3);
     Frames(20);  // the newcomer runs with the others
     EXPECT_EQ(uint32_t(late->car->stepCounter), race->stepCounter);
+}
+
+TEST_F(MultiplayerViewTest, AReplaySeekViewsThePlayerItBeganWithAgainWhenItsCarJoins) {
+    ASSERT_NE(Start({{"one", PLAYER_REMOTE, 1}}), nullptr);
+    Car* one = race->players[0].car;
+    ASSERT_EQ(view->viewedCar, one);
+    // A replay plays back and a seek runs that began on player 3.
+    view->replayPlayback = 1;
+    view->seekViewPlayer = 3;
+    SeekActive = 1;
+    PlayerSlot* two = nullptr;
+    Join({"two", PLAYER_REMOTE, 2}, &two);
+    ASSERT_EQ(two->desc.playerId, 2);
+    EXPECT_EQ(view->viewedCar, one) << "not the player the seek keeps";
+    PlayerSlot* three = nullptr;
+    Join({"three", PLAYER_REMOTE, 3}, &three);
+    ASSERT_NE(three->car, nullptr);
+    EXPECT_EQ(view->viewedCar, three->car);
+    // Without a seek a joiner in a replay takes nobody's view.
+    SeekActive = 0;
+    view->seekViewPlayer = 0;
+    view->viewedCar = one;
+    PlayerSlot* four = nullptr;
+    Join({"four", PLAYER_REMOTE, 4}, &four);
+    EXPECT_EQ(view->viewedCar, one);
 }
 
 TEST_F(MultiplayerViewTest, PracticeStartsEveryCarFromItsPitBoxAndSoDoesALateJoiner) {
