@@ -211,14 +211,14 @@ void FollowPath(int slotIndex) {
                 loc->node = i - 1;
             } else if (closed) {
                 loc->node = count - 1;
-            } else if (a < -margin) {
+            } else if (a < -margin && !IsDedicatedHost()) {
                 RaceCheckPathEnd(slotIndex, i);
             }
         }
     } else if (b >= 0.0f) {
         if (st.wrongWayCount > 0) --st.wrongWayCount;
         if (!closed && i >= count - 2) {
-            if (b > margin) RaceCheckPathEnd(slotIndex, j);
+            if (b > margin && !IsDedicatedHost()) RaceCheckPathEnd(slotIndex, j);
         } else {
             loc->node = j;
             moved = true;
@@ -265,7 +265,9 @@ void FollowPath(int slotIndex) {
     st.offPathSide = 0;
     if (st.lateral >= n.leftLimit - margin && st.lateral <= n.rightLimit + margin) return;
     st.offPathSide = 1;
-    if (!(CarIsLocal(slot.car) && CurrentWorld->currentPath)) RaceSearchPathAgain(slotIndex);
+    // A dedicated host lets every car off the path be: the drivers' own
+    // computers put them back.
+    if (!IsDedicatedHost() && !(CarIsLocal(slot.car) && CurrentWorld->currentPath)) RaceSearchPathAgain(slotIndex);
 }
 
 }  // namespace

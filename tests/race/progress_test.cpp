@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/options.h"
+#include "base/services.h"
 #include "race/aidriver.h"
 #include "race/progress.h"
 #include "race/services.h"
@@ -149,6 +150,14 @@ TEST_F(TrackRaceTest, ACarOffTheEndOfAnOpenPathIsPutBackOnIt) {
     EXPECT_NEAR(float(car->referencePosition.x) / 65536.0f, 3.0f, 1e-3f) << "keeping its lateral place";
     EXPECT_FLOAT_EQ(car->velocity.y, 0.0f);
     EXPECT_TRUE(car->engine.running) << "its engine at idle";
+    // A dedicated host puts nobody back: the car stays where it went.
+    DedicatedMode = 1;
+    car->referencePosition.y = 62 * 65536;
+    car->velocity = Vec3f{0, 10, 0};
+    Step();
+    DedicatedMode = 0;
+    EXPECT_EQ(CarLocator(car)->node, 3);
+    EXPECT_EQ(car->referencePosition.y, 62 * 65536);
 }
 
 TEST_F(TrackRaceTest, APenaltyBecomesServableAtTheLine) {
