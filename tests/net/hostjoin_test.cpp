@@ -245,6 +245,30 @@ TEST_F(HostJoin, TheGamePasswordAdmitsAndTheAdminPasswordAdmitsPastTheReservedSl
     EXPECT_EQ(chief.admin, 1);
 }
 
+// An admin already in holds the reserved place: the other guests may still
+// take every place left.
+TEST_F(HostJoin, AnAdminInAReservedPlaceLeavesTheOtherPlacesToTheGuests) {
+    std::snprintf(Options.gamePass, sizeof Options.gamePass, "velvet9");
+    std::snprintf(Options.gameAdmin, sizeof Options.gameAdmin, "chief");
+    Options.maxConns = 4;
+    Options.adminSlots = 1;
+    const auto with = [](const char* password) {
+        return [password](uint32_t challenge) { return CrcAddString(challenge, password); };
+    };
+    const auto join = [&](joinguest::Guest& g, const char* name, const char* password) {
+        return g.Connect(port) && g.AskTrack(name, with(password)) && g.WaitForOk() && g.ProveUdp() &&
+               g.AcknowledgeRules() && g.SendNewUserAndTakeState(name);
+    };
+    joinguest::Guest chief(Frames()), one(Frames()), two(Frames()), three(Frames());
+    ASSERT_TRUE(join(chief, "Chief", "chief")) << chief.failure << chief.refusal;
+    ASSERT_TRUE(join(one, "One", "velvet9")) << one.failure << one.refusal;
+    ASSERT_TRUE(join(two, "Two", "velvet9")) << two.failure << two.refusal;
+    EXPECT_EQ(SessionConnCount(), 4);
+    ASSERT_TRUE(three.Connect(port));
+    EXPECT_FALSE(three.AskTrack("Three", with("velvet9")));
+    EXPECT_EQ(three.refusal, "Host is full");
+}
+
 TEST_F(HostJoin, FiftyFiveRecordsAreTakenAndTheNextConnectionIsRefused) {
     // Each from an address of its own, below the flood limit of one.
     std::vector<std::unique_ptr<joinguest::Guest>> guests;
