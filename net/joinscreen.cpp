@@ -420,7 +420,12 @@ void FirstMessages(JoinScreen* j) {
 void RunState(JoinScreen* j) {
     switch (j->state) {
         case JOIN_FORM:
-            if (j->kind == JOIN_KIND_RECONNECT && j->clock - j->lastUdpSend > kReconnectDelayMs) StartJoin(&j->head);
+            // A reconnect starts by itself once; after a failure the form
+            // waits for the user like any other.
+            if (j->kind == JOIN_KIND_RECONNECT && j->clock - j->lastUdpSend > kReconnectDelayMs) {
+                j->kind = JOIN_KIND_HOST;
+                StartJoin(&j->head);
+            }
             return;
         case JOIN_FIND_USER:
         case JOIN_FIND_HOST: {

@@ -145,6 +145,24 @@ TEST_F(JoinScreenTest, AConnectThatHangsForEightSecondsIsCancelledAndItsLateSucc
     plat::Unlock(&NetLock);
 }
 
+// A reconnect waits 2 s, then tries once: a host that is gone leaves the
+// form waiting for the user, not connecting again and again.
+TEST_F(JoinScreenTest, AReconnectStartsByItselfAfterTwoSecondsAndOnlyOnce) {
+    const uint16_t gone = testutil::FreePort();
+    ASSERT_NE(gone, 0);
+    const std::string port = std::to_string(gone);
+    ASSERT_NE(OpenJoinScreen(nullptr, "127.0.0.1", port.c_str(), "", JOIN_KIND_RECONNECT, 0), nullptr);
+    const uint32_t from = RealTimeMs;
+    ASSERT_TRUE(FramesUntil([] { return JoinScreenState() != JOIN_FORM; }, 400));
+    EXPECT_GT(RealTimeMs - from, 2000u);
+    EXPECT_LE(RealTimeMs - from, 2030u);
+    ASSERT_TRUE(FramesUntil([] { return JoinScreenState() == JOIN_FORM; }, 1000)) << "refused: back to the form";
+    for (int i = 0; i < 300; ++i) {
+        Frame();
+        ASSERT_EQ(JoinScreenState(), JOIN_FORM) << "no second try by itself";
+    }
+}
+
 TEST_F(JoinScreenTest, APrivateHostAskingForAPasswordNoneWasTypedForGoesBackToTheForm) {
     Open();
     const Bytes join = Next();
