@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "base/checksum.h"
-#include "net/bans.h"
 #include "base/cmdline.h"
 #include "base/colour.h"
 #include "base/debuglog.h"
@@ -18,6 +17,7 @@
 #include "base/services.h"
 #include "base/text.h"
 #include "car/carcatalogue.h"
+#include "net/bans.h"
 #include "net/carstate.h"
 #include "net/connections.h"
 #include "net/controlpackets.h"
