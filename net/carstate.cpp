@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/colour.h"
+#include "base/debuglog.h"
 #include "base/services.h"
 #include "car/car.h"
 #include "net/connections.h"
@@ -194,6 +195,7 @@ PlayerSlot* ApplyPositionPacket(const uint8_t* e, int32_t step, int sender, cons
         char line[64];
         std::snprintf(line, sizeof line, "%s : PosPacket for non-remote car", tag ? tag : "");
         Msg(line, InterfacePalette[PAL_ERROR]);
+        Log(line);  // the log keeps it too: a position for a local car is a fault somewhere
         return nullptr;
     }
     s->positionStep = uint32_t(step);

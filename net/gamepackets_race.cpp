@@ -20,6 +20,7 @@
 #include "net/mprace.h"
 #include "net/outside_standin.h"
 #include "net/packetcheck.h"
+#include "net/receivecontacts.h"
 #include "net/session.h"
 #include "net/syncreport.h"
 #include "race/car_access.h"
@@ -137,6 +138,17 @@ int GridEdit(int index, const uint8_t* p) {
     }
     StartRaceWhenAllReady();
     SetStepMark200();
+    return 0;
+}
+
+// A car contact: a guest reports only contacts of its own cars; the two
+// sides' halves of one contact become one report for the remote-control
+// programs.
+int CarContact(int index, const uint8_t* p, int n) {
+    if (n != CONTACT_REPORT_BYTES) return 1;
+    if (index != 0 && !OwnedPlayer(p[8], index, nullptr) && !OwnedPlayer(p[24], index, nullptr)) return 0;
+    uint8_t complete[CONTACT_REPORT_BYTES];
+    if (MergeContactReport(p, complete)) DexlinkGamePacket(complete, CONTACT_REPORT_BYTES);
     return 0;
 }
 
@@ -567,7 +579,7 @@ int OnRacePacket(ConnInfo* sender, int index, const uint8_t* p, int n) {
         case MP_RESET_REFUSED: return 0;  // the car's own message, shown by the car record
         case MP_CAR_RESET: return CarReset(p);
         case MP_SESSION_VOTES: return SessionVotes(p);
-        case MP_CAR_CONTACT:
+        case MP_CAR_CONTACT: return CarContact(index, p, n);
         case MP_RACE_EVENT:
             if (OwnedPlayer(p[1], index, nullptr)) DexlinkGamePacket(p, n);
             return 0;

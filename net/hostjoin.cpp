@@ -122,6 +122,12 @@ int CountJoiningWith(int leastStage, bool withoutAdmin) {
     return n;
 }
 
+int CountAdmittedWithoutAdmin() {
+    int n = 0;
+    for (int i = 0; i < ConnTable.admitted; ++i) n += ConnTable.records[i].adminAccepted == 0;
+    return n;
+}
+
 void RemoveJoiningAt(int i) {
     ConnRecord::Close(Joining(i));
     for (int k = i; k + 1 < ConnTable.joining; ++k)
@@ -534,8 +540,10 @@ void SendTrack(ConnRecord* r, uint32_t answer) {
                 admin = true;
             }
             if (!admin) {
+                // The reserved places are the admins': an admin in one of
+                // them takes nothing from the other guests.
                 if (Options.adminSlots > 0 &&
-                    ConnTable.admitted + CountJoiningWith(2, true) >= most - Options.adminSlots - 1) {
+                    CountAdmittedWithoutAdmin() + CountJoiningWith(2, true) >= most - Options.adminSlots - 1) {
                     RefuseGuest(r, EnglishNumberedMessage(kMsgHostFull));
                     return;
                 }

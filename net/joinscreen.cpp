@@ -17,6 +17,7 @@
 #include "base/services.h"
 #include "base/text.h"
 #include "car/carcatalogue.h"
+#include "net/bans.h"
 #include "net/carstate.h"
 #include "net/connections.h"
 #include "net/controlpackets.h"
@@ -44,6 +45,7 @@
 #include "shell/messagelist.h"
 #include "shell/process.h"
 #include "shell/services.h"
+#include "shell/window.h"
 #include "world/world.h"
 
 JoinSettingsRecord JoinSettings = {};
@@ -65,7 +67,6 @@ constexpr int kLoadStepsPerFrame = 64;
 constexpr int kMsgUnknownError = 13, kMsgPrivateHost = 18, kMsgNameUsed = 34;
 // The skin list.
 constexpr int kSkinEntries = REPLAY_SKINS_MAX, kSkinEntryBytes = 24, kSkinsPerChunk = 8;
-constexpr int kLanguageNumber = 0;
 
 struct SkinEntry {
     char carCode[4];
@@ -94,6 +95,7 @@ struct JoinScreen {
     uint32_t lastConnect;
     uint32_t welcomePause, welcomeEnd;
     bool welcomeShown;
+    bool passwordAnswered;  // a password went to the host: kept for it when the host takes it
     int32_t slot;
     uint32_t raceSettings;
     char status[128];
@@ -181,7 +183,18 @@ void CheckSkins(JoinScreen* j) {
     }
 }
 
+// The key of the host joined now.
+uint32_t HostPasswordKey() {
+    return StoredPasswordKey(JoinSettings.byHostName != 0, JoinSettings.hostName, JoinSettings.hostIp,
+                             JoinSettings.hostPort);
+}
+
 void TrackPacket(JoinScreen* j, int n, const uint8_t* p) {
+    // The host took the password: it is remembered for the next join.
+    if (j->passwordAnswered) {
+        j->passwordAnswered = false;
+        StorePassword(HostPasswordKey(), JoinSettings.password);
+    }
     if (n == 244 && !j->welcomeShown) {
         if (p[243] != 0) {
             End(j, NumberedMessage(kMsgUnknownError));
@@ -352,7 +365,8 @@ void EnsureUserName() {
 
 void SendNewUser(JoinScreen* j) {
     ValidateSelectedCar();
-    uint8_t packet[68] = {MP_NEW_USER, 0, 0, uint8_t(kLanguageNumber)};
+    const int language = FindLanguage(SelectedLanguageName());
+    uint8_t packet[68] = {MP_NEW_USER, 0, 0, uint8_t(language > 0 ? language : 0)};
     SafeCopy(reinterpret_cast<char*>(packet + 4), Options.plyName, 24);
     std::memcpy(packet + 28, Session.connections[0].plate, 8);
     SafeCopy(reinterpret_cast<char*>(packet + 36), Options.selectedCar, 32);
@@ -406,7 +420,12 @@ void FirstMessages(JoinScreen* j) {
 void RunState(JoinScreen* j) {
     switch (j->state) {
         case JOIN_FORM:
-            if (j->kind == JOIN_KIND_RECONNECT && j->clock - j->lastUdpSend > kReconnectDelayMs) StartJoin(&j->head);
+            // A reconnect starts by itself once; after a failure the form
+            // waits for the user like any other.
+            if (j->kind == JOIN_KIND_RECONNECT && j->clock - j->lastUdpSend > kReconnectDelayMs) {
+                j->kind = JOIN_KIND_HOST;
+                StartJoin(&j->head);
+            }
             return;
         case JOIN_FIND_USER:
         case JOIN_FIND_HOST: {
@@ -670,6 +689,15 @@ void RunState(JoinScreen* j) {
     }
 }
 
+void ClearPasswordsAnswer(ScreenProcess*, int, int) {
+    ClearStoredPasswords();
+    SaveStoredPasswords();
+}
+
+void AskToClearPasswords(ScreenProcess* screen) {
+    AskYesNo(screen, ClearPasswordsAnswer, "Clear all stored host passwords?", nullptr, 0, 0, MESSAGE_MODE_NORMAL);
+}
+
 void DrawForm(JoinScreen* j) {
     if (!GraphicsEnabled) return;
     const Colour* c = &InterfacePalette[PAL_WHITE];
@@ -690,6 +718,8 @@ void DrawForm(JoinScreen* j) {
                   0, 0, BUTTON_KIND_CORNER, c, [](ScreenProcess* s, int, intptr_t) { StartJoin(s); });
         AddButton(&j->head, -1.0f, 0.85f, -0.65f, 1.0f, 0, "back", 0, 0, BUTTON_KIND_CORNER, c,
                   [](ScreenProcess* s, int, intptr_t) { Terminate(s); });
+        AddButton(&j->head, -0.6f, 0.5f, 0.6f, 0.6f, 0, FrameLinef("clear all passwords (%d)", StoredPasswords.count),
+                  0, 0, BUTTON_KIND_ROW, c, [](ScreenProcess* s, int, intptr_t) { AskToClearPasswords(s); });
     } else {
         AddButton(nullptr, -0.6f, 0.2f, 0.6f, 0.3f, 0, j->status, 0, 0, BUTTON_KIND_LABEL, c, nullptr);
         AddButton(&j->head, -1.0f, 0.85f, -0.65f, 1.0f, 0, "cancel", 0, 0, BUTTON_KIND_CORNER, c,
@@ -737,6 +767,10 @@ ScreenProcess* Frame(ScreenProcess* process) {
 
 void Key(ScreenProcess* process, int key) {
     JoinScreen* j = reinterpret_cast<JoinScreen*>(process);
+    if ((key == 'N' || key == 'n') && CtrlDown) {
+        ToggleSound();
+        return;
+    }
     if (j->state != JOIN_FORM) return;
     if (key == 13) StartJoin(process);
     if (key == 27 || key == 'Q' || key == 'q' || key == 'X' || key == 'x') {
@@ -772,6 +806,10 @@ ScreenProcess* OpenJoinScreen(ScreenProcess* parent, const char* host, const cha
     SafeCopy(JoinSettings.hostName, JoinSettings.byHostName ? h : "", sizeof JoinSettings.hostName);
     SafeCopy(JoinSettings.hostPort, port ? port : "", sizeof JoinSettings.hostPort);
     SafeCopy(JoinSettings.password, password ? password : "", sizeof JoinSettings.password);
+    // A host joined before with a password has it filled in.
+    LoadStoredPasswords();
+    if (!JoinSettings.password[0] && kind != JOIN_KIND_FIND_USER)
+        LookUpStoredPassword(HostPasswordKey(), JoinSettings.password);
     if (kind == JOIN_KIND_FIND_USER) {
         if (h[0]) SafeCopy(Options.findUser, h, sizeof Options.findUser);
         JoinSettings.hostName[0] = 0;
@@ -794,6 +832,7 @@ void StartJoin(ScreenProcess* screen) {
     j->welcomePause = 0;
     j->skinCount = j->skinIndex = j->toDownload = j->downloaded = 0;
     j->lastAlive = 0;
+    j->passwordAnswered = false;
     GuestTicket = GuestTicketWords{};
     if (!Options.plyName[0]) {
         ShowAndLog(j, "Driver name is empty");
@@ -847,6 +886,7 @@ void JoinReply(int n, const uint8_t* p) {
                     return;
                 }
                 SendHandshake(HANDSHAKE_SEND_TRACK, CrcAddString(challenge, JoinSettings.password));
+                j->passwordAnswered = JoinSettings.password[0] != 0;
                 j->stateStart = j->clock;
             }
             return;

@@ -20,6 +20,7 @@
 #include "net/netupdate.h"
 #include "net/outside_standin.h"
 #include "net/packetcheck.h"
+#include "net/receivecontacts.h"
 #include "net/syncreport.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -67,6 +68,7 @@ void ResetSession(int count, int localIndex) {
     if (count < 0) count = 0;
     if (count > SESSION_CONNECTIONS) count = SESSION_CONNECTIONS;
     SessionState& s = Session;
+    ClearContactHalves();
     std::memset(static_cast<void*>(&s.vote), 0, sizeof s.vote);
     s.voteTimeoutMs = 0;
     s.pendingAction = 0;

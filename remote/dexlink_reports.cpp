@@ -736,14 +736,15 @@ void ForwardCarEvent(const uint8_t* p, int n) {
     const uint16_t time = CurrentRace ? uint16_t(CurrentRace->stepCounter) : 0;
     switch (p[0]) {
         case GP_CONTACT: {
-            if (n < 36) return;
+            // The contact packet: [4..7] its step, then one 16-byte half per car.
+            if (n < 40) return;
             dl::Contact c{};
             c.size = sizeof c;
             c.type = dl::DLP_CONTACT;
             std::memcpy(&c.value, p + 2, 2);
             c.time = time;
-            std::memcpy(&c.a, p + 4, 16);
-            std::memcpy(&c.b, p + 20, 16);
+            std::memcpy(&c.a, p + 8, 16);
+            std::memcpy(&c.b, p + 24, 16);
             if (c.b.plid && c.b.plid < c.a.plid) std::swap(c.a, c.b);
             std::memcpy(out, &c, sizeof c);
             size = sizeof c;

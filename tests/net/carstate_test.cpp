@@ -200,6 +200,16 @@ TEST_F(CarStateSending, TheHostRelaysThreeEntriesAFrameAndNeverBackToTheirSender
         QueuePositionForRelay(e, 1);
     }
     EXPECT_EQ(PositionRelayCount(), 1) << "the newer entry of a car takes the older one's place";
+    // A position for a car this program drives itself is reported, never
+    // applied or relayed.
+    PlayerSlot* local = Add(6, 3, false);
+    uint8_t wrong[CAR_STATE_BYTES] = {};
+    plat::StoreLe16(wrong, NetTime);
+    wrong[2] = 6;
+    QueuePositionForRelay(wrong, 3);
+    EXPECT_EQ(local->positionPending, 0);
+    EXPECT_EQ(PositionRelayCount(), 1);
+    EXPECT_EQ(netfix::CountMessages("UDP : PosPacket for non-remote car"), 1);
 }
 
 TEST(CarState, AStatePackedHereMovesTheRemoteCopyThere) {

@@ -12,6 +12,8 @@
 #include "net/packetcheck.h"
 #include "net/session.h"
 #include "net_fixture.h"
+#include "net/receivecontacts.h"
+#include "remote/dexlink_fixture.h"
 #include "race/gameview.h"
 #include "race/racecontrol.h"
 #include "race/services.h"
@@ -777,6 +779,50 @@ TEST_F(GamePacketTest, ACarChangesHandsWhenBothAgree) {
     EXPECT_STREQ(race->players[1].desc.name, "Second");
     EXPECT_TRUE(Shown("Second^8 took over from one"));
     EXPECT_EQ(race->PlayerById(2, nullptr)->car->session.wantedBy, 255);
+}
+
+// The host drove car 1 and guest one car 2: each reports its half of their
+// contact, and a remote-control program hears of it once, with each car's
+// half from its driver. A guest's report of two cars not its own is not
+// taken.
+TEST_F(GamePacketTest, TheTwoHalvesOfAContactReachRemoteControlProgramsAsOne) {
+    ThreeConnections();
+    GameMode = GAME_LIVE;
+    ClearContactHalves();
+    dlfix::Link link;
+    ASSERT_TRUE(link.Open());
+    dlc::Client client;
+    dlc::Init init;
+    init.flags = 0x0040;  // contacts
+    ASSERT_GE(link.Connect(client, init), 0);
+    auto half = [](uint8_t side, uint8_t first, uint8_t second, uint16_t value, uint8_t speed) {
+        Bytes r(CONTACT_REPORT_BYTES, 0);
+        r[0] = MP_CAR_CONTACT;
+        r[1] = side;
+        r[2] = uint8_t(value), r[3] = uint8_t(value >> 8);
+        r[4] = 0x10, r[5] = 0x27;  // step 10000
+        r[8] = first, r[24] = second;
+        r[15] = speed, r[31] = uint8_t(speed + 10);
+        r[16] = uint8_t(side * 11), r[32] = uint8_t(side * 13);  // whose half
+        return r;
+    };
+    EXPECT_EQ(Handle(1, half(2, 1, 3, 200, 30)), 0);
+    EXPECT_EQ(ContactHalvesKept(), 0) << "not guest one's cars";
+    EXPECT_EQ(Handle(0, half(1, 1, 2, 200, 30)), 0);
+    EXPECT_EQ(ContactHalvesKept(), 1);
+    EXPECT_TRUE(dlfix::Link::Never(client, [](const dlc::Packet& p) { return p.Type() == 50; }, 60));
+    EXPECT_EQ(Handle(1, half(2, 1, 2, 220, 32)), 0);
+    EXPECT_EQ(ContactHalvesKept(), 0);
+    dlc::Packet contact;
+    ASSERT_TRUE(dlfix::Link::ExpectType(client, 50, &contact));
+    EXPECT_EQ(contact.Size(), 40);
+    EXPECT_EQ(contact.U16(4), 210);
+    EXPECT_EQ(contact.U8(8), 1);
+    EXPECT_EQ(contact.U8(16), 11) << "car 1's half from the host";
+    EXPECT_EQ(contact.U8(24), 2);
+    EXPECT_EQ(contact.U8(32), 26) << "car 2's half from guest one";
+    EXPECT_TRUE(dlfix::Link::Never(client, [](const dlc::Packet& p) { return p.Type() == 50; }, 60));
+    dlfix::Link::Shut();
 }
 
 }  // namespace

@@ -116,6 +116,19 @@ protected:
         return [this] { HostFrame(); };
     }
 
+    // The host's game password "velvet9" and admin password "chief", its
+    // places and the ones reserved for admins.
+    static void Passwords(int places, int reserved) {
+        std::snprintf(Options.gamePass, sizeof Options.gamePass, "velvet9");
+        std::snprintf(Options.gameAdmin, sizeof Options.gameAdmin, "chief");
+        Options.maxConns = places;
+        Options.adminSlots = reserved;
+    }
+    // A guest's answer to the challenge with a password.
+    static std::function<uint32_t(uint32_t)> With(const char* password) {
+        return [password](uint32_t challenge) { return CrcAddString(challenge, password); };
+    }
+
     std::unique_ptr<trackfix::LoadedTrack> track;
     std::unique_ptr<RaceSession> race;
     testhost::Host host;
@@ -207,16 +220,10 @@ TEST_F(HostJoin, TheUdpPathIsTakenOnlyFromTheGuestsOwnAddressAndWithoutItTheGues
 }
 
 TEST_F(HostJoin, TheGamePasswordAdmitsAndTheAdminPasswordAdmitsPastTheReservedSlots) {
-    std::snprintf(Options.gamePass, sizeof Options.gamePass, "velvet9");
-    std::snprintf(Options.gameAdmin, sizeof Options.gameAdmin, "chief");
-    Options.maxConns = 3;
-    Options.adminSlots = 1;
-    const auto with = [](const char* password) {
-        return [password](uint32_t challenge) { return CrcAddString(challenge, password); };
-    };
+    Passwords(3, 1);
     joinguest::Guest wrong(Frames());
     ASSERT_TRUE(wrong.Connect(port));
-    EXPECT_FALSE(wrong.AskTrack("Wrong", with("velvet8")));
+    EXPECT_FALSE(wrong.AskTrack("Wrong", With("velvet8")));
     EXPECT_EQ(wrong.refusal, "Wrong password");
     EXPECT_EQ(wrong.challenge & 1u, 1u) << "the challenge tells that a game password is set";
     joinguest::Guest unanswered(Frames());
@@ -225,7 +232,7 @@ TEST_F(HostJoin, TheGamePasswordAdmitsAndTheAdminPasswordAdmitsPastTheReservedSl
     EXPECT_EQ(unanswered.failure, "password asked");
     joinguest::Guest guest(Frames());
     ASSERT_TRUE(guest.Connect(port));
-    ASSERT_TRUE(guest.AskTrack("Guest", with("velvet9"))) << guest.failure << guest.refusal;
+    ASSERT_TRUE(guest.AskTrack("Guest", With("velvet9"))) << guest.failure << guest.refusal;
     ASSERT_TRUE(guest.WaitForOk() && guest.ProveUdp() && guest.AcknowledgeRules() &&
                 guest.SendNewUserAndTakeState("Guest"))
         << guest.failure << guest.refusal;
@@ -234,15 +241,33 @@ TEST_F(HostJoin, TheGamePasswordAdmitsAndTheAdminPasswordAdmitsPastTheReservedSl
     // admin comes in.
     joinguest::Guest late(Frames());
     ASSERT_TRUE(late.Connect(port));
-    EXPECT_FALSE(late.AskTrack("Late", with("velvet9")));
+    EXPECT_FALSE(late.AskTrack("Late", With("velvet9")));
     EXPECT_EQ(late.refusal, "Host is full");
     joinguest::Guest chief(Frames());
     ASSERT_TRUE(chief.Connect(port));
-    ASSERT_TRUE(chief.AskTrack("Chief", with("chief"))) << chief.failure << chief.refusal;
+    ASSERT_TRUE(chief.AskTrack("Chief", With("chief"))) << chief.failure << chief.refusal;
     ASSERT_TRUE(chief.WaitForOk() && chief.ProveUdp() && chief.AcknowledgeRules() &&
                 chief.SendNewUserAndTakeState("Chief"))
         << chief.failure << chief.refusal;
     EXPECT_EQ(chief.admin, 1);
+}
+
+// An admin already in holds the reserved place: the other guests may still
+// take every place left.
+TEST_F(HostJoin, AnAdminInAReservedPlaceLeavesTheOtherPlacesToTheGuests) {
+    Passwords(4, 1);
+    const auto join = [&](joinguest::Guest& g, const char* name, const char* password) {
+        return g.Connect(port) && g.AskTrack(name, With(password)) && g.WaitForOk() && g.ProveUdp() &&
+               g.AcknowledgeRules() && g.SendNewUserAndTakeState(name);
+    };
+    joinguest::Guest chief(Frames()), one(Frames()), two(Frames()), three(Frames());
+    ASSERT_TRUE(join(chief, "Chief", "chief")) << chief.failure << chief.refusal;
+    ASSERT_TRUE(join(one, "One", "velvet9")) << one.failure << one.refusal;
+    ASSERT_TRUE(join(two, "Two", "velvet9")) << two.failure << two.refusal;
+    EXPECT_EQ(SessionConnCount(), 4);
+    ASSERT_TRUE(three.Connect(port));
+    EXPECT_FALSE(three.AskTrack("Three", With("velvet9")));
+    EXPECT_EQ(three.refusal, "Host is full");
 }
 
 TEST_F(HostJoin, FiftyFiveRecordsAreTakenAndTheNextConnectionIsRefused) {

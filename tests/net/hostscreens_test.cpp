@@ -127,6 +127,28 @@ TEST_F(HostScreens, TheMenuOffersTheWaysInAndWaitsForItsConnectsBeforeItCloses) 
     EXPECT_EQ(HostingCalls.hostListsCleared, 1);
 }
 
+// The join form counts the stored host passwords and forgets them all
+// when the user says yes.
+TEST_F(HostScreens, TheJoinFormClearsTheStoredHostPasswordsWhenAsked) {
+    std::filesystem::remove("data/misc/ssp.bin");
+    ClearStoredPasswords();
+    StorePassword(StoredPasswordKey(false, "", "192.168.1.20", "29999"), "first");
+    StorePassword(StoredPasswordKey(true, "Night Races", "", ""), "second");
+    ClearStoredPasswords();  // the screen reads them from their file
+    ASSERT_NE(OpenJoinScreen(&root.head, "", "", "", JOIN_KIND_HOST, 0), nullptr);
+    ui.Frame(2);
+    EXPECT_EQ(StoredPasswords.count, 2);
+    ASSERT_TRUE(Click("clear all passwords (2)")) << testutil::AllButtons();
+    EXPECT_TRUE(Shows("Clear all stored host passwords?")) << testutil::AllButtons();
+    ASSERT_TRUE(Click("yes")) << testutil::AllButtons();
+    ui.Frame();
+    EXPECT_TRUE(Shows("clear all passwords (0)")) << testutil::AllButtons();
+    LoadStoredPasswords();
+    EXPECT_EQ(StoredPasswords.count, 0) << "the file is empty too";
+    Terminate(JoinScreenProcess());
+    ui.Frame(2);
+}
+
 TEST_F(HostScreens, HighResolutionSkinsStandOnlyWhenTheirHelpIsAccepted) {
     Options.autoGetSkins = 1;
     Open(CreateMultiplayerScreen(&root.head));

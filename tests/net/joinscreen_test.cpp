@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "base/checksum.h"
 #include "base/debuglog.h"
 #include "base/options.h"
+#include "net/bans.h"
 #include "net/connections.h"
 #include "net/framing.h"
 #include "net/joinscreen.h"
@@ -143,6 +145,24 @@ TEST_F(JoinScreenTest, AConnectThatHangsForEightSecondsIsCancelledAndItsLateSucc
     plat::Unlock(&NetLock);
 }
 
+// A reconnect waits 2 s, then tries once: a host that is gone leaves the
+// form waiting for the user, not connecting again and again.
+TEST_F(JoinScreenTest, AReconnectStartsByItselfAfterTwoSecondsAndOnlyOnce) {
+    const uint16_t gone = testutil::FreePort();
+    ASSERT_NE(gone, 0);
+    const std::string port = std::to_string(gone);
+    ASSERT_NE(OpenJoinScreen(nullptr, "127.0.0.1", port.c_str(), "", JOIN_KIND_RECONNECT, 0), nullptr);
+    const uint32_t from = RealTimeMs;
+    ASSERT_TRUE(FramesUntil([] { return JoinScreenState() != JOIN_FORM; }, 400));
+    EXPECT_GT(RealTimeMs - from, 2000u);
+    EXPECT_LE(RealTimeMs - from, 2030u);
+    ASSERT_TRUE(FramesUntil([] { return JoinScreenState() == JOIN_FORM; }, 1000)) << "refused: back to the form";
+    for (int i = 0; i < 300; ++i) {
+        Frame();
+        ASSERT_EQ(JoinScreenState(), JOIN_FORM) << "no second try by itself";
+    }
+}
+
 TEST_F(JoinScreenTest, APrivateHostAskingForAPasswordNoneWasTypedForGoesBackToTheForm) {
     Open();
     const Bytes join = Next();
@@ -166,6 +186,49 @@ TEST_F(JoinScreenTest, APasswordIsAnsweredWithItsChallengesCheckAndNeverSentAsIt
     EXPECT_EQ(answer[5], HANDSHAKE_SEND_TRACK);
     EXPECT_EQ(plat::LoadLe32(answer.data() + 8), CrcAddString(0x56780001u, "velvet9"));
     EXPECT_EQ(Logged().find("velvet9"), std::string::npos);
+}
+
+// The password a host took is kept for it (in the data folder, keyed by
+// the host's address and port): the next join of that host with no
+// password typed answers with it.
+TEST_F(JoinScreenTest, APasswordTheHostTookIsStoredAndAnswersTheNextJoinOfThatHost) {
+    std::filesystem::create_directories("data/misc");
+    std::filesystem::remove("data/misc/ssp.bin");
+    ClearStoredPasswords();
+    Open("velvet9");
+    ASSERT_EQ(Next().size(), 52u);
+    Bytes request(4);
+    plat::StoreLe32(request.data(), 0x56780001u);
+    Send(request);
+    ASSERT_EQ(Next().size(), 20u);
+    EXPECT_EQ(StoredPasswords.count, 0) << "not before the host took it";
+    Send(Track(0));
+    ASSERT_TRUE(FramesUntil([] { return JoinScreenState() != JOIN_WAIT_TRACK; }, 100));
+    ClearStoredPasswords();
+    LoadStoredPasswords();
+    ASSERT_EQ(StoredPasswords.count, 1);
+
+    // Another host has none; this one's comes back on the next join.
+    Terminate(JoinScreenProcess());
+    for (int i = 0; i < 3 && JoinScreenProcess(); ++i) Frame();
+    plat::CloseSocket(hostSide);
+    hostSide = plat::NO_SOCKET;
+    in.clear();
+    ASSERT_NE(OpenJoinScreen(nullptr, "127.0.0.1", "1", "", JOIN_KIND_HOST, 0), nullptr);
+    EXPECT_STREQ(JoinSettings.password, "");
+    Terminate(JoinScreenProcess());
+    for (int i = 0; i < 3 && JoinScreenProcess(); ++i) Frame();
+    Open("");
+    EXPECT_STREQ(JoinSettings.password, "velvet9");
+    ASSERT_EQ(Next().size(), 52u);
+    plat::StoreLe32(request.data(), 0x1234ABCDu);
+    Send(request);
+    const Bytes answer = Next();
+    ASSERT_EQ(answer.size(), 20u);
+    EXPECT_EQ(plat::LoadLe32(answer.data() + 8), CrcAddString(0x1234ABCDu, "velvet9"));
+    EXPECT_EQ(Logged().find("velvet9"), std::string::npos);
+    ClearStoredPasswords();
+    std::filesystem::remove("data/misc/ssp.bin");
 }
 
 TEST_F(JoinScreenTest, AHostWithoutASkinListAndAnUnansweredUdpTestStillAdmitsAndPositionsGoByTcp) {
