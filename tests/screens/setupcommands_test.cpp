@@ -132,3 +132,39 @@ TEST_F(SetupCommands, CommandsWaitForTheScreenInOrderAndStartARace) {
 }
 
 }  // namespace
+
+namespace {
+
+// Typed before a session is open, the track words set what the next one
+// starts with, as the command line's options do: the setup screen that
+// "/sp" opens has that track (loaded in place of the one that was) and
+// those laps, and the race is run on them.
+TEST_F(SetupCommands, TrackAndLapsTypedWithNoSessionSetTheNextOne) {
+    Turn();
+    ASSERT_EQ(Run("/sp"), "");
+    for (int i = 0; i < 2000 && !(SetupScreenIsIdle() && CurrentWorld && !CurrentWorld->IsLoading()); ++i) Turn();
+    ASSERT_NE(CurrentWorld, nullptr);
+    ASSERT_EQ(CurrentWorld->configuration, 1);
+    EXPECT_EQ(Run("/cancel"), "");
+    for (int i = 0; i < 5 && !EntryScreenIsIdle(); ++i) Turn();
+    ASSERT_TRUE(EntryScreenIsIdle());
+    ASSERT_NE(CurrentWorld, nullptr) << "the world stays loaded";
+
+    EXPECT_EQ(Run("/track VE2"), "");
+    EXPECT_EQ(Run("/laps 7"), "");
+    EXPECT_EQ(Run("/laps 1001"), "Parameter is not valid");
+    EXPECT_EQ(Run("/sp"), "");
+    ASSERT_NE(CurrentSetup, nullptr);
+    EXPECT_EQ(Run("/join"), "");
+    EXPECT_EQ(Run("/ready"), "");
+    for (int i = 0; i < 4000 && !CurrentGameView; ++i) Turn();
+    ASSERT_NE(CurrentGameView, nullptr) << "the race started";
+    ASSERT_NE(CurrentWorld, nullptr);
+    EXPECT_EQ(CurrentWorld->configuration, 2);
+    char code[16];
+    FormatSessionTrackCode(code, sizeof code);
+    EXPECT_STREQ(code, "VE2");
+    EXPECT_EQ(CurrentRace->laps, 7);
+}
+
+}  // namespace
