@@ -805,10 +805,12 @@ void SetupReadyAction() {
     }
     SetupOnGo();
 }
+// Cancels the local connection's ready; a single player who is not ready
+// leaves the setup (a multiplayer session is left only by asking).
 void SetupCancelAction() {
     if (CurrentSetup && ConnectionReady(LocalConnIndex()))
         SetupOnCancelReady();
-    else if (CurrentSetup)
+    else if (CurrentSetup && !Multiplayer())
         SetupOnAction(&CurrentSetup->head, 1, SETUP_ACTION_LEAVE);
 }
 void SetupJoinAction() {
