@@ -8,12 +8,15 @@
 
 #include <string>
 
+#include "base/cmdline.h"
 #include "base/options.h"
 #include "base/services.h"
 #include "base/text.h"
 #include "car/carcatalogue.h"
 #include "car/tyre_curve.h"
 #include "car/vehicleclass.h"
+#include "net/joinscreen.h"
+#include "net/mpscreens.h"
 #include "race/gameview.h"
 #include "race/session.h"
 #include "screens/setupscreen.h"
@@ -165,6 +168,33 @@ TEST_F(SetupCommands, TrackAndLapsTypedWithNoSessionSetTheNextOne) {
     FormatSessionTrackCode(code, sizeof code);
     EXPECT_STREQ(code, "VE2");
     EXPECT_EQ(CurrentRace->laps, 7);
+}
+
+}  // namespace
+
+namespace {
+
+// "/mp" typed on the entry screen joins as the command line's option does:
+// the multiplayer menu opens, with the join screen for that host over it.
+TEST_F(SetupCommands, AJoinTypedOnTheEntryScreenOpensTheMultiplayerMenuAndItsJoin) {
+    Turn();
+    ASSERT_TRUE(EntryScreenIsIdle());
+    EXPECT_EQ(Run("/mp 127.0.0.1 63999"), "");
+    Turn();
+    ASSERT_NE(CurrentMultiplayerScreen, nullptr);
+    ASSERT_NE(JoinScreenProcess(), nullptr);
+    EXPECT_EQ(CurrentMultiplayerScreen->head.child, JoinScreenProcess());
+    EXPECT_STREQ(JoinSettings.hostIp, "127.0.0.1");
+    EXPECT_STREQ(JoinSettings.hostPort, "63999");
+    EXPECT_EQ(StartMode, START_NORMAL) << "the menu opens once";
+    // Before any connect starts: the join and the menu close.
+    Terminate(JoinScreenProcess());
+    Turn();
+    EXPECT_EQ(JoinScreenProcess(), nullptr);
+    MultiplayerMenuChoice(&CurrentMultiplayerScreen->head, MP_CHOICE_BACK);
+    for (int i = 0; i < 5 && CurrentMultiplayerScreen; ++i) Turn();
+    EXPECT_EQ(CurrentMultiplayerScreen, nullptr);
+    EXPECT_TRUE(EntryScreenIsIdle());
 }
 
 }  // namespace
