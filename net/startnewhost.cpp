@@ -16,6 +16,7 @@
 #include "net/hostjoin.h"
 #include "net/hostsettings.h"
 #include "net/hosting_standin.h"
+#include "net/master.h"
 #include "net/mpscreens.h"
 #include "net/session.h"
 #include "net/sessionstatus.h"
