@@ -279,7 +279,10 @@ ScreenProcess* EntryFrame(ScreenProcess* process) {
         Log("entry screen");
         g_seen = true;
     }
-    // 1. Remote control programs are served under every screen.
+    // 1. A join asked for by a command ("/mp", "/join"): the multiplayer
+    // screen. Remote control programs are served under every screen.
+    if (StartMode == START_JOIN && !process->child && !s->playing && !Opening(s))
+        AddSub(process, CreateMultiplayerScreen(process));
     const bool buttons = !process->child && DexlinkButtonSummary() != 0;
     DexlinkFramePoll(buttons);
     // 2. The child.
@@ -389,8 +392,10 @@ ScreenProcess* CreateEntryScreen(ScreenProcess* parent) {
     if (!Options.plyName[0]) SafeCopy(Options.plyName, "unnamed", sizeof Options.plyName);
     SetSessionRules(0xFFFFF, 0);
     SetActiveScreen(&s->head);
-    // A host or a join asked for on the command line opens over it.
-    if (StartMode == START_HOST || StartMode == START_JOIN) StartMultiplayerFromCommandLine(&s->head);
+    // A host or a join asked for on the command line: the multiplayer
+    // screen opens over it and goes straight to the start-new-host form or
+    // the join screen.
+    if (StartMode == START_HOST || StartMode == START_JOIN) AddSub(&s->head, CreateMultiplayerScreen(&s->head));
     // A replay given as the program's argument opens before the menu shows.
     if (ReplayArgumentType && ReplayArgumentName[0]) {
         OpenReplayLater(&s->head, ReplayArgumentName, ReplayArgumentType == FILE_TYPE_SPR ? 0 : 1);
@@ -423,7 +428,16 @@ bool EntryScreenIsIdle() {
 void OpenSetupFromEntry() {
     EntryScreen* s = CurrentEntryScreen;
     if (!EntryScreenIsIdle()) return;
-    if (!CurrentWorld) LoadSelectedTrack();
+    // The world that the setup screen takes is the selected track: one
+    // chosen by a command since the world was loaded is loaded now.
+    char name[32], code[8];
+    int configuration = 1, variant = 0, weather = 0;
+    const bool selected =
+        SelectedTrackWorld(name, sizeof name, code, sizeof code, &configuration, &variant, &weather);
+    const World* w = CurrentWorld;
+    if (!w || (selected && (CompareNoCase(w->trackName, name) != 0 || w->configuration != configuration ||
+                            w->variant != uint32_t(variant) || w->environment != weather)))
+        LoadSelectedTrack();
     SetupOpenedByCommand = true;
     AddSub(&s->head, CreateSetupScreen(&s->head));
     SetupOpenedByCommand = false;
