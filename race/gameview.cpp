@@ -40,6 +40,7 @@ int32_t AutoKickActive = 0;
 int64_t SimStepCount = 0;
 int32_t GameMode = 0;
 int32_t GamePaused = 0;
+int32_t LeaveAfterReplay = 0;
 uint32_t StepClockBaseMs = 0;
 int32_t SteeringInputMode = 0;
 uint32_t FrameTimeHistory[FRAME_TIME_HISTORY] = {};
@@ -162,6 +163,8 @@ GameView* GameView::MakeView(void* owner, RaceSession* ownedRace, int start) {
     ResetViewCamera();
     LoadTvCameras();
     view->replayViewer = ownedRace ? 1 : 0;
+    view->leaveAtReplayEnd = LeaveAfterReplay;
+    LeaveAfterReplay = 0;
     // The view exists while its cars are made, so that the ground queries
     // answer when they are placed.
     PublishFlags(view);
@@ -514,6 +517,27 @@ int GameView::SimStep(int mode, int remaining) {
     UpdateHeadLook(0.01f);
     CountStep();
     return result;
+}
+
+bool GameView::IsReplayViewerIdle() {
+    const GameView* view = CurrentGameView;
+    return view && view->replayViewer && view->alive && !ScreenHasChild(view->owner);
+}
+
+bool LocalViewState(uint8_t* kind, uint8_t* a, uint8_t* b) {
+    const GameView* view = CurrentGameView;
+    if (!view || !CurrentRace) return false;
+    if (view->layoutEditorOpen) {
+        *kind = VIEW_STATE_EDITOR;
+        *a = 1;
+        *b = 0;
+        return true;
+    }
+    const PlayerSlot* viewed = view->viewedCar ? CurrentRace->PlayerByCar(view->viewedCar, nullptr) : nullptr;
+    *kind = ViewMode == kTrackViewMode ? VIEW_STATE_TRACK_CAMERA : VIEW_STATE_CAR;
+    *a = viewed ? viewed->desc.playerId : 0;
+    *b = uint8_t(ViewMode);
+    return true;
 }
 
 void GameView::ReplayEnded() {
