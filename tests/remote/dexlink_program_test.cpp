@@ -60,13 +60,18 @@ protected:
         ASSERT_TRUE(c.WaitForType(dlc::DLP_VER, 10000));
     }
     bool Running() const { return kill(process.pid, 0) == 0; }
-    // The generated hot lap among this folder's replays.
-    void LinkHotLap() const {
+    // The program with the generated hot lap among its replays, and a
+    // client of it.
+    void StartWithHotLap(dlc::Client& c) {
         const char* hotLap = "velkorring_hotlap.spr";
         std::error_code ec;
         if (!fs::exists(fs::path(dir) / "data" / "spr" / hotLap, ec))
             fs::create_symlink(fs::path(testutil::DataRoot()) / "data" / "spr" / hotLap,
                                fs::path(dir) / "data" / "spr" / hotLap, ec);
+        Start({"/track=VE1"});
+        dlc::Init init;
+        init.name = "director";
+        Connect(c, init);
     }
 
     testutil::TempDir temp;
@@ -265,20 +270,10 @@ TEST_F(Program, PingsKeepAlivesAndBrokenPacketsLeaveTheProgramRunning) {
 // answered at once with its code; the front end can open a replay only
 // while the entry screen is idle.
 TEST_F(Program, ReplayAndScreenshotRequestsAreAnsweredWithTheirCodes) {
-    LinkHotLap();
-    Start({"/track=VE1"});
     dlc::Client c;
-    dlc::Init init;
-    init.name = "director";
-    Connect(c, init);
+    ASSERT_NO_FATAL_FAILURE(StartWithHotLap(c));
     auto replay = [](uint8_t reqI, const std::string& name, uint32_t cTime) {
-        std::vector<uint8_t> p(80, 0);
-        p[0] = 80;
-        p[1] = 48;  // DL_RIP
-        p[2] = reqI;
-        for (int i = 0; i < 4; ++i) p[size_t(8 + i)] = uint8_t(cTime >> (8 * i));
-        std::copy(name.begin(), name.end(), p.begin() + 16);
-        return p;
+        return dlc::ReplayPacket(reqI, name, cTime);
     };
     auto answer = [&c](uint8_t type, uint8_t reqI) {
         Packet a;
@@ -312,12 +307,8 @@ TEST_F(Program, ReplayAndScreenshotRequestsAreAnsweredWithTheirCodes) {
 // the replay starts again from its beginning. Every answer tells the time
 // reached, the replay's length and its name.
 TEST_F(Program, AReplayOpenedByAProgramLoopsOnlyWhenAskedAndSeeksWhereItIsTold) {
-    LinkHotLap();
-    Start({"/track=VE1"});
     dlc::Client c;
-    dlc::Init init;
-    init.name = "director";
-    Connect(c, init);
+    ASSERT_NO_FATAL_FAILURE(StartWithHotLap(c));
     auto ask = [&c](const std::vector<uint8_t>& request, Packet* out) {
         const uint8_t reqI = request[2];
         if (!c.SendRaw(request)) return false;
