@@ -85,6 +85,7 @@ struct Server {
     uint32_t timeStop;       // nonzero: the program clock is held
     bool buttonScreenShown;  // a screen showing external buttons was in front
     bool prefixesChanged;
+    bool layoutLoaded;  // a layout file's last packet was played: DL_AXI with the next poll
     char lastClosedName[NAME_BYTES];
     PendingReplay replay;
     PendingRequest screenshot;

@@ -679,7 +679,11 @@ void OnGamePacket(const uint8_t* p, int n) {
             return;
         }
         case LAYOUT_PACKET_TYPE:
-            if (n >= 4 && p[3] == LAYOUT_CLEAR) SendTiny(0, dl::TINY_LAYOUT_CLEARED);
+            if (n < 4) return;
+            if (p[3] == LAYOUT_CLEAR) SendTiny(0, dl::TINY_LAYOUT_CLEARED);
+            // The layout is complete once its last packet is in: told with
+            // the next poll, after the world has taken it.
+            if (p[3] == LAYOUT_ADD_FROM_FILE && (p[2] & LAYOUT_PACKET_LAST)) State.layoutLoaded = true;
             return;
         case GP_CAR_SWITCHES: {
             dl::CarFlags f;

@@ -149,6 +149,7 @@ int Init(const char* portText) {
     BuildState(&State.lastState);
     State.stateCountdown = 0;
     State.viewKnown = false;
+    State.layoutLoaded = false;
     State.open = true;
     return 1;
 }
@@ -260,6 +261,10 @@ void Poll() {
         Send(&State.lastState);
     }
     ReportLocalView();
+    if (State.layoutLoaded) {
+        State.layoutLoaded = false;
+        SendLayoutInfo(0);
+    }
 
     // Datagrams.
     for (;;) {

@@ -113,8 +113,9 @@ TEST_F(DexlinkRace, ARaceStartReportsItsPlayersAndPathReportsAreSizedByTheField)
 
 // The race control's penalty packets as the race plays them: every change
 // is reported, a drive-through or stop-go cleared when it was due is also
-// reported served with its reason; a layout clear is reported too.
-TEST_F(DexlinkRace, PenaltiesTheirServingAndALayoutClearAreReported) {
+// reported served with its reason; a layout cleared and a layout loaded are
+// reported too.
+TEST_F(DexlinkRace, PenaltiesTheirServingAndLayoutsClearedAndLoadedAreReported) {
     dlc::Client c;
     ASSERT_GE(Connect(c), 0);
     ASSERT_NE(StartDrivers(2), nullptr);
@@ -167,6 +168,14 @@ TEST_F(DexlinkRace, PenaltiesTheirServingAndALayoutClearAreReported) {
         cleared = c.WaitFor([](const Packet& p) { return p.Type() == dlc::DLP_TINY && p.U8(3) == 21; }, 2);
     }
     EXPECT_TRUE(cleared) << "TINY_LAYOUT_CLEARED";
+    // The last packet of a layout file (here an empty one): its layout
+    // information follows.
+    const uint8_t last[4] = {100, 0, 1, 0};
+    QueueGamePacket(last, 4);
+    Packet axi;
+    for (int f = 0; f < 50 && !c.WaitFor([](const Packet& p) { return p.Type() == 43; }, 2, &axi); ++f) Both(10);
+    EXPECT_EQ(axi.Type(), 43) << "DL_AXI";
+    EXPECT_EQ(axi.ReqI(), 0);
 }
 
 TEST_F(DexlinkRace, MotraceAndDialcastCarryTheViewedCarsFigures) {
