@@ -141,6 +141,7 @@ uint16_t StateFlags() {
     if (session::InMultiplayer()) f |= dl::DLS_MULTIPLAYER;
     if (!IsDedicatedHost() && Options.mpSpeedupOpt) f |= dl::DLS_MP_SPEEDUP;
     if (Options.startWindowed) f |= dl::DLS_WINDOWED;
+    if (GetHudMode() == 1) f |= dl::DLS_INTERFACE_MODE;
     if (!SoundState.soundOn) f |= dl::DLS_SOUND_OFF;
     if (ViewMode >= 3 && GameView::IsCameraSetExternally()) f |= dl::DLS_CAMERA_SET;
     if (State.buttonScreenShown) f |= dl::DLS_BUTTONS_SHOWN;

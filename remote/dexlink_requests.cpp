@@ -161,6 +161,7 @@ void HandleStateFlag(const dl::StateFlagRequest& p) {
             else if (!on && !SoundState.soundOn)
                 StartSound();
             return;
+        case dl::DLS_INTERFACE_MODE: SetHudMode(p.offOn & 1); return;
         default: Msg("Unknown DL_SFP", ErrorColour()); return;
     }
 }
