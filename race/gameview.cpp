@@ -524,22 +524,6 @@ bool GameView::IsReplayViewerIdle() {
     return view && view->replayViewer && view->alive && !ScreenHasChild(view->owner);
 }
 
-bool LocalViewState(uint8_t* kind, uint8_t* a, uint8_t* b) {
-    const GameView* view = CurrentGameView;
-    if (!view || !CurrentRace) return false;
-    if (view->layoutEditorOpen) {
-        *kind = VIEW_STATE_EDITOR;
-        *a = 1;
-        *b = 0;
-        return true;
-    }
-    const PlayerSlot* viewed = view->viewedCar ? CurrentRace->PlayerByCar(view->viewedCar, nullptr) : nullptr;
-    *kind = ViewMode == kTrackViewMode ? VIEW_STATE_TRACK_CAMERA : VIEW_STATE_CAR;
-    *a = viewed ? viewed->desc.playerId : 0;
-    *b = uint8_t(ViewMode);
-    return true;
-}
-
 void GameView::ReplayEnded() {
     if (leaveAtReplayEnd) {
         RequestLeave();

@@ -249,14 +249,6 @@ int DefaultViewMode();
 // The session forces the cockpit view and the mode is 0 or 4.
 bool IsViewModeRestricted(int mode);
 
-// What the local view shows, reported to remote control programs (and by
-// a guest to its host) when it changes: the kind and two bytes. Kind 0 a
-// car followed (its player id, the view mode); kind 3 the track cameras
-// (the player id of the car they show, view mode 2); kind 6 the layout
-// editor open over the view (1, 0). False without a game view.
-constexpr uint8_t VIEW_STATE_CAR = 0, VIEW_STATE_TRACK_CAMERA = 3, VIEW_STATE_EDITOR = 6;
-bool LocalViewState(uint8_t* kind, uint8_t* a, uint8_t* b);
-
 // The paced loading of remote cars' models and skins.
 constexpr int32_t MODEL_LOAD_IDLE = 0;
 constexpr int32_t MODEL_LOAD_SKIN_REQUESTED = 1;

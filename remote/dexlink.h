@@ -80,8 +80,6 @@ struct Server {
     uint32_t now;       // RealTimeMs at the start of each poll
     dl::State lastState;
     int32_t stateCountdown;
-    uint8_t lastView[3];  // the local view's state last reported: kind, two bytes
-    bool viewKnown;       // lastView holds the view shown; false without a game view
     uint32_t timeStop;       // nonzero: the program clock is held
     bool buttonScreenShown;  // a screen showing external buttons was in front
     bool prefixesChanged;

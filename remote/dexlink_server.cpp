@@ -16,7 +16,6 @@
 #include "base/text.h"
 #include "net/connections.h"
 #include "net/framing.h"
-#include "race/gameview.h"
 #include "remote/dexlink.h"
 #include "remote/telemetry.h"
 #include "shell/mainloop.h"
@@ -148,7 +147,6 @@ int Init(const char* portText) {
     State.replay.slot = State.screenshot.slot = NO_SLOT;
     BuildState(&State.lastState);
     State.stateCountdown = 0;
-    State.viewKnown = false;
     State.layoutLoaded = false;
     State.open = true;
     return 1;
@@ -229,24 +227,6 @@ void StatusLine(char* out, int size) {
 
 // ---- Polling ----------------------------------------------------------------------
 
-namespace {
-
-// The local view's state, to the programs (UCID 0) when it changed; the
-// first one of each game view counts as a change.
-void ReportLocalView() {
-    uint8_t now[3];
-    if (!LocalViewState(&now[0], &now[1], &now[2])) {
-        State.viewKnown = false;
-        return;
-    }
-    if (State.viewKnown && std::memcmp(now, State.lastView, sizeof now) == 0) return;
-    std::memcpy(State.lastView, now, sizeof now);
-    State.viewKnown = true;
-    SendViewState(0, now[0], now[1], now[2]);
-}
-
-}  // namespace
-
 void Poll() {
     if (!State.open) return;
     State.now = RealTimeMs;
@@ -260,7 +240,6 @@ void Poll() {
     } else if (State.stateCountdown && --State.stateCountdown == 0) {
         Send(&State.lastState);
     }
-    ReportLocalView();
     if (State.layoutLoaded) {
         State.layoutLoaded = false;
         SendLayoutInfo(0);

@@ -380,10 +380,11 @@ TEST_F(Program, AReplayOpenedByAProgramLoopsOnlyWhenAskedAndSeeksWhereItIsTold) 
     EXPECT_TRUE(Running());
 }
 
-// The local view's state reaches version 8 programs when it changes: the
-// car followed and the view mode, the track cameras with the car they
-// show; programs of version 7 do not get it.
-TEST_F(Program, TheLocalViewsStateIsReportedWhenItChanges) {
+// The local interface state reaches version 8 programs when it changes: the
+// car the race's view follows and the view mode as a program switches them
+// (the track cameras are a view mode too); programs of version 7 do not get
+// it.
+TEST_F(Program, TheLocalInterfaceStateIsReportedWhenItChanges) {
     Start({"/track=VE1", "/laps=1"});
     dlc::Client c, old;
     dlc::Init init;
@@ -393,6 +394,17 @@ TEST_F(Program, TheLocalViewsStateIsReportedWhenItChanges) {
     oldInit.name = "seven";
     oldInit.version = 7;
     Connect(old, oldInit);
+    auto next = [&c](Packet* out) { return c.WaitForType(dlc::DLP_VIEW_STATE, 10000, out); };
+    // Reports of states passed through on the way are skipped.
+    auto until = [&](uint8_t kind, uint8_t plid, uint8_t mode) {
+        Packet v;
+        while (next(&v)) {
+            EXPECT_EQ(v.Size(), 8);
+            EXPECT_EQ(v.U8(3), 0) << "the local connection";
+            if (v.U8(4) == kind && v.U8(5) == plid && v.U8(6) == mode) return true;
+        }
+        return false;
+    };
     ASSERT_TRUE(c.SendRaw(dlc::CommandPacket("/sp")));
     ASSERT_TRUE(c.WaitFor([](const Packet& p) { return HasText(p, "Track loaded"); }, 30000));
     ASSERT_TRUE(c.SendRaw(dlc::CommandPacket("/ai")));
@@ -403,33 +415,22 @@ TEST_F(Program, TheLocalViewsStateIsReportedWhenItChanges) {
     for (const Packet& p : c.log)
         if (p.Type() == dlc::DLP_NPL) players.push_back(p.U8(3));
     ASSERT_EQ(players.size(), 2u);
-    auto camera = [](uint8_t plid, uint8_t mode) { return std::vector<uint8_t>{8, 8, 0, 0, plid, mode, 0, 0}; };
-    auto next = [&c](Packet* out) { return c.WaitForType(dlc::DLP_VIEW_STATE, 10000, out); };
-    // The view's first state, once it is up.
-    Packet v;
-    ASSERT_TRUE(next(&v));
-    ASSERT_EQ(v.Size(), 8);
-    EXPECT_EQ(v.U8(3), 0) << "the local connection";
-    EXPECT_NE(std::find(players.begin(), players.end(), v.U8(5)), players.end()) << "a car of the race";
 
+    auto camera = [](uint8_t plid, uint8_t mode) { return std::vector<uint8_t>{8, 8, 0, 0, plid, mode, 0, 0}; };
     struct Step {
-        uint8_t plid, mode;            // asked: 255 keeps it
-        uint8_t kind, shownPlid, view;  // reported
+        uint8_t plid, mode;  // asked: 255 keeps it
+        uint8_t shownPlid, view;  // reported, kind 0
     };
     const uint8_t first = players[0], second = players[1];
     const Step steps[] = {
-        {first, 1, 0, first, 1},      // the high view of the first car
-        {second, 255, 0, second, 1},  // another car, the same view
-        {255, 2, 3, second, 2},       // the track cameras show it
-        {first, 0, 0, first, 0},      // following the first car again
+        {first, 1, first, 1},      // the high view of the first car
+        {second, 255, second, 1},  // another car, the same view
+        {255, 2, second, 2},       // the track cameras show it
+        {first, 0, first, 0},      // following the first car again
     };
     for (const Step& k : steps) {
         ASSERT_TRUE(c.SendRaw(camera(k.plid, k.mode)));
-        // Reports of states passed through on the way are skipped.
-        bool seen = false;
-        while (!seen && next(&v))
-            seen = v.U8(4) == k.kind && v.U8(5) == k.shownPlid && v.U8(6) == k.view;
-        EXPECT_TRUE(seen) << int(k.kind) << " " << int(k.shownPlid) << " " << int(k.view);
+        EXPECT_TRUE(until(0, k.shownPlid, k.view)) << int(k.shownPlid) << " " << int(k.view);
     }
     // Asked again, nothing changes and nothing is sent.
     ASSERT_TRUE(c.SendRaw(camera(first, 0)));
