@@ -139,7 +139,8 @@ void StartOpenedReplay(EntryScreen* s) {
     s->replayState = ENTRY_REPLAY_LENGTH;
     // A multiplayer replay's skins: those here are loaded; for missing ones
     // the replay skins screen asks (or downloads) before the replay plays.
-    if (s->multiplayerReplay && MissingReplaySkins() > 0 && Options.replaySkins != 0) {
+    if (s->multiplayerReplay && (s->replayOptions & REPLAY_OPEN_ASK_SKINS) && MissingReplaySkins() > 0 &&
+        Options.replaySkins != 0) {
         if (ScreenProcess* skins = OpenReplaySkins(&s->head)) {
             AddSub(&s->head, skins);
             s->replayState = ENTRY_REPLAY_DOWNLOADS;
@@ -171,6 +172,7 @@ void ReplayStates(EntryScreen* s) {
         case ENTRY_REPLAY_MEASURE: s->replayState = ENTRY_REPLAY_START; break;
         case ENTRY_REPLAY_START:
             s->replayState = ENTRY_REPLAY_IDLE;
+            LeaveAfterReplay = (s->replayOptions & REPLAY_OPEN_LOOP) ? 0 : 1;
             if (StartReplayView(&s->head)) {
                 s->playing = 1;
                 LogF("replay %s plays", s->replayName);
@@ -247,8 +249,9 @@ bool IdleChecks(EntryScreen* s) {
     }
     HostRestartState = 0;
     if (HandOverType && StartMode == START_NORMAL) {
-        OpenReplayLater(p, HandOverName, HandOverType == FILE_TYPE_SPR ? 0 : 1);
+        OpenReplayLater(p, HandOverName, HandOverType == FILE_TYPE_SPR ? 0 : 1, HandOverReplayOptions);
         HandOverType = 0;
+        HandOverReplayOptions = REPLAY_OPEN_DEFAULT;
     }
     return true;
 }
@@ -316,6 +319,8 @@ ScreenProcess* EntryFrame(ScreenProcess* process) {
     // 7. A replay playing.
     if (s->playing) {
         if (CloseAllScreens && CurrentGameView && CurrentGameView->alive) GameView::RequestLeave();
+        // A replay handed over takes the place of the one playing.
+        if (HandOverType && StartMode == START_NORMAL && GameView::IsReplayViewerIdle()) GameView::RequestLeave();
         if (ReplayWorldLoading()) ReplayWorldLoadStep();
         if (CurrentGameView) CurrentGameView->Frame();
         if (process->child) RunSub(process);
@@ -405,12 +410,13 @@ ScreenProcess* CreateEntryScreen(ScreenProcess* parent) {
     return &s->head;
 }
 
-void OpenReplayLater(ScreenProcess* screen, const char* name, int multiplayer) {
+void OpenReplayLater(ScreenProcess* screen, const char* name, int multiplayer, int options) {
     EntryScreen* s = reinterpret_cast<EntryScreen*>(screen);
     if (!s || s != CurrentEntryScreen || Opening(s) || !name || !name[0]) return;
     SafeCopy(s->replayName, name, sizeof s->replayName);
     LogF("replay to open : %s", s->replayName);
     s->multiplayerReplay = multiplayer ? 1 : 0;
+    s->replayOptions = uint8_t(options);
     s->replayState = ENTRY_REPLAY_ASKED;
 }
 
