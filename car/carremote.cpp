@@ -153,14 +153,19 @@ void Car::StepRemote(const CarMovementRecord* record, int32_t n) {
     const uint8_t* b = record->bytes;
 
     // 3. Physical simulation or simplified physics.
+    const int seek = RemoteCarSeekMode();
     if (age > kRecordTooOldSteps) {
         recordState = 1;
         collidable = 0;
+    } else if (seek == REMOTE_SEEK_SKIP) {
+        // A fast replay seek: the car coasts from state to state.
+        collidable = 0;
+        simplified = 1;
     } else {
         collidable = 1;
         simplified = 0;
         PhysicsObject* viewed = GameViewViewedCar();
-        if (viewed && viewed != this) {
+        if (seek != REMOTE_SEEK_FULL && viewed && viewed != this) {
             const Vec3f d = FixDeltaMetres(viewed->referencePosition, referencePosition);
             simplified = d.x * d.x + d.y * d.y < kSimplifiedDistanceSquared ? 0 : 1;
         }

@@ -113,6 +113,11 @@ uint8_t RaceSlotPlayerKind(int slot);
 bool GameViewExists();
 PhysicsObject* GameViewViewedCar();
 bool MprPlaybackActive();
+// How a replay seek running now treats the cars driven from recorded
+// states: a fast seek lets them coast between their states without being
+// simulated, a careful one simulates each fully.
+constexpr int REMOTE_SEEK_NONE = 0, REMOTE_SEEK_SKIP = 1, REMOTE_SEEK_FULL = 2;
+int RemoteCarSeekMode();
 // Whether the race being set up has its tyre warmer option on.
 bool RaceTyreWarmersOn();
 // Set when a car moves off before the start in a race; while it is set the

@@ -10,7 +10,7 @@
 #include "net/session.h"
 #include "screens/services.h"
 
-int32_t SessionEndState = 0;
+uint8_t& SessionEndState = Session.sessionEndRequest;
 
 int LocalConnIndex() { return Session.localIndex; }
 bool ConnectionReady(int index) {

@@ -15,7 +15,6 @@
 #include "net/connections.h"
 #include "net/controlpackets.h"
 #include "net/gamepackets.h"
-#include "net/mpsession_standin.h"
 #include "net/newconn.h"
 #include "net/mprace.h"
 #include "net/outside_standin.h"

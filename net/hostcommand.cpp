@@ -34,6 +34,7 @@
 #include "race/mpreplay.h"
 #include "race/services.h"
 #include "race/session.h"
+#include "screens/setupscreen.h"
 #include "screens/tracktable.h"
 #include "shell/commands.h"
 #include "shell/messagelist.h"
@@ -302,6 +303,11 @@ int LayoutList(const Line& l) {
 
 // ---- Track words ----------------------------------------------------------------------
 
+// A session that the setup screen or a race runs. Without one the track
+// words set what the next session starts with, as the command line's
+// options do: the selected track and the front end's race settings.
+bool SessionOpen() { return Session.multiplayer || CurrentSetup != nullptr || CurrentGameView != nullptr; }
+
 int TrackCommand(const Line& l) {
     if (!l.arg[0]) return Fail(kMsgNeedsParameter);
     int n = 0;
@@ -324,6 +330,11 @@ int TrackCommand(const Line& l) {
         environment = CurrentWorld->environment;
     } else {
         environment = ChooseTrackWeather(track);
+    }
+    if (!SessionOpen()) {
+        SelectTrackFromCommandLine(track, configuration, variant);
+        SelectWeatherFromCommandLine(environment);
+        return HOST_COMMAND_DONE;
     }
     uint8_t packet[36] = {MP_TRACK_CHANGE, uint8_t(configuration), uint8_t(variant), uint8_t(environment)};
     SafeCopy(reinterpret_cast<char*>(packet + 4), TrackTable[track].name, 32);
@@ -348,25 +359,35 @@ int RaceLengthCommand(const Line& l, int kind) {
     if (GameMode == GAME_LIVE && !l.admin) return Fail(kMsgNoAdmin);
     if (!l.arg[0]) return Fail(kMsgNeedsParameter);
     const int n = ParseInt(l.arg);
+    const bool open = SessionOpen();
     switch (kind) {
-        case 1:  // "qual"
-            Queue4(MP_QUALIFY_MINUTES, uint8_t(n < 0 ? 0 : n > kQualifyMost ? kQualifyMost : n), 0, 0);
-            break;
-        case 2: {  // "laps"
-            if (n < 0 || n > kLapsMost) return Fail(kMsgNotValid);
-            const uint8_t packet[4] = {MP_RACE_LAPS, 0, uint8_t(LapsByteOf(n)), 0};
-            QueueGamePacket(packet, 4);
+        case 1: {  // "qual"
+            const uint8_t minutes = uint8_t(n < 0 ? 0 : n > kQualifyMost ? kQualifyMost : n);
+            if (open)
+                Queue4(MP_QUALIFY_MINUTES, minutes, 0, 0);
+            else
+                QualifyingMinutes = minutes;
             break;
         }
+        case 2:    // "laps"
         case 3: {  // "hours"
-            if (n < 1 || n > kHoursMost) return Fail(kMsgNotValid);
-            const uint8_t packet[4] = {MP_RACE_LAPS, 0, uint8_t(kLapsByteMost + n), 0};
-            QueueGamePacket(packet, 4);
+            if (kind == 2 ? n < 0 || n > kLapsMost : n < 1 || n > kHoursMost) return Fail(kMsgNotValid);
+            const uint8_t lapsByte = uint8_t(kind == 2 ? LapsByteOf(n) : kLapsByteMost + n);
+            const uint8_t packet[4] = {MP_RACE_LAPS, 0, lapsByte, 0};
+            if (open)
+                QueueGamePacket(packet, 4);
+            else
+                RaceLengthByte = lapsByte;
             break;
         }
-        default:  // "wind"
-            Queue4(MP_WIND, uint8_t(n < 0 ? 0 : n > kWindMost ? kWindMost : n), 0, 0);
+        default: {  // "wind"
+            const uint8_t wind = uint8_t(n < 0 ? 0 : n > kWindMost ? kWindMost : n);
+            if (open)
+                Queue4(MP_WIND, wind, 0, 0);
+            else
+                WindStrength = wind;
             break;
+        }
     }
     return HOST_COMMAND_DONE;
 }

@@ -68,6 +68,7 @@ struct StartNewHostScreen {
     ScreenProcess head;
     int32_t state;
     bool bandwidthOk;
+    bool commandLine;  // started by the command line: a host without a window that fails ends the program
 };
 extern StartNewHostScreen* CurrentStartNewHost;
 // Set while the form is open: the host registration does not list the

@@ -307,8 +307,12 @@ ScreenProcess* CreateMultiplayerScreen(ScreenProcess* parent) {
     if (StartMode == START_HOST) {
         OpenStartHostForm(s);
     } else if (StartMode == START_JOIN) {
+        // The host by its address, or by its name (through the master
+        // server).
         ApplyWindowWhileConnecting(s);
-        OpenJoinScreen(&s->head, Options.serverIp, Options.serverPort, JoinPassword, JOIN_KIND_HOST, 0);
+        const char* host = Options.addressName ? Options.serverName : Options.serverIp;
+        OpenJoinScreen(&s->head, host, Options.serverPort, JoinPassword, JOIN_KIND_HOST, 0);
+        StartMode = START_NORMAL;
     }
     return &s->head;
 }

@@ -6,20 +6,28 @@
 
 #include "base/cmdline.h"
 #include "base/colour.h"
+#include "base/debuglog.h"
 #include "base/language.h"
 #include "base/options.h"
 #include "base/services.h"
 #include "base/text.h"
 #include "car/carcatalogue.h"
+#include "net/flow.h"
+#include "net/hostjoin.h"
 #include "net/hostsettings.h"
 #include "net/hosting_standin.h"
 #include "net/master.h"
 #include "net/mpscreens.h"
 #include "net/session.h"
+#include "net/sessionstatus.h"
+#include "platform/clock.h"
 #include "race/services.h"
 #include "screens/options_tabs.h"
+#include "screens/services.h"
+#include "screens/setupscreen.h"
 #include "shell/buttons.h"
 #include "shell/dialogs.h"
+#include "shell/messagelist.h"
 #include "shell/rows.h"
 #include "shell/services.h"
 #include "shell/uicolours.h"
@@ -96,7 +104,10 @@ void EstimateLine(float* y, const char* text) {
 StartNewHostScreen* Form(ScreenProcess* p) { return reinterpret_cast<StartNewHostScreen*>(p); }
 
 // The session this host runs from now on: a fresh one with the host's
-// rules, limits and rate, in the multiplayer state.
+// rules, limits and rate, the selected track and the race settings the
+// front end holds for the next session, a fresh race object, in the
+// multiplayer state. The game setup screen loads the track when it is not
+// loaded yet and tells the guests when it is.
 void EnterHostSession(bool listed) {
     StartLocalSession(false, listed);
     SetSessionRules(uint32_t(Options.mpRules) & ALL_CARS_MASK, uint32_t(Options.mpFlags));
@@ -105,12 +116,38 @@ void EnterHostSession(bool listed) {
     RefreshSessionCarSettings();
     SafeCopy(Session.connections[0].selectedCar, Options.selectedCar, sizeof Session.connections[0].selectedCar);
     Session.masterReports = listed ? 1 : 0;
+    char name[32], code[8];
+    int configuration = 1, variant = 0, weather = 0;
+    if (SelectedTrackWorld(name, sizeof name, code, sizeof code, &configuration, &variant, &weather))
+        SetSessionTrack(name, configuration, variant, weather);
+    SetSessionRaceSettings(RaceLengthByte, QualifyingMinutes, WindStrength);
+    Session.raceState = 0;  // no race under way
+    // The session's clock starts: its steps run ahead of it by the lead.
+    Session.started = true;
+    Session.startMs = plat::TimeMs();
+    Session.stepLead = FLOW_STEP_LEAD;
+    CreateSessionRace();
     SetMultiplayerState(true);
+    FlushOutgoingBundle();
+    if (DedicatedMode >= 2) MessageLogging = true;  // no window shows them
+    char track[16];
+    FormatSessionTrackCode(track, sizeof track);
+    LogF("hosting \"%s\" on port %s, track %s, %d connections at most", Options.gameName, Options.gamePort, track,
+         HostMaxConnections());
+}
+
+// A host the command line started without a window has nobody to change
+// its settings: when it cannot start, the program ends.
+void CommandLineStartFailed(const StartNewHostScreen* s) {
+    if (!s->commandLine || DedicatedMode < 2) return;
+    Log("The host did not start");
+    ExitWithCode(1);
 }
 
 void FailedStart(StartNewHostScreen* s) {
     s->state = START_HOST_FORM;
     ResetHostNetwork();
+    CommandLineStartFailed(s);
 }
 
 void Starting(StartNewHostScreen* s) {
@@ -118,6 +155,7 @@ void Starting(StartNewHostScreen* s) {
     RowText(-0.5f, 0.75f, 0.5f, Tx(TX_3a_openserv), &C.textUnselected);
     if (!StartHostNetwork(p)) {
         s->state = START_HOST_FORM;
+        CommandLineStartFailed(s);
         return;
     }
     if (Options.dedicatedHost && !DedicatedMode) DedicatedMode = 1;
@@ -303,6 +341,7 @@ ScreenProcess* OpenStartNewHost(ScreenProcess* parent) {
     ClampPacketRate();
     HostRegistrationNoList = true;
     if (StartMode == START_HOST) {
+        s->commandLine = true;
         StartNewHost(&s->head, 1);
         StartMode = START_NORMAL;
     }
@@ -327,6 +366,7 @@ void StartNewHost(ScreenProcess* screen, int value) {
         refusal = Tx(TX_3a_hstgstrq);
     if (refusal) {
         ShowMessage(screen, refusal);
+        CommandLineStartFailed(s);
         return;
     }
     if (Options.maxConns > HOST_MAX_CONNECTIONS) Options.maxConns = HOST_MAX_CONNECTIONS;

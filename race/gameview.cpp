@@ -40,6 +40,7 @@ int32_t AutoKickActive = 0;
 int64_t SimStepCount = 0;
 int32_t GameMode = 0;
 int32_t GamePaused = 0;
+int32_t LeaveAfterReplay = 0;
 uint32_t StepClockBaseMs = 0;
 int32_t SteeringInputMode = 0;
 uint32_t FrameTimeHistory[FRAME_TIME_HISTORY] = {};
@@ -162,6 +163,8 @@ GameView* GameView::MakeView(void* owner, RaceSession* ownedRace, int start) {
     ResetViewCamera();
     LoadTvCameras();
     view->replayViewer = ownedRace ? 1 : 0;
+    view->leaveAtReplayEnd = LeaveAfterReplay;
+    LeaveAfterReplay = 0;
     // The view exists while its cars are made, so that the ground queries
     // answer when they are placed.
     PublishFlags(view);
@@ -519,6 +522,11 @@ int GameView::SimStep(int mode, int remaining) {
     UpdateHeadLook(0.01f);
     CountStep();
     return result;
+}
+
+bool GameView::IsReplayViewerIdle() {
+    const GameView* view = CurrentGameView;
+    return view && view->replayViewer && view->alive && !ScreenHasChild(view->owner);
 }
 
 void GameView::ReplayEnded() {

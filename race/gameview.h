@@ -40,6 +40,10 @@ constexpr int32_t GAME_LIVE = 2;     // cars are driven
 constexpr int32_t GAME_REPLAY = 3;   // single-player replay playback
 extern int32_t GameMode;
 extern int32_t GamePaused;  // 0 or 1
+// A one-shot request of the replay's opener: the next game view leaves at
+// its replay's end instead of playing it again (taken and cleared when a
+// view is made).
+extern int32_t LeaveAfterReplay;
 // The program-clock time (ms) at which simulation step 0 is due.
 extern uint32_t StepClockBaseMs;
 // 0 keyboard or mouse, 1 controller.
@@ -201,6 +205,8 @@ struct GameView {
     // false when refused (no view, a dedicated host, no graphics, or the
     // 3D view is not up).
     static bool OpenLayoutEditor();
+    // A replay viewer runs with no screen open over it.
+    static bool IsReplayViewerIdle();
     // Race requests 1 join, 2 pits, 3 spectate, 4 restart, 5 qualify, 6 end
     // (in a replay: leave); nonzero when sent.
     int RaceRequest(int action);

@@ -2,8 +2,10 @@
 #include "car/services.h"
 #include "race/car_access.h"
 #include "race/gameview.h"
+#include "race/mpreplay.h"
 #include "race/services.h"
 #include "race/session.h"
+#include "race/spreplay.h"
 
 namespace {
 // One hour in hundredths, and the race state of qualifying.
@@ -37,6 +39,11 @@ PhysicsObject* GameViewViewedCar() {
     return GameViewFlags.exists && GameViewFlags.viewedCar ? CarBody(GameViewFlags.viewedCar) : nullptr;
 }
 bool MprPlaybackActive() { return GameViewFlags.mprPlayback; }
+int RemoteCarSeekMode() {
+    if (!SeekActive) return REMOTE_SEEK_NONE;
+    if (SeekCareful) return REMOTE_SEEK_FULL;
+    return SeekFastMode ? REMOTE_SEEK_SKIP : REMOTE_SEEK_NONE;
+}
 bool RaceTyreWarmersOn() { return CurrentRace && GameViewFlags.tyreWarmers; }
 int32_t RaceStartLightSeconds() { return CurrentRace ? CurrentRace->startSeconds : 0; }
 bool RaceIsRaceNotPractice() { return CurrentRace && CurrentRace->IsRace(); }

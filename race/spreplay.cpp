@@ -257,7 +257,7 @@ bool RestartSprReplay() {
     return true;
 }
 
-int ReplaySeek(uint32_t target, bool pause) {
+int ReplaySeek(uint32_t target, bool pause, bool careful) {
     GameView* view = CurrentGameView;
     RaceSession* race = CurrentRace;
     const bool mpr = GameViewFlags.mprPlayback;
@@ -272,6 +272,7 @@ int ReplaySeek(uint32_t target, bool pause) {
     }
     if (ReplayHalted && target > race->stepCounter) return SEEK_HALTED;
     SeekActive = 1;
+    SeekCareful = careful ? 1 : 0;
     SeekPause = pause;
     SeekTargetStep = target;
     // The player viewed now stays viewed when the replay restarts.
@@ -322,6 +323,7 @@ void FinishReplaySeek(int result) {
     SeekActive = 0;
     SeekTargetStep = 0;
     SeekFastMode = 0;
+    SeekCareful = 0;
     LastSeekResult = result;
     // The seek ran unpaused; the pause asked for comes now.
     if (SeekPause && CurrentGameView) {

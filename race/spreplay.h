@@ -77,7 +77,13 @@ extern int32_t LastSeekResult;  // the result the last seek ended with
 // Starts a seek to the race step target (clamped into the replay); pause
 // is the pause state wanted when it ends. A seek behind restarts the
 // replay at once (its cars are built again from the data folder).
-int ReplaySeek(uint32_t target, bool pause);
+// A fast seek (the replay bar's and the replay keys') lets the recorded
+// cars of a multiplayer replay skip their own simulation while more than
+// 128 steps remain and runs up to 4096 steps a frame; a careful one (a
+// remote control program's, unless it asks for speed) simulates every car
+// fully at the single-player pace, so that it lands where a straight
+// playback would.
+int ReplaySeek(uint32_t target, bool pause, bool careful = false);
 // Steps the frame runs while seeking (at most 1024 per car count).
 uint32_t SeekStepsThisFrame();
 // Called by the frame after its steps: ends the seek at its target or when

@@ -65,6 +65,7 @@ struct PendingReplay {
     uint8_t reqI;
     uint8_t loading;
     uint8_t mpr, paused;
+    uint8_t options;  // the request's RIPOPT_ bits
     uint32_t cTime;
     char name[64];
 };
@@ -82,6 +83,7 @@ struct Server {
     uint32_t timeStop;       // nonzero: the program clock is held
     bool buttonScreenShown;  // a screen showing external buttons was in front
     bool prefixesChanged;
+    bool layoutLoaded;  // a layout file's last packet was played: DL_AXI with the next poll
     char lastClosedName[NAME_BYTES];
     PendingReplay replay;
     PendingRequest screenshot;

@@ -493,6 +493,11 @@ struct ButtonText {
     char text[96];
 };
 
+// Replay request options: the replay opened loops (clear: the game view
+// leaves at its end), its missing skins are asked for before it plays, and
+// the seek runs fast (clear: every car simulated fully).
+constexpr uint8_t RIPOPT_LOOP = 0x01, RIPOPT_SKINS = 0x02, RIPOPT_FAST_SEEK = 0x04;
+
 struct Replay {
     uint8_t size, type, reqI, error;
     uint8_t mpr, paused, options, spare;

@@ -28,6 +28,7 @@
 #include "shell/namefiles.h"
 #include "shell/profile.h"
 #include "shell/services.h"
+#include "world/layout.h"
 #include "world/path.h"
 #include "world/pathlocator.h"
 #include "world/world.h"
@@ -52,6 +53,7 @@ constexpr uint8_t GP_PLAYER_NAME = 6, GP_GRID_EDIT = 11, GP_RACE_ACTION = 17, GP
 // Time penalty reasons that are penalties of their own.
 constexpr uint8_t kReason45 = 2, kReason30 = 3;
 constexpr uint8_t kPenalty45 = 6, kPenalty30 = 5;
+constexpr uint8_t kPenaltyDriveThroughNow = 2, kPenaltyStopGoNow = 4;
 constexpr uint8_t kPrefixesPacket = 84, kPrefixesKind = 12;
 
 template <class T>
@@ -139,6 +141,7 @@ uint16_t StateFlags() {
     if (session::InMultiplayer()) f |= dl::DLS_MULTIPLAYER;
     if (!IsDedicatedHost() && Options.mpSpeedupOpt) f |= dl::DLS_MP_SPEEDUP;
     if (Options.startWindowed) f |= dl::DLS_WINDOWED;
+    if (GetHudMode() == 1) f |= dl::DLS_INTERFACE_MODE;
     if (!SoundState.soundOn) f |= dl::DLS_SOUND_OFF;
     if (ViewMode >= 3 && GameView::IsCameraSetExternally()) f |= dl::DLS_CAMERA_SET;
     if (State.buttonScreenShown) f |= dl::DLS_BUTTONS_SHOWN;
@@ -664,8 +667,25 @@ void OnGamePacket(const uint8_t* p, int n) {
             pen.newPen = p[2];
             pen.reason = p[3];
             Send(&pen);
+            // A drive-through or stop-go due now and cleared by the race
+            // control (an admin's clear has its own reason): served.
+            if (p[2] == 0 && p[3] == 0 && (pen.oldPen == kPenaltyDriveThroughNow || pen.oldPen == kPenaltyStopGoNow)) {
+                dl::PenaltyServed served;
+                Head(&served, dl::DLP_PENALTY_SERVED, 0);
+                served.plid = plid;
+                served.penalty = pen.oldPen;
+                served.reason = s->race.penaltyReason;
+                Send(&served);
+            }
             return;
         }
+        case LAYOUT_PACKET_TYPE:
+            if (n < 4) return;
+            if (p[3] == LAYOUT_CLEAR) SendTiny(0, dl::TINY_LAYOUT_CLEARED);
+            // The layout is complete once its last packet is in: told with
+            // the next poll, after the world has taken it.
+            if (p[3] == LAYOUT_ADD_FROM_FILE && (p[2] & LAYOUT_PACKET_LAST)) State.layoutLoaded = true;
+            return;
         case GP_CAR_SWITCHES: {
             dl::CarFlags f;
             Head(&f, dl::DLP_CAR_FLAGS, 0);

@@ -34,6 +34,7 @@
 #include "remote/dexlink_session.h"
 #include "remote/telemetry.h"
 #include "scene/screenshot.h"
+#include "screens/replays.h"
 #include "shell/handover.h"
 #include "shell/commands.h"
 #include "shell/mainloop.h"
@@ -160,6 +161,7 @@ void HandleStateFlag(const dl::StateFlagRequest& p) {
             else if (!on && !SoundState.soundOn)
                 StartSound();
             return;
+        case dl::DLS_INTERFACE_MODE: SetHudMode(p.offOn & 1); return;
         default: Msg("Unknown DL_SFP", ErrorColour()); return;
     }
 }
@@ -342,7 +344,9 @@ bool ReplayPlaying(PlayingReplay* out) {
         out->length = MprPlayback.replayLength;
         return true;
     }
-    if (GameMode == GAME_REPLAY && SprPlayback.playing) {
+    // A replay that ended plays again from the next frame on: it is still
+    // the replay playing.
+    if (GameMode == GAME_REPLAY && (SprPlayback.playing || CurrentGameView->restartReplayRequest)) {
         BaseName(out->name, sizeof out->name, SprPlaybackPath());
         out->length = SprReplayLength();
         return true;
@@ -375,9 +379,23 @@ void AnswerReplay(int slot, uint8_t reqI, uint8_t error, const dl::Replay* reque
     SendToConnectionIndex(&r, slot);
 }
 
-// The seek of a request to the replay playing: answered now unless it runs.
-void SeekPlaying(int slot, uint8_t reqI, uint32_t cTime, bool paused) {
-    const int result = ReplaySeek(uint32_t(CurrentGameView->startStep) + cTime, paused);
+// The front end can open another replay now: its menu is in front and
+// idle, the replays screen is in front (it closes for the replay handed
+// over), or a replay viewer runs with nothing open over it (it leaves for
+// the new replay).
+bool FrontEndCanLoadReplay() {
+    if (EntryScreenIsIdle()) return true;
+    const ReplaysScreen* list = CurrentReplaysScreen;
+    if (list && ActiveScreen == &list->head && !list->head.child && !CurrentGameView) return true;
+    return GameView::IsReplayViewerIdle();
+}
+
+// The seek of a request to the replay playing: answered now unless it
+// runs. A program's seek simulates every car fully unless it asked for a
+// fast one.
+void SeekPlaying(int slot, uint8_t reqI, uint32_t cTime, bool paused, uint8_t options) {
+    const bool careful = !(options & dl::RIPOPT_FAST_SEEK);
+    const int result = ReplaySeek(uint32_t(CurrentGameView->startStep) + cTime, paused, careful);
     if (result != SEEK_REACHED) return AnswerReplay(slot, reqI, uint8_t(result), nullptr);
     State.replay = PendingReplay{};
     State.replay.slot = slot;
@@ -400,10 +418,10 @@ void HandleReplay(int slot, const dl::Replay& p) {
     if (!IsValidFileName(request.rName)) return AnswerReplay(slot, p.reqI, 5, &p);
     if (playing && request.mpr == now.mpr && std::strcmp(request.rName, now.name) == 0) {
         if (request.cTime > now.length) return AnswerReplay(slot, p.reqI, 8, &p);
-        return SeekPlaying(slot, p.reqI, request.cTime, request.paused != 0);
+        return SeekPlaying(slot, p.reqI, request.cTime, request.paused != 0, p.options);
     }
     // Another replay: the front end opens it when it can take one now.
-    if (!EntryScreenIsIdle() || HandOverType) return AnswerReplay(slot, p.reqI, 3, &p);
+    if (!FrontEndCanLoadReplay() || HandOverType) return AnswerReplay(slot, p.reqI, 3, &p);
     char path[96];
     std::snprintf(path, sizeof path, request.mpr ? "data\\mpr\\%s.mpr" : "data\\spr\\%s.spr", request.rName);
     ReplayInfo info{};
@@ -412,6 +430,8 @@ void HandleReplay(int slot, const dl::Replay& p) {
     if (info.replayLength && request.cTime > info.replayLength) return AnswerReplay(slot, p.reqI, 8, &p);
     SafeCopy(HandOverName, request.rName, HAND_OVER_NAME_BYTES);
     HandOverType = request.mpr ? FILE_TYPE_MPR : FILE_TYPE_SPR;
+    HandOverReplayOptions = ((p.options & dl::RIPOPT_LOOP) ? REPLAY_OPEN_LOOP : 0) |
+                            ((p.options & dl::RIPOPT_SKINS) ? REPLAY_OPEN_ASK_SKINS : 0);
     PendingReplay& r = State.replay;
     r = PendingReplay{};
     r.slot = slot;
@@ -419,6 +439,7 @@ void HandleReplay(int slot, const dl::Replay& p) {
     r.loading = 1;
     r.mpr = request.mpr;
     r.paused = request.paused;
+    r.options = p.options;
     r.cTime = request.cTime;
     SafeCopy(r.name, request.rName, sizeof r.name);
 }
@@ -434,7 +455,12 @@ void AnswerPendingReplay() {
     if (r.loading) {
         if (ReplayPlaying(&now) && now.mpr == r.mpr && std::strcmp(now.name, r.name) == 0) {
             r.slot = NO_SLOT;
-            return SeekPlaying(slot, r.reqI, r.cTime, r.paused != 0);
+            if (r.cTime == 0) {
+                // From its start: only the pause asked for.
+                if ((GamePaused != 0) != (r.paused != 0)) TogglePause();
+                return AnswerReplay(slot, r.reqI, 0, nullptr);
+            }
+            return SeekPlaying(slot, r.reqI, r.cTime, r.paused != 0, r.options);
         }
         // Still handed over, or being opened.
         if (HandOverType || !EntryScreenIsIdle()) return;

@@ -147,6 +147,7 @@ int Init(const char* portText) {
     State.replay.slot = State.screenshot.slot = NO_SLOT;
     BuildState(&State.lastState);
     State.stateCountdown = 0;
+    State.layoutLoaded = false;
     State.open = true;
     return 1;
 }
@@ -238,6 +239,10 @@ void Poll() {
         State.stateCountdown = 1;
     } else if (State.stateCountdown && --State.stateCountdown == 0) {
         Send(&State.lastState);
+    }
+    if (State.layoutLoaded) {
+        State.layoutLoaded = false;
+        SendLayoutInfo(0);
     }
 
     // Datagrams.

@@ -71,12 +71,11 @@ int ConnectionAtRow(int row);
 // the other kind.
 int PositionUpdateKind();
 void RequestPositionUpdates(int kind, bool quiet);
-// The single-player session's end: the race is over and the setup screen
-// goes (0 none).
-extern int32_t SessionEndState;
-// A session held by the multiplayer session screen (net/), not by a setup
-// screen, starts its race once every connection with a driver is ready.
-void StartSessionRaceWhenAllReady();
+// The session's end request (0 none, 1 the guest lost its host, others
+// the host ends or restarts its session): the setup screen goes.
+extern uint8_t& SessionEndState;
+// The lag bars of the session's connections (net/newconn.cpp).
+void DrawLagBars(int layoutOption);
 // Multiplayer: the session closes (host) or the guest leaves its host.
 void CloseMultiplayerSession();
 int LeaveHost();

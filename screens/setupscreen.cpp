@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/cmdline.h"
 #include "base/colour.h"
 #include "base/debuglog.h"
 #include "base/language.h"
@@ -384,6 +385,7 @@ ScreenProcess* SetupFrame(ScreenProcess* process) {
     // 1. Exit checks while nothing runs over the screen.
     if (!CurrentGameView && !process->child && process->alive) {
         if (SessionEndState && (!CurrentWorld || !CurrentWorld->IsLoading())) {
+            if (Multiplayer()) LogF("The session ended (%d)", int(SessionEndState));
             if (SessionEndState == 1 && GraphicsEnabled) SessionEndState = 0;
             Terminate(process);
         } else if (CloseAllScreens == 1) {
@@ -406,7 +408,14 @@ ScreenProcess* SetupFrame(ScreenProcess* process) {
         if (Multiplayer()) {
             UpdateNetTime();
             NetFrameUpdate();
-            while (HasUnprocessedSteps() && GameMode == GAME_LEAVING) NetStep();
+            // The steps received, less the playout delay that smooths a
+            // guest's; a connection that left may leave everyone ready.
+            while (int64_t(ProcessedSteps()) < int64_t(NetworkTime()) - PlayoutDelaySteps() &&
+                   HasUnprocessedSteps() && GameMode == GAME_LEAVING) {
+                const int before = SessionConnCount();
+                NetStep();
+                if (SessionConnCount() < before) StartRaceWhenAllReady();
+            }
         } else {
             const int32_t t = int32_t(ProgramTimeMs - StepClockBaseMs);
             while (t > 0 && ProcessedSteps() < uint32_t(t / 10) && GameMode == GAME_LEAVING) PlayLocalNetworkStep();
@@ -414,9 +423,12 @@ ScreenProcess* SetupFrame(ScreenProcess* process) {
         if (CurrentRace) CurrentRace->SendPendingCarInfo();
     }
     if (!process->alive) return ExitSteps(s);
-    // 4. The race, and the screen over it (the in-race menu, the options).
+    // 4. The race, and the screen over it (the in-race menu, the options);
+    // a guest whose host races joins the race under way.
+    if (!CurrentGameView && process->alive && Multiplayer()) SetupJoinRaceUnderWay(s);
     if (CurrentGameView) {
         CurrentGameView->Frame();
+        SetupLogConfirmedResults();
         if (process->child) RunSub(process);
     } else {
         // 5. The child, then the interface.
@@ -455,6 +467,8 @@ ScreenProcess* SetupFrame(ScreenProcess* process) {
             LayoutHandOver(s);
         }
     }
+    // 9. The lag bars of a multiplayer session.
+    if (Multiplayer() && GraphicsEnabled && !NoDraw) DrawLagBars(0);
     // 10. Remote control programs' buttons.
     if (!process->child && DexlinkButtonSummary()) DexlinkPutButtons(process, true);
     // Commands that waited for the screen.
@@ -607,7 +621,12 @@ ScreenProcess* CreateSetupScreen(ScreenProcess* parent) {
             LoadDefaultColours(&s->ownColours, code);
         }
     }
-    if (AuthorityFlag() && WorldReady()) LayoutHandOver(s);
+    // A host's session track is loaded (or its configuration and
+    // environment set) before the guests are told that it is ready.
+    if (Multiplayer() && AuthorityFlag())
+        SetupSyncSessionTrack();
+    else if (AuthorityFlag() && WorldReady())
+        LayoutHandOver(s);
     LogF("setup screen (%s)", s->hotLapping ? "hot lapping" : Multiplayer() ? "multiplayer" : "single player");
     return &s->head;
 }
@@ -695,10 +714,7 @@ void SetupOnCancelReady() {
 
 void StartRaceWhenAllReady() {
     SetupScreen* s = CurrentSetup;
-    if (!s) {
-        StartSessionRaceWhenAllReady();
-        return;
-    }
+    if (!s) return;
     RaceSession* race = CurrentRace;
     if (GameMode != GAME_LEAVING || !race || race->playerCount < 1) return;
     for (int c = 0; c < SessionConnCount(); ++c) {
@@ -727,12 +743,15 @@ void StartRaceWhenAllReady() {
     SetupDropPreviewCar();
     GameMode = GAME_LIVE;
     race->ClearResults();
+    SetupResultsLogStarts();
     // The view goes on with the session's steps on the same clock.
     if (!GameView::Create(&s->head, GAME_VIEW_NORMAL, 0)) {
         GameMode = GAME_LEAVING;
         return;
     }
-    LogF("race of %d players started", race->playerCount);
+    // Every side of a session starts at the same step.
+    LogF("race of %d players started at step %u", race->playerCount, ProcessedSteps());
+    if (Multiplayer()) WriteStatusFile();
 }
 
 // ---- The track -----------------------------------------------------------------------------
@@ -824,30 +843,26 @@ bool SetupScreenBusy() {
 
 // ---- The command processor's services ---------------------------------------------------------
 
-// A multiplayer session held outside a setup screen takes the same
-// commands between its races.
-bool SetupScreenIsIdle() { return IsSetupScreenIdle() || (!CurrentSetup && MultiplayerSessionIdle()); }
+bool SetupScreenIsIdle() { return IsSetupScreenIdle(); }
 void SetupReadyAction() {
-    if (!CurrentSetup && MultiplayerSessionIdle()) return MultiplayerReady();
     if (CannotStartRace()) {
         Msg(Tx(TX_3a_nodriver), InterfacePalette[PAL_ERROR]);
         return;
     }
     SetupOnGo();
 }
+// Cancels the local connection's ready; a single player who is not ready
+// leaves the setup (a multiplayer session is left only by asking).
 void SetupCancelAction() {
-    if (!CurrentSetup && MultiplayerSessionIdle()) return MultiplayerCancelReady();
     if (CurrentSetup && ConnectionReady(LocalConnIndex()))
         SetupOnCancelReady();
-    else if (CurrentSetup)
+    else if (CurrentSetup && !Multiplayer())
         SetupOnAction(&CurrentSetup->head, 1, SETUP_ACTION_LEAVE);
 }
 void SetupJoinAction() {
-    if (!CurrentSetup && MultiplayerSessionIdle()) return RequestJoinRace();
     if (CurrentSetup) SetupJoinRace(&CurrentSetup->head, 1, 0);
 }
 void SetupAddAIAction() {
-    if (!CurrentSetup && MultiplayerSessionIdle()) return RequestAddAI();
     if (CurrentSetup) SetupAddAIDriver(&CurrentSetup->head, 1, 0);
 }
 const char* SetupAICheck() { return CurrentSetup ? AIDriveProblem(false) : nullptr; }

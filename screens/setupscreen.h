@@ -96,6 +96,25 @@ void ResetSetupGraphics(int release);
 // The race starts once every connection with a driver is ready.
 void StartRaceWhenAllReady();
 
+// ---- A multiplayer session between its races (screens/setupsession.cpp) ----------------
+// The session's race object, fresh with the session's track and race
+// settings (the join and the host start make it; the setup screen frees
+// it when it ends), false when there is no memory for it.
+bool CreateSessionRace();
+// The session's track as the loaded world (loaded when it is not): false
+// when it cannot be opened here.
+bool LoadSessionTrack();
+// Frees the race object and the world.
+void FreeSessionWorldAndRace();
+// A guest whose host races goes into the race under way; true when its
+// game view runs.
+bool SetupJoinRaceUnderWay(SetupScreen* s);
+// Each result of the race goes to the log once it is confirmed, in its
+// place, so that every side of a session writes the same lines; a new race
+// starts the count again.
+void SetupLogConfirmedResults();
+void SetupResultsLogStarts();
+
 // ---- Race settings, grid and start test (screens/setuppanels.cpp) ----------------------
 // Builds the panels of the setup screen.
 void DrawSkillPanel(SetupScreen* s, float top);

@@ -139,7 +139,8 @@ void StartOpenedReplay(EntryScreen* s) {
     s->replayState = ENTRY_REPLAY_LENGTH;
     // A multiplayer replay's skins: those here are loaded; for missing ones
     // the replay skins screen asks (or downloads) before the replay plays.
-    if (s->multiplayerReplay && MissingReplaySkins() > 0 && Options.replaySkins != 0) {
+    if (s->multiplayerReplay && (s->replayOptions & REPLAY_OPEN_ASK_SKINS) && MissingReplaySkins() > 0 &&
+        Options.replaySkins != 0) {
         if (ScreenProcess* skins = OpenReplaySkins(&s->head)) {
             AddSub(&s->head, skins);
             s->replayState = ENTRY_REPLAY_DOWNLOADS;
@@ -171,6 +172,7 @@ void ReplayStates(EntryScreen* s) {
         case ENTRY_REPLAY_MEASURE: s->replayState = ENTRY_REPLAY_START; break;
         case ENTRY_REPLAY_START:
             s->replayState = ENTRY_REPLAY_IDLE;
+            LeaveAfterReplay = (s->replayOptions & REPLAY_OPEN_LOOP) ? 0 : 1;
             if (StartReplayView(&s->head)) {
                 s->playing = 1;
                 LogF("replay %s plays", s->replayName);
@@ -247,8 +249,9 @@ bool IdleChecks(EntryScreen* s) {
     }
     HostRestartState = 0;
     if (HandOverType && StartMode == START_NORMAL) {
-        OpenReplayLater(p, HandOverName, HandOverType == FILE_TYPE_SPR ? 0 : 1);
+        OpenReplayLater(p, HandOverName, HandOverType == FILE_TYPE_SPR ? 0 : 1, HandOverReplayOptions);
         HandOverType = 0;
+        HandOverReplayOptions = REPLAY_OPEN_DEFAULT;
     }
     return true;
 }
@@ -279,7 +282,10 @@ ScreenProcess* EntryFrame(ScreenProcess* process) {
         Log("entry screen");
         g_seen = true;
     }
-    // 1. Remote control programs are served under every screen.
+    // 1. A join asked for by a command ("/mp", "/join"): the multiplayer
+    // screen. Remote control programs are served under every screen.
+    if (StartMode == START_JOIN && !process->child && !s->playing && !Opening(s))
+        AddSub(process, CreateMultiplayerScreen(process));
     const bool buttons = !process->child && DexlinkButtonSummary() != 0;
     DexlinkFramePoll(buttons);
     // 2. The child.
@@ -313,6 +319,8 @@ ScreenProcess* EntryFrame(ScreenProcess* process) {
     // 7. A replay playing.
     if (s->playing) {
         if (CloseAllScreens && CurrentGameView && CurrentGameView->alive) GameView::RequestLeave();
+        // A replay handed over takes the place of the one playing.
+        if (HandOverType && StartMode == START_NORMAL && GameView::IsReplayViewerIdle()) GameView::RequestLeave();
         if (ReplayWorldLoading()) ReplayWorldLoadStep();
         if (CurrentGameView) CurrentGameView->Frame();
         if (process->child) RunSub(process);
@@ -389,8 +397,10 @@ ScreenProcess* CreateEntryScreen(ScreenProcess* parent) {
     if (!Options.plyName[0]) SafeCopy(Options.plyName, "unnamed", sizeof Options.plyName);
     SetSessionRules(0xFFFFF, 0);
     SetActiveScreen(&s->head);
-    // A host or a join asked for on the command line opens over it.
-    if (StartMode == START_HOST || StartMode == START_JOIN) StartMultiplayerFromCommandLine(&s->head);
+    // A host or a join asked for on the command line: the multiplayer
+    // screen opens over it and goes straight to the start-new-host form or
+    // the join screen.
+    if (StartMode == START_HOST || StartMode == START_JOIN) AddSub(&s->head, CreateMultiplayerScreen(&s->head));
     // A replay given as the program's argument opens before the menu shows.
     if (ReplayArgumentType && ReplayArgumentName[0]) {
         OpenReplayLater(&s->head, ReplayArgumentName, ReplayArgumentType == FILE_TYPE_SPR ? 0 : 1);
@@ -400,12 +410,13 @@ ScreenProcess* CreateEntryScreen(ScreenProcess* parent) {
     return &s->head;
 }
 
-void OpenReplayLater(ScreenProcess* screen, const char* name, int multiplayer) {
+void OpenReplayLater(ScreenProcess* screen, const char* name, int multiplayer, int options) {
     EntryScreen* s = reinterpret_cast<EntryScreen*>(screen);
     if (!s || s != CurrentEntryScreen || Opening(s) || !name || !name[0]) return;
     SafeCopy(s->replayName, name, sizeof s->replayName);
     LogF("replay to open : %s", s->replayName);
     s->multiplayerReplay = multiplayer ? 1 : 0;
+    s->replayOptions = uint8_t(options);
     s->replayState = ENTRY_REPLAY_ASKED;
 }
 
@@ -423,7 +434,16 @@ bool EntryScreenIsIdle() {
 void OpenSetupFromEntry() {
     EntryScreen* s = CurrentEntryScreen;
     if (!EntryScreenIsIdle()) return;
-    if (!CurrentWorld) LoadSelectedTrack();
+    // The world that the setup screen takes is the selected track: one
+    // chosen by a command since the world was loaded is loaded now.
+    char name[32], code[8];
+    int configuration = 1, variant = 0, weather = 0;
+    const bool selected =
+        SelectedTrackWorld(name, sizeof name, code, sizeof code, &configuration, &variant, &weather);
+    const World* w = CurrentWorld;
+    if (!w || (selected && (CompareNoCase(w->trackName, name) != 0 || w->configuration != configuration ||
+                            w->variant != uint32_t(variant) || w->environment != weather)))
+        LoadSelectedTrack();
     SetupOpenedByCommand = true;
     AddSub(&s->head, CreateSetupScreen(&s->head));
     SetupOpenedByCommand = false;

@@ -9,6 +9,7 @@
 // the credits screen.
 #include <cstdint>
 
+#include "shell/handover.h"
 #include "shell/process.h"
 
 // Replay opening states: 0 idle, 1 asked, 2 open, 3 world loading, 4 skin
@@ -27,6 +28,7 @@ struct EntryScreen {
     uint8_t replayState;      // ENTRY_REPLAY_...
     uint8_t multiplayerReplay;
     uint8_t restoreAfterReplay;
+    uint8_t replayOptions;  // REPLAY_OPEN_... (shell/handover.h) of the replay opening
     int32_t resetSessionOnReturn;
     int32_t openSetupOnReturn;
     uint32_t restartTime;  // ProgramTimeMs at which a host restart goes on
@@ -46,8 +48,9 @@ constexpr uint32_t HOST_RESTART_DELAY_MS = 3000;
 // Makes the entry screen as a process of parent and the active screen; the
 // command line's start mode and "autoexec" run from here.
 ScreenProcess* CreateEntryScreen(ScreenProcess* parent);
-// Records a replay to open (kind 1 multiplayer) when none is opening.
-void OpenReplayLater(ScreenProcess* screen, const char* name, int multiplayer);
+// Records a replay to open (kind 1 multiplayer) when none is opening;
+// options REPLAY_OPEN_....
+void OpenReplayLater(ScreenProcess* screen, const char* name, int multiplayer, int options = REPLAY_OPEN_DEFAULT);
 // With no display to show it on, a headless run ends once the entry screen
 // has been up for this many frames, unless told to stay (0: it stays).
 extern int EntryScreenHeadlessFrames;

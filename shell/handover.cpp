@@ -9,6 +9,7 @@ int HandedOverFileType = 0;
 int SetupListRereadRequests = 0;
 char HandOverName[HAND_OVER_NAME_BYTES] = "";
 int HandOverType = 0;
+int HandOverReplayOptions = REPLAY_OPEN_DEFAULT;
 
 int32_t DedicatedMode = 0;
 int32_t GraphicsEnabled = 1;
@@ -22,6 +23,7 @@ int OnRemoteCommand(int type, const char* name) {
             if (!name) return 4;
             SafeCopy(HandOverName, name, HAND_OVER_NAME_BYTES);
             HandOverType = type;
+            HandOverReplayOptions = REPLAY_OPEN_DEFAULT;
             SafeCopy(ReplayArgumentName, name, REPLAY_ARGUMENT_BYTES);
             ReplayArgumentType = type;
             HandedOverFileType = type;

@@ -11,6 +11,15 @@ extern bool EntryScreenActive;
 constexpr int HAND_OVER_NAME_BYTES = 65;
 extern char HandOverName[HAND_OVER_NAME_BYTES];
 extern int HandOverType;
+// How the replay handed over plays: REPLAY_OPEN_LOOP plays it again from
+// its start at its end (clear: its view leaves there, back to the menu),
+// REPLAY_OPEN_ASK_SKINS asks for its missing skins on the replay skins
+// screen before it plays. A second start's file and the replays screen's
+// choice play with both; a remote control program chooses. Put back to
+// REPLAY_OPEN_DEFAULT when the hand-over is taken.
+constexpr int REPLAY_OPEN_LOOP = 1, REPLAY_OPEN_ASK_SKINS = 2;
+constexpr int REPLAY_OPEN_DEFAULT = REPLAY_OPEN_LOOP | REPLAY_OPEN_ASK_SKINS;
+extern int HandOverReplayOptions;
 // The file type of the last replay handed over (0 none); its name is also
 // ReplayArgumentName (base/cmdline.h).
 extern int HandedOverFileType;

@@ -341,14 +341,6 @@ bool SelectedTrackWorld(char* name, int nameSize, char* code, int codeSize, int*
 void ResetLocalSession();
 void SetSessionTrackCode(const char* code);
 
-// The multiplayer session (net/): the host or join that the command line
-// asked for, over the entry screen; the session waits between races (its
-// drivers may be added and get ready); the local connection's ready.
-void StartMultiplayerFromCommandLine(ScreenProcess* parent);
-bool MultiplayerSessionIdle();
-void MultiplayerReady();
-void MultiplayerCancelReady();
-
 // The entry screen (shell/entryscreen.cpp): idle (no child, no replay
 // opening, no game view), and the game setup opened from it.
 bool EntryScreenIsIdle();

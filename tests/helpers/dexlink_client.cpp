@@ -80,6 +80,20 @@ std::vector<uint8_t> InitPacket(const Init& init) {
 
 std::vector<uint8_t> TinyPacket(uint8_t subT, uint8_t reqI) { return {4, DLP_TINY, reqI, subT}; }
 
+std::vector<uint8_t> ReplayPacket(uint8_t reqI, const std::string& name, uint32_t cTime, uint8_t paused,
+                                  uint8_t options, uint8_t mpr) {
+    std::vector<uint8_t> b(80, 0);
+    b[0] = 80;
+    b[1] = DLP_RIP;
+    b[2] = reqI;
+    b[4] = mpr;
+    b[5] = paused;
+    b[6] = options;
+    Put32(b, 8, cTime);
+    for (size_t i = 0; i < name.size() && i < 63; ++i) b[16 + i] = uint8_t(name[i]);
+    return b;
+}
+
 std::vector<uint8_t> SmallPacket(uint8_t subT, uint32_t value, uint8_t reqI) {
     std::vector<uint8_t> b(8, 0);
     b[0] = 8;

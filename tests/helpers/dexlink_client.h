@@ -19,10 +19,14 @@ namespace dlc {
 enum : uint8_t {
     DLP_DLI = 1, DLP_VER = 2, DLP_TINY = 3, DLP_SMALL = 4, DLP_STATE = 5, DLP_SCH = 6, DLP_MESSAGE = 11,
     DLP_MST = 13, DLP_RST = 17, DLP_NPL = 21, DLP_LAP = 24, DLP_SPLIT = 25, DLP_FINISH = 34, DLP_RES = 35,
-    DLP_REO = 36, DLP_NLP = 37, DLP_MCI = 38, DLP_BFN = 42, DLP_BTN = 45, DLP_BTC = 46, DLP_COMMAND_TEXT = 55,
+    DLP_REO = 36, DLP_NLP = 37, DLP_MCI = 38, DLP_BFN = 42, DLP_BTN = 45, DLP_BTC = 46, DLP_RIP = 48,
+    DLP_COMMAND_TEXT = 55, DLP_VIEW_STATE = 64,
 };
 enum : uint8_t { TINY_NONE = 0, TINY_VER = 1, TINY_CLOSE = 2, TINY_PING = 3, TINY_PING_REPLY = 4, TINY_SST = 7,
-                 TINY_GTH = 8, TINY_NPL = 14, TINY_RES = 15, TINY_NLP = 16, TINY_MCI = 17 };
+                 TINY_GTH = 8, TINY_GAME_LEFT = 11, TINY_NPL = 14, TINY_RES = 15, TINY_NLP = 16, TINY_MCI = 17,
+                 TINY_RIP = 22 };
+// Replay request options: loop, the skins screen, a fast seek.
+enum : uint8_t { RIPOPT_LOOP = 0x01, RIPOPT_SKINS = 0x02, RIPOPT_FAST_SEEK = 0x04 };
 enum : uint8_t { SMALL_MOTRACE = 1, SMALL_DIALCAST = 2, SMALL_TIME_STOP = 4, SMALL_TIME_STEP = 5, SMALL_RACE_TIME = 6,
                  SMALL_INTERVAL = 7 };
 enum : uint16_t { DLF_LOCAL = 0x0004, DLF_MSG_COLOURS = 0x0008, DLF_NLP = 0x0010, DLF_MCI = 0x0020,
@@ -65,6 +69,11 @@ std::vector<uint8_t> CommandPacket(const std::string& line);
 // A DL_BTN: 12 bytes and the text with its zero, padded to a multiple of 4.
 std::vector<uint8_t> ButtonPacket(uint8_t reqI, uint8_t ucid, uint8_t clickId, uint8_t inst, uint8_t style,
                                   uint8_t l, uint8_t t, uint8_t w, uint8_t h, const std::string& text);
+// A DL_RIP request (80 bytes): the replay (no name: the one playing), its
+// kind (1 multiplayer), the time to go to (hundredths), paused there or
+// not, and the RIPOPT_ bits.
+std::vector<uint8_t> ReplayPacket(uint8_t reqI, const std::string& name, uint32_t cTime, uint8_t paused = 0,
+                                  uint8_t options = 0, uint8_t mpr = 0);
 // A DL_BFN (8 bytes).
 std::vector<uint8_t> ButtonFunctionPacket(uint8_t subT, uint8_t ucid, uint8_t clickId, uint8_t clickMax);
 

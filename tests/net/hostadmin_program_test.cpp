@@ -1,6 +1,7 @@
 // A dedicated host run by its guests: real programs on 127.0.0.1, a
-// dedicated host ("/dedicated=nogfx") with an admin password and guest
-// programs that join it, each in a folder of its own that sees the
+// dedicated host of the local network ("/dedicated=nogfx",
+// "/usemaster=no") with an admin password and guest programs that join
+// it, each in a folder of its own that sees the
 // generated data. The guests type their lines through their Dexlink ports
 // as a person would in the chat line; what the host did is read from its
 // debug log (a host without a window logs its messages), what a guest was
@@ -77,7 +78,7 @@ protected:
         const std::vector<std::string> args = {"/host=Velkor Test", "/port=" + std::to_string(port),
                                                "/dedicated=nogfx",  "/track=VE1",
                                                "/admin=chief7",     "/maxguests=4",
-                                               "/select=no"};
+                                               "/select=no",        "/usemaster=no"};
         EXPECT_TRUE(programtest::Start(&h.process, VKR_PROGRAM, "VKR", args, h.dir));
         EXPECT_TRUE(programtest::WaitForText(h.Log(), "Track loaded (VE1)", kStartMs)) << h.Text();
         return h;

@@ -103,6 +103,8 @@ protected:
 };
 
 TEST_F(HostCommands, RaceSettingsQueueTheirBytesWithinTheirLimits) {
+    // In a session (without one they set the next session's settings).
+    Host(0);
     const struct {
         const char* line;
         Bytes queued;  // empty: refused with the text

@@ -22,6 +22,7 @@
 #include "net/skindownloads_standin.h"
 #include "platform/wallclock.h"
 #include "race/services.h"
+#include "race/session.h"
 #include "shell/services.h"
 #include "screens/setupscreen.h"
 #include "shell/buttons.h"
@@ -181,9 +182,13 @@ TEST_F(HostScreens, StartedToHostTheProgramOpensItsHostAtOnceAndGoesToTheSetup) 
     Options.mpRules = 0x3;
     Options.mpFlags = 32;
     Options.packsPerSec = 5;
+    // What the command line set for the next session: its track and laps.
+    SelectTrackFromCommandLine(0, 2, 0);
+    RaceLengthByte = 6;
     StartMode = START_HOST;
     Open(CreateMultiplayerScreen(&root.head));
     ui.Frame(2);
+    RaceLengthByte = 0;
     EXPECT_EQ(StartMode, START_NORMAL);
     ASSERT_TRUE(Session.multiplayer);
     EXPECT_TRUE(IsLiveMultiplayerHost());
@@ -192,7 +197,13 @@ TEST_F(HostScreens, StartedToHostTheProgramOpensItsHostAtOnceAndGoesToTheSetup) 
     EXPECT_EQ(Session.packetRate, 5);
     EXPECT_EQ(Session.masterReports, 0) << "a local host is not listed";
     EXPECT_EQ(CurrentStartNewHost, nullptr);
-    EXPECT_NE(CurrentSetup, nullptr) << "the game setup screen holds the session";
+    ASSERT_NE(CurrentSetup, nullptr) << "the game setup screen holds the session";
+    char code[16];
+    FormatSessionTrackCode(code, sizeof code);
+    EXPECT_STREQ(code, "VE2");
+    EXPECT_EQ(Session.raceLaps, 6);
+    EXPECT_NE(CurrentRace, nullptr) << "the host's race object";
+    EXPECT_TRUE(Session.started) << "the session's clock runs";
 }
 
 // ---- The start-new-host form --------------------------------------------------------------------

@@ -1,5 +1,5 @@
-// Multiplayer between real programs on 127.0.0.1: a dedicated host
-// ("/dedicated=nogfx") and guest programs that join it ("/mp=127.0.0.1
+// Multiplayer between real programs on 127.0.0.1: a dedicated host of the
+// local network ("/dedicated=nogfx", "/usemaster=no") and guest programs that join it ("/mp=127.0.0.1
 // port"), each in a folder of its own that sees the generated data. Each
 // guest is told through its Dexlink port to add a computer driver and to
 // get ready, as a person would type "/ai" and "/ready". Every side writes
@@ -72,7 +72,7 @@ protected:
     void StartHost(const std::vector<std::string>& settings) {
         host.dir = MakeFolder("host");
         std::vector<std::string> args = {"/host=Velkor Test", "/port=" + std::to_string(port), "/dedicated=nogfx",
-                                         "/track=VE1"};
+                                         "/track=VE1", "/usemaster=no"};
         args.insert(args.end(), settings.begin(), settings.end());
         ASSERT_TRUE(programtest::Start(&host.process, VKR_PROGRAM, "VKR", args, host.dir));
         ASSERT_TRUE(programtest::WaitForText(host.Log(), "Track loaded (VE1)", 60000)) << Text(host);

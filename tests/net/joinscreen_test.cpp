@@ -59,6 +59,8 @@ protected:
         netfix::ResetNet();
         NetReset();
         ResetLocalSession();
+        // A join that ends frees the session's world, the loaded track.
+        if (CurrentWorld != track->world) track->world = nullptr;
         CurrentWorld = nullptr;
         std::snprintf(Options.plyName, sizeof Options.plyName, "%s", savedName.c_str());
         plat::SetTestClock(false);

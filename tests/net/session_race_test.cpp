@@ -41,6 +41,7 @@
 #include "race/scripted_driver.h"
 #include "race/services.h"
 #include "race/session.h"
+#include "screens/setupscreen.h"
 #include "shell/commands.h"
 #include "shell/mainloop.h"
 #include "shell/messagelist.h"
@@ -283,6 +284,10 @@ protected:
         race->laps = kRaceLaps;
         std::strcpy(race->trackName, "velkorring");
         CurrentRace = race.get();
+        // The game setup screen's record: the race starts as its game view
+        // (SetupFrame below plays the screen's part itself).
+        setup = std::make_unique<SetupScreen>();
+        CurrentSetup = setup.get();
         ResetLocalSession();
         SetSessionTrack("velkorring", 1, 0, 0);
         ResetGameViewPartsStandIn();
@@ -312,6 +317,7 @@ protected:
         }
         if (race) race->FreePlayerObjects();
         CurrentRace = nullptr;
+        CurrentSetup = nullptr;
         CurrentWorld = nullptr;
         GameMode = 0;
         SteeringInputMode = 0;
@@ -504,6 +510,7 @@ protected:
 
     std::unique_ptr<trackfix::LoadedTrack> track;
     std::unique_ptr<RaceSession> race;
+    std::unique_ptr<SetupScreen> setup;
     Guest guests[kGuests];
     int32_t savedAutoSave = 0;
     int framesRun = 0;  // frames of the shared clock so far

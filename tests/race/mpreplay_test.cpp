@@ -1,7 +1,7 @@
 // A two-player session on the default track (the host's car and a guest's,
 // whose messages come through the packet flow from its connection)
 // recorded into a multiplayer replay and played back through the flow in
-// the game view: the sync points pass, seeks land on the states of a
+// the game view: the sync points pass, careful seeks land on the states of a
 // straight playback, and an altered, cut or corrupted replay is stopped or
 // refused with its message, changing nothing outside the view.
 #include <gtest/gtest.h>
@@ -291,7 +291,7 @@ TEST_F(MprReplay, RecordedSessionPlaysBackThroughTheFlowWithEverySyncPointPassed
     EXPECT_EQ(ReadFile(kRecorded), rec.file) << "playing leaves the replay as it was";
 }
 
-TEST_F(MprReplay, SeeksBackAndForwardLandOnTheStatesOfAStraightPlayback) {
+TEST_F(MprReplay, ACarefulSeekBackLandsOnAStraightPlaybacksStatesAFastOneForwardNearIt) {
     Recorded rec;
     Record(&rec);
     ASSERT_FALSE(HasFatalFailure());
@@ -299,37 +299,95 @@ TEST_F(MprReplay, SeeksBackAndForwardLandOnTheStatesOfAStraightPlayback) {
     RunTo(1500);
     const std::vector<uint8_t> at1500[2] = {State(0), State(1)};
     RunTo(kSteps - 1);
-    const std::vector<uint8_t> atEnd[2] = {State(0), State(1)};
+    const FixVec atEndPlace[2] = {race->players[0].car->referencePosition, race->players[1].car->referencePosition};
     Leave();
 
     ASSERT_NE(OpenView(kRecorded), nullptr) << openError;
     RunTo(2200);
-    // Back: a restart from the replay's start, then fast up to 128 steps
-    // before the target and the rest in one more frame.
+    // Back, carefully: a restart from the replay's start, then 512 steps a
+    // frame with every car simulated.
     {
         carfx::InDataRoot root;  // the restart builds the cars again
-        EXPECT_EQ(ReplaySeek(1500, true), SEEK_REACHED);
+        EXPECT_EQ(ReplaySeek(1500, true, true), SEEK_REACHED);
     }
     EXPECT_EQ(race->stepCounter, 0u);
     int frames = 0;
-    while (SeekActive && CurrentGameView && frames < 100) {
-        EXPECT_EQ(SeekFastMode, frames == 0 ? 0 : 1);
-        Frame();
-        ++frames;
-    }
-    EXPECT_EQ(frames, 2);
+    for (; SeekActive && CurrentGameView && frames < 100; ++frames) Frame();
+    EXPECT_EQ(frames, 3);
     EXPECT_EQ(LastSeekResult, SEEK_REACHED);
-    EXPECT_EQ(SeekFastMode, 0);
     ASSERT_EQ(race->stepCounter, 1500u);
     EXPECT_EQ(GamePaused, 1);
     for (int i = 0; i < 2; ++i) EXPECT_EQ(State(i), at1500[i]) << "car " << i;
-    // Forward, past the end: clamped to the replay's last step.
+    // Forward, fast, past the end: clamped to the replay's last step, fast up
+    // to 128 steps before it and the rest in one more frame. The cars coasted
+    // most of the way: they stand about where a straight playback has them.
     EXPECT_EQ(ReplaySeek(99999, false), SEEK_REACHED);
-    for (frames = 0; SeekActive && CurrentGameView && frames < 100; ++frames) Frame();
+    for (frames = 0; SeekActive && CurrentGameView && frames < 100; ++frames) {
+        EXPECT_EQ(SeekFastMode, frames == 0 ? 0 : 1);
+        Frame();
+    }
+    EXPECT_EQ(frames, 2);
+    EXPECT_EQ(SeekFastMode, 0);
     ASSERT_NE(CurrentGameView, nullptr);
     ASSERT_EQ(race->stepCounter, uint32_t(kSteps - 1));
-    for (int i = 0; i < 2; ++i) EXPECT_EQ(State(i), atEnd[i]) << "car " << i;
+    for (int i = 0; i < 2; ++i)
+        EXPECT_LT(Distance(race->players[i].car->referencePosition, atEndPlace[i]), 0.5f) << "car " << i;
     EXPECT_EQ(MprPlayback.mismatches, 0);
+}
+
+// A fast seek lets the recorded cars coast from state to state while more
+// than 128 steps remain, then simulates them again; a careful one runs
+// every car fully, 512 steps a frame with two cars, and lands on the
+// states of a straight playback.
+TEST_F(MprReplay, AFastSeekLetsTheCarsCoastACarefulOneSimulatesThemAll) {
+    Recorded rec;
+    Record(&rec);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NE(OpenView(kRecorded), nullptr) << openError;
+    RunTo(2300);
+    const std::vector<uint8_t> at2300[2] = {State(0), State(1)};
+    Leave();
+
+    struct Case {
+        bool careful;
+        std::vector<int> steps;  // race steps reached after each frame of the seek
+    };
+    const Case cases[] = {
+        {false, {300 + 1872, 2300}},  // 4096 at most, up to 128 before the target, then the rest
+        {true, {812, 1324, 1836, 2300}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.careful ? "careful" : "fast");
+        ASSERT_NE(OpenView(kRecorded), nullptr) << openError;
+        RunTo(300);
+        ASSERT_EQ(ReplaySeek(2300, false, k.careful), SEEK_REACHED);
+        std::vector<int> reached;
+        bool coasted = false, simulated = true;
+        while (SeekActive && CurrentGameView && reached.size() < 10) {
+            Frame();
+            reached.push_back(int(race->stepCounter));
+            // Cars not simulated: not collidable, in simplified physics.
+            for (int i = 0; i < 2; ++i) {
+                const Car* car = race->players[i].car;
+                if (!car->collidable && car->simplified) coasted = true;
+                if (!car->collidable) simulated = false;
+            }
+            if (reached.size() == 1) EXPECT_EQ(SeekFastMode, k.careful ? 0 : 1);
+        }
+        EXPECT_EQ(reached, k.steps);
+        EXPECT_EQ(LastSeekResult, SEEK_REACHED);
+        EXPECT_EQ(SeekCareful, 0) << "the seek's end forgets it";
+        EXPECT_EQ(MprPlayback.mismatches, 0);
+        EXPECT_EQ(coasted, !k.careful);
+        if (k.careful) {
+            EXPECT_TRUE(simulated);
+            for (int i = 0; i < 2; ++i) EXPECT_EQ(State(i), at2300[i]) << "car " << i;
+        }
+        // Simulated again once the seek ended.
+        RunTo(2330);
+        for (int i = 0; i < 2; ++i) EXPECT_TRUE(race->players[i].car->collidable) << "car " << i;
+        Leave();
+    }
 }
 
 TEST_F(MprReplay, PausedPlaybackHoldsTheReplayWhereItIs) {

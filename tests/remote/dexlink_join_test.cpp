@@ -51,7 +51,7 @@ protected:
 TEST_F(DexlinkJoin, AHostsProgramHearsOfAGuestThatJoinsAndIsLost) {
     ASSERT_TRUE(programtest::Start(&host, VKR_PROGRAM, "VKR",
                                    {"/host=Velkor Test", "/port=" + std::to_string(port), "/dedicated=nogfx",
-                                    "/track=VE1", "/dexlink=" + std::to_string(dexlink)},
+                                    "/track=VE1", "/usemaster=no", "/dexlink=" + std::to_string(dexlink)},
                                    dir));
     ASSERT_TRUE(programtest::WaitForText(Log(), "Track loaded (VE1)", 60000)) << testutil::ReadText(Log());
     dlc::Client c;

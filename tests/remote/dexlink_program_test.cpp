@@ -60,6 +60,19 @@ protected:
         ASSERT_TRUE(c.WaitForType(dlc::DLP_VER, 10000));
     }
     bool Running() const { return kill(process.pid, 0) == 0; }
+    // The program with the generated hot lap among its replays, and a
+    // client of it.
+    void StartWithHotLap(dlc::Client& c) {
+        const char* hotLap = "velkorring_hotlap.spr";
+        std::error_code ec;
+        if (!fs::exists(fs::path(dir) / "data" / "spr" / hotLap, ec))
+            fs::create_symlink(fs::path(testutil::DataRoot()) / "data" / "spr" / hotLap,
+                               fs::path(dir) / "data" / "spr" / hotLap, ec);
+        Start({"/track=VE1"});
+        dlc::Init init;
+        init.name = "director";
+        Connect(c, init);
+    }
 
     testutil::TempDir temp;
     std::string dir;
@@ -257,25 +270,10 @@ TEST_F(Program, PingsKeepAlivesAndBrokenPacketsLeaveTheProgramRunning) {
 // answered at once with its code; the front end can open a replay only
 // while the entry screen is idle.
 TEST_F(Program, ReplayAndScreenshotRequestsAreAnsweredWithTheirCodes) {
-    // The generated hot lap among this folder's replays.
-    const char* hotLap = "velkorring_hotlap.spr";
-    std::error_code ec;
-    if (!fs::exists(fs::path(dir) / "data" / "spr" / hotLap, ec))
-        fs::create_symlink(fs::path(testutil::DataRoot()) / "data" / "spr" / hotLap,
-                           fs::path(dir) / "data" / "spr" / hotLap, ec);
-    Start({"/track=VE1"});
     dlc::Client c;
-    dlc::Init init;
-    init.name = "director";
-    Connect(c, init);
+    ASSERT_NO_FATAL_FAILURE(StartWithHotLap(c));
     auto replay = [](uint8_t reqI, const std::string& name, uint32_t cTime) {
-        std::vector<uint8_t> p(80, 0);
-        p[0] = 80;
-        p[1] = 48;  // DL_RIP
-        p[2] = reqI;
-        for (int i = 0; i < 4; ++i) p[size_t(8 + i)] = uint8_t(cTime >> (8 * i));
-        std::copy(name.begin(), name.end(), p.begin() + 16);
-        return p;
+        return dlc::ReplayPacket(reqI, name, cTime);
     };
     auto answer = [&c](uint8_t type, uint8_t reqI) {
         Packet a;
@@ -302,6 +300,146 @@ TEST_F(Program, ReplayAndScreenshotRequestsAreAnsweredWithTheirCodes) {
     ASSERT_TRUE(c.SendRaw(replay(5, "velkorring_hotlap", 0)));
     EXPECT_EQ(answer(48, 5), 3) << "cannot load now";
     EXPECT_TRUE(Running());
+}
+
+// A program opens the generated hot lap and seeks in it: without the loop
+// option the replay's view leaves at its end and the menu is back; with it
+// the replay starts again from its beginning. Every answer tells the time
+// reached, the replay's length and its name.
+TEST_F(Program, AReplayOpenedByAProgramLoopsOnlyWhenAskedAndSeeksWhereItIsTold) {
+    dlc::Client c;
+    ASSERT_NO_FATAL_FAILURE(StartWithHotLap(c));
+    auto ask = [&c](const std::vector<uint8_t>& request, Packet* out) {
+        const uint8_t reqI = request[2];
+        if (!c.SendRaw(request)) return false;
+        return c.WaitFor([reqI](const Packet& p) { return p.Type() == dlc::DLP_RIP && p.ReqI() == reqI; }, 30000,
+                         out);
+    };
+    const std::string hotLap = "velkorring_hotlap";
+    Packet r;
+
+    // Opened without the loop, near its end, paused there.
+    ASSERT_TRUE(ask(dlc::ReplayPacket(1, hotLap, 200, 1, dlc::RIPOPT_FAST_SEEK), &r));
+    ASSERT_EQ(r.U8(3), 0) << "done";
+    const uint32_t length = r.U32(12);
+    ASSERT_GT(length, 1000u);
+    EXPECT_EQ(r.U32(8), 200u);
+    EXPECT_EQ(r.U8(5), 1) << "paused";
+    EXPECT_EQ(r.Text(16, 64), hotLap);
+    // The replay playing, to 0.3 s before its end, carefully and running.
+    ASSERT_TRUE(ask(dlc::ReplayPacket(2, "", length - 30, 0, 0), &r));
+    ASSERT_EQ(r.U8(3), 0);
+    EXPECT_EQ(r.U32(8), length - 30);
+    EXPECT_EQ(r.U8(5), 0) << "running";
+    // It plays to its end and its view leaves.
+    ASSERT_TRUE(c.WaitFor([](const Packet& p) { return p.Type() == dlc::DLP_TINY && p.U8(3) == dlc::TINY_GAME_LEFT; },
+                          30000));
+    ASSERT_TRUE(c.SendRaw(dlc::TinyPacket(dlc::TINY_RIP, 3)));
+    ASSERT_TRUE(c.WaitFor([](const Packet& p) { return p.Type() == dlc::DLP_RIP && p.ReqI() == 3; }, 10000, &r));
+    EXPECT_EQ(r.U8(3), 4) << "no replay plays";
+
+    // Opened again to loop (and with its skins asked for: a single-player
+    // replay has none to ask for), from the start; then to its end.
+    ASSERT_TRUE(ask(dlc::ReplayPacket(4, hotLap, 0, 0, dlc::RIPOPT_LOOP | dlc::RIPOPT_SKINS), &r));
+    ASSERT_EQ(r.U8(3), 0);
+    EXPECT_LT(r.U32(8), 100u) << "from its start";
+    EXPECT_EQ(r.U32(12), length);
+    ASSERT_TRUE(ask(dlc::ReplayPacket(5, hotLap, length - 30, 0, dlc::RIPOPT_FAST_SEEK), &r));
+    ASSERT_EQ(r.U8(3), 0);
+    EXPECT_EQ(r.U32(8), length - 30);
+    // Past its end it plays again from the start, in the same view.
+    bool again = false;
+    for (int i = 0; i < 300 && !again; ++i) {
+        ASSERT_TRUE(c.SendRaw(dlc::TinyPacket(dlc::TINY_RIP, uint8_t(10 + i % 200))));
+        ASSERT_TRUE(c.WaitFor([](const Packet& p) { return p.Type() == dlc::DLP_RIP; }, 10000, &r));
+        ASSERT_EQ(r.U8(3), 0) << "still playing";
+        EXPECT_EQ(r.Text(16, 64), hotLap);
+        again = r.U32(8) < length - 30;
+        if (!again) c.Pump(50);
+    }
+    EXPECT_TRUE(again) << "the replay looped";
+    EXPECT_EQ(std::count_if(c.log.begin(), c.log.end(),
+                            [](const Packet& p) { return p.Type() == dlc::DLP_TINY && p.U8(3) == dlc::TINY_GAME_LEFT; }),
+              1)
+        << "only the first replay's view left";
+
+    // Another replay while this one plays with nothing over it: its view
+    // leaves and the other one plays, seeked and paused as asked.
+    std::error_code ec;
+    fs::copy_file(fs::path(dir) / "data" / "spr" / (hotLap + ".spr"), fs::path(dir) / "data" / "spr" / "second.spr",
+                  ec);
+    ASSERT_FALSE(ec) << ec.message();
+    ASSERT_TRUE(ask(dlc::ReplayPacket(6, "second", 400, 1, dlc::RIPOPT_LOOP), &r));
+    ASSERT_EQ(r.U8(3), 0);
+    EXPECT_EQ(r.Text(16, 64), "second");
+    EXPECT_EQ(r.U32(8), 400u);
+    EXPECT_EQ(r.U8(5), 1);
+    EXPECT_EQ(std::count_if(c.log.begin(), c.log.end(),
+                            [](const Packet& p) { return p.Type() == dlc::DLP_TINY && p.U8(3) == dlc::TINY_GAME_LEFT; }),
+              2);
+    EXPECT_TRUE(Running());
+}
+
+// The local interface state reaches version 8 programs when it changes: the
+// car the race's view follows and the view mode as a program switches them
+// (the track cameras are a view mode too); programs of version 7 do not get
+// it.
+TEST_F(Program, TheLocalInterfaceStateIsReportedWhenItChanges) {
+    Start({"/track=VE1", "/laps=1"});
+    dlc::Client c, old;
+    dlc::Init init;
+    init.name = "director";
+    Connect(c, init);
+    dlc::Init oldInit;
+    oldInit.name = "seven";
+    oldInit.version = 7;
+    Connect(old, oldInit);
+    auto next = [&c](Packet* out) { return c.WaitForType(dlc::DLP_VIEW_STATE, 10000, out); };
+    // Reports of states passed through on the way are skipped.
+    auto until = [&](uint8_t kind, uint8_t plid, uint8_t mode) {
+        Packet v;
+        while (next(&v)) {
+            EXPECT_EQ(v.Size(), 8);
+            EXPECT_EQ(v.U8(3), 0) << "the local connection";
+            if (v.U8(4) == kind && v.U8(5) == plid && v.U8(6) == mode) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(c.SendRaw(dlc::CommandPacket("/sp")));
+    ASSERT_TRUE(c.WaitFor([](const Packet& p) { return HasText(p, "Track loaded"); }, 30000));
+    ASSERT_TRUE(c.SendRaw(dlc::CommandPacket("/ai")));
+    ASSERT_TRUE(c.SendRaw(dlc::CommandPacket("/ai")));
+    ASSERT_TRUE(c.SendRaw(dlc::CommandPacket("/ready")));
+    ASSERT_TRUE(c.WaitForType(dlc::DLP_RST, 20000));
+    std::vector<uint8_t> players;
+    for (const Packet& p : c.log)
+        if (p.Type() == dlc::DLP_NPL) players.push_back(p.U8(3));
+    ASSERT_EQ(players.size(), 2u);
+
+    auto camera = [](uint8_t plid, uint8_t mode) { return std::vector<uint8_t>{8, 8, 0, 0, plid, mode, 0, 0}; };
+    struct Step {
+        uint8_t plid, mode;  // asked: 255 keeps it
+        uint8_t shownPlid, view;  // reported, kind 0
+    };
+    const uint8_t first = players[0], second = players[1];
+    const Step steps[] = {
+        {first, 1, first, 1},      // the high view of the first car
+        {second, 255, second, 1},  // another car, the same view
+        {255, 2, second, 2},       // the track cameras show it
+        {first, 0, first, 0},      // following the first car again
+    };
+    for (const Step& k : steps) {
+        ASSERT_TRUE(c.SendRaw(camera(k.plid, k.mode)));
+        EXPECT_TRUE(until(0, k.shownPlid, k.view)) << int(k.shownPlid) << " " << int(k.view);
+    }
+    // Asked again, nothing changes and nothing is sent.
+    ASSERT_TRUE(c.SendRaw(camera(first, 0)));
+    ASSERT_TRUE(c.Ping(1, 10000));
+    ASSERT_TRUE(c.Ping(2, 10000));
+    EXPECT_FALSE(c.WaitForType(dlc::DLP_VIEW_STATE, 0));
+    ASSERT_TRUE(old.Ping(3, 10000));
+    EXPECT_TRUE(std::none_of(old.log.begin(), old.log.end(),
+                             [](const Packet& p) { return p.Type() == dlc::DLP_VIEW_STATE; }));
 }
 
 TEST_F(Program, TheNinthProgramIsTurnedAway) {

@@ -11,7 +11,9 @@
 
 #include "car/car.h"
 #include "dexlink_fixture.h"
+#include "net/flow.h"
 #include "race/car_access.h"
+#include "race/racecontrol.h"
 #include "race/services.h"
 #include "race/view_race_fixture.h"
 #include "remote/telemetry.h"
@@ -107,6 +109,73 @@ TEST_F(DexlinkRace, ARaceStartReportsItsPlayersAndPathReportsAreSizedByTheField)
     EXPECT_EQ(b.I32(4 + 8), ninth->referencePosition.x);
     EXPECT_EQ(b.I32(4 + 12), ninth->referencePosition.y);
     EXPECT_EQ(b.U8(4 + 4), race->players[8].desc.playerId);
+}
+
+// The race control's penalty packets as the race plays them: every change
+// is reported, a drive-through or stop-go cleared when it was due is also
+// reported served with its reason; a layout cleared and a layout loaded are
+// reported too.
+TEST_F(DexlinkRace, PenaltiesTheirServingAndLayoutsClearedAndLoadedAreReported) {
+    dlc::Client c;
+    ASSERT_GE(Connect(c), 0);
+    ASSERT_NE(StartDrivers(2), nullptr);
+    // Penalties count once the lights are out.
+    for (int f = 0; f < 200 && race->stepCounter < uint32_t(race->startSeconds) * 100 + 10; ++f) Both(100);
+    const uint8_t id = race->players[1].desc.playerId;
+    struct Case {
+        uint8_t penalty, reason;  // the packet's
+        uint8_t old;              // reported as before
+        int served;               // -1: not reported served, else the penalty served
+        uint8_t servedReason;
+    };
+    const Case cases[] = {
+        {PENALTY_DRIVE_THROUGH_NOW, PENALTY_REASON_SPEEDING, 0, -1, 0},
+        {0, 0, PENALTY_DRIVE_THROUGH_NOW, PENALTY_DRIVE_THROUGH_NOW, PENALTY_REASON_SPEEDING},
+        {PENALTY_STOP_GO_NOW, PENALTY_REASON_FALSE_START, 0, -1, 0},
+        {0, 0, PENALTY_STOP_GO_NOW, PENALTY_STOP_GO_NOW, PENALTY_REASON_FALSE_START},
+        {PENALTY_STOP_GO, PENALTY_REASON_ADMIN, 0, -1, 0},
+        {0, 0, PENALTY_STOP_GO, -1, 0},  // cleared before it was due: not served
+        {PENALTY_DRIVE_THROUGH_NOW, PENALTY_REASON_WRONG_WAY, 0, -1, 0},
+        {0, PENALTY_REASON_ADMIN, PENALTY_DRIVE_THROUGH_NOW, -1, 0},  // an admin's clear
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(int(&k - cases));
+        c.inbox.clear();
+        const uint8_t packet[4] = {66, id, k.penalty, k.reason};
+        QueueGamePacket(packet, 4);
+        Packet pen;
+        for (int f = 0; f < 50 && !c.WaitFor([](const Packet& p) { return p.Type() == 30; }, 2, &pen); ++f) Both(10);
+        ASSERT_EQ(pen.Type(), 30) << "DL_PENALTY";
+        EXPECT_EQ(pen.U8(3), id);
+        EXPECT_EQ(pen.U8(4), k.old);
+        EXPECT_EQ(pen.U8(5), k.penalty);
+        EXPECT_EQ(pen.U8(6), k.reason);
+        Packet served;
+        const bool got = c.WaitFor([](const Packet& p) { return p.Type() == 31; }, 20, &served);
+        EXPECT_EQ(got, k.served >= 0);
+        if (got) {
+            EXPECT_EQ(served.Size(), 8);
+            EXPECT_EQ(served.U8(3), id);
+            EXPECT_EQ(served.U8(4), k.served);
+            EXPECT_EQ(served.U8(5), k.servedReason);
+        }
+    }
+    const uint8_t clear[4] = {100, 0, 0, 3};
+    QueueGamePacket(clear, 4);
+    bool cleared = false;
+    for (int f = 0; f < 50 && !cleared; ++f) {
+        Both(10);
+        cleared = c.WaitFor([](const Packet& p) { return p.Type() == dlc::DLP_TINY && p.U8(3) == 21; }, 2);
+    }
+    EXPECT_TRUE(cleared) << "TINY_LAYOUT_CLEARED";
+    // The last packet of a layout file (here an empty one): its layout
+    // information follows.
+    const uint8_t last[4] = {100, 0, 1, 0};
+    QueueGamePacket(last, 4);
+    Packet axi;
+    for (int f = 0; f < 50 && !c.WaitFor([](const Packet& p) { return p.Type() == 43; }, 2, &axi); ++f) Both(10);
+    EXPECT_EQ(axi.Type(), 43) << "DL_AXI";
+    EXPECT_EQ(axi.ReqI(), 0);
 }
 
 TEST_F(DexlinkRace, MotraceAndDialcastCarryTheViewedCarsFigures) {

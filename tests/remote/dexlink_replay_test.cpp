@@ -27,15 +27,7 @@ constexpr const char* kReplay = "data/spr/temp_spr.spr";
 // A DL_RIP request (80 bytes).
 std::vector<uint8_t> ReplayRequest(uint8_t reqI, const std::string& name, uint32_t cTime, uint8_t paused = 0,
                                    uint8_t mpr = 0) {
-    std::vector<uint8_t> p(80, 0);
-    p[0] = 80;
-    p[1] = DLP_RIP;
-    p[2] = reqI;
-    p[4] = mpr;
-    p[5] = paused;
-    for (int i = 0; i < 4; ++i) p[size_t(8 + i)] = uint8_t(cTime >> (8 * i));
-    std::memcpy(p.data() + 16, name.data(), name.size() < 63 ? name.size() : 63);
-    return p;
+    return dlc::ReplayPacket(reqI, name, cTime, paused, 0, mpr);
 }
 
 class DexlinkReplay : public viewfix::ViewRace, public dlfix::Link {

@@ -11,6 +11,8 @@
 #include "base/services.h"
 #include "base/text.h"
 #include "dexlink_fixture.h"
+#include "base/options.h"
+#include "race/services.h"
 #include "remote/telemetry.h"
 #include "shell/buttons.h"
 #include "shell/command_services_standin.h"
@@ -84,6 +86,47 @@ TEST_F(DexlinkRequests, TheStatePacketGoesToEveryoneOneFrameAfterItsLastChange) 
     EXPECT_EQ(s.ReqI(), 0);
     EXPECT_EQ(s.F32(4), 2.0f);
     SimSpeedFactor = 1.0f;
+}
+
+// DL_SFP switches the interface display mode and the multiplayer speed-up
+// option (whose user value the options file keeps); the state packet shows
+// each. A flag with no setting here is refused by name.
+TEST_F(DexlinkRequests, StateFlagRequestsSetWhatTheStatePacketShows) {
+    dlc::Client c;
+    ASSERT_GE(Connect(c), 0);
+    auto sfp = [](uint16_t flag, uint8_t offOn) {
+        return std::vector<uint8_t>{8, 7, 0, 0, uint8_t(flag), uint8_t(flag >> 8), offOn, 0};
+    };
+    // The stored state packet, once the request was taken and the state
+    // built again.
+    auto flags = [&c](uint8_t reqI) {
+        for (int f = 0; f < 3; ++f) Frame();
+        Packet s;
+        EXPECT_TRUE(c.SendRaw(dlc::TinyPacket(dlc::TINY_SST, reqI)));
+        EXPECT_TRUE(Expect(c, [reqI](const Packet& p) { return p.Type() == dlc::DLP_STATE && p.ReqI() == reqI; }, &s));
+        return s.U16(8);
+    };
+    const int32_t hud = GetHudMode();
+    const int32_t speedup = Options.mpSpeedupOpt, userValue = Options.mpSpeedupUserValue;
+    Options.mpSpeedupOpt = 1;
+    Options.mpSpeedupUserValue = -1;
+    ASSERT_TRUE(c.SendRaw(sfp(0x0080, 0)));
+    const uint16_t off = flags(1);
+    EXPECT_EQ(GetHudMode(), 0);
+    EXPECT_EQ(off & 0x0080, 0);
+    ASSERT_TRUE(c.SendRaw(sfp(0x0080, 1)));
+    EXPECT_EQ(flags(2) & 0x0080, 0x0080);
+    EXPECT_EQ(GetHudMode(), 1);
+    ASSERT_TRUE(c.SendRaw(sfp(0x0400, 0)));
+    EXPECT_EQ(flags(3) & 0x0400, 0);
+    EXPECT_EQ(Options.mpSpeedupOpt, 0);
+    EXPECT_EQ(Options.mpSpeedupUserValue, 1) << "the user's own value, for the options file";
+    ASSERT_TRUE(c.SendRaw(sfp(0x0040, 1)));
+    flags(4);
+    EXPECT_TRUE(Said("Unknown DL_SFP"));
+    SetHudMode(hud);
+    Options.mpSpeedupOpt = speedup;
+    Options.mpSpeedupUserValue = userValue;
 }
 
 TEST_F(DexlinkRequests, TheClockIsHeldAndSteppedFromOutside) {

@@ -252,6 +252,33 @@ TEST_F(DexlinkServer, TheNinthConnectionIsClosedAtOnce) {
     EXPECT_FALSE(clients[0].Closed());
 }
 
+// The shared flood limit: ten connections from one address within a
+// minute are taken, the eleventh is refused as excess.
+TEST_F(DexlinkServer, TheEleventhConnectionFromOneAddressWithinAMinuteIsRefused) {
+    auto slotsIn = [](int state) {
+        int n = 0;
+        for (const Dexlink::Conn& slot : Dexlink::State.slots) n += slot.state == state;
+        return n;
+    };
+    for (int i = 0; i < 10; ++i) {
+        {
+            dlc::Client c;
+            ASSERT_TRUE(c.ConnectTcp(port)) << i;
+            for (int f = 0; f < 400 && slotsIn(Dexlink::DLC_TCP_WAITING) == 0; ++f) Frame();
+            ASSERT_EQ(slotsIn(Dexlink::DLC_TCP_WAITING), 1) << i;
+        }
+        // Gone again: its slot is freed.
+        for (int f = 0; f < 400 && slotsIn(Dexlink::DLC_FREE) < Dexlink::SLOTS; ++f) Frame();
+        ASSERT_EQ(slotsIn(Dexlink::DLC_FREE), Dexlink::SLOTS) << i;
+    }
+    EXPECT_FALSE(Said("Dexlink - TCP excess : 127.0.0.1"));
+    dlc::Client eleventh;
+    ASSERT_TRUE(eleventh.ConnectTcp(port));
+    EXPECT_TRUE(ExpectClose(eleventh));
+    EXPECT_TRUE(Said("Dexlink - TCP excess : 127.0.0.1"));
+    EXPECT_EQ(slotsIn(Dexlink::DLC_FREE), Dexlink::SLOTS);
+}
+
 TEST_F(DexlinkServer, AnswersGoToTheAskingProgramAndReportsToEveryone) {
     dlc::Client a, b;
     dlc::Init ia, ib;

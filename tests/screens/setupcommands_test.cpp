@@ -8,12 +8,15 @@
 
 #include <string>
 
+#include "base/cmdline.h"
 #include "base/options.h"
 #include "base/services.h"
 #include "base/text.h"
 #include "car/carcatalogue.h"
 #include "car/tyre_curve.h"
 #include "car/vehicleclass.h"
+#include "net/joinscreen.h"
+#include "net/mpscreens.h"
 #include "race/gameview.h"
 #include "race/session.h"
 #include "screens/setupscreen.h"
@@ -128,6 +131,69 @@ TEST_F(SetupCommands, CommandsWaitForTheScreenInOrderAndStartARace) {
     EXPECT_EQ(CurrentSetup, nullptr);
     EXPECT_EQ(CurrentRace, nullptr);
     Turn();
+    EXPECT_TRUE(EntryScreenIsIdle());
+}
+
+}  // namespace
+
+namespace {
+
+// Typed before a session is open, the track words set what the next one
+// starts with, as the command line's options do: the setup screen that
+// "/sp" opens has that track (loaded in place of the one that was) and
+// those laps, and the race is run on them.
+TEST_F(SetupCommands, TrackAndLapsTypedWithNoSessionSetTheNextOne) {
+    Turn();
+    ASSERT_EQ(Run("/sp"), "");
+    for (int i = 0; i < 2000 && !(SetupScreenIsIdle() && CurrentWorld && !CurrentWorld->IsLoading()); ++i) Turn();
+    ASSERT_NE(CurrentWorld, nullptr);
+    ASSERT_EQ(CurrentWorld->configuration, 1);
+    EXPECT_EQ(Run("/cancel"), "");
+    for (int i = 0; i < 5 && !EntryScreenIsIdle(); ++i) Turn();
+    ASSERT_TRUE(EntryScreenIsIdle());
+    ASSERT_NE(CurrentWorld, nullptr) << "the world stays loaded";
+
+    EXPECT_EQ(Run("/track VE2"), "");
+    EXPECT_EQ(Run("/laps 7"), "");
+    EXPECT_EQ(Run("/laps 1001"), "Parameter is not valid");
+    EXPECT_EQ(Run("/sp"), "");
+    ASSERT_NE(CurrentSetup, nullptr);
+    EXPECT_EQ(Run("/join"), "");
+    EXPECT_EQ(Run("/ready"), "");
+    for (int i = 0; i < 4000 && !CurrentGameView; ++i) Turn();
+    ASSERT_NE(CurrentGameView, nullptr) << "the race started";
+    ASSERT_NE(CurrentWorld, nullptr);
+    EXPECT_EQ(CurrentWorld->configuration, 2);
+    char code[16];
+    FormatSessionTrackCode(code, sizeof code);
+    EXPECT_STREQ(code, "VE2");
+    EXPECT_EQ(CurrentRace->laps, 7);
+}
+
+}  // namespace
+
+namespace {
+
+// "/mp" typed on the entry screen joins as the command line's option does:
+// the multiplayer menu opens, with the join screen for that host over it.
+TEST_F(SetupCommands, AJoinTypedOnTheEntryScreenOpensTheMultiplayerMenuAndItsJoin) {
+    Turn();
+    ASSERT_TRUE(EntryScreenIsIdle());
+    EXPECT_EQ(Run("/mp 127.0.0.1 63999"), "");
+    Turn();
+    ASSERT_NE(CurrentMultiplayerScreen, nullptr);
+    ASSERT_NE(JoinScreenProcess(), nullptr);
+    EXPECT_EQ(CurrentMultiplayerScreen->head.child, JoinScreenProcess());
+    EXPECT_STREQ(JoinSettings.hostIp, "127.0.0.1");
+    EXPECT_STREQ(JoinSettings.hostPort, "63999");
+    EXPECT_EQ(StartMode, START_NORMAL) << "the menu opens once";
+    // Before any connect starts: the join and the menu close.
+    Terminate(JoinScreenProcess());
+    Turn();
+    EXPECT_EQ(JoinScreenProcess(), nullptr);
+    MultiplayerMenuChoice(&CurrentMultiplayerScreen->head, MP_CHOICE_BACK);
+    for (int i = 0; i < 5 && CurrentMultiplayerScreen; ++i) Turn();
+    EXPECT_EQ(CurrentMultiplayerScreen, nullptr);
     EXPECT_TRUE(EntryScreenIsIdle());
 }
 
