@@ -306,6 +306,15 @@ constexpr uint32_t kExponentCarry = 0x00800000u;  // carries into bit 31 only fr
 // Bit 31 set when v is not finite.
 inline uint32_t NonFiniteBit(float v) { return (std::bit_cast<uint32_t>(v) & kExponentBits) + kExponentCarry; }
 
+#if defined(__SSE2__)
+// NonFiniteBit of the four floats at p, lane by lane.
+inline __m128i NonFiniteBits4(const char* p) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return _mm_add_epi32(_mm_and_si128(v, _mm_set1_epi32(int(kExponentBits))), _mm_set1_epi32(int(kExponentCarry)));
+}
+inline bool AnyLaneSet(__m128i bits) { return _mm_movemask_ps(_mm_castsi128_ps(bits)) != 0; }
+#endif
+
 constexpr size_t kStateRowFloats = 40;
 constexpr size_t kStateRowStart = offsetof(CarWheel, peakSlip);
 static_assert(offsetof(CarWheel, spareForce) + sizeof(float) - kStateRowStart == kStateRowFloats * sizeof(float),
@@ -339,19 +348,13 @@ bool StateIsFinite(const CarWheel* w, const TyreSegment& seg) {
     const char* row = reinterpret_cast<const char*>(w) + kStateRowStart;
     const char* segBytes = reinterpret_cast<const char*>(&seg);
 #if defined(__SSE2__)
-    const __m128i e = _mm_set1_epi32(int(kExponentBits));
-    const __m128i carry = _mm_set1_epi32(int(kExponentCarry));
     __m128i acc = _mm_setzero_si128();
     for (size_t i = 0; i < kStateRowFloats; i += 4) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i * sizeof(float)));
         const __m128i m = _mm_load_si128(reinterpret_cast<const __m128i*>(&kStateRowMask.lane[i]));
-        acc = _mm_or_si128(acc, _mm_and_si128(_mm_add_epi32(_mm_and_si128(v, e), carry), m));
+        acc = _mm_or_si128(acc, _mm_and_si128(NonFiniteBits4(row + i * sizeof(float)), m));
     }
-    for (size_t i = 0; i < sizeof(TyreSegment); i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(segBytes + i));
-        acc = _mm_or_si128(acc, _mm_add_epi32(_mm_and_si128(v, e), carry));
-    }
-    if (_mm_movemask_ps(_mm_castsi128_ps(acc)) != 0) return false;
+    for (size_t i = 0; i < sizeof(TyreSegment); i += 16) acc = _mm_or_si128(acc, NonFiniteBits4(segBytes + i));
+    if (AnyLaneSet(acc)) return false;
 #else
     for (size_t i = 0; i < kStateRowFloats; ++i) {
         float v;
@@ -386,7 +389,41 @@ bool MatrixIsFinite(const Mat3f& m) {
     return true;
 }
 
+// The input's floats, from the orientation to the gravity, lie in a row of
+// sixteen that is tested four at a time: when every one is a number the
+// input is taken as it is, as the value by value tests below would take it.
+static_assert(offsetof(WheelStepInput, orientation) == 0 && offsetof(WheelStepInput, hubPoint) == 36 &&
+                  offsetof(WheelStepInput, brakeTorque) == 48 && offsetof(WheelStepInput, dt) == 52 &&
+                  offsetof(WheelStepInput, invDt) == 56 && offsetof(WheelStepInput, gravity) == 60,
+              "the input's floats lie in a row of sixteen");
+inline bool InputIsFinite(const WheelStepInput& in) {
+#if defined(__SSE2__)
+    const char* row = reinterpret_cast<const char*>(&in);
+    __m128i acc = _mm_setzero_si128();
+    for (size_t i = 0; i < 16 * sizeof(float); i += 16) acc = _mm_or_si128(acc, NonFiniteBits4(row + i));
+    return !AnyLaneSet(acc);
+#else
+    (void)in;
+    return false;
+#endif
+}
+
 bool TakeInput(StepWork& s, const CarWheel* w, const WheelStepInput& in, Vec3f* forceSum) {
+    if (InputIsFinite(in)) {
+        if (!(in.dt > 0.0f)) return false;
+        s.dt = in.dt;
+        s.invDt = in.invDt;
+        s.gravity = in.gravity;
+        s.brakeTorque = in.brakeTorque;
+        RepairForce(forceSum);
+        s.hubPoint = in.hubPoint;
+        s.M = &in.orientation;
+        s.full = in.mode == WHEEL_STEP_FULL;
+        s.remote = in.remote;
+        s.resimulating = in.resimulating;
+        s.car = in.car;
+        return true;
+    }
     if (!(in.dt > 0.0f) || !IsFinite(in.dt)) return false;
     s.dt = in.dt;
     s.invDt = IsFinite(in.invDt) ? in.invDt : 1.0f / in.dt;
