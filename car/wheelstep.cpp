@@ -158,6 +158,9 @@ struct StepWork {
     const CarAxle* axle;
     // The input, its values that were not numbers replaced.
     const Mat3f* M;  // the car's orientation
+#if defined(__SSE2__)
+    __m128 Mc[3];  // its columns (set by Prepare)
+#endif
     Vec3f hubPoint;
     float brakeTorque, dt, invDt, gravity;
     bool remote, resimulating;
@@ -439,6 +442,22 @@ bool TakeInput(StepWork& s, const CarWheel* w, const WheelStepInput& in, Vec3f* 
     return true;
 }
 
+#if defined(__SSE2__)
+// The matrix of columns c times v, as Mul takes it: each lane the sum of
+// c[0] v.x, c[1] v.y and c[2] v.z in that order.
+inline Vec3f ColumnsTimes(const __m128 c[3], const Vec3f& v) {
+    const __m128 r = _mm_add_ps(_mm_add_ps(_mm_mul_ps(c[0], _mm_set1_ps(v.x)), _mm_mul_ps(c[1], _mm_set1_ps(v.y))),
+                                _mm_mul_ps(c[2], _mm_set1_ps(v.z)));
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, r);
+    return Vec3f{lanes[0], lanes[1], lanes[2]};
+}
+// The car's orientation times v.
+inline Vec3f OrientationTimes(const StepWork& s, const Vec3f& v) { return ColumnsTimes(s.Mc, v); }
+#else
+inline Vec3f OrientationTimes(const StepWork& s, const Vec3f& v) { return Mul(*s.M, v); }
+#endif
+
 // The wheel's turn about its steering axis by its steer angle. The last one
 // is kept with the axis and angle it was made of (bit for bit): the rear
 // wheels, and a front wheel held straight, turn by the same angle sub-step
@@ -499,12 +518,30 @@ void Prepare(StepWork& s, Vec3f* forceSum) {
     s.invK = SafeDiv(1.0f, k);
 
     // 3. Wheel frame, lowest point, axle turned by the lateral deflection.
-    const Mat3f Wf = MulMat(*s.M, SteeringTurn(w));
-    s.h = Add(Mul(Wf, w->contactOffset), s.hubPoint);
     float tilt = Clamp(SafeDiv(w->lateralDeflection, 2.0f * R), -1.0f, 1.0f);
     float tiltCos = Sqrt(1.0f - tilt * tilt);
     const Vec3f& ad = w->axleDirection;
-    s.a = Mul(Wf, Vec3f{ad.x * tiltCos - ad.z * tilt, ad.y, ad.z * tiltCos + ad.x * tilt});
+    const Vec3f turnedAxle{ad.x * tiltCos - ad.z * tilt, ad.y, ad.z * tiltCos + ad.x * tilt};
+#if defined(__SSE2__)
+    // The frame's columns in registers: column j of M T is the sum over k of
+    // column k of M times T[k][j], in the order of k, and M T v the columns'
+    // sum weighted by v: each lane takes MulMat's and Mul's operations in
+    // their order.
+    const Mat3f& M = *s.M;
+    const Mat3f& T = SteeringTurn(w);
+    for (int j = 0; j < 3; ++j) s.Mc[j] = _mm_set_ps(0.0f, M.m[2][j], M.m[1][j], M.m[0][j]);
+    __m128 Wc[3];
+    for (int j = 0; j < 3; ++j)
+        Wc[j] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(s.Mc[0], _mm_set1_ps(T.m[0][j])),
+                                      _mm_mul_ps(s.Mc[1], _mm_set1_ps(T.m[1][j]))),
+                           _mm_mul_ps(s.Mc[2], _mm_set1_ps(T.m[2][j])));
+    s.h = Add(ColumnsTimes(Wc, w->contactOffset), s.hubPoint);
+    s.a = ColumnsTimes(Wc, turnedAxle);
+#else
+    const Mat3f Wf = MulMat(*s.M, SteeringTurn(w));
+    s.h = Add(Mul(Wf, w->contactOffset), s.hubPoint);
+    s.a = Mul(Wf, turnedAxle);
+#endif
 
     // 4. The segment on the ground.
     w->contactWidth = 0.0f;
@@ -946,7 +983,7 @@ void SideContact(StepWork& s) {
 // steps the compression speed. Gives the suspension axis in world axes.
 Vec3f SuspensionAndStops(StepWork& s, const Vec3f& forceSum) {
     CarWheel* w = s.w;
-    const Vec3f A = Mul(*s.M, w->suspensionAxis);
+    const Vec3f A = OrientationTimes(s, w->suspensionAxis);
     const float damper = w->compressionVelocity > 0.0f ? w->bumpDamping : w->reboundDamping;
     float Fs = Dot(A, forceSum) -
                (damper * w->compressionVelocity + w->springRate * w->compression - w->preloadForce);
@@ -1039,7 +1076,7 @@ void SteeringTorque(StepWork& s, float* steeringTorque) {
     CarWheel* w = s.w;
     if (!s.full || !steeringTorque || w->axleIndex == 0) return;
     const float torque =
-        Dot(Cross(Sub(w->contactPoint, s.hubPoint), w->bodyForce), Mul(*s.M, w->steeringAxis));
+        Dot(Cross(Sub(w->contactPoint, s.hubPoint), w->bodyForce), OrientationTimes(s, w->steeringAxis));
     if (IsFinite(torque)) *steeringTorque += torque;
 }
 
