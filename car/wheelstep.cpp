@@ -341,13 +341,23 @@ static_assert(kStateRowMask.lane[2] == 0 && kStateRowMask.lane[8] == 0 && kState
               kStateRowMask.lane[39] == 0 && kStateRowMask.lane[0] != 0);
 
 bool StateIsFinite(const CarWheel* w, const TyreSegment& seg) {
-    uint32_t bad = NonFiniteBit(w->rotationAngle) | NonFiniteBit(w->toeOffset) | NonFiniteBit(w->tyreLoad) | NonFiniteBit(w->rimHeat) |
-                   NonFiniteBit(w->airHeat) | NonFiniteBit(w->travelOffset) | NonFiniteBit(w->upperArmShortening) |
-                   NonFiniteBit(w->lowerArmShortening) | NonFiniteBit(w->hubPosition.x) |
-                   NonFiniteBit(w->hubPosition.y) | NonFiniteBit(w->hubPosition.z) |
-                   NonFiniteBit(w->sideAnchor.x) | NonFiniteBit(w->sideAnchor.y) | NonFiniteBit(w->sideAnchor.z) |
-                   NonFiniteBit(w->previousSideDepth) | NonFiniteBit(w->stripLoads[0]) |
-                   NonFiniteBit(w->stripLoads[1]) | NonFiniteBit(w->stripLoads[2]);
+    // The values outside the row: a value that is not a number makes their
+    // sum one too, so a sum that is a number clears them all; only a sum
+    // that is not (large values may overflow) is looked at value by value.
+    const float sum = ((w->rotationAngle + w->toeOffset) + (w->tyreLoad + w->rimHeat)) +
+                      ((w->airHeat + w->travelOffset) + (w->upperArmShortening + w->lowerArmShortening)) +
+                      ((w->hubPosition.x + w->hubPosition.y) + (w->hubPosition.z + w->sideAnchor.x)) +
+                      ((w->sideAnchor.y + w->sideAnchor.z) + (w->previousSideDepth + w->stripLoads[0])) +
+                      (w->stripLoads[1] + w->stripLoads[2]);
+    uint32_t bad = 0;
+    if (!IsFinite(sum))
+        bad = NonFiniteBit(w->rotationAngle) | NonFiniteBit(w->toeOffset) | NonFiniteBit(w->tyreLoad) |
+              NonFiniteBit(w->rimHeat) | NonFiniteBit(w->airHeat) | NonFiniteBit(w->travelOffset) |
+              NonFiniteBit(w->upperArmShortening) | NonFiniteBit(w->lowerArmShortening) |
+              NonFiniteBit(w->hubPosition.x) | NonFiniteBit(w->hubPosition.y) | NonFiniteBit(w->hubPosition.z) |
+              NonFiniteBit(w->sideAnchor.x) | NonFiniteBit(w->sideAnchor.y) | NonFiniteBit(w->sideAnchor.z) |
+              NonFiniteBit(w->previousSideDepth) | NonFiniteBit(w->stripLoads[0]) |
+              NonFiniteBit(w->stripLoads[1]) | NonFiniteBit(w->stripLoads[2]);
     const char* row = reinterpret_cast<const char*>(w) + kStateRowStart;
     const char* segBytes = reinterpret_cast<const char*>(&seg);
 #if defined(__SSE2__)
