@@ -752,6 +752,10 @@ int ShapeMeshObject::RayCast(const FixVec* end, const FixVec* ray, RayHit* hit, 
             done[i] = true;
         }
     };
+    // Each segment's lateral position at t, once for the faces on both of its sides.
+    float lateral[256];
+    if (selectByLateral)
+        for (int i = 0; i < segmentCount; ++i) lateral[i] = CubicValue(segments[i].lateral, t);
     int best = -1;
     int32_t bestParameter = hit->parameter;
     float bestF = 0.0f;
@@ -761,7 +765,7 @@ int ShapeMeshObject::RayCast(const FixVec* end, const FixVec* ray, RayHit* hit, 
         if (!(face.flags & FACE_SOLID_INSIDE)) continue;
         int a = face.firstSegment, b = face.secondSegment;
         if (selectByLateral) {
-            float fa = CubicValue(segments[a].lateral, t), fb = CubicValue(segments[b].lateral, t);
+            float fa = lateral[a], fb = lateral[b];
             if (NumberMax(fa, fb) < rayLeast || NumberMin(fa, fb) > rayGreatest) continue;
         }
         segment(a);
