@@ -740,11 +740,19 @@ int ShapeMeshObject::RayCast(const FixVec* end, const FixVec* ray, RayHit* hit, 
     Vec3f u = Scale(v, 1.0f / vLen);
     float clippedLen = vLen * keepEnd;
 
-    const LoftFrame frame = LoftFrameAt(t, origin);
+    // The loft's frame at t when the first segment needs it; each segment
+    // evaluated once.
+    LoftFrame frame;
+    bool framed = false;
     Vec3f points[256], derivs[256];
-    bool done[256] = {};
+    bool done[256];
+    for (int i = 0; i < segmentCount; ++i) done[i] = false;
     auto segment = [&](int i) {
         if (!done[i]) {
+            if (!framed) {
+                frame = LoftFrameAt(t, origin);
+                framed = true;
+            }
             Vec3f p, d;
             SegmentAt(i, t, frame, &p, &d);
             points[i] = Scale(p, kFixToMetres);
