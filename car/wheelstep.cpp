@@ -453,15 +453,8 @@ bool TakeInput(StepWork& s, const CarWheel* w, const WheelStepInput& in, Vec3f* 
 }
 
 #if defined(__SSE2__)
-// The matrix of columns c times v, as Mul takes it: each lane the sum of
-// c[0] v.x, c[1] v.y and c[2] v.z in that order.
-inline Vec3f ColumnsTimes(const __m128 c[3], const Vec3f& v) {
-    const __m128 r = _mm_add_ps(_mm_add_ps(_mm_mul_ps(c[0], _mm_set1_ps(v.x)), _mm_mul_ps(c[1], _mm_set1_ps(v.y))),
-                                _mm_mul_ps(c[2], _mm_set1_ps(v.z)));
-    alignas(16) float lanes[4];
-    _mm_store_ps(lanes, r);
-    return Vec3f{lanes[0], lanes[1], lanes[2]};
-}
+// The matrix of columns c times v, as Mul takes it.
+inline Vec3f ColumnsTimes(const __m128 c[3], const Vec3f& v) { return ToVec3(Combine(c, Lanes(v))); }
 // The car's orientation times v.
 inline Vec3f OrientationTimes(const StepWork& s, const Vec3f& v) { return ColumnsTimes(s.Mc, v); }
 #else
@@ -539,12 +532,9 @@ void Prepare(StepWork& s, Vec3f* forceSum) {
     // their order.
     const Mat3f& M = *s.M;
     const Mat3f& T = SteeringTurn(w);
-    for (int j = 0; j < 3; ++j) s.Mc[j] = _mm_set_ps(0.0f, M.m[2][j], M.m[1][j], M.m[0][j]);
+    for (int j = 0; j < 3; ++j) s.Mc[j] = ColumnOf(M, j);
     __m128 Wc[3];
-    for (int j = 0; j < 3; ++j)
-        Wc[j] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(s.Mc[0], _mm_set1_ps(T.m[0][j])),
-                                      _mm_mul_ps(s.Mc[1], _mm_set1_ps(T.m[1][j]))),
-                           _mm_mul_ps(s.Mc[2], _mm_set1_ps(T.m[2][j])));
+    for (int j = 0; j < 3; ++j) Wc[j] = Combine(s.Mc, ColumnOf(T, j));
     s.h = Add(ColumnsTimes(Wc, w->contactOffset), s.hubPoint);
     s.a = ColumnsTimes(Wc, turnedAxle);
 #else
