@@ -20,7 +20,7 @@
 #include "base/textfile.h"
 #include "base/types.h"
 
-constexpr int OPTION_KEY_COUNT = 216;
+constexpr int OPTION_KEY_COUNT = 217;
 constexpr int DASH_COLOUR_KEYS = 4;      // car models with a dashboard of their own
 constexpr int OPTION_VERSION_BYTES = 8;  // the "Version " text line
 constexpr int MUSIC_PATTERN_BYTES = 96;
@@ -247,6 +247,10 @@ struct OptionValues {
     int32_t fwK = 0;
     // Threads of the world physics step; 0: one per processor.
     int32_t physicsThreads = 0;
+    // The master server: a host name or address, with ":port" to try that
+    // one port instead of the master server's twelve (a private master, a
+    // test's). Empty: none is known, and every connect says so.
+    char masterServer[64] = "";
 };
 
 // The program-wide settings.

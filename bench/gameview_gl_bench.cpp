@@ -10,7 +10,9 @@
 //   scene_us       the scene's work on the processor, up to the last draw
 //   raster_us      the present and the driver's rasterising that is left
 //   draw_calls     draws that reached the driver
-//   state_changes  render-state sets the driver was given
+//   state_changes  draws whose render states differ from the draw before
+//                  (the driver's state block applied again)
+//   state_sets     render and sampler states the engine wrote to the driver
 //   texture_binds  textures bound
 //   triangles      triangles of the frame
 // Run vkr_bench from the build folder, which holds the generated "data".
@@ -186,7 +188,7 @@ void BM_GameViewFrameGl(benchmark::State& state) {
     double sim = 0, scene = 0, raster = 0;
     int64_t frames = 0;
     plat::GlCounters before = plat::GlGetCounters(grid.gl), after = before;
-    int64_t triangles = 0;
+    int64_t triangles = 0, stateSets = 0;
     for (auto _ : state) {
         auto t = Clock::now();
         grid.Step();
@@ -197,6 +199,7 @@ void BM_GameViewFrameGl(benchmark::State& state) {
         t = Clock::now();
         const int query = FrameQueryIndex();
         triangles += CurrentFrameStats().triangles;
+        stateSets += CurrentFrameStats().stateChanges;
         PresentFrame();
         IssueFrameQuery();
         // Polled as the frame sync polls it, once a millisecond: a driver
@@ -213,6 +216,7 @@ void BM_GameViewFrameGl(benchmark::State& state) {
     state.counters["raster_us"] = raster * 1e6 / n;
     state.counters["draw_calls"] = double(after.draws - before.draws) / n;
     state.counters["state_changes"] = double(after.stateChanges - before.stateChanges) / n;
+    state.counters["state_sets"] = double(stateSets) / n;
     state.counters["texture_binds"] = double(after.textureBinds - before.textureBinds) / n;
     state.counters["triangles"] = double(triangles) / n;
     state.counters["cars_drawn"] = SceneFrame.carsDrawn;

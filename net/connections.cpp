@@ -8,6 +8,7 @@
 #include "base/services.h"
 #include "base/text.h"
 #include "net/framing.h"
+#include "net/master.h"
 #include "platform/bytes.h"
 #include "platform/clock.h"
 #include "shell/messagelist.h"
@@ -26,6 +27,7 @@ uint8_t HostQueryRecord[12];
 uint32_t LastDatagramMs = 0;
 uint8_t UdpFlags[2];
 char LocalUserName[CONN_USER_NAME] = "";
+GuestTicketWords GuestTicket = {};
 
 const uint8_t NetVersionHeader[4] = {3, 6, 'U', 0};
 
@@ -329,7 +331,7 @@ void NetReset() {
     HostListenSocket = SessionUdpSocket = plat::NO_SOCKET;
     ForgetAllFrameCutting();
     CloseAllConnections();
-    ConnRecord::Close(&MasterLink);
+    CloseMasterLink();
     LocalIsServer = 1;
     NewGuest = JS_NONE;
     NetInitialised = 0;
@@ -419,6 +421,10 @@ int BuildHandshakeFrame(int purpose, uint32_t argument, uint8_t* frame) {
         length = 52;
         SafeCopy(reinterpret_cast<char*>(h + 12), LocalUserName, CONN_USER_NAME);
         argument = 0;
+    } else if (purpose == HANDSHAKE_CONNECT || purpose == HANDSHAKE_SEND_TRACK) {
+        plat::StoreLe32(h + 12, GuestTicket.ticket);
+        plat::StoreLe16(h + 16, GuestTicket.word1);
+        plat::StoreLe16(h + 18, GuestTicket.word2);
     }
     plat::StoreLe32(h + 8, argument);
     frame[0] = static_cast<uint8_t>(length);

@@ -179,6 +179,14 @@ const char* ConnectResultText(int result);
 
 // The local user's name that the direct-join handshake carries.
 extern char LocalUserName[CONN_USER_NAME];
+// The ticket words the master server gave a guest for the host it named;
+// the 20-byte handshakes (purposes 0 and 3) carry them, zero for a host
+// joined by its address.
+struct GuestTicketWords {
+    uint32_t ticket;
+    uint16_t word1, word2;
+};
+extern GuestTicketWords GuestTicket;
 // The handshake frame of a purpose ([length][12, 20 or 52 bytes]); gives
 // the frame's length.
 constexpr int HANDSHAKE_MAX_BYTES = 52;

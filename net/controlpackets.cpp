@@ -767,6 +767,13 @@ void BroadcastControlPacket(const uint8_t* packet, int length) {
     SendToAllConnections(packet, length);
 }
 
+bool HostWatchesSelection(uint8_t* a, uint8_t* b) {
+    if (!Watch.on) return false;
+    *a = Watch.a;
+    *b = Watch.b;
+    return true;
+}
+
 int BuildSelectionPacket(uint8_t* buffer) {
     const int count = LayoutEditorSelection(buffer + 4, 30);
     buffer[0] = MP_LAYOUT_OBJECTS;

@@ -40,6 +40,9 @@ void BroadcastControlPacket(const uint8_t* packet, int length);
 // The layout editor's selection as MP_LAYOUT_OBJECTS (type 100): byte 1 the
 // count; result the packet's size. Sent to the host with bytes 2 and 3.
 int BuildSelectionPacket(uint8_t* buffer);
+// Whether the host asked to watch the layout editor's selection, with the
+// two bytes its answers carry.
+bool HostWatchesSelection(uint8_t* a, uint8_t* b);
 void SendSelectionPacket(uint8_t* buffer, uint8_t a, uint8_t b);
 
 // The smallest player id from 1 that no player, connection or recently

@@ -200,8 +200,8 @@ int CarInfo(int index, const uint8_t* p, int n) {
             Msg(line, Info());
         }
         RaceSession* race = CurrentRace;
-        if (IsLiveMultiplayerHost() && race && race->IsRace() &&
-            race->RaceTime() - 100 * int32_t(race->startSeconds) < kLateJoinHundredths) {
+        // RaceTime counts from the end of the start delay already.
+        if (IsLiveMultiplayerHost() && race && race->IsRace() && race->RaceTime() < kLateJoinHundredths) {
             const uint8_t pits[4] = {MP_RACE_ACTION, 9, slot->desc.playerId, 0};
             QueueGamePacket(pits, 4);
         }

@@ -1,5 +1,5 @@
-// Stand-in, replaced section by section by the master-server client and
-// the host's registration, the host list and the join screen, the game
+// Stand-in, replaced section by section by the host's registration with
+// the master server, the host list and the join screen, the game
 // setup screen, the confirmation help screen and the skin downloads'
 // worker; see net/hosting_standin.h.
 #include "net/hosting_standin.h"
@@ -9,6 +9,7 @@
 #include "base/colour.h"
 #include "base/services.h"
 #include "base/text.h"
+#include "net/master.h"
 
 HostingCallRecord HostingCalls;
 
@@ -18,26 +19,19 @@ namespace {
 const Colour& ErrorColour() { return InterfacePalette[PAL_ERROR]; }
 }  // namespace
 
-// ---- Master server ----
-bool MasterLinkUp() { return HostingCalls.masterLinkUp; }
+// ---- Master server: the host's registration ----
 bool RegistrationThreadRunning() { return HostingCalls.registrationRunning; }
 bool StartHostRegistration() {
     ++HostingCalls.registrations;
     return !HostingCalls.threadRefused;
 }
 int HostRegistrationOutcome() {
-    // Without a master server client nothing can be reached.
-    return HostingCalls.registrationOutcome ? HostingCalls.registrationOutcome : -1;
-}
-void CloseMasterLink() {
-    ++HostingCalls.linkCloses;
-    HostingCalls.masterLinkUp = false;
+    // Without a registration thread no master server is reached.
+    if (HostingCalls.registrationOutcome) return HostingCalls.registrationOutcome;
+    MasterError = MASTER_ERROR_NO_PORT;
+    return -1;
 }
 void SetMasterLinkClosedByUser(bool closed) { HostingCalls.linkClosedByUser = closed; }
-void ShowMasterError(ScreenProcess*) {
-    ++HostingCalls.masterErrorsShown;
-    Msg("Could not connect to master server", ErrorColour());
-}
 void ShowRegistrationError(ScreenProcess*) {
     ++HostingCalls.registrationErrorsShown;
     Msg("The master server refused the host", ErrorColour());

@@ -1,8 +1,8 @@
 #pragma once
 // Stand-in, replaced by the modules the multiplayer screens open or ask
-// that are not built yet, each deleting its section: the master-server
-// client and the host's registration (net/: its link, the registration
-// thread, their error texts), the host list and the hand-over of a join
+// that are not built yet, each deleting its section: the host's
+// registration with the master server (net/: the registration thread and
+// its error text; the link itself is net/master.h), the host list and the hand-over of a join
 // link from a second start (net/), the confirmation help screen
 // (shell/), and the skin downloads' worker (net/). Each call is recorded in
 // HostingCalls and the answers come from it, so that tests can set them.
@@ -11,18 +11,15 @@
 struct ScreenProcess;
 
 struct HostingCallRecord {
-    // Master server: whether its link is up, a registration thread runs,
-    // what the registration attempt came to (0 running, 1 done, -1 the
-    // connect failed, -2 the registration was refused), whether a thread
-    // could be made, and the user's "closed by me" mark.
-    bool masterLinkUp;
+    // Registration with the master server: whether its thread runs, what
+    // the attempt came to (0 running, 1 done, -1 the connect failed, -2 the
+    // registration was refused), whether a thread could be made, and the
+    // user's "closed by me" mark.
     bool registrationRunning;
     int32_t registrationOutcome;
     bool threadRefused;
     bool linkClosedByUser;
     int32_t registrations;
-    int32_t linkCloses;
-    int32_t masterErrorsShown;
     int32_t registrationErrorsShown;
     // Host list: opened, cleared.
     int32_t hostListsOpened;
@@ -44,18 +41,16 @@ extern HostingCallRecord HostingCalls;
 void ResetHostingCalls();
 
 // ---- Master server: the host's registration ----------------------------------
-bool MasterLinkUp();
 bool RegistrationThreadRunning();
 // Starts the registration thread; false when none could be made.
 bool StartHostRegistration();
 // The attempt's outcome: 0 still running, 1 registered, -1 the master server
-// could not be reached, -2 it refused the registration.
+// could not be reached (MasterError tells why), -2 it refused the
+// registration.
 int HostRegistrationOutcome();
-void CloseMasterLink();
 void SetMasterLinkClosedByUser(bool closed);
-// The texts of a connect failure and of a refused registration, shown over
-// the screen (none: as a message).
-void ShowMasterError(ScreenProcess* screen);
+// The text of a refused registration, shown over the screen (none: as a
+// message).
 void ShowRegistrationError(ScreenProcess* screen);
 
 // ---- Host list and joining ----------------------------------------------------

@@ -24,7 +24,9 @@
 #include "net/framing.h"
 #include "net/hostjoin.h"
 #include "net/initialstate.h"
+#include "net/master.h"
 #include "net/mprace.h"
+#include "net/mpscreens.h"
 #include "net/mpsession_standin.h"
 #include "net/netupdate.h"
 #include "net/outside_standin.h"
@@ -37,6 +39,7 @@
 #include "scene/cardraw.h"
 #include "scene/render.h"
 #include "shell/buttons.h"
+#include "shell/dialogs.h"
 #include "shell/mainloop.h"
 #include "shell/messagelist.h"
 #include "shell/process.h"
@@ -267,8 +270,50 @@ void HostInformation(JoinScreen* j, const uint8_t* p) {
     SetState(j, w->environment == p[35] ? JOIN_NEW_USER : 24);
 }
 
-// The handler of the host link before the initial state.
+// The handler of the host link (and the master link) before the initial
+// state.
 void ReplyHandler(int, int n, const uint8_t* p) { JoinReply(n, p); }
+
+// The master server named the host's address: port [2..3], the address's
+// four bytes in dotted order [4..7], the ticket words [8..15] that the
+// host will ask for.
+void HostAddressReply(JoinScreen* j, const uint8_t* p) {
+    std::snprintf(JoinSettings.connectPort, sizeof JoinSettings.connectPort, "%u", unsigned(plat::LoadLe16(p + 2)));
+    std::snprintf(JoinSettings.connectAddress, sizeof JoinSettings.connectAddress, "%u.%u.%u.%u", p[4], p[5], p[6],
+                  p[7]);
+    GuestTicket.ticket = plat::LoadLe32(p + 8);
+    GuestTicket.word1 = plat::LoadLe16(p + 12);
+    GuestTicket.word2 = plat::LoadLe16(p + 14);
+    SetState(j, JOIN_LEAVE_MASTER);
+}
+
+// Yes to the question whether to join the host the user is at.
+void JoinFoundHost(ScreenProcess* screen, int, int) {
+    JoinScreen* j = reinterpret_cast<JoinScreen*>(screen);
+    if (j != g_join || j->state != JOIN_FORM) return;
+    JoinSettings.byHostName = 1;
+    StartJoin(screen);
+}
+
+// The master server found the user: the host's name [0..31] where the
+// user is.
+void UserFoundReply(JoinScreen* j, const uint8_t* p) {
+    char host[32];
+    SafeCopy(host, reinterpret_cast<const char*>(p), sizeof host);
+    const bool self = CompareNoCase(Options.findUser, LocalUserName) == 0;
+    Back(j, nullptr);
+    char line[96];
+    if (self) {
+        std::snprintf(line, sizeof line, "User is at %s", host);
+        ShowAndLog(j, line);
+        return;
+    }
+    SafeCopy(JoinSettings.hostName, host, sizeof JoinSettings.hostName);
+    JoinSettings.hostIp[0] = 0;
+    std::snprintf(line, sizeof line, "Join %s^8 at this host?", host);
+    Log(line);
+    AskYesNo(&j->head, JoinFoundHost, line, nullptr, 0, 0, MESSAGE_MODE_NORMAL);
+}
 
 // The handler while the initial state arrives.
 void InitialStateHandler(int, int n, const uint8_t* p) {
@@ -351,6 +396,7 @@ void FirstMessages(JoinScreen* j) {
         LogF("joined %s as connection %d of %d", JoinSettings.shownName, Session.localIndex,
              Session.connectionCount);
         RequestPositionUpdates(JoinSettings.udpReplyReceived || UdpFlags[0] ? 0 : 1, true);
+        ForgetViewState();  // the host hears this guest's view from the next frame
         Terminate(&j->head);
         return;
     }
@@ -362,17 +408,58 @@ void RunState(JoinScreen* j) {
         case JOIN_FORM:
             if (j->kind == JOIN_KIND_RECONNECT && j->clock - j->lastUdpSend > kReconnectDelayMs) StartJoin(&j->head);
             return;
-        case 1:
-        case 3:
-            // The master server's link is not in this program.
-            Back(j, "Could not create master thread");
+        case JOIN_FIND_USER:
+        case JOIN_FIND_HOST: {
+            if (!NetInit(0, &j->head)) {
+                Back(j, nullptr);
+                return;
+            }
+            EnsureUserName();
+            const bool user = j->state == JOIN_FIND_USER;
+            if (!user && JoinSettings.hostName[0])
+                SafeCopy(Options.serverName, JoinSettings.hostName, sizeof Options.serverName);
+            Status(j, "Connecting to master server");
+            CloseMasterLink();  // a link left up by an earlier user is not this request's
+            if (!StartMasterThread(user ? MASTER_FIND_USER : MASTER_FIND_HOST)) {
+                Back(j, "Could not create master thread");
+                return;
+            }
+            SetState(j, user ? JOIN_MASTER_USER_LINK : JOIN_MASTER_HOST_LINK);
+            return;
+        }
+        case JOIN_MASTER_USER_LINK:
+        case JOIN_MASTER_HOST_LINK:
+            Status(j, "Connecting to master server");
+            if (MasterError.load() != MASTER_ERROR_NONE) {
+                ShowMasterError(&j->head);
+                Back(j, nullptr);
+            } else if (MasterLinkUp()) {
+                SetState(j, j->state == JOIN_MASTER_USER_LINK ? JOIN_WAIT_USER : JOIN_WAIT_HOST_ADDRESS);
+            }
+            return;
+        case JOIN_WAIT_USER:
+        case JOIN_WAIT_HOST_ADDRESS: {
+            Status(j, "Waiting for host info");
+            const int waiting = j->state;
+            const bool up = PollMaster(ReplyHandler) != 0;
+            if (j->state != waiting || j->end) return;
+            if (!up)
+                Back(j, j->refused ? nullptr : "Error while waiting for reply");
+            else if (Waited(j) > kMasterWaitMs)
+                Back(j, "No reply from master server");
+            return;
+        }
+        case JOIN_LEAVE_MASTER:
+            CloseMasterLink();
+            Status(j, "Connecting to host");
+            SetState(j, JOIN_CONNECTING_ANNOUNCED);
             return;
         case JOIN_CONNECT:
             Status(j, "Connecting to host");
             SetState(j, JOIN_CONNECTING);
             return;
         case JOIN_CONNECTING:
-        case 10: {
+        case JOIN_CONNECTING_ANNOUNCED: {
             if (!NetInit(0, &j->head)) {
                 Back(j, nullptr);
                 return;
@@ -383,7 +470,7 @@ void RunState(JoinScreen* j) {
                 return;
             }
             EnsureUserName();
-            const int purpose = j->state == 10 ? HANDSHAKE_SEND_TRACK : HANDSHAKE_DIRECT_JOIN;
+            const int purpose = j->state == JOIN_CONNECTING_ANNOUNCED ? HANDSHAKE_SEND_TRACK : HANDSHAKE_DIRECT_JOIN;
             if (!ClientConnect(j->slot, JoinSettings.connectAddress, JoinSettings.connectPort, purpose)) {
                 Back(j, "Could not create connect thread");
                 return;
@@ -587,11 +674,16 @@ void DrawForm(JoinScreen* j) {
     if (!GraphicsEnabled) return;
     const Colour* c = &InterfacePalette[PAL_WHITE];
     AddButton(nullptr, -0.6f, -0.9f, 0.6f, -0.8f, 0, "Join host on :", 0, 0, BUTTON_KIND_TITLE, c, nullptr);
-    char line[96];
-    std::snprintf(line, sizeof line, "Host IP address : %s", JoinSettings.hostIp);
-    AddButton(nullptr, -0.6f, -0.6f, 0.6f, -0.5f, 0, line, 0, 1, BUTTON_KIND_ROW, c, nullptr);
-    std::snprintf(line, sizeof line, "Host port : %s", JoinSettings.hostPort);
-    AddButton(nullptr, -0.6f, -0.5f, 0.6f, -0.4f, 0, line, 0, 1, BUTTON_KIND_ROW, c, nullptr);
+    // Buttons keep a pointer to their text: the rows live in the frame's lines.
+    if (JoinSettings.byHostName) {
+        AddButton(nullptr, -0.6f, -0.6f, 0.6f, -0.5f, 0, FrameLinef("Host name : %s", JoinSettings.hostName), 0, 1,
+                  BUTTON_KIND_ROW, c, nullptr);
+    } else {
+        AddButton(nullptr, -0.6f, -0.6f, 0.6f, -0.5f, 0, FrameLinef("Host IP address : %s", JoinSettings.hostIp), 0,
+                  1, BUTTON_KIND_ROW, c, nullptr);
+        AddButton(nullptr, -0.6f, -0.5f, 0.6f, -0.4f, 0, FrameLinef("Host port : %s", JoinSettings.hostPort), 0, 1,
+                  BUTTON_KIND_ROW, c, nullptr);
+    }
     AddButton(nullptr, -0.6f, -0.4f, 0.6f, -0.3f, 0, "Host password :", 0, 1, BUTTON_KIND_ROW, c, nullptr);
     if (j->state == JOIN_FORM) {
         AddButton(&j->head, 0.65f, 0.85f, 1.0f, 1.0f, 1, "start",
@@ -621,6 +713,8 @@ ScreenProcess* Frame(ScreenProcess* process) {
     JoinScreen* j = reinterpret_cast<JoinScreen*>(process);
     if (!process->alive || CloseAllScreens) {
         if (process->alive) LeaveJoin(j);
+        // The master link serves the screen while it looks a host or a user up.
+        if (j->state >= JOIN_FIND_USER && j->state <= JOIN_WAIT_HOST_ADDRESS) CloseMasterLink();
         if (g_join == j) g_join = nullptr;
         if (ActiveScreen == process) SetActiveScreen(process->parent);
         delete j;
@@ -678,8 +772,12 @@ ScreenProcess* OpenJoinScreen(ScreenProcess* parent, const char* host, const cha
     SafeCopy(JoinSettings.hostName, JoinSettings.byHostName ? h : "", sizeof JoinSettings.hostName);
     SafeCopy(JoinSettings.hostPort, port ? port : "", sizeof JoinSettings.hostPort);
     SafeCopy(JoinSettings.password, password ? password : "", sizeof JoinSettings.password);
-    if (kind == JOIN_KIND_FIND_USER)
-        SetState(j, 1);
+    if (kind == JOIN_KIND_FIND_USER) {
+        if (h[0]) SafeCopy(Options.findUser, h, sizeof Options.findUser);
+        JoinSettings.hostName[0] = 0;
+        GuestTicket = GuestTicketWords{};
+        SetState(j, JOIN_FIND_USER);
+    }
     else if (kind == JOIN_KIND_HOST && h[0])
         StartJoin(&j->head);
     return &j->head;
@@ -696,6 +794,7 @@ void StartJoin(ScreenProcess* screen) {
     j->welcomePause = 0;
     j->skinCount = j->skinIndex = j->toDownload = j->downloaded = 0;
     j->lastAlive = 0;
+    GuestTicket = GuestTicketWords{};
     if (!Options.plyName[0]) {
         ShowAndLog(j, "Driver name is empty");
         return;
@@ -764,6 +863,20 @@ void JoinReply(int n, const uint8_t* p) {
                 uint8_t ack[16] = {'R', 'U', 'L', 'E', 'S'};
                 if (!SendOnHostLink(ack, 16)) End(j, "Error replying to host");
             }
+            return;
+        case 20:
+            if (state != JOIN_WAIT_HOST_ADDRESS) {
+                End(j, "Unexpected server packet");
+                return;
+            }
+            HostAddressReply(j, p);
+            return;
+        case 40:
+            if (state != JOIN_WAIT_USER) {
+                End(j, "Unexpected server packet");
+                return;
+            }
+            UserFoundReply(j, p);
             return;
         case 32: {
             char text[33] = {};

@@ -1,6 +1,7 @@
 #pragma once
-// Joining a host: the join screen takes a guest from the host's address to
-// a running session through 29 states (connect, password answer, the
+// Joining a host: the join screen takes a guest from the host's address (or
+// its name, or a user's name, looked up through the master server) to a
+// running session through 29 states (connect, password answer, the
 // host's track loaded, skins, the host's queue, the UDP test, the new-user
 // packet, the session's initial state, the first flow step played), with a
 // time-out for each wait. Every frame it polls the host connection with the
@@ -18,8 +19,16 @@ constexpr int JOIN_KIND_RECONNECT = 2;  // starts by itself after 2 s
 // The join states that the tests and the status read.
 enum JoinState : int32_t {
     JOIN_FORM = 0,
+    JOIN_FIND_USER = 1,
+    JOIN_MASTER_USER_LINK = 2,
+    JOIN_FIND_HOST = 3,
+    JOIN_MASTER_HOST_LINK = 4,
+    JOIN_WAIT_USER = 5,
+    JOIN_WAIT_HOST_ADDRESS = 6,
     JOIN_CONNECT = 7,
     JOIN_CONNECTING = 8,
+    JOIN_LEAVE_MASTER = 9,
+    JOIN_CONNECTING_ANNOUNCED = 10,
     JOIN_WAIT_TRACK = 11,
     JOIN_LOAD_TRACK = 14,
     JOIN_LOADING = 15,
@@ -53,7 +62,9 @@ extern JoinSettingsRecord JoinSettings;
 
 // Opens the join screen over the parent for a host by address or name, a
 // port, the password typed and the kind; it becomes the active screen. With
-// an address given (kind 0) the join starts at once. Result the screen.
+// a host given (kind 0) the join starts at once: an address directly, a
+// name through the master server. Kind 1 asks the master server where the
+// user named in place of the host is. Result the screen.
 ScreenProcess* OpenJoinScreen(ScreenProcess* parent, const char* hostOrAddress, const char* port,
                               const char* password, int kind, int storedHost);
 // The screen, or none.
@@ -63,5 +74,6 @@ const char* JoinStatusText();
 // Starts (again) from the form: a local-network address joins directly.
 void StartJoin(ScreenProcess* screen);
 
-// The replies of the host before the initial state, told apart by length.
+// The replies of the host (and of the master server) before the initial
+// state, told apart by length.
 void JoinReply(int length, const uint8_t* packet);

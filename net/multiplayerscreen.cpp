@@ -14,6 +14,7 @@
 #include "net/hostsettings.h"
 #include "net/joinscreen.h"
 #include "net/hosting_standin.h"
+#include "net/master.h"
 #include "net/mpscreens.h"
 #include "net/session.h"
 #include "race/services.h"

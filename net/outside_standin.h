@@ -1,8 +1,8 @@
 #pragma once
 // Stand-in, replaced by the modules the session calls that are not built
 // yet, each deleting its section: the setup and garage screens and the
-// layout editor (screens/, editors/), the master-server link (net/, the
-// master client and the host's master link), Dexlink's layout objects (remote/)
+// layout editor (screens/, editors/), a running host's reports on the
+// master link (net/; the link itself is net/master.h), Dexlink's layout objects (remote/)
 // and skin files and downloads
 // (net/ downloads, scene/ skins) and the single-player replay's recording of
 // game packets (race/). Each call is recorded in OutsideCalls so

@@ -13,6 +13,7 @@
 #include "car/carcatalogue.h"
 #include "net/hostsettings.h"
 #include "net/hosting_standin.h"
+#include "net/master.h"
 #include "net/mpscreens.h"
 #include "net/session.h"
 #include "race/services.h"

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -94,6 +95,24 @@ bool ParseIpv4(const char* text, uint32_t* ip) {
     if (inet_pton(AF_INET, text, &a) != 1) return false;
     *ip = ntohl(a.s_addr);
     return true;
+}
+
+bool ResolveIpv4(const char* name, uint32_t* ip) {
+    if (!name || !name[0] || !ip) return false;
+    if (ParseIpv4(name, ip)) return true;
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(name, nullptr, &hints, &found) != 0 || !found) return false;
+    bool ok = false;
+    for (const addrinfo* a = found; a && !ok; a = a->ai_next) {
+        if (a->ai_family != AF_INET || a->ai_addrlen != sizeof(sockaddr_in)) continue;
+        *ip = ntohl(reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr.s_addr);
+        ok = true;
+    }
+    freeaddrinfo(found);
+    return ok;
 }
 
 void FormatIpv4(uint32_t ip, char* out, int size) {

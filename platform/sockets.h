@@ -60,6 +60,9 @@ int SocketsStartCount();
 // read as one. FormatIpv4 writes the dotted text (16 bytes are enough).
 bool ParseIpv4(const char* text, uint32_t* ip);
 void FormatIpv4(uint32_t ip, char* out, int size);
+// A host name (or dotted text) to its first IPv4 address through the
+// system's resolver; blocks until it answers. False when nothing IPv4 came.
+bool ResolveIpv4(const char* name, uint32_t* ip);
 constexpr uint32_t IPV4_ANY = 0;
 constexpr uint32_t IPV4_LOOPBACK = 0x7F000001u;
 

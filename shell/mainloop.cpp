@@ -337,6 +337,7 @@ void MainLoopTurn() {
     }
     if (RootProcess && RootProcess->frame) RootProcess = RootProcess->frame(RootProcess);
     ReportPlayerViewFlags();
+    ReportViewState();
     ++FrameCount;
     if (!NoDraw && DeviceUsable()) DrawAndPresent();
     ClearFrameInterface();

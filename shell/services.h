@@ -410,3 +410,12 @@ void SetAxisInvert(int function, int invert);
 // Once per frame: the local driver's view flags go to the session when they
 // changed.
 void ReportPlayerViewFlags();
+// Once per frame: the local interface state (a kind and two bytes) goes to
+// the remote-control programs and, on a guest, to the host when it changed.
+constexpr uint8_t VIEW_KIND_FOLLOWED_CAR = 0;   // the viewed car's player id, the view mode
+constexpr uint8_t VIEW_KIND_SCREENS = 1;        // no game view: the front-end screens
+constexpr uint8_t VIEW_KIND_CAMERA_CAR = 3;     // a camera placed from outside, the viewed car's id
+constexpr uint8_t VIEW_KIND_LAYOUT_EDITOR = 6;  // the layout editor's two bytes
+void ReportViewState();
+// The next report goes out whatever was reported before (a new session).
+void ForgetViewState();

@@ -26,9 +26,11 @@
 #include "screens/setupscreen.h"
 #include "shell/buttons.h"
 #include "shell/dialogs.h"
+#include "shell/helpscreen.h"
 #include "shell/mainloop.h"
 #include "shell/process.h"
 #include "support/frametext.h"
+#include "support/rootscreen.h"
 #include "support/netslots.h"
 #include "support/session_helpers.h"
 #include "support/testutil.h"
@@ -39,23 +41,11 @@ using testutil::ClickButton;
 using testutil::FindButton;
 using testutil::FindButtonContaining;
 
-struct Root {
-    ScreenProcess head;
-};
-
-ScreenProcess* RootFrame(ScreenProcess* p) {
-    if (!p->alive) return nullptr;
-    RunChildFirst(p);
-    return p;
-}
-
 class HostScreens : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(ui.Ready());
-        InitProcess(&root.head, nullptr, RootFrame, nullptr, ProcessButtonsForward, nullptr, 1, 0);
-        RootProcess = &root.head;
-        SetActiveScreen(&root.head);
+        root.Install();
         ResetHostingCalls();
         ResetLocalSession();
         ClearSkinDownloadsStandIn();
@@ -105,7 +95,7 @@ protected:
     static bool Shows(const std::string& caption) { return FindButtonContaining(caption) != nullptr; }
 
     testutil::HeadlessInterface ui;
-    Root root{};
+    testutil::RootScreen root{};
 };
 
 // ---- The multiplayer menu ----------------------------------------------------------------------
@@ -301,8 +291,11 @@ TEST_F(HostScreens, TheHostOptionsShowTheBansAndConnectToTheMasterServer) {
     EXPECT_EQ(HostingCalls.registrations, 1);
     EXPECT_TRUE(Shows("Connecting to master server"));
     ui.Frame();
-    EXPECT_EQ(HostingCalls.masterErrorsShown, 1) << "no master server to reach";
+    ASSERT_NE(CurrentHelpScreen, nullptr) << "no master server to reach: its help under the message";
+    EXPECT_STREQ(CurrentHelpScreen->title, "Could not connect to master server");
     EXPECT_EQ(CurrentHostOptions->state, 0);
+    Terminate(&CurrentHelpScreen->head);
+    ui.Frame();
     ui.Frame();
     ASSERT_TRUE(Click("edit bans"));
     EXPECT_NE(CurrentBanEditor, nullptr);

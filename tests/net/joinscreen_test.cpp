@@ -120,6 +120,29 @@ protected:
     std::string savedName;
 };
 
+// A host whose accept queue is full: the guest's connect neither succeeds
+// nor fails. After 8000 ms of the screen clock the slot is cancelled and
+// the screen goes back to the form; when the queue empties and the worker's
+// connect succeeds after all, the worker lets the connection go.
+TEST_F(JoinScreenTest, AConnectThatHangsForEightSecondsIsCancelledAndItsLateSuccessDiscarded) {
+    netfix::FullListener full;
+    ASSERT_NE(OpenJoinScreen(nullptr, "127.0.0.1", full.PortText().c_str(), "", JOIN_KIND_HOST, 0), nullptr);
+    ASSERT_TRUE(FramesUntil([] { return JoinScreenState() == JOIN_WORKER; }, 10));
+    const uint32_t from = RealTimeMs;
+    ASSERT_TRUE(FramesUntil([] { return JoinScreenState() == JOIN_FORM; }, 1000));
+    EXPECT_GT(RealTimeMs - from, 8000u);
+    EXPECT_LE(RealTimeMs - from, 8020u);
+    EXPECT_NE(Logged().find("Connect timed out"), std::string::npos);
+    EXPECT_EQ(ConnTable.admitted, 0);
+    // The queue empties: the worker's connect goes through, late, and the
+    // worker lets it go without a word; nothing entered the table.
+    EXPECT_TRUE(full.DrainUntilOneClosesUnused()) << "no handshake from a cancelled connect";
+    EXPECT_EQ(ConnTable.admitted, 0);
+    plat::Lock(&NetLock);
+    for (int i = 0; i < CONNECT_SLOTS; ++i) EXPECT_EQ(ConnectSlots[i].state, 0) << i;
+    plat::Unlock(&NetLock);
+}
+
 TEST_F(JoinScreenTest, APrivateHostAskingForAPasswordNoneWasTypedForGoesBackToTheForm) {
     Open();
     const Bytes join = Next();

@@ -3,6 +3,7 @@
 // connected sockets whose one end is placed in the connection table as an
 // admitted record, and bounded waits.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
 #include <cstring>
 #include <string>
@@ -47,6 +48,52 @@ struct Listener {
         plat::SocketHandle s = plat::NO_SOCKET;
         WaitUntil([&] { return (s = plat::AcceptSocket(socket, nullptr)) != plat::NO_SOCKET; });
         return s;
+    }
+};
+
+// A listener whose accept queue is full: a connect to it neither succeeds
+// nor fails until the test takes the waiting connections (Drain).
+struct FullListener {
+    plat::SocketHandle socket = plat::NO_SOCKET;
+    plat::NetAddress address{};
+    std::vector<plat::SocketHandle> fillers, taken;
+    FullListener() {
+        plat::SocketsStart();
+        socket = plat::OpenTcpSocket();
+        plat::BindSocket(socket, plat::NetAddress{plat::IPV4_LOOPBACK, 0});
+        ::listen(socket, 0);
+        plat::SetNonBlocking(socket);
+        plat::SocketLocalAddress(socket, &address);
+        for (int i = 0; i < 3; ++i) {
+            fillers.push_back(plat::OpenTcpSocket());
+            plat::SetNonBlocking(fillers.back());
+            plat::ConnectSocket(fillers.back(), address);  // queued, or waiting for room
+        }
+        plat::SleepMs(50);
+    }
+    ~FullListener() {
+        for (plat::SocketHandle s : taken) plat::CloseSocket(s);
+        for (plat::SocketHandle s : fillers) plat::CloseSocket(s);
+        plat::CloseSocket(socket);
+    }
+    std::string PortText() const { return std::to_string(address.port); }
+    // Takes the waiting connections until one of them is closed by its far
+    // end without having sent a byte (bounded, about 8 s): a connect that
+    // went through late and was let go.
+    bool DrainUntilOneClosesUnused() {
+        bool closed = false;
+        for (int i = 0; i < 8000 && !closed; ++i) {
+            const plat::SocketHandle a = plat::AcceptSocket(socket, nullptr);
+            if (a != plat::NO_SOCKET) taken.push_back(a);
+            for (plat::SocketHandle t : taken) {
+                uint8_t b[128];
+                const int n = plat::ReceiveSocket(t, b, sizeof b);
+                if (n > 0) return false;  // it spoke
+                closed = closed || n == 0;
+            }
+            plat::SleepMs(1);
+        }
+        return closed;
     }
 };
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "net/connections.h"
+#include "net/framing.h"
 #include "net/flow.h"
 #include "net/hostjoin.h"
 #include "net/netupdate.h"
@@ -17,10 +18,13 @@
 #include "net/packetcheck.h"
 #include "net/session.h"
 #include "platform/clock.h"
+#include "net_fixture.h"
 #include "session_fixture.h"
+#include "race/gameview.h"
 #include "race/session.h"
 #include "shell/mainloop.h"
 #include "shell/profile.h"
+#include "shell/services.h"
 #include "support/session_helpers.h"
 
 namespace {
@@ -200,6 +204,67 @@ TEST_F(NetUpkeep, AGuestWhoseHostsFlowStopsForFortySecondsClosesTheLinkAndLeaves
     EXPECT_EQ(netfix::CountMessages("Lost connection to host"), 1);
     plat::SetTestClock(false);
     close(pair[1]);
+}
+
+// The local interface state goes to the host once per change: the
+// screens, the followed car with the view mode, a camera placed from
+// outside and the layout editor; on the host nothing leaves.
+TEST_F(NetUpkeep, AGuestTellsItsHostOfEachChangeOfItsViewOnce) {
+    netfix::Listener listener;
+    netfix::AdmittedPeer host;
+    netfix::Admit(listener, &host, 0);
+    sessionfix::Connection(0, 0, "host");
+    sessionfix::Connection(1, 9, "me");
+    sessionfix::Guest(1);
+    PlayerDesc d{};
+    d.playerId = 6;
+    PlayerSlot* watched = race->AddPlayer(d);
+    ASSERT_NE(watched, nullptr);
+    alignas(16) static uint8_t carStandIn[16];
+    Car* car = reinterpret_cast<Car*>(carStandIn);  // only its address is compared
+    watched->car = car;
+    GameView view{};
+    const int32_t savedViewMode = ViewMode;
+    std::vector<uint8_t> got;
+    const auto reported = [&] {
+        FlushAllConnections();
+        std::vector<std::vector<uint8_t>> reports;
+        uint8_t b[256];
+        for (int i = 0; i < 50; ++i) {
+            const int n = plat::ReceiveSocket(host.far, b, sizeof b);
+            if (n > 0) got.insert(got.end(), b, b + n);
+            if (n <= 0) plat::SleepMs(1);
+            if (n <= 0 && i > 5) break;
+        }
+        while (!got.empty() && got.size() >= size_t(got[0]) + 1) {
+            reports.emplace_back(got.begin() + 2, got.begin() + 1 + got[0]);  // past the control kind
+            got.erase(got.begin(), got.begin() + 1 + got[0]);
+        }
+        return reports;
+    };
+    using Reports = std::vector<std::vector<uint8_t>>;
+    ForgetViewState();
+    ReportViewState();
+    ReportViewState();
+    EXPECT_EQ(reported(), (Reports{{MP_VOTE, 16 + 1, 0, 0}})) << "the screens, once";
+    CurrentGameView = &view;
+    view.viewedCar = car;
+    ViewMode = 3;
+    ReportViewState();
+    ReportViewState();
+    view.cameraExternal = 1;
+    ReportViewState();
+    view.layoutEditorOpen = 1;
+    ReportViewState();
+    EXPECT_EQ(reported(), (Reports{{MP_VOTE, 16, 6, 3}, {MP_VOTE, 16 + 3, 6, 0}, {MP_VOTE, 16 + 6, 0, 0}}));
+    // The host keeps its own.
+    sessionfix::LiveHost(true);
+    view.layoutEditorOpen = 0;
+    ReportViewState();
+    EXPECT_TRUE(reported().empty());
+    CurrentGameView = nullptr;
+    ViewMode = savedViewMode;
+    watched->car = nullptr;
 }
 
 }  // namespace

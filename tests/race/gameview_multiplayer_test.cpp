@@ -11,14 +11,18 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "base/options.h"
 #include "base/services.h"
 #include "car/car.h"
 #include "car/car_fixture.h"
 #include "car/carcatalogue.h"
+#include "car/carsetup.h"
 #include "net/connections.h"
 #include "net/flow.h"
+#include "net/gamepackets.h"
+#include "net/packetcheck.h"
 #include "net/outside_standin.h"
 #include "net/session.h"
 #include "net/sessionstatus.h"
@@ -681,6 +685,42 @@ TEST_F(MultiplayerViewTest, ARemoteJoinerWhileTheLocalDriverIsBusyGetsItsModelLa
     PlayerSlot* busy = nullptr;
     Join({"busy", PLAYER_REMOTE, 2}, &busy);
     EXPECT_TRUE(CarNeedsModelReload(busy->car)) << "left to the paced loading";
+}
+
+// A guest's car information taken by the host in a running race: a car
+// that arrives in the first 12 s after the start delay is sent to the pit
+// lane (with a start delay of 8 s, at race step 1999 but not at 2000).
+TEST_F(MultiplayerViewTest, AGuestsCarJoiningARaceJustUnderWayIsSentToThePitLane) {
+    ASSERT_NE(Start({{"me", PLAYER_LOCAL, 0}}), nullptr);
+    race->startSeconds = 8;
+    struct Case {
+        uint32_t step;
+        bool toPits;
+    };
+    uint8_t id = 10;
+    for (const Case c : {Case{1999, true}, Case{2000, false}, Case{900, true}}) {
+        SCOPED_TRACE(c.step);
+        race->stepCounter = c.step;
+        PlayerSlot* joiner = Add({"joiner", PLAYER_REMOTE, 1});
+        ASSERT_NE(joiner, nullptr);
+        joiner->desc.playerId = ++id;
+        PlayerSlot chosen{};
+        chosen.desc.playerId = id;
+        chosen.carInfo.Set(CarName(0));
+        ClampSetup(chosen.carInfo.setup);
+        std::vector<uint8_t> info(CAR_CHOICE_BYTES, 0);
+        chosen.WriteCarInfoPacket(info.data());
+        ClearOutgoingBundle();
+        ASSERT_EQ(OnGamePacket(&Session.connections[1], 1, info.data(), int(info.size())), 0);
+        ASSERT_NE(joiner->car, nullptr) << "the car is made at once";
+        bool sentToPits = false;
+        for (int i = 0; i < BundleMessageCount(); ++i) {
+            int n = 0;
+            const uint8_t* m = BundleMessage(i, &n);
+            sentToPits = sentToPits || (n == 4 && m[0] == MP_RACE_ACTION && m[1] == 9 && m[2] == id && m[3] == 0);
+        }
+        EXPECT_EQ(sentToPits, c.toPits);
+    }
 }
 
 }  // namespace
