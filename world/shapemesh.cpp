@@ -773,8 +773,11 @@ int ShapeMeshObject::RayCast(const FixVec* end, const FixVec* ray, RayHit* hit, 
         if (!(face.flags & FACE_SOLID_INSIDE)) continue;
         int a = face.firstSegment, b = face.secondSegment;
         if (selectByLateral) {
-            float fa = lateral[a], fb = lateral[b];
-            if (NumberMax(fa, fb) < rayLeast || NumberMin(fa, fb) > rayGreatest) continue;
+            // Both below the ray's range or both above it. (The segments'
+            // lateral values are all numbers, or all not when t is not: both
+            // ways this is what comparing their larger and smaller gives.)
+            const float fa = lateral[a], fb = lateral[b];
+            if ((fa < rayLeast && fb < rayLeast) || (fa > rayGreatest && fb > rayGreatest)) continue;
         }
         segment(a);
         segment(b);
