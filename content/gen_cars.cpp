@@ -529,7 +529,8 @@ void BuildBody(BodyShape* b, const char* name, float hw, float front, float rear
 // the box again with its skin mapped by height (the stripe at the waist, the
 // sill below), the lamps as their named parts on the front and rear faces,
 // and three rear-view mirrors as mirror sub-objects, the centre one under
-// the roof (closed cars only) and one on each side ahead of the driver.
+// the roof (closed cars only) and one on each side ahead of the driver;
+// then the cockpit parts (AddCockpit).
 struct DetailedBody {
     std::vector<ObjectVertex> vertices;
     std::vector<ObjectTriangle> triangles;
@@ -624,7 +625,157 @@ void MakeMirror(DetailedBody* b, int i, const char* name, Vec3f at, float w, flo
     o.levels = &lv;
 }
 
-void BuildDetailedBody(DetailedBody* b, BodyShape* box, const Template& t, bool closed) {
+// ---- The cockpit ------------------------------------------------------------------------
+
+Vec3f Cross(const Vec3f& a, const Vec3f& b) {
+    return Vec3f{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+Vec3f Along(const Vec3f& c, const Vec3f& a, float ka, const Vec3f& b, float kb) {
+    return Vec3f{c.x + a.x * ka + b.x * kb, c.y + a.y * ka + b.y * kb, c.z + a.z * ka + b.z * kb};
+}
+
+// A box about centre c along the unit axes ex, ey, ez = ex x ey with half
+// sizes h: six flat faces, counter-clockwise seen from outside.
+void AddOrientedBox(DetailedBody* b, int part, Vec3f c, Vec3f ex, Vec3f ey, Vec3f h) {
+    const Vec3f ez = Cross(ex, ey);
+    const Vec3f axes[3] = {ex, ey, ez};
+    const float half[3] = {h.x, h.y, h.z};
+    for (int a = 0; a < 3; ++a)
+        for (float sign : {1.0f, -1.0f}) {
+            // The face's normal n and two tangents with t1 x t2 = n.
+            const Vec3f n{axes[a].x * sign, axes[a].y * sign, axes[a].z * sign};
+            const Vec3f& t1 = axes[(a + 1) % 3];
+            const Vec3f t2 = Cross(n, t1);
+            const float k1 = half[(a + 1) % 3], k2 = half[(a + 2) % 3];
+            const Vec3f centre = Along(c, n, half[a], n, 0.0f);
+            const uint16_t first = static_cast<uint16_t>(b->vertices.size());
+            const float corner[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+            for (const auto& k : corner) {
+                ObjectVertex v{};
+                v.position = Along(centre, t1, k[0] * k1, t2, k[1] * k2);
+                v.normal = n;
+                b->vertices.push_back(v);
+            }
+            const uint16_t q[2][3] = {{0, 1, 2}, {0, 2, 3}};
+            for (const auto& tr : q) {
+                ObjectTriangle tri{};
+                for (int k = 0; k < 3; ++k) tri.corner[k] = static_cast<uint16_t>(first + tr[k]);
+                tri.part = static_cast<uint16_t>(part);
+                b->triangles.push_back(tri);
+            }
+        }
+}
+
+void AddBox(DetailedBody* b, int part, Vec3f c, Vec3f h) {
+    AddOrientedBox(b, part, c, Vec3f{1, 0, 0}, Vec3f{0, 1, 0}, h);
+}
+
+// What the driver sits in and looks over, as fits the car: the dashboard
+// with its instrument hood and dials, the steering wheel on its column,
+// the seat, a centre console with the gear lever in the cars with two
+// seats in a row, and the roll hoop behind the driver of the sports and
+// formula cars. They are parts of the finest level only: the collision hull
+// (the last level) and every figure the physics reads stay the box's.
+void AddCockpit(DetailedBody* b, const Template& t, TemplateKind kind) {
+    const bool formula = kind == FORMULA;
+    const float hw = t.bodyHalfWidth;
+    // The driver's eye as the driver's view places it.
+    const Vec3f eye{t.seat.x, t.seat.y - 0.05f, t.seat.z + 0.62f};
+    const int dash = AddLampPart(b, "cockpit_dash", Colour{34, 34, 36, 0});
+    const int dials = AddLampPart(b, "cockpit_dials", Colour{205, 205, 195, 0});
+    const int wheel = AddLampPart(b, "cockpit_wheel", Colour{22, 22, 22, 0});
+    const int seat = AddLampPart(b, "cockpit_seat", Colour{48, 52, 60, 0});
+    // The dashboard: across the car (a narrow scuttle panel in the formula
+    // car), its top a little below the eye and its face a forearm ahead.
+    const float dashNear = eye.y + (formula ? 0.50f : 0.58f), dashFar = eye.y + (formula ? 0.80f : 1.00f);
+    const float dashTop = eye.z - (formula ? 0.17f : 0.15f), dashBottom = dashTop - (formula ? 0.16f : 0.32f);
+    const float dashHalf = formula ? 0.24f : hw - 0.06f;
+    AddBox(b, dash, Vec3f{0.0f, 0.5f * (dashNear + dashFar), 0.5f * (dashTop + dashBottom)},
+           Vec3f{dashHalf, 0.5f * (dashFar - dashNear), 0.5f * (dashTop - dashBottom)});
+    // The instrument hood over the dials in front of the driver.
+    const float hoodHalf = formula ? 0.14f : 0.20f;
+    AddBox(b, dash, Vec3f{eye.x, dashNear + 0.12f, dashTop + 0.03f}, Vec3f{hoodHalf, 0.12f, 0.03f});
+    // Two round dial faces on the dashboard's face, under the hood, facing
+    // the driver: fans of twelve triangles.
+    constexpr int kDialSides = 12;
+    const float dialRadius = formula ? 0.04f : 0.055f;
+    for (float side : {-1.0f, 1.0f}) {
+        const Vec3f centre{eye.x + side * hoodHalf * 0.5f, dashNear - 0.004f, dashTop - 0.065f};
+        const uint16_t first = static_cast<uint16_t>(b->vertices.size());
+        for (int k = 0; k <= kDialSides; ++k) {
+            ObjectVertex v{};
+            const float a = static_cast<float>(k) * 2.0f * kPi / kDialSides;
+            v.position = k == kDialSides ? centre
+                                         : Vec3f{centre.x + dialRadius * std::cos(a), centre.y,
+                                                 centre.z + dialRadius * std::sin(a)};
+            v.normal = Vec3f{0.0f, -1.0f, 0.0f};
+            b->vertices.push_back(v);
+        }
+        for (int k = 0; k < kDialSides; ++k) {
+            // Counter-clockwise seen from behind (-y): centre, k, k + 1.
+            ObjectTriangle tri{};
+            tri.corner[0] = static_cast<uint16_t>(first + kDialSides);
+            tri.corner[1] = static_cast<uint16_t>(first + k);
+            tri.corner[2] = static_cast<uint16_t>(first + (k + 1) % kDialSides);
+            tri.part = static_cast<uint16_t>(dials);
+            b->triangles.push_back(tri);
+        }
+    }
+    // The steering wheel: a rim of sixteen pieces in a plane leaning 20
+    // degrees back towards the dashboard, three spokes and the column.
+    const float lean = 20.0f * kPi / 180.0f;
+    const float rim = formula ? 0.13f : 0.18f;
+    const Vec3f wheelCentre{eye.x, eye.y + 0.40f, eye.z - 0.32f};
+    const Vec3f across{1, 0, 0}, up{0.0f, std::sin(lean), std::cos(lean)};
+    const Vec3f facing = Cross(across, up);  // towards the driver
+    constexpr int kRimPieces = 16;
+    for (int i = 0; i < kRimPieces; ++i) {
+        const float a = (static_cast<float>(i) + 0.5f) * 2.0f * kPi / kRimPieces;
+        const Vec3f radial = Along(Vec3f{0, 0, 0}, across, std::cos(a), up, std::sin(a));
+        const Vec3f tangent = Along(Vec3f{0, 0, 0}, across, -std::sin(a), up, std::cos(a));
+        AddOrientedBox(b, wheel, Along(wheelCentre, radial, rim, radial, 0.0f), tangent, radial,
+                       Vec3f{rim * kPi / kRimPieces + 0.004f, 0.014f, 0.016f});
+    }
+    for (float a : {0.0f, kPi, 1.5f * kPi}) {
+        const Vec3f radial = Along(Vec3f{0, 0, 0}, across, std::cos(a), up, std::sin(a));
+        const Vec3f tangent = Cross(facing, radial);
+        AddOrientedBox(b, wheel, Along(wheelCentre, radial, 0.5f * rim, radial, 0.0f), radial, tangent,
+                       Vec3f{0.5f * rim, 0.02f, 0.008f});
+    }
+    AddOrientedBox(b, wheel, wheelCentre, across, up, Vec3f{0.04f, 0.04f, 0.025f});
+    const float column = dashNear + 0.05f - wheelCentre.y;
+    AddOrientedBox(b, dash, Along(wheelCentre, facing, -0.5f * column, up, 0.0f), across, up,
+                   Vec3f{0.03f, 0.03f, 0.5f * column});
+    // The seat: cushion and backrest (a bucket in the formula car, lower and
+    // leaning further back).
+    const Vec3f cushion{t.seat.x, t.seat.y + 0.05f, t.seat.z + 0.04f};
+    AddBox(b, seat, cushion, Vec3f{formula ? 0.20f : 0.25f, 0.24f, 0.05f});
+    const float recline = (formula ? 35.0f : 15.0f) * kPi / 180.0f;
+    const Vec3f backUp{0.0f, -std::sin(recline), std::cos(recline)};
+    AddOrientedBox(b, seat, Along(Vec3f{t.seat.x, t.seat.y - 0.20f, cushion.z}, backUp, 0.32f, backUp, 0.0f),
+                   across, backUp, Vec3f{formula ? 0.20f : 0.25f, 0.30f, 0.05f});
+    if (!formula) {
+        // The centre console with the gear lever.
+        const int console = AddLampPart(b, "cockpit_console", Colour{40, 40, 42, 0});
+        AddBox(b, console, Vec3f{0.0f, t.seat.y + 0.35f, t.floorZ + 0.20f}, Vec3f{0.10f, 0.30f, 0.14f});
+        AddBox(b, console, Vec3f{0.0f, t.seat.y + 0.45f, t.floorZ + 0.44f}, Vec3f{0.012f, 0.012f, 0.10f});
+        AddBox(b, console, Vec3f{0.0f, t.seat.y + 0.45f, t.floorZ + 0.55f}, Vec3f{0.025f, 0.025f, 0.025f});
+    }
+    if (kind == SPORTS || kind == FORMULA) {
+        // The roll hoop: two posts and the bar over the driver's head (in
+        // the sports car a hoop across the car behind the seats).
+        const int hoop = AddLampPart(b, "cockpit_hoop", Colour{150, 150, 155, 0});
+        const float y = t.seat.y - (formula ? 0.42f : 0.50f);
+        const float half = formula ? 0.17f : hw - 0.12f;
+        const float top = formula ? eye.z + 0.15f : t.roofZ - 0.06f, bottom = formula ? t.waistZ : t.floorZ + 0.05f;
+        for (float side : {-1.0f, 1.0f})
+            AddBox(b, hoop, Vec3f{side * half, y, 0.5f * (top + bottom)}, Vec3f{0.025f, 0.025f, 0.5f * (top - bottom)});
+        AddBox(b, hoop, Vec3f{0.0f, y, top}, Vec3f{half + 0.025f, 0.025f, 0.025f});
+    }
+}
+
+void BuildDetailedBody(DetailedBody* b, BodyShape* box, const Template& t, TemplateKind kind) {
+    const bool closed = kind != FORMULA;
     const float hw = t.bodyHalfWidth;
     // Level 0 starts as the box, its skin mapped by height.
     b->vertices.assign(box->vertices, box->vertices + box->level.vertexCount);
@@ -664,6 +815,7 @@ void BuildDetailedBody(DetailedBody* b, BodyShape* box, const Template& t, bool 
                     lampTop);
     }
     AddFaceQuad(b, reverse, t.bodyRear, -1.0f, -0.10f, 0.10f, t.floorZ + 0.08f, t.floorZ + 0.16f);
+    AddCockpit(b, t, kind);
     ObjectLevel& fine = b->levels[0];
     fine.switchDistance = 60.0f;
     fine.vertexCount = static_cast<int32_t>(b->vertices.size());
@@ -691,6 +843,11 @@ void BuildDetailedBody(DetailedBody* b, BodyShape* box, const Template& t, bool 
     b->object.childCount = m;
     b->object.children = b->mirrors;
 }
+
+// The colour sets of every car, the first naming the default skin.
+constexpr int kColourSets = 3;
+constexpr const char* kColourSetNames[kColourSets] = {"default", "blue", "silver"};
+constexpr uint8_t kColourSetPaints[kColourSets][3] = {{150, 30, 25}, {25, 60, 140}, {150, 150, 150}};
 
 struct Solved {
     float componentMass;
@@ -735,11 +892,10 @@ bool WriteOneCar(const CarEntry& entry, const Solved& solved) {
     d.setups = setups;
 
     // Colour sets: the first names the default skin.
-    ColourConfig colours[3]{};
-    const uint8_t paint[3][3] = {{150, 30, 25}, {25, 60, 140}, {150, 150, 150}};
-    const char* names[3] = {"default", "blue", "silver"};
-    for (int c = 0; c < 3; ++c) {
-        std::snprintf(colours[c].name, sizeof colours[c].name, "%s", names[c]);
+    ColourConfig colours[kColourSets]{};
+    const uint8_t (*paint)[3] = kColourSetPaints;
+    for (int c = 0; c < kColourSets; ++c) {
+        std::snprintf(colours[c].name, sizeof colours[c].name, "%s", kColourSetNames[c]);
         for (int k = 0; k < 4; ++k) {
             const int shade = 10 * k;
             colours[c].first[k] =
@@ -749,7 +905,7 @@ bool WriteOneCar(const CarEntry& entry, const Solved& solved) {
             colours[c].second[k] = Colour{20, 20, 20, 0};
         }
     }
-    d.colourCount = 3;
+    d.colourCount = kColourSets;
     d.colours = colours;
     CarConfiguration configs[2]{};
     std::snprintf(configs[0].name, CAR_CONFIG_NAME_LEN, "STANDARD");
@@ -850,7 +1006,7 @@ bool WriteOneCar(const CarEntry& entry, const Solved& solved) {
               t.roofHalfWidth, t.roofFront, t.roofRear);
     std::snprintf(path, sizeof path, "data\\veh\\%s.qxe", entry.code);
     DetailedBody* drawn = new DetailedBody;
-    BuildDetailedBody(drawn, body, t, entry.kind != FORMULA);
+    BuildDetailedBody(drawn, body, t, entry.kind);
     bool ok = SaveObjectFile(&drawn->object, path);
     delete drawn;
     delete body;
@@ -927,17 +1083,16 @@ bool WriteHumanModel() {
     return HumanModel::Save(&model, HUMAN_MODEL_FILE);
 }
 
-// The default skin of a car: an uncompressed 256 x 256 X8R8G8B8 DDS
-// picture in the first colour set's paint, a lighter stripe along the
-// upper third and a dark lower sill, so the body reads as painted. The
-// helmet's ("HEL") is white with a dark visor band.
-constexpr uint8_t kCarPaint[3] = {150, 30, 25};
+// The skins of a car, one per colour set ("<code>_<set name>"): an
+// uncompressed 256 x 256 X8R8G8B8 DDS picture in the set's paint, a lighter
+// stripe along the upper third and a dark lower sill, so the body reads as
+// painted. The helmet's ("HEL_default") is white with a dark visor band.
 constexpr uint8_t kHelmetPaint[3] = {235, 235, 230};
 
-bool WriteDefaultSkin(const char* code, const uint8_t paint[3]) {
+bool WriteSkin(const char* code, const char* setName, const uint8_t paint[3]) {
     constexpr int kSize = 256;
     char path[96];
-    std::snprintf(path, sizeof path, "data/skins_dds/%s_default.dds", code);
+    std::snprintf(path, sizeof path, "data/skins_dds/%s_%s.dds", code, setName);
     return WritePlainDds(path, kSize, kSize, false, [&](int, int y) {
         const bool stripe = y >= 70 && y < 86;
         const bool sill = y >= 220;
@@ -992,12 +1147,14 @@ bool WriteCarContent() {
         solved.componentPosition = Vec3f{(t.mass * target.x - otherMoments.x) / solved.componentMass,
                                          (t.mass * target.y - otherMoments.y) / solved.componentMass,
                                          (t.mass * target.z - otherMoments.z) / solved.componentMass};
-        if (!WriteOneCar(entry, solved) || !WriteDefaultSkin(entry.code, kCarPaint)) {
+        bool ok = WriteOneCar(entry, solved);
+        for (int c = 0; c < kColourSets && ok; ++c) ok = WriteSkin(entry.code, kColourSetNames[c], kColourSetPaints[c]);
+        if (!ok) {
             std::fprintf(stderr, "cars: cannot write %s\n", entry.code);
             return false;
         }
     }
-    return WriteHelmet() && WriteDefaultSkin("HEL", kHelmetPaint) && WriteHumanModel();
+    return WriteHelmet() && WriteSkin("HEL", "default", kHelmetPaint) && WriteHumanModel();
 }
 
 }  // namespace content

@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/dynlib.h"
 #include "platform/threads.h"
+#include "race/gameview.h"
 
 VrRequestRec VrRequest = {false, VR_SYSTEM_OPENVR};
 VrStateRec VrState = {};
@@ -328,8 +329,16 @@ void PollVrEvents() {
                 break;
             case VR_EVENT_STOP: StopVr(); return;
             case VR_EVENT_QUIT: VrState.quitRequested = true; break;
-            case VR_EVENT_NOT_VISIBLE: VrState.visible = false; break;
-            case VR_EVENT_VISIBLE: VrState.visible = true; break;
+            // The headset taken off pauses the game, put on again resumes
+            // it (where the game can be paused).
+            case VR_EVENT_NOT_VISIBLE:
+                VrState.visible = false;
+                SetGamePaused(true);
+                break;
+            case VR_EVENT_VISIBLE:
+                VrState.visible = true;
+                SetGamePaused(false);
+                break;
             case VR_EVENT_SERVICE_LOST: FailVr("VR : connection to the runtime lost"); return;
             case VR_EVENT_DISPLAY_LOST: FailVr("VR : headset display lost"); return;
             case VR_EVENT_NO_HEADSET: FailVr("VR : no headset present"); return;

@@ -650,9 +650,9 @@ void UpdateAIDrivers(float dt) {
         if (!slot.ai) {
             slot.ai = new AIDriver(slot.aiSkill);
             slot.ai->car = slot.car;
-            // From the grid in a race, else out of the pit (as at the race
-            // start).
-            slot.ai->Reset(CurrentRace->IsRace() ? 0 : 1);
+            // From where the car stands, as at the race start: the grid, or
+            // out of the pit.
+            slot.ai->Reset(CurrentRace->StartsInPits() ? 1 : 0);
         }
         slot.ai->car = slot.car;
         slot.ai->skill = slot.aiSkill > 4 ? 4 : slot.aiSkill;

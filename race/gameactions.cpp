@@ -199,6 +199,8 @@ PlayerSlot* RemovePlayerCarForAction(uint8_t playerId, int connection, bool soun
     if (!slot || (connection != 0 && slot->desc.connectionId != connection)) return nullptr;
     ShowNotRecordingNotice();
     if (Car* car = slot->car) {
+        // The distance and fuel not yet reported go to the host first.
+        car->FlushTravelReport();
         GameView* view = CurrentGameView;
         if (sound) PlayUISound(view && view->IsLocalCar(car) ? kSoundOwnCar : kSoundRemoteCar);
         DeletePlayerCar(slot);

@@ -18,6 +18,7 @@
 #include "race/services.h"
 #include "race/session.h"
 #include "race/spreplay.h"
+#include "race/views.h"
 #include "world/collision.h"
 #include "world/environment.h"
 #include "world/layout.h"
@@ -77,13 +78,6 @@ int SlotIndexOf(const PlayerSlot* slot) {
     if (!CurrentRace || !slot) return -1;
     const ptrdiff_t i = slot - CurrentRace->players;
     return i >= 0 && i < CurrentRace->playerCount ? static_cast<int>(i) : -1;
-}
-
-// The first car in slot order, or none.
-Car* FirstCar() {
-    for (int i = 0; CurrentRace && i < CurrentRace->playerCount; ++i)
-        if (CurrentRace->players[i].car) return CurrentRace->players[i].car;
-    return nullptr;
 }
 
 }  // namespace
@@ -290,9 +284,7 @@ void GameView::StartRace(bool replay, int start, int firstStep) {
     if (CurrentWorld) CurrentWorld->BuildDynamicGrid();
     physics.ResetToCars();
     int best = 0;
-    // Practice and qualifying start in the pits unless the race puts them
-    // on the grid.
-    const bool pitStart = !CurrentRace->IsRace() && !CurrentRace->practiceOnGrid;
+    const bool pitStart = CurrentRace->StartsInPits();
     for (int i = 0; i < CurrentRace->playerCount; ++i) {
         PlayerSlot& slot = CurrentRace->players[i];
         if (start == 0) {
@@ -325,8 +317,9 @@ void GameView::StartRace(bool replay, int start, int firstStep) {
         for (int i = 0; i < CurrentRace->playerCount; ++i)
             if (CurrentRace->players[i].car) CarPrepareForStart(CurrentRace->players[i].car);
     }
-    // Computer drivers start from the grid in a race, else out of the pit.
-    ResetAIDrivers(CurrentRace && !CurrentRace->IsRace() ? 1 : 0);
+    // Computer drivers start from where their cars stand: the grid, or
+    // out of the pit.
+    ResetAIDrivers(pitStart ? 1 : 0);
     // The own car is shown in the driver's view of the options.
     if (ownCar) ApplyViewMode(DefaultViewMode());
     shiftTimers[0] = shiftTimers[1] = 0;
@@ -401,6 +394,10 @@ int GameView::AddJoinedPlayerCar(PlayerSlot* slot) {
             slot->ai->car = car;
             slot->ai->Reset(racing ? 0 : 2);
         }
+    } else if (SeekActive && view->seekViewPlayer && slot->desc.playerId == view->seekViewPlayer) {
+        // A seek plays the replay's joins again: the player viewed when it
+        // began is viewed again as soon as its car is back.
+        view->viewedCar = car;
     }
     if (!view->viewedCar && !race->HasLocalHuman()) view->viewedCar = car;
     if (layoutRun) {
@@ -444,9 +441,11 @@ void DeletePlayerCar(PlayerSlot* slot) {
     }
     if (view->ownCar == car) view->ownCar = nullptr;
     if (view->viewedCar == car) view->viewedCar = view->ownCar;
+    // With nothing left to view, the track view shows the first car in
+    // race order.
     if (!view->viewedCar) {
-        ViewMode = kTrackViewMode;
-        view->viewedCar = FirstCar();
+        ApplyViewMode(kTrackViewMode);
+        CycleGameViewCar(false);
     }
     view->physics.Remove(CarBody(car));
     if (InMultiplayer() && RaceStateWord() == 1 && CurrentRace) CurrentRace->FlagResultsPending();

@@ -504,9 +504,10 @@ int GameView::SimStep(int mode, int remaining) {
     // A check that failed or a replay that went bad in this step: the race
     // stays as the last good step left it.
     if (ReplayHalted && alive) return 0;
+    // A view that is leaving still counts its steps but moves nothing.
     if (!alive) {
         if (CurrentRace) ++CurrentRace->stepCounter;
-        return 1;
+        return result;
     }
     UpdateSmoke();
     WorldPhysicsStep(&physics, mode);
@@ -533,6 +534,8 @@ void GameView::CountStep() {
 }
 
 void GameView::UpdateHeadLook(float) {
+    // The layout editor moves its own camera first.
+    if (layoutEditorOpen) LayoutEditorUpdateView();
     if (viewedCar && lookDirection <= LOOK_REAR_VIEW) {
         const float side = kPiF * Options.buttonLook * kDegreesToHalfTurn;
         switch (lookDirection) {
@@ -575,6 +578,7 @@ void GameView::RequestLapDataName() {
 void TogglePause() {
     GamePaused = 1 - GamePaused;
     ClearMouseButtonStates();
+    if (CurrentGameView && CurrentGameView->layoutEditorOpen) LayoutEditorNotePauseChange(GamePaused != 0);
 }
 
 void ClearPause() {

@@ -58,6 +58,7 @@ void GameView::SyncKeys() {
     GameViewKeys& k = keys;
     k.replayPlayback = replayPlayback != 0;
     k.mprPlayback = GameViewFlags.mprPlayback;
+    k.replayViewer = replayViewer != 0;
     k.liveMultiplayer = InMultiplayer() && !GameViewFlags.mprPlayback;
     k.host = IsLiveMultiplayerHost();
     k.lesson = LessonRunningState() != 0;

@@ -389,6 +389,11 @@ void GameViewOnKey(GameViewKeys* view, int key, bool shift) {
             view->seekSteps += key == GV_KEY_COMMA ? -steps : steps;
             return;
         }
+    }
+    // The replay viewer has its own few keys. A session just driven that
+    // plays back in its own view goes on to the race keys below (its
+    // escape menu is the live one's replay variant).
+    if (view->replayViewer || view->mprPlayback) {
         if (key == GV_KEY_ESC) {
             Request(view, GV_REQUEST_ESCAPE_MENU, view->mprPlayback ? ESCAPE_MENU_MPR : ESCAPE_MENU_VIEWER);
         } else if (shift && key == 'O') {
@@ -398,7 +403,7 @@ void GameViewOnKey(GameViewKeys* view, int key, bool shift) {
         }
         return;
     }
-    if (!shift && IsDrivingControlKey(key)) return;
+    if (!view->replayPlayback && !shift && IsDrivingControlKey(key)) return;
     if (!SecondTable(view, key, shift)) Invalid(view);
 }
 

@@ -72,6 +72,7 @@ struct GameViewKeys {
     // The session (set by the game view)
     bool replayPlayback;   // a replay plays back (single-player or multiplayer)
     bool mprPlayback;      // a multiplayer replay plays back
+    bool replayViewer;     // the view plays a replay of its own (the replays screen's viewer)
     bool liveMultiplayer;  // a live multiplayer session
     bool host;             // this side hosts it
     bool lesson;           // a training lesson

@@ -17,8 +17,11 @@ struct GameViewPartsStandInState {
     // The automatic join.
     bool autoJoinPending;
     int32_t autoJoins, autoJoinClears;
-    // The layout editor's layout run.
+    // The layout editor's layout run, its view updates and the pause
+    // changes it was told of (the last one).
     bool layoutRun;
+    int32_t editorViewUpdates, editorPauseNotes;
+    bool editorPaused;
     // Scripts run, by car.
     int32_t scriptRuns;
     Car* lastScriptCar;

@@ -17,6 +17,7 @@
 #include "race/services.h"
 #include "race/session.h"
 #include "world/pathlocator.h"
+#include "world/services.h"
 #include "world/world.h"
 
 bool WrongWayCheck = false;
@@ -39,6 +40,20 @@ constexpr float QUARTER_TURN = 1.5707963f;
 // has cut it; a bend turns its nodes' directions by more than this.
 constexpr float OUT_OF_BOUNDS_MARGIN = 3.0f;
 constexpr float BEND_CROSS = 0.001f;
+// A lost car's place is compared with the world's extent once in every
+// 256 race steps, half way through them; outside it the car leaves for the
+// pits with the reason of a wrong route.
+constexpr uint32_t OUT_OF_WORLD_PHASE_MASK = 255, OUT_OF_WORLD_PHASE = 128;
+constexpr uint8_t OUT_OF_WORLD_REASON = 2;
+
+// The point lies beyond the world's half size in x or y (a world without
+// an extent has no outside).
+bool OutsideWorld(const World& w, const FixVec& p) {
+    const int64_t limit = w.worldHalfSize;
+    if (limit <= 0) return false;
+    const int64_t x = p.x < 0 ? -int64_t(p.x) : int64_t(p.x), y = p.y < 0 ? -int64_t(p.y) : int64_t(p.y);
+    return x > limit || y > limit;
+}
 
 // Along-path offset (m) of a 16.16 point from a node.
 float Along(const PathNode& node, const FixVec& p) {
@@ -150,6 +165,17 @@ void FollowPath(int slotIndex) {
     const FixVec p = CarPosition(slot.car);
     const float margin = SideMargin();
     if (loc->Locate(p, true) != 0 || !loc->path || loc->node < 0) {
+        // A car driven here that left the world in a multiplayer race goes
+        // to the pits, looked at once in every 256 steps and told once.
+        if (InMultiplayer() && CarIsLocal(slot.car) && !st.outOfWorldSent &&
+            (CurrentRace->stepCounter & OUT_OF_WORLD_PHASE_MASK) == OUT_OF_WORLD_PHASE &&
+            OutsideWorld(*CurrentWorld, p)) {
+            st.outOfWorldSent = 1;
+            RaceSendToPits(slotIndex, OUT_OF_WORLD_REASON);
+            if (!CurrentRace || slotIndex >= CurrentRace->playerCount || !slot.car) return;
+        }
+        // A dedicated host only follows cars along a driving path.
+        if (IsDedicatedHost() && !CurrentWorld->currentPath) return;
         // Not located: search again once the car has moved on a little.
         const Vec3f v = CarVelocity(slot.car);
         const int speed = int(std::lrint(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z)));
@@ -185,14 +211,14 @@ void FollowPath(int slotIndex) {
                 loc->node = i - 1;
             } else if (closed) {
                 loc->node = count - 1;
-            } else if (a < -margin) {
+            } else if (a < -margin && !IsDedicatedHost()) {
                 RaceCheckPathEnd(slotIndex, i);
             }
         }
     } else if (b >= 0.0f) {
         if (st.wrongWayCount > 0) --st.wrongWayCount;
         if (!closed && i >= count - 2) {
-            if (b > margin) RaceCheckPathEnd(slotIndex, j);
+            if (b > margin && !IsDedicatedHost()) RaceCheckPathEnd(slotIndex, j);
         } else {
             loc->node = j;
             moved = true;
@@ -239,7 +265,9 @@ void FollowPath(int slotIndex) {
     st.offPathSide = 0;
     if (st.lateral >= n.leftLimit - margin && st.lateral <= n.rightLimit + margin) return;
     st.offPathSide = 1;
-    if (!(CarIsLocal(slot.car) && CurrentWorld->currentPath)) RaceSearchPathAgain(slotIndex);
+    // A dedicated host lets every car off the path be: the drivers' own
+    // computers put them back.
+    if (!IsDedicatedHost() && !(CarIsLocal(slot.car) && CurrentWorld->currentPath)) RaceSearchPathAgain(slotIndex);
 }
 
 }  // namespace

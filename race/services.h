@@ -267,6 +267,11 @@ void JoinRaceAutomatically();
 void ClearAutomaticJoin();
 // The layout editor runs its layout (cars start at the layout's start).
 bool LayoutRunActive();
+// The open layout editor's own view work of every step (its free camera),
+// run before the driver's head turns; and the pause switched on or off
+// while it is open.
+void LayoutEditorUpdateView();
+void LayoutEditorNotePauseChange(bool paused);
 // Runs the car's script "data\script\<car code>.vkr" (the scripts).
 void RunCarScript(Car* car);
 // The camera takes a view mode (ViewMode and the views of the mode).

@@ -339,6 +339,9 @@ struct RaceSession {
     // ---- Order, laps and results ----
     int LapCount() const;
     bool IsRace() const;       // laps code not 0 and not qualifying
+    // Practice and qualifying start in the pits unless the race puts them
+    // on the grid.
+    bool StartsInPits() const { return !IsRace() && !practiceOnGrid; }
     int32_t RaceTime() const;  // hundredths since the start
     int32_t TimeRemaining() const;
     bool IsTimeUp() const;

@@ -41,6 +41,13 @@ bool SeekPause = false;
 // The replay being played, for a restart (kept while the view plays it).
 bool PlaybackOpen = false;
 bool RecordingAsked = false;
+// The session's qualifying time and race state while a replay plays with
+// its own, given back when the playback closes.
+bool SessionSettingsSaved = false;
+uint8_t SavedQualifyingMinutes = 0;
+int SavedRaceState = 0;
+// The race state of a qualifying session.
+constexpr int kRaceStateQualifying = 2, kRaceStateRace = 1;
 // A multiplayer seek: the steps before its target run in the careful mode,
 // and the most a frame runs in the fast mode.
 constexpr uint32_t kSeekCarefulSteps = 128;
@@ -106,6 +113,8 @@ bool StartSprRecording(const char* path) {
     header.laps = race->laps;
     header.wind = race->wind;
     header.hotLap = race->hotLapMode ? 1 : 0;
+    // A qualifying session keeps its time: the replay plays it as one.
+    header.qualifyingMinutes = RaceStateWord() == kRaceStateQualifying ? race->qualifyingMinutes : 0;
     std::memcpy(header.trackName, race->trackName, sizeof header.trackName);
     header.trackName[sizeof header.trackName - 1] = 0;
     SprRaceBlockHead* block = new SprRaceBlockHead{};
@@ -128,6 +137,11 @@ bool StopSprRecording() {
     Reader.Close();
     if (PlaybackOpen) UsePhysicsVersion(kLivePhysicsVersion);
     PlaybackOpen = false;
+    if (SessionSettingsSaved) {
+        SessionSettingsSaved = false;
+        if (CurrentRace) CurrentRace->qualifyingMinutes = SavedQualifyingMinutes;
+        SetRaceStateWord(SavedRaceState);
+    }
     if (SeekActive) FinishReplaySeek(10);
     RecordingAsked = false;
     if (!Recorder.recording) return false;
@@ -184,6 +198,11 @@ const char* OpenSprPlayback(const char* path) {
     }
     PlaybackOpen = true;
     SeekActive = 0;
+    if (!SessionSettingsSaved) {
+        SessionSettingsSaved = true;
+        SavedQualifyingMinutes = race->qualifyingMinutes;
+        SavedRaceState = RaceStateWord();
+    }
     Reader.summary.replayLength = Reader.MeasureLength(0);
     UsePhysicsVersion(Reader.header.format);
     SafeCopy(g_playbackPath, path, sizeof g_playbackPath);
@@ -203,6 +222,12 @@ void BeginPlayback(RaceSession* race) {
     race->laps = Reader.header.laps;
     race->wind = Reader.header.wind;
     race->randomSeed = Reader.block.randomSeed;
+    // A replay of qualifying plays as qualifying, any other as a race.
+    race->qualifyingMinutes = Reader.header.qualifyingMinutes;
+    if (race->qualifyingMinutes)
+        SetRaceStateWord(kRaceStateQualifying);
+    else if (RaceStateWord() == kRaceStateQualifying)
+        SetRaceStateWord(kRaceStateRace);
     SprPlayback = {};
     SprPlayback.playing = true;
     ReplayHalted = 0;

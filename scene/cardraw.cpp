@@ -116,9 +116,12 @@ const char* DefaultSkinName(const Car* car) {
 
 // Appends level 0 of an object (its own triangles, no sub-objects) to one
 // part per material of the mesh (the last part for triangles without one),
-// each vertex in the colour colourOf gives its material (-1 none).
+// each vertex in the colour colourOf gives its material (-1 none). Mirrored
+// (x to -x, the corners' turn kept as seen from outside) for the cockpit of
+// a car whose driver sits on the other side.
 template <typename ColourOf>
-void AppendObject(Mesh* mesh, const Object3D* o, const void* const* partKeys, int partCount, ColourOf colourOf) {
+void AppendObject(Mesh* mesh, const Object3D* o, const void* const* partKeys, int partCount, ColourOf colourOf,
+                  bool mirrored = false) {
     if (!o || o->levelCount < 1) return;
     const ObjectLevel& lv = o->levels[0];
     for (int t = 0; t < lv.triangleCount; ++t) {
@@ -131,12 +134,17 @@ void AppendObject(Mesh* mesh, const Object3D* o, const void* const* partKeys, in
         int idx[3];
         bool ok = true;
         for (int k = 0; k < 3 && ok; ++k) {
-            if (tri.corner[k] >= lv.vertexCount) {
+            const uint16_t corner = tri.corner[mirrored ? 2 - k : k];
+            if (corner >= lv.vertexCount) {
                 ok = false;
                 break;
             }
-            const ObjectVertex& v = lv.vertices[tri.corner[k]];
+            const ObjectVertex& v = lv.vertices[corner];
             MeshVertex mv{v.position, v.normal, c, Shade(c, kShadeShare), v.u, v.v, 0.0f, 0.0f};
+            if (mirrored) {
+                mv.position.x = -mv.position.x;
+                mv.normal.x = -mv.normal.x;
+            }
             idx[k] = MeshPart::AddVertex(part, mv);
             ok = idx[k] >= 0;
         }
@@ -460,7 +468,7 @@ void PrepareCarDrawing(Car* car) {
         }
         Mesh::BeginBuild(mesh);
         // A triangle whose material has no part here belongs to the other mesh.
-        AppendObject(mesh, o, keys, parts, colourOf);
+        AppendObject(mesh, o, keys, parts, colourOf, cockpit == 1 && car->mirrorFlag);
         Mesh::EndBuild(mesh);
         Mesh::CreateBuffers(mesh, false);
         for (const MeshPart& p : mesh->parts) d->bodyTriangles += p.TriangleCount();

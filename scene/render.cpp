@@ -334,11 +334,6 @@ void EndRaster() {
 
 // ---- The small track map ------------------------------------------------------------
 
-int SetMapTransform(const FixVec* centre, int side, float edgeX, float topY, float scale, int mapSize) {
-    // The map is drawn from the world's path by the graphics back-end only.
-    return 0;
-}
-
 TextureHandle* GetMapTexture(const char* trackCode, int configuration, int pass) { return nullptr; }
 
 void ReleaseMapTextures() {}
@@ -366,14 +361,8 @@ void DrawCarModel(const Object3D* model, int flag) { SceneDraws.carModels++; }
 void DrawCarDiagram(PhysicsObject* car, int side, float x, float y, float width, float height) {
     SceneDraws.carDiagrams++;
 }
-void DrawGarageCar(PhysicsObject* car, float heading, float pitch, float distance, TextureHandle* target,
-                   int width, int height) {
-    SceneDraws.garageCars++;
-}
 void DrawMapCars(int viewedRow, int carUnderMouse) { SceneDraws.mapCars++; }
 void DrawHeadViewPointer(int width, int height) { SceneDraws.headViewPointers++; }
-void DrawTrackMap(const char* trackName, int configuration) { SceneDraws.trackMaps++; }
-void DrawRouteMap(const void* route) { SceneDraws.routeMaps++; }
 void DrawPathNodes(const void* path, int a, int b) { SceneDraws.pathNodes++; }
 void DrawTyreSection(const CarAxle* axle, const CarWheel* wheel, float a, float b, float xScale,
                      float centreX, float centreY, uint32_t colourOverride) {

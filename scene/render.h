@@ -5,11 +5,10 @@
 // map, and the frame-wide flags of the scene drawing.
 //
 // Textures and pictures go through the graphics engine's texture cache and
-// 2D draw list. What needs the drawn 3D frame (reflections, the track map,
-// texture conversion) is not offered yet: the environment reflections are
-// never ready, the map cannot be drawn and nothing waits for conversion;
-// the states that callers read back (flags, names, counts, the clock text)
-// are all kept.
+// 2D draw list. What needs the drawn 3D frame for reflections and texture
+// conversion is not offered yet: the environment reflections are never
+// ready and nothing waits for conversion; the states that callers read
+// back (flags, names, counts, the clock text) are all kept.
 #include <cstdint>
 
 #include "base/colour.h"
@@ -168,9 +167,14 @@ void EndRaster();
 
 // ---- The small track map ------------------------------------------------------------
 
-// Prepares the map's area; nonzero when the map can be drawn (never without
-// a world).
+// Prepares the map's area (scene/previews.cpp): a square 2 x scale
+// interface units high with its top at topY, its left side at edgeX (side
+// 0) or its right side there (side 1), framing the current path of the
+// world, or centred on centre when one is given. Nonzero when the map can
+// be drawn (a world that is not loading, with a path).
 int SetMapTransform(const FixVec* centre, int side, float edgeX, float topY, float scale, int mapSize);
+// The colour (ARGB) the map's line is drawn in.
+extern uint32_t TrackMapColour;
 TextureHandle* GetMapTexture(const char* trackCode, int configuration, int pass);
 void ReleaseMapTextures();
 
@@ -192,7 +196,10 @@ extern SceneDrawCounts SceneDraws;
 void ResetSceneDrawCounts();
 
 // A car model, a car's top-view diagram, the garage car, the cars on the
-// small map and the headset pointer (headless: counted, nothing is drawn).
+// small map and the headset pointer (counted; headless nothing is drawn).
+// The garage car (scene/previews.cpp) is drawn into the target from an eye
+// distance metres away, turned by heading about the car's vertical and
+// raised by pitch (radians), with the light turning with it.
 void DrawCarModel(const struct Object3D* model, int flag);
 void DrawCarDiagram(PhysicsObject* car, int side, float x, float y, float width, float height);
 void DrawGarageCar(PhysicsObject* car, float heading, float pitch, float distance, TextureHandle* target,
@@ -211,9 +218,10 @@ void ReleaseLogoPicture();
 // (interface units), texture u 0..1 and v 0..0.32, in the colour (ARGB).
 // Result false (nothing drawn) when the picture is missing.
 bool DrawLogo(float x0, float y0, float x1, float y1, uint32_t colour);
-// The small track map by track name and configuration, and by a layout
-// route; the path nodes a..b of a path for debugging; a tyre's
-// cross-section coloured by temperature (headless: counted, nothing is drawn).
+// The small track map of the loaded world's current path, and of a layout
+// route, in the transform SetMapTransform set, in TrackMapColour; the path
+// nodes a..b of a path for debugging; a tyre's cross-section coloured by
+// temperature (counted; headless nothing is drawn).
 void DrawTrackMap(const char* trackName, int configuration);
 void DrawRouteMap(const void* route);
 void DrawPathNodes(const void* path, int a, int b);

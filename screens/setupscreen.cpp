@@ -23,6 +23,7 @@
 #include "race/session.h"
 #include "scene/render.h"
 #include "screens/connlist.h"
+#include "screens/options.h"
 #include "screens/services.h"
 #include "world/services.h"
 #include "screens/trackselect.h"
@@ -56,6 +57,14 @@ const Colour kNoticeColour = {255, 210, 160, 0};
 const Colour kGreen = {0, 255, 0, 0};
 
 TextureHandle* g_previewTarget = nullptr;
+// The driver row's gap after the title's tab, and the furthest right it
+// starts beside a long title (the name still gets a third of the row).
+constexpr float kBesideTitle = 0.03f, kNameLeftMost = 0.05f;
+// The track map's band and colour (grey 144, opaque).
+constexpr float kMapLeft = -0.05f, kMapTop = -0.05f, kMapBottom = 0.65f, kMapGap = 0.02f;
+// The top of the highest track row drawn this frame: the map ends above it.
+float g_trackRowsTop = kMapBottom;
+constexpr uint32_t kMapColour = 0xFF909090u;
 
 const Colour& Info() { return InterfacePalette[PAL_INFO]; }
 
@@ -133,7 +142,16 @@ void ClockRebase() {
 
 // ---- The preview car -----------------------------------------------------------------------
 
-void BuildPreviewCar(SetupScreen* s, const char* carName) {
+bool HasColours(const ColourConfig* c) {
+    if (!c) return false;
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(c);
+    for (size_t i = 0; i < sizeof *c; ++i)
+        if (b[i]) return true;
+    return false;
+}
+
+// colours: the viewed driver's colour set, or none for the local choice.
+void BuildPreviewCar(SetupScreen* s, const char* carName, const ColourConfig* colours) {
     delete SetupPreviewCar;
     SetupPreviewCar = nullptr;
     s->previewCarName[0] = 0;
@@ -150,6 +168,14 @@ void BuildPreviewCar(SetupScreen* s, const char* carName) {
     SetupPreviewCar = car;
     s->previewFlags = 0;
     if (car->setup) s->ownSetup = *car->setup;
+    // The car shows the screen's copy of its colour set: the viewed
+    // driver's, or the one it was loaded with.
+    if (HasColours(colours))
+        s->ownColours = *colours;
+    else if (car->colours)
+        s->ownColours = *car->colours;
+    car->colours = &s->ownColours;
+    if (HasColours(colours)) CarModelPrepareParts(car);
 }
 
 void UpdatePreviewCar(SetupScreen* s) {
@@ -161,16 +187,32 @@ void UpdatePreviewCar(SetupScreen* s) {
         race->ResetViewedPlayer();
     }
     const char* carName = Options.selectedCar;
-    if (race && race->viewedPlayer >= 0 && race->viewedPlayer < race->playerCount)
+    const ColourConfig* colours = nullptr;
+    if (race && race->viewedPlayer >= 0 && race->viewedPlayer < race->playerCount) {
         carName = race->players[race->viewedPlayer].carInfo.carName;
+        colours = &race->players[race->viewedPlayer].carInfo.colours;
+    }
     if (!carName || !carName[0]) return;
-    if (std::strncmp(carName, s->previewCarName, sizeof s->previewCarName) != 0) BuildPreviewCar(s, carName);
+    const bool otherColours = SetupPreviewCar && HasColours(colours) &&
+                              std::memcmp(colours, &s->ownColours, sizeof s->ownColours) != 0;
+    if (std::strncmp(carName, s->previewCarName, sizeof s->previewCarName) != 0 || otherColours)
+        BuildPreviewCar(s, carName, colours);
 }
 
 void DrawPreview(SetupScreen* s) {
     if (NoDraw || IsDedicatedHost() || !GraphicsEnabled || !CurrentWorld) return;
-    if (!CurrentWorld->IsLoading()) DrawTrackMap(CurrentWorld->trackName, CurrentWorld->configuration);
-    if (!SetupPreviewCar) return;
+    const bool optionsOpen = OptionsScreenOpen() != nullptr;
+    // The track map in grey, in the band below the car row, its left side
+    // at x -0.05, clear of the car row and the track rows.
+    const float mapBottom = (g_trackRowsTop < kMapBottom ? g_trackRowsTop : kMapBottom) - kMapGap;
+    if (!CurrentWorld->IsLoading() && !optionsOpen &&
+        SetMapTransform(nullptr, 0, kMapLeft, kMapTop + kMapGap, (mapBottom - kMapTop - kMapGap) * 0.5f, 0)) {
+        const uint32_t saved = TrackMapColour;
+        TrackMapColour = kMapColour;
+        DrawTrackMap(CurrentWorld->trackName, CurrentWorld->configuration);
+        TrackMapColour = saved;
+    }
+    if (!SetupPreviewCar || optionsOpen) return;
     if (CurrentWorld->loadState >= 1 && CurrentWorld->loadState <= 4) return;
     if (!g_previewTarget && !s->renderTargetFailed) {
         g_previewTarget = CreateTargetTextureHandle("GAMESEL~T", 1024, 512);
@@ -203,9 +245,11 @@ void TrackRows(SetupScreen* s) {
     ScreenProcess* p = &s->head;
     const float step = 0.7f * 0.1f / 0.85f;
     float y = 0.65f;
+    g_trackRowsTop = y;
     auto row = [&](const char* text) {
         AddValueButton(nullptr, -1.0f, y, 0.625f, y + 0.1f, 0, text, 0, 1, BUTTON_KIND_ROW, &InterfaceColours.bigText,
                        nullptr);
+        g_trackRowsTop = y;
         y -= step;
     };
     World* w = CurrentWorld;
@@ -242,12 +286,14 @@ void DrawSetupInterface(SetupScreen* s) {
     ScreenProcess* p = &s->head;
     RaceSession* race = CurrentRace;
     const bool hotLap = s->hotLapping != 0;
-    if (Multiplayer())
-        TitleBar(Options.gameName, 0, 1);
-    else
-        TitleBar(Tx(hotLap ? TX_3a_tit_hotl : TX_3a_spselect), 0, 0);
-    // Driver and car.
-    AddValueButton(nullptr, -1.0f, -0.95f, 0.625f, -0.85f, 0, LocalDriverName(), 0, 1, BUTTON_KIND_ROW,
+    const char* title = Multiplayer() ? Options.gameName : Tx(hotLap ? TX_3a_tit_hotl : TX_3a_spselect);
+    TitleBar(title, 0, Multiplayer() ? 1 : 0);
+    // Driver and car. The driver row shares its height with the title bar:
+    // the name starts beside the title's tab, not under it.
+    float nameLeft = TitleTabRight(title, 0) + kBesideTitle;
+    if (nameLeft < -1.0f) nameLeft = -1.0f;
+    if (nameLeft > kNameLeftMost) nameLeft = kNameLeftMost;
+    AddValueButton(nullptr, nameLeft, -0.95f, 0.625f, -0.85f, 0, LocalDriverName(), 0, 1, BUTTON_KIND_ROW,
                    &InterfaceColours.bigText, nullptr);
     if (!LocalReady()) RowButton(s, 0.625f, -0.95f, 1.0f, Tx(TX_3a_playrbtn), SETUP_ACTION_DRIVER);
     AddValueButton(nullptr, -1.0f, -0.15f, 0.625f, -0.05f, 0, s->previewCarName[0] ? s->previewCarName : Options.selectedCar,

@@ -19,12 +19,16 @@
 #include "screens/services.h"
 #include "screens/setupscreen.h"
 #include "screens/tracktable.h"
+#include "engine/batch.h"
+#include "engine/texture.h"
 #include "shell/buttons.h"
+#include "shell/charset.h"
 #include "shell/dialogs.h"
 #include "shell/mainloop.h"
 #include "shell/profile.h"
 #include "shell/rows.h"
 #include "shell/services.h"
+#include "shell/textdraw.h"
 #include "shell/uicolours.h"
 #include "world/layout.h"
 #include "world/services.h"
@@ -69,6 +73,14 @@ constexpr int32_t kPathFileVersion = 0;
 constexpr int kLayoutRowsMax = 35;
 constexpr float kKilometresPerMetre = 0.001f, kMilesPerMetre = 0.000621388f;
 const Colour kPanelColour = {224, 224, 224, 0};
+// The configuration map: 0.2 interface units per 300 m on every track, the
+// world square of the map pictures (+-1280 m) with its lower edge at
+// y 0.99, the outline's ribbon 24 m wide in the interface glyph that
+// draws it, and the driving direction's mark.
+constexpr float kMapScale = 0.2f / 300.0f, kMapHalfSquare = 1280.0f, kMapOffsetX = -0.15f, kMapBottomY = 0.99f;
+constexpr float kRibbonHalf = 12.0f;
+constexpr int kRibbonGlyph = 411, kDirectionGlyph = 415;
+constexpr float kDirectionSize = 0.012f;
 const Colour kBlack = {0, 0, 0, 0};
 
 enum : int { SEL_CONFIGURATION = 1, SEL_VARIANT = 2, SEL_ENVIRONMENT = 3, SEL_NAME = 4 };
@@ -124,7 +136,90 @@ void RefreshLayouts(TrackSelectScreen* s) {
     s->selectedLayout = newestEmpty || s->layouts.count == 0 ? -1 : 0;
 }
 
+// The map of a configuration (index from 0), all in interface units from
+// world metres at one scale for every track: the track's map picture, and
+// in the closed form the configuration's outline as a ribbon through its
+// path's nodes (or its own picture without a path); the driving direction's
+// mark on both forms.
+void DrawConfigurationMap(TrackSelectScreen* s, int configuration, bool open) {
+    const TrackPathRecord& path = s->paths[configuration];
+    const float a = InterfaceAspect > 0.0f ? InterfaceAspect : 1.0f;
+    const float cx = float((int64_t(s->extent[0]) + s->extent[1]) / 2) / 65536.0f;
+    const float cy = float((int64_t(s->extent[2]) + s->extent[3]) / 2) / 65536.0f;
+    const int track = FindTrack(s->shownTrack);
+    float ox = kMapOffsetX, oy = kMapBottomY - (kMapHalfSquare + cy) * kMapScale;
+    if (track == 3 || track == 7) {
+        ox = -0.4f;
+        oy = 0.0f;
+    } else if (track == 6) {
+        oy = 0.1f;
+    }
+    auto X = [&](float metres) { return (metres - cx) * kMapScale / a + ox; };
+    auto Y = [&](float metres) { return -(metres - cy) * kMapScale + oy; };
+    const uint32_t panel = 0xFF000000u | (uint32_t(kPanelColour.r) << 16) | (uint32_t(kPanelColour.g) << 8) |
+                           kPanelColour.b;
+    const uint32_t grey = 0xFF909090u;
+    // The pictures over the world square of the map.
+    auto picture = [&](TextureHandle* t, uint32_t colour) {
+        if (!t || !t->texture || !BeginInterfaceGroup(t)) return;
+        const float h = t->texture->width > 0 ? 0.5f / float(t->texture->width) : 0.0f;
+        const float x0 = X(-kMapHalfSquare), x1 = X(kMapHalfSquare), y0 = Y(kMapHalfSquare), y1 = Y(-kMapHalfSquare);
+        const int i0 = AddInterfaceVertex(x0, y0, h, h, colour), i1 = AddInterfaceVertex(x1, y0, 1.0f + h, h, colour);
+        const int i2 = AddInterfaceVertex(x1, y1, 1.0f + h, 1.0f + h, colour);
+        const int i3 = AddInterfaceVertex(x0, y1, h, 1.0f + h, colour);
+        if (i0 >= 0 && i1 >= 0 && i2 >= 0 && i3 >= 0) AddInterfaceQuad(i0, i1, i2, i3);
+        EndInterfaceGroup();
+    };
+    const char* code = track >= 0 ? TrackTable[track].code : "";
+    picture(GetMapTexture(code, 0, 0), open ? panel : grey);
+    const bool nodes = path.nodeCount > 0 && path.nodes;
+    if (!open && !nodes) picture(GetMapTexture(code, configuration + 1, 0), panel);
+    if (!nodes) return;
+    // A node's offset across the road: w in 16.16 m, along (dy, -dx).
+    auto across = [&](const TrackMapNode& n, float extra, float* x, float* y) {
+        const int32_t w = int32_t(std::lround((n.left + n.right) * 21823.0f)) + int32_t(extra * 65536.0f);
+        const int64_t ux = std::lround(n.dy * 65536.0f), uy = std::lround(n.dx * -65536.0f);
+        *x = X(float(n.x + ((ux * w) >> 16)) / 65536.0f);
+        *y = Y(float(n.y + ((uy * w) >> 16)) / 65536.0f);
+    };
+    if (!open) {
+        const Glyph& g = CharacterSet.glyphs[kRibbonGlyph];
+        const float vMiddle = 0.5f * (g.texRect[2] + g.texRect[3]);
+        SetGlyphTexture(kRibbonGlyph);
+        float lx = 0, ly = 0, rx = 0, ry = 0;
+        across(path.nodes[path.nodeCount - 1], -kRibbonHalf, &lx, &ly);
+        across(path.nodes[path.nodeCount - 1], kRibbonHalf, &rx, &ry);
+        for (int i = 0; i < path.nodeCount; ++i) {
+            float nlx, nly, nrx, nry;
+            across(path.nodes[i], -kRibbonHalf, &nlx, &nly);
+            across(path.nodes[i], kRibbonHalf, &nrx, &nry);
+            // (previous right, previous left, next left), (previous right, next left, next right).
+            const int pr = TextAddVertex(rx, ry, g.texRect[1], vMiddle, panel);
+            const int pl = TextAddVertex(lx, ly, g.texRect[0], vMiddle, panel);
+            const int nl = TextAddVertex(nlx, nly, g.texRect[0], vMiddle, panel);
+            const int nr = TextAddVertex(nrx, nry, g.texRect[1], vMiddle, panel);
+            if (pr < 0 || pl < 0 || nl < 0 || nr < 0 || !TextAddQuad(pr, pl, nl, nr)) break;
+            lx = nlx, ly = nly, rx = nrx, ry = nry;
+        }
+        ResetGlyphTexture();
+    }
+    // The driving direction at the marker node.
+    if (path.markerNode >= 0 && path.markerNode < path.nodeCount) {
+        const TrackMapNode& n = path.nodes[path.markerNode];
+        float x, y;
+        across(n, 0.0f, &x, &y);
+        float angle = std::atan2(-n.dx, n.dy);
+        if (s->selection[SEL_VARIANT] & 1) angle += 3.14159265f;
+        DrawRotatedGlyph(kDirectionGlyph, x, y, kDirectionSize, 0xFF000000u, angle, false);
+    }
+}
+
+void FreePaths(TrackSelectScreen* s) {
+    for (TrackPathRecord& p : s->paths) FreeTrackPath(&p);
+}
+
 void LoadPaths(TrackSelectScreen* s, int track) {
+    FreePaths(s);
     std::memset(s->paths, 0, sizeof s->paths);
     std::memset(s->extent, 0, sizeof s->extent);
     if (track < 0) return;
@@ -318,10 +413,11 @@ void DrawTrackOptions(TrackSelectScreen* s, int track) {
                            i == s->selectedLayout ? &InterfaceColours.textSelected : &InterfaceColours.textUnselected,
                            LayoutRowClicked);
     }
-    // The configuration's length from its path file.
+    // The configuration's map and its length from its path file.
     const int c = s->selection[SEL_CONFIGURATION];
-    if (c >= 1 && c <= configurations && s->selection[SEL_VARIANT] < 2) {
-        DrawTrackMap(s->shownTrack, c);
+    if (c >= 1 && c <= configurations && c <= TRACK_SELECT_CONFIGURATIONS)
+        DrawConfigurationMap(s, c - 1, s->selection[SEL_VARIANT] >= 2);
+    if (c >= 1 && c <= configurations && c <= TRACK_SELECT_CONFIGURATIONS && s->selection[SEL_VARIANT] < 2) {
         const TrackPathRecord& path = s->paths[c - 1];
         if (path.nodeCount > 0) {
             const bool km = Player.speedUnit != 0;
@@ -342,6 +438,7 @@ void DrawTrackOptions(TrackSelectScreen* s, int track) {
 void FreeScreen(TrackSelectScreen* s) {
     if (CurrentTrackSelect == s) CurrentTrackSelect = nullptr;
     PopInputMode();
+    FreePaths(s);
     delete s;
 }
 
@@ -505,8 +602,13 @@ void RefreshTrackSelect() {
     if (CurrentTrackSelect) SelectShown(CurrentTrackSelect);
 }
 
+void FreeTrackPath(TrackPathRecord* record) {
+    delete[] record->nodes;
+    *record = TrackPathRecord{};
+}
+
 bool ReadTrackPathFile(const char* code, int configuration, TrackPathRecord* out, int32_t extent[4]) {
-    *out = TrackPathRecord{};
+    FreeTrackPath(out);
     char path[64];
     std::snprintf(path, sizeof path, "data\\smx\\%s%d.pth", code, configuration);
     if (!FileExists(path)) return false;
@@ -515,7 +617,8 @@ bool ReadTrackPathFile(const char* code, int configuration, TrackPathRecord* out
     if (!f.OpenRead(nullptr, path, "VKRPTH", &version, kPathFileVersion, false)) return false;
     const int32_t count = f.ReadInt();
     const int32_t marker = f.ReadInt();
-    if (count <= 0 || !f.Holds(count, kPathNodeBytes)) {
+    TrackMapNode* nodes = count > 0 && f.Holds(count, kPathNodeBytes) ? new (std::nothrow) TrackMapNode[count] : nullptr;
+    if (!nodes) {
         f.Close();
         return false;
     }
@@ -525,7 +628,9 @@ bool ReadTrackPathFile(const char* code, int configuration, TrackPathRecord* out
     for (int32_t i = 0; i < count; ++i) {
         const int32_t x = f.ReadInt(), y = f.ReadInt();
         f.ReadInt();
-        for (int k = 0; k < 7; ++k) f.ReadFloat();
+        float values[7];
+        for (float& v : values) v = f.ReadFloat();
+        nodes[i] = TrackMapNode{x, y, values[0], values[1], values[5], values[6]};
         if (i == 0 && fresh) {
             extent[0] = extent[1] = x;
             extent[2] = extent[3] = y;
@@ -548,5 +653,6 @@ bool ReadTrackPathFile(const char* code, int configuration, TrackPathRecord* out
     out->nodeCount = count;
     out->markerNode = marker;
     out->length = float(length);
+    out->nodes = nodes;
     return true;
 }

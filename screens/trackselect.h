@@ -23,11 +23,20 @@ constexpr int TRACK_SELECT_CONFIGURATIONS = 15;
 // A change sent to the host is waited for this long.
 constexpr uint32_t TRACK_REQUEST_WAIT_MS = 1500;
 
+// A path node as the configuration map draws it: its place (16.16 m), its
+// direction and its road edge values as the path file holds them.
+struct TrackMapNode {
+    int32_t x, y;
+    float dx, dy, left, right;
+};
+
 struct TrackPathRecord {
     int32_t nodeCount;
     int32_t markerNode;
-    float length;  // m
+    float length;         // m
+    TrackMapNode* nodes;  // nodeCount of them, owned; freed by FreeTrackPath
 };
+void FreeTrackPath(TrackPathRecord* record);
 
 struct TrackSelectScreen {
     ScreenProcess head;

@@ -168,16 +168,22 @@ uint32_t StripeColour(int code) {
     }
 }
 
+// The title's tab for a bar h high: its caption's size and the slant's
+// step; the tab's bottom edge ends after the caption, its top edge further.
+float TitleTextSize(float h) { return 0.6f * h * 0.5f; }
+float TitleSlantStep(float h) { return 0.6f * h / 8.0f; }
+float TitleBottomRight(float h, float captionWidth) { return -1.0f + captionWidth + TitleSlantStep(h) + 0.01f; }
+
 void TitlePanel(const UiButton& b) {
-    const float h = b.bottom - b.top, t = 0.6f * h, s = t / 8.0f;
+    const float h = b.bottom - b.top, s = TitleSlantStep(h);
     char caption[128];
     ButtonCaption(b, caption, sizeof caption);
-    const float w = TextWidth(caption, t * 0.5f, b.codePage);
+    const float w = TextWidth(caption, TitleTextSize(h), b.codePage);
     if (VrFlag()) {
         DrawPanel(&kBlack, 0, b.left, b.top, b.left + w + 0.03f, b.bottom, 3, 0);
         return;
     }
-    const float bottomRight = -1.0f + w + s + 0.01f, topRight = bottomRight + s * 5.0f / 3.0f;
+    const float bottomRight = TitleBottomRight(h, w), topRight = bottomRight + s * 5.0f / 3.0f;
     const float x[4] = {-1.0f, topRight, bottomRight, -1.0f}, y[4] = {b.top, b.top, b.bottom, b.bottom};
     const float u[4] = {0.5f, 0.5f, 0.5f, 0.5f}, v[4] = {0.5f, 0.5f, 0.5f, 0.5f};
     const uint32_t c[4] = {0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFF000000u};
@@ -644,6 +650,12 @@ void DrawPanelNow(const Colour* colour, int pressed, float left, float top, floa
                   int style, int big) {
     DrawPanel(colour, pressed, left, top, right, bottom, style, big);
     FlushQuads();
+}
+
+float TitleTabRight(const char* caption, int codePage) {
+    constexpr float kTitleBarHeight = 0.15f;  // the standard title bar, -1 to -0.85
+    const float w = TextWidth(caption ? caption : "", TitleTextSize(kTitleBarHeight), codePage);
+    return TitleBottomRight(kTitleBarHeight, w) + TitleSlantStep(kTitleBarHeight) * 5.0f / 3.0f;
 }
 
 // ---- Captions of the list ----------------------------------------------------------------

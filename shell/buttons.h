@@ -173,6 +173,9 @@ float ButtonWidthForText(const char* text, float height, int codePage);
 // The caption a button shows (the kind's text, formatted number, choice
 // caption and so on), at most size - 1 bytes; "" for kinds without one.
 void ButtonCaption(const UiButton& button, char* out, int size);
+// The right end (interface units) of the standard title bar's dark tab that
+// shows caption: what lies beside the title starts further right.
+float TitleTabRight(const char* caption, int codePage);
 
 // ---- Program-wide state ---------------------------------------------------------
 

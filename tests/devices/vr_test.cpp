@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "base/options.h"
 #include "devices/headtrack.h"
 #include "devices/vr.h"
 #include "engine/device.h"
+#include "race/gameview.h"
 #include "shell/messages.h"
 
 // The test plug-ins are built into vrplugins/<variant>/ beside the folder
@@ -92,6 +94,21 @@ TEST(VrPlugin, RunsFramesTrackingAndEventsUntilTheDisplayIsLost) {
     PollVrEvents();  // the IPD change, then no event
     EXPECT_FLOAT_EQ(VrState.hmd.ipd, 0.066f);
     EXPECT_TRUE(VrState.active);
+    // The headset off and on again pauses and resumes a single-player game.
+    {
+        GameView* const savedView = CurrentGameView;
+        alignas(GameView) static unsigned char storage[sizeof(GameView)];
+        std::memset(storage, 0, sizeof storage);
+        CurrentGameView = reinterpret_cast<GameView*>(storage);
+        GamePaused = 0;
+        PollVrEvents();
+        EXPECT_FALSE(VrState.visible);
+        EXPECT_EQ(GamePaused, 1);
+        PollVrEvents();
+        EXPECT_TRUE(VrState.visible);
+        EXPECT_EQ(GamePaused, 0);
+        CurrentGameView = savedView;
+    }
     PollVrEvents();  // display lost
     EXPECT_FALSE(VrState.active);
     EXPECT_STREQ(LastShownMessage(), "VR : headset display lost");

@@ -20,6 +20,7 @@
 #include "net/flow.h"
 #include "net/outside_standin.h"
 #include "net/session.h"
+#include "platform/bytes.h"
 #include "race/car_access.h"
 #include "race/gameview.h"
 #include "race/services.h"
@@ -290,6 +291,28 @@ TEST_F(GameActions, SpectatorsLeaveTheRaceAndTheLastOneEndsIt) {
     EXPECT_TRUE(Shown("me^8 did not finish"));
     EXPECT_EQ(CurrentGameView, nullptr) << "a race without players ends at once";
     EXPECT_EQ(race->playerCount, 0);
+}
+
+TEST_F(GameActions, ACarTakenOutReportsTheDistanceItDroveFirst) {
+    AddPlayer("me", 1);
+    GameView* v = Create();
+    ASSERT_NE(v, nullptr);
+    Frames(2);
+    // A host that reports to the master server; 700 m not yet reported.
+    Session.multiplayer = true;
+    LocalIsServer = 1;
+    Session.masterReports = 1;
+    Session.connections[0].masterId = 0x0A0B0C0D;
+    race->players[0].car->travelCounter = 700 << 16;
+    const int before = OutsideCalls.masterPackets;
+    ASSERT_NE(RemovePlayerCarForAction(1, 0, false, nullptr), nullptr);
+    EXPECT_EQ(race->players[0].car, nullptr);
+    ASSERT_EQ(OutsideCalls.masterPackets, before + 1);
+    EXPECT_EQ(OutsideCalls.lastMasterPacketType, 7) << "a travel report";
+    EXPECT_EQ(plat::LoadLe32(OutsideCalls.lastMasterPacket), 0x0A0B0C0Du);
+    EXPECT_EQ(plat::LoadLe16(OutsideCalls.lastMasterPacket + 4), 700);
+    Session.multiplayer = false;
+    Session.masterReports = 0;
 }
 
 TEST_F(GameActions, APittedCarLeavesTheViewBeforeItIsFreed) {

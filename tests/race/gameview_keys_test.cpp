@@ -198,7 +198,7 @@ TEST_F(GameViewKeysTest, ReplaySpeedHalvesAndDoublesWithinItsLimits) {
 }
 
 TEST_F(GameViewKeysTest, ReplayKeysPauseStepAndOpenTheReplayMenu) {
-    view.replayPlayback = true;
+    view.replayPlayback = view.replayViewer = true;
     Key(GV_KEY_PERIOD);
     EXPECT_EQ(view.seekSteps, 0);  // only while paused
     Key(GV_KEY_SPACE);
@@ -215,6 +215,35 @@ TEST_F(GameViewKeysTest, ReplayKeysPauseStepAndOpenTheReplayMenu) {
     Key('P');
     EXPECT_FALSE(view.paused);
     EXPECT_EQ(view.invalidKeys, 1);
+}
+
+TEST_F(GameViewKeysTest, ASessionPlayedBackInItsOwnViewKeepsTheRaceKeysAndTheLiveMenusReplayVariant) {
+    // The session just driven plays back in the view that drove it (not
+    // the replays screen's viewer): the viewer's few keys do not apply.
+    view.replayPlayback = true;
+    Key(GV_KEY_SPACE);
+    EXPECT_TRUE(view.paused) << "the replay keys still pause";
+    Key(GV_KEY_ESC);
+    EXPECT_EQ(view.request, GV_REQUEST_ESCAPE_MENU);
+    EXPECT_EQ(view.requestValue, 1) << "the live escape menu's replay variant, not the viewer's (2)";
+    Key('H');
+    EXPECT_EQ(view.hornType, 1) << "the race keys answer";
+    // A key of a driving control is no longer ignored without a live car:
+    // it finds nothing and sounds so.
+    const int invalid = view.invalidKeys;
+    Key('A');
+    EXPECT_EQ(view.invalidKeys, invalid + 1);
+    // In a training lesson Esc leaves the playback.
+    view.lesson = true;
+    view.request = GV_REQUEST_NONE;
+    Key(GV_KEY_ESC);
+    EXPECT_EQ(view.request, GV_REQUEST_LEAVE);
+    // The viewer keeps its own menu and nothing else.
+    ResetGameViewKeys(&view);
+    view.replayPlayback = view.replayViewer = true;
+    Key('H');
+    EXPECT_EQ(view.hornType, 0);
+    EXPECT_EQ(view.invalidKeys, 0);
 }
 
 TEST_F(GameViewKeysTest, RaceRequestsAreGuardedForASecond) {

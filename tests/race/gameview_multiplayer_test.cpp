@@ -38,6 +38,7 @@
 #include "race/racecontrol.h"
 #include "race/services.h"
 #include "race/session.h"
+#include "race/spreplay.h"
 #include "shell/mainloop.h"
 #include "shell/services.h"
 #include "support/session_helpers.h"
@@ -110,6 +111,7 @@ protected:
         Options.driverPosView = 0;
         DexlinkClose();
         SessionAction = SessionActionState{};
+        SeekActive = 0;
     }
 
     PlayerSlot* Add(const Player& p) {
@@ -270,6 +272,31 @@ TEST_F(MultiplayerViewTest, JoiningPlayersTakeTheLowestFreeGridPlaceOrTheirPitOn
     EXPECT_EQ(uint32_t(late->car->stepCounter), race->stepCounter);
 }
 
+TEST_F(MultiplayerViewTest, AReplaySeekViewsThePlayerItBeganWithAgainWhenItsCarJoins) {
+    ASSERT_NE(Start({{"one", PLAYER_REMOTE, 1}}), nullptr);
+    Car* one = race->players[0].car;
+    ASSERT_EQ(view->viewedCar, one);
+    // A replay plays back and a seek runs that began on player 3.
+    view->replayPlayback = 1;
+    view->seekViewPlayer = 3;
+    SeekActive = 1;
+    PlayerSlot* two = nullptr;
+    Join({"two", PLAYER_REMOTE, 2}, &two);
+    ASSERT_EQ(two->desc.playerId, 2);
+    EXPECT_EQ(view->viewedCar, one) << "not the player the seek keeps";
+    PlayerSlot* three = nullptr;
+    Join({"three", PLAYER_REMOTE, 3}, &three);
+    ASSERT_NE(three->car, nullptr);
+    EXPECT_EQ(view->viewedCar, three->car);
+    // Without a seek a joiner in a replay takes nobody's view.
+    SeekActive = 0;
+    view->seekViewPlayer = 0;
+    view->viewedCar = one;
+    PlayerSlot* four = nullptr;
+    Join({"four", PLAYER_REMOTE, 4}, &four);
+    EXPECT_EQ(view->viewedCar, one);
+}
+
 TEST_F(MultiplayerViewTest, PracticeStartsEveryCarFromItsPitBoxAndSoDoesALateJoiner) {
     race->laps = 0;
     ASSERT_NE(Start({{"me", PLAYER_LOCAL, 0}, {"one", PLAYER_REMOTE, 1}}), nullptr);
@@ -282,6 +309,23 @@ TEST_F(MultiplayerViewTest, PracticeStartsEveryCarFromItsPitBoxAndSoDoesALateJoi
     PlayerSlot* late = nullptr;
     EXPECT_EQ(Join({"late", PLAYER_REMOTE, 2}, &late), 1) << "practice: in the pits at once";
     EXPECT_EQ(late->desc.gridPosition, 2);
+}
+
+TEST_F(MultiplayerViewTest, WithTheOwnCarGoneTheTrackViewShowsTheFirstCarInRaceOrder) {
+    ASSERT_NE(Start({{"me", PLAYER_LOCAL, 0}, {"one", PLAYER_REMOTE, 1}, {"two", PLAYER_REMOTE, 2}}),
+              nullptr);
+    Frames(20);
+    // "two" leads, "one" is second: not the order of the slots.
+    race->order[0] = 2;
+    race->order[1] = 1;
+    race->order[2] = 0;
+    race->orderCount = 3;
+    ViewMode = 3;
+    DeletePlayerCar(&race->players[0]);
+    EXPECT_EQ(view->ownCar, nullptr);
+    EXPECT_EQ(view->viewedCar, race->players[2].car) << "the leader, not the first slot with a car";
+    EXPECT_EQ(GameViewFlags.viewedCar, race->players[2].car);
+    EXPECT_EQ(ViewMode, 2);
 }
 
 TEST_F(MultiplayerViewTest, DeletedCarsLeaveTheViewAndTheOwnCarChangesHands) {

@@ -162,6 +162,30 @@ TEST_F(GameViewTest, APausedGamePlaysTheFlowButNotTheRace) {
     EXPECT_EQ(race->stepCounter, steps + 10);
 }
 
+TEST_F(GameViewTest, TheOpenLayoutEditorMovesItsViewEveryStepAndHearsOfThePause) {
+    AddPlayer("me", 1, 0);
+    GameView* v = Create();
+    ASSERT_NE(v, nullptr);
+    v->SimStep(2, 1);
+    TogglePause();
+    TogglePause();
+    EXPECT_EQ(GameViewPartsStandIn.editorViewUpdates, 0) << "no editor open";
+    EXPECT_EQ(GameViewPartsStandIn.editorPauseNotes, 0);
+    v->layoutEditorOpen = 1;
+    v->SimStep(0, 2);
+    v->SimStep(1, 1);
+    EXPECT_EQ(GameViewPartsStandIn.editorViewUpdates, 2) << "once per step";
+    TogglePause();
+    EXPECT_EQ(GameViewPartsStandIn.editorPauseNotes, 1);
+    EXPECT_TRUE(GameViewPartsStandIn.editorPaused);
+    v->UpdateHeadLook(0.01f);  // the paused frame still turns the head
+    EXPECT_EQ(GameViewPartsStandIn.editorViewUpdates, 3);
+    ClearPause();
+    EXPECT_EQ(GameViewPartsStandIn.editorPauseNotes, 2);
+    EXPECT_FALSE(GameViewPartsStandIn.editorPaused);
+    v->layoutEditorOpen = 0;
+}
+
 TEST_F(GameViewTest, ALeavingViewCountsStepsButMovesNothing) {
     AddPlayer("me", 1, 0);
     GameView* v = Create();
@@ -172,12 +196,18 @@ TEST_F(GameViewTest, ALeavingViewCountsStepsButMovesNothing) {
     v->alive = 0;
     GameMode = GAME_LIVE;
     const uint32_t steps = race->stepCounter;
-    EXPECT_EQ(v->SimStep(0, 3), 1);
-    EXPECT_EQ(race->stepCounter, steps + 1);
+    const int32_t sinceStart = v->stepsSinceStart;
+    // The frame goes on stepping (the result is the step's own, 0), and
+    // every call counts one race step.
+    EXPECT_EQ(v->SimStep(0, 3), 0);
+    EXPECT_EQ(v->SimStep(0, 2), 0);
+    EXPECT_EQ(race->stepCounter, steps + 2);
+    EXPECT_EQ(v->stepsSinceStart, sinceStart) << "no step of its own";
     EXPECT_EQ(car->referencePosition.z, at.z);
+    EXPECT_EQ(car->referencePosition.x, at.x);
     GameMode = GAME_LEAVING;
     EXPECT_EQ(v->SimStep(0, 3), 1);
-    EXPECT_EQ(race->stepCounter, steps + 1) << "a leaving game runs no step at all";
+    EXPECT_EQ(race->stepCounter, steps + 2) << "a leaving game runs no step at all";
 }
 
 TEST_F(GameViewTest, ControllerSteeringSpreadsOverTheFrameAndPedalsHaveADeadZone) {

@@ -10,6 +10,7 @@
 #include "base/services.h"
 #include "shell/messages.h"
 #include "net/flow.h"
+#include "race/aidriver.h"
 #include "race/view_race_fixture.h"
 #include "world/layout.h"
 #include "world/layoutobject.h"
@@ -186,12 +187,24 @@ TEST_F(ViewWorld, PracticeStartsInThePitsUnlessTheRacePutsItOnTheGrid) {
         PlayerSlot* s = race->AddPlayer(d);
         ASSERT_NE(s, nullptr);
         std::strncpy(s->carInfo.carName, CarName(0), sizeof s->carInfo.carName - 1);
+        // A computer driver beside: it starts from where its car stands.
+        std::strncpy(d.name, "Ivo", sizeof d.name - 1);
+        d.playerId = 2;
+        d.kind = PLAYER_LOCAL_AI;
+        s = race->AddPlayer(d);
+        ASSERT_NE(s, nullptr);
+        std::strncpy(s->carInfo.carName, CarName(0), sizeof s->carInfo.carName - 1);
         GameMode = GAME_LIVE;
         GameView* view = GameView::Create(nullptr, GAME_VIEW_NORMAL, 0);
         ASSERT_NE(view, nullptr);
         const StartPosition& at = onGrid ? grid : pit;
         const FixVec p = race->players[0].car->referencePosition;
         EXPECT_LT(std::hypot(double(p.x - at.x) / M, double(p.y - at.y) / M), 3.0);
+        const uint32_t wanted = onGrid ? AI_WAIT_START : AI_PIT_START;
+        UpdateAIDrivers(0.01f);  // the first step makes the driver
+        ASSERT_NE(race->players[1].ai, nullptr);
+        view->StartRace(false, 0, 0);
+        EXPECT_EQ(race->players[1].ai->state, wanted) << "the start resets it for where its car stands";
     }
 }
 

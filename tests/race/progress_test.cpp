@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/options.h"
+#include "base/services.h"
 #include "race/aidriver.h"
 #include "race/progress.h"
 #include "race/services.h"
@@ -149,6 +150,14 @@ TEST_F(TrackRaceTest, ACarOffTheEndOfAnOpenPathIsPutBackOnIt) {
     EXPECT_NEAR(float(car->referencePosition.x) / 65536.0f, 3.0f, 1e-3f) << "keeping its lateral place";
     EXPECT_FLOAT_EQ(car->velocity.y, 0.0f);
     EXPECT_TRUE(car->engine.running) << "its engine at idle";
+    // A dedicated host puts nobody back: the car stays where it went.
+    DedicatedMode = 1;
+    car->referencePosition.y = 62 * 65536;
+    car->velocity = Vec3f{0, 10, 0};
+    Step();
+    DedicatedMode = 0;
+    EXPECT_EQ(CarLocator(car)->node, 3);
+    EXPECT_EQ(car->referencePosition.y, 62 * 65536);
 }
 
 TEST_F(TrackRaceTest, APenaltyBecomesServableAtTheLine) {
@@ -313,4 +322,34 @@ TEST_F(TrackRaceTest, CuttingABendBeyondThePathsBandIsOutOfBoundsOnceUntilTheCar
     events = 0;
     for (const auto& m : Sent()) events += m.size() == 16 && m[0] == 0x5C && m[2] == HOT_LAP_OUT_OF_BOUNDS;
     EXPECT_EQ(events, 2) << "back inside, then out again";
+}
+
+TEST_F(TrackRaceTest, ALostCarOutsideTheWorldLeavesAMultiplayerRaceOnceAtTheCheckStep) {
+    tw.world->worldHalfSize = 500 * 65536;
+    AddWithCar("far", 1);
+    AddWithCar("near", 2);
+    race->players[1].desc.gridPosition = 1;
+    race->PrepareForStart(false);
+    // Both lost: one beyond the world's extent in y, one inside it.
+    race->players[0].car->referencePosition = FixVec{100 * 65536, -900 * 65536, 0};
+    race->players[1].car->referencePosition = FixVec{400 * 65536, 400 * 65536, 0};
+    auto leaves = [this]() {
+        std::vector<std::vector<uint8_t>> out;
+        for (const auto& m : Sent())
+            if (!m.empty() && m[0] == 17) out.push_back(m);
+        return out;
+    };
+    // Single player: never.
+    for (int s = 0; s < 300; ++s) race->Step();
+    EXPECT_TRUE(leaves().empty());
+    Multiplayer();
+    race->stepCounter = 0;
+    for (int s = 0; s < 127; ++s) race->Step();
+    EXPECT_TRUE(leaves().empty()) << "looked at only at step 128 of every 256";
+    race->Step();
+    ASSERT_EQ(leaves().size(), 1u);
+    EXPECT_EQ(leaves()[0], (std::vector<uint8_t>{17, 9, 1, 2})) << "the far car, a wrong route";
+    EXPECT_EQ(race->players[0].race.outOfWorldSent, 1);
+    for (int s = 0; s < 600; ++s) race->Step();
+    EXPECT_EQ(leaves().size(), 1u) << "told once";
 }

@@ -129,6 +129,30 @@ TEST_F(ReplayPlayback, RecordedRacePlaysBackToTheSameStateWithEveryCheckPassed) 
     EXPECT_EQ(ReadFile(kRecorded), file) << "playing leaves the replay as it was";
 }
 
+TEST_F(ReplayPlayback, AQualifyingSessionPlaysBackAsQualifyingAndTheSessionsStateComesBack) {
+    // Qualifying: the cars start from their pits, not the grid.
+    raceStateAtStart = 2;
+    qualifyingMinutesAtStart = 7;
+    Record();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::vector<uint8_t> file = ReadFile(kRecorded);
+    ASSERT_GT(file.size(), 12u);
+    EXPECT_EQ(file[11], 7) << "the qualifying minutes in the header";
+    // Played where no qualifying runs (a race, state 1): the replay brings
+    // its own.
+    raceStateAtStart = 1;
+    qualifyingMinutesAtStart = 0;
+    Play(kRecorded);
+    EXPECT_EQ(SprPlayback.mismatches, 0);
+    EXPECT_TRUE(SprPlayback.ended);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_FALSE(played[i].empty());
+        EXPECT_EQ(played[i], recorded[i]) << "car " << i;
+    }
+    EXPECT_EQ(RaceStateWord(), 1) << "the session's own state once the playback closed";
+    EXPECT_EQ(race->qualifyingMinutes, 0);
+}
+
 TEST_F(ReplayPlayback, AlteredControlsAreCaughtAtTheNextCheck) {
     Record();
     ASSERT_FALSE(HasFatalFailure());

@@ -21,6 +21,7 @@
 #include "net/sessionstatus.h"
 #include "race/gameview.h"
 #include "race/scripted_driver.h"
+#include "race/services.h"
 #include "race/session.h"
 #include "race/spreplay.h"
 #include "shell/mainloop.h"
@@ -104,6 +105,9 @@ protected:
         ResetLocalSession();
         SteeringInputMode = 1;
         race->laps = 1;
+        // The session's state (2 qualifying) and its qualifying time.
+        if (raceStateAtStart) SetRaceStateWord(raceStateAtStart);
+        race->qualifyingMinutes = qualifyingMinutesAtStart;
         SetSessionTrack("velkorring", 1, 0, 0);  // the computer drivers' knowledge of the track
         uint8_t id = 1;
         for (const Player& p : players) {
@@ -140,6 +144,8 @@ protected:
     std::unique_ptr<trackfix::LoadedTrack> track;
     std::unique_ptr<RaceSession> race;
     const char* openError = nullptr;
+    int raceStateAtStart = 0;
+    uint8_t qualifyingMinutesAtStart = 0;
 };
 
 }  // namespace viewfix

@@ -99,8 +99,9 @@ TEST(CarParts, ASkinIsTheColourSetsAndUnsafeNamesAreRefused) {
         bool file;  // a skin file of that name is there
         bool defaultSkin;
     } cases[] = {
-        {"default", false, false},   // the generated skin
-        {"blue", false, true},       // missing: drawn in the default skin
+        {"default", false, false},   // the generated skins, one per colour set
+        {"blue", false, false},
+        {"green", false, true},      // missing: drawn in the default skin
         {"mine", true, false},       // a user's own .jpg
         {"..\\mine", true, true},    // a way out of the folder
         {"a/b", false, true},        {"c:mine", false, true}, {"", false, true},
@@ -525,6 +526,49 @@ TEST_F(ShotRace, TheCockpitViewLooksOutOverTheRoadNotAtTheInsideOfTheBody) {
         << "top " << top[0] << "," << top[1] << "," << top[2] << " bottom " << bottom[0] << "," << bottom[1] << ","
         << bottom[2];
     EXPECT_GE(top[2], top[0]) << "the sky is not red";
+}
+
+TEST_F(ShotRace, TheCockpitViewShowsTheDashboardAndTheSteeringWheelInTheLowerPartOfThePicture) {
+    GameView* view = StartView({{"me", PLAYER_LOCAL}, {"a", PLAYER_LOCAL_AI}});
+    ASSERT_NE(view, nullptr);
+    Options.mirrorInternal = 0;
+    GameView::SetViewMode(3);
+    // The same view twice: with the cockpit parts and with them hidden (the
+    // custom view's draw kind that leaves them out hides them the same way).
+    const uint32_t* frame = Shot();
+    ASSERT_NE(frame, nullptr);
+    const std::vector<uint32_t> with(frame, frame + kShotW * kShotH);
+    Car* own = view->viewedCar;
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(own->drawing, nullptr);
+    ASSERT_NE(own->drawing->cockpit, nullptr) << "the model has cockpit parts";
+    Mesh* cockpit = own->drawing->cockpit;
+    own->drawing->cockpit = nullptr;
+    frame = Shot();
+    own->drawing->cockpit = cockpit;
+    ASSERT_NE(frame, nullptr);
+    // Where the two differ is the cockpit: a good share of the lower third,
+    // next to nothing of the upper half (the sky and the road ahead).
+    auto changed = [&](int y0, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < kShotW; ++x) n += (with[y * kShotW + x] & 0xFFFFFF) != (frame[y * kShotW + x] & 0xFFFFFF);
+        return n;
+    };
+    const int lower = changed(kShotH * 2 / 3, kShotH), upper = changed(0, kShotH / 2);
+    EXPECT_GT(lower, kShotW * (kShotH / 3) / 4) << "of " << kShotW * (kShotH / 3) << " pixels";
+    EXPECT_LT(upper, kShotW * (kShotH / 2) / 50);
+    // The cockpit is dark trim, not the paint of the body round it.
+    int dark = 0, red = 0;
+    for (int y = kShotH * 2 / 3; y < kShotH; ++y)
+        for (int x = 0; x < kShotW; ++x) {
+            const uint32_t p = with[y * kShotW + x];
+            if ((p & 0xFFFFFF) == (frame[y * kShotW + x] & 0xFFFFFF)) continue;
+            dark += ((p >> 16) & 0xFF) < 90 && ((p >> 8) & 0xFF) < 90 && (p & 0xFF) < 90;
+            red += Reddish(p);
+        }
+    EXPECT_GT(dark, lower / 2);
+    EXPECT_EQ(red, 0);
 }
 
 TEST_F(DrawnRace, TheViewKeyOfTheRaceScreenChangesTheViewMode) {

@@ -91,14 +91,6 @@ protected:
             }
         return false;
     }
-    UiButton* RowButton(const std::string& label, const std::string& caption) {
-        const UiButton* row = FindButton(label);
-        if (!row) return nullptr;
-        UiButton* found = nullptr;
-        for (int i = 0; i < FrameButtonCount(); ++i)
-            if (FrameButton(i)->top == row->top && testutil::ButtonText(*FrameButton(i)) == caption) found = FrameButton(i);
-        return found;
-    }
 
     plat::VirtualWheel wheel;
     testutil::TempDir temp_;

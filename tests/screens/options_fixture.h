@@ -49,6 +49,15 @@ protected:
         ui.Frame();
         return found;
     }
+    // The button showing caption on the row of the label (none: null).
+    static UiButton* RowButton(const std::string& label, const std::string& caption) {
+        const UiButton* row = testutil::FindButton(label);
+        if (!row) return nullptr;
+        UiButton* found = nullptr;
+        for (int i = 0; i < FrameButtonCount(); ++i)
+            if (FrameButton(i)->top == row->top && testutil::ButtonText(*FrameButton(i)) == caption) found = FrameButton(i);
+        return found;
+    }
     // The options block as a restart reads it back from cfg.txt.
     void Restart() {
         Options = OptionValues{};

@@ -26,6 +26,7 @@
 #include "shell/window.h"
 #include "net/skindownloads_standin.h"
 #include "options_fixture.h"
+#include "support/testutil.h"
 #include "screens/options_tabs.h"
 
 using testutil::FindButton;
@@ -400,11 +401,7 @@ TEST_F(OptionTabs, MiscCountersStopAtTheirEndsAndSkinOptionsPurgeTheQueue) {
     QueueSkinDownload("BKG", "green", "z", 0);
     Options.autoGetSkins = 1;
     ui.Frame();
-    const UiButton* row = FindButton("Car skins download :");
-    ASSERT_NE(row, nullptr);
-    UiButton* off = nullptr;
-    for (int i = 0; i < FrameButtonCount(); ++i)
-        if (FrameButton(i)->top == row->top && testutil::ButtonText(*FrameButton(i)) == "off") off = FrameButton(i);
+    UiButton* off = RowButton("Car skins download :", "off");
     ASSERT_NE(off, nullptr);
     testutil::Click(off);
     ui.Frame();
@@ -414,9 +411,7 @@ TEST_F(OptionTabs, MiscCountersStopAtTheirEndsAndSkinOptionsPurgeTheQueue) {
     EXPECT_STREQ(queued[0].carCode, "HEL");
     // "1024" shows the information screen first; the queue waits for it.
     QueueSkinDownload("POR", "red", "x", 0);
-    UiButton* big = nullptr;
-    for (int i = 0; i < FrameButtonCount(); ++i)
-        if (FrameButton(i)->top == row->top && testutil::ButtonText(*FrameButton(i)) == "1024") big = FrameButton(i);
+    UiButton* big = RowButton("Car skins download :", "1024");
     ASSERT_NE(big, nullptr);
     testutil::Click(big);
     ASSERT_NE(CurrentHelpScreen, nullptr);
@@ -428,6 +423,62 @@ TEST_F(OptionTabs, MiscCountersStopAtTheirEndsAndSkinOptionsPurgeTheQueue) {
     EXPECT_EQ(CurrentHelpScreen, nullptr);
     EXPECT_EQ(ListSkinDownloads(queued, 4), 1);
     ClearSkinDownloadsStandIn();
+}
+
+// ---- Help -----------------------------------------------------------------------------------
+
+// The generated help file in this test's own data folder, gone with it.
+class OptionHelp : public OptionTabs {
+protected:
+    void SetUp() override {
+        OptionTabs::SetUp();
+        std::filesystem::create_directories("data/language");
+        std::filesystem::copy_file(std::string(testutil::DataRoot()) + "/data/language/help_English.txt", kFile,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    void TearDown() override {
+        OptionTabs::TearDown();
+        std::filesystem::remove(kFile);
+    }
+    // The help button of topic on the tab, clicked: the help screen opens
+    // over the tab with the topic's text and goes with Escape.
+    void ExpectHelp(int topic, const std::string& opening) {
+        UiButton* help = nullptr;
+        for (int i = 0; i < FrameButtonCount(); ++i)
+            if (FrameButton(i)->kind == BUTTON_KIND_HELP && FrameButton(i)->value2 == topic) help = FrameButton(i);
+        ASSERT_NE(help, nullptr) << "topic " << topic << "\n" << testutil::AllButtons();
+        testutil::FrameText text;
+        testutil::Click(help);
+        ui.Frame(2);
+        ASSERT_NE(CurrentHelpScreen, nullptr) << "topic " << topic;
+        EXPECT_EQ(CurrentHelpScreen->head.parent, Tab());
+        EXPECT_TRUE(text.Has(opening)) << "topic " << topic << "\n" << text.All();
+        testutil::PressKey(VK_ESCAPE);
+        ui.Frame(2);
+        EXPECT_EQ(CurrentHelpScreen, nullptr);
+    }
+    static constexpr const char* kFile = "data/language/help_English.txt";
+};
+
+TEST_F(OptionHelp, EveryHelpButtonOfTheTabsShowsItsTopicsText) {
+    Open(OPTIONS_TAB_GRAPHICS);
+    ExpectHelp(HELP_TOPIC_TEX_FILTER, "Texture filtering keeps");
+    ExpectHelp(HELP_TOPIC_MIP_BIAS, "The mip bias chooses");
+    ExpectHelp(HELP_TOPIC_COMP_FULL, "Car and helmet skins can be");
+    RemoveSub(&root.head, "test");
+    ui.Frame();
+    Open(OPTIONS_TAB_MISC);
+    ExpectHelp(HELP_TOPIC_SHADOW_GEN, "shadows on the road");
+    // The high resolution skins explain themselves before they are used.
+    UiButton* big = RowButton("Car skins download :", "1024");
+    ASSERT_NE(big, nullptr);
+    testutil::FrameText text;
+    testutil::Click(big);
+    ui.Frame(2);
+    ASSERT_NE(CurrentHelpScreen, nullptr);
+    EXPECT_TRUE(text.Has("High resolution skins are 1024")) << text.All();
+    testutil::PressKey(VK_ESCAPE);
+    ui.Frame(2);
 }
 
 // ---- The options file --------------------------------------------------------------------

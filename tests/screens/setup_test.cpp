@@ -5,15 +5,23 @@
 // usable.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "car/carcatalogue.h"
+#include "engine/device.h"
 #include "frontend_fixture.h"
 #include "net/session.h"
 #include "screens/carselect.h"
 #include "shell/messages.h"
+#include "scene/render.h"
+#include "screens/options.h"
+#include "screens/trackselect.h"
 #include "shell/uicolours.h"
+#include "shell/window.h"
+#include "support/glbackend.h"
 #include "support/testutil.h"
 
 namespace fs = std::filesystem;
@@ -261,6 +269,145 @@ TEST_F(SetupScreenTest, ACarTheHostDoesNotAllowIsGreyAndSaysWhyWhenClicked) {
     ASSERT_TRUE(Click(before));
     EXPECT_EQ(CurrentCarSelect, nullptr);
     EXPECT_EQ(Options.selectedCar, before);
+}
+
+TEST_F(SetupScreenTest, TheDriversNameStandsBesideTheTitleNotUnderIt) {
+    OpenSetup();
+    // A name as long as a profile's, and the title as both modes show it.
+    SafeCopy(Session.connections[Session.localIndex].playerName, "Maximilian Oberhauser", 24);
+    FrameText text;
+    ui.Frame();
+    // Copies: every search decodes the frame's runs again.
+    ASSERT_NE(text.Find("Single Player"), nullptr) << text.All();
+    const testutil::TextRun title = *text.Find("Single Player");
+    ASSERT_NE(text.Find("Maximilian Oberhauser"), nullptr) << text.All();
+    const testutil::TextRun name = *text.Find("Maximilian Oberhauser");
+    const bool apart = name.x >= title.right || name.right <= title.x || name.top >= title.bottom ||
+                       name.bottom <= title.top;
+    EXPECT_TRUE(apart) << "title " << title.x << ".." << title.right << ", name " << name.x << ".." << name.right;
+    // The name's row still ends before its button.
+    const UiButton* driver = FindButton("Driver");
+    ASSERT_NE(driver, nullptr);
+    EXPECT_LE(name.right, driver->left);
+}
+
+// ---- The turning car and the track map -------------------------------------------------
+
+TEST_F(SetupScreenTest, EveryFrameDrawsTheTurningCarAndTheMapButNotUnderTheOptionsScreen) {
+    OpenSetup();
+    ASSERT_NE(SetupPreviewCar, nullptr);
+    ResetSceneDrawCounts();
+    ui.Frame(3);
+    EXPECT_EQ(SceneDraws.garageCars, 3);
+    EXPECT_EQ(SceneDraws.trackMaps, 3);
+    // The options screen covers both; the car is dropped while it is open.
+    ShiftKey('O');
+    ui.Frame();
+    ASSERT_NE(OptionsScreenOpen(), nullptr);
+    ResetSceneDrawCounts();
+    ui.Frame(2);
+    EXPECT_EQ(SceneDraws.garageCars, 0);
+    EXPECT_EQ(SceneDraws.trackMaps, 0);
+}
+
+// The GL back-end made before the interface comes up (a base is made
+// before the fixture's members).
+struct GlFirst {
+    testutil::GlBackend backend;
+};
+
+class DrawnSetupScreen : public GlFirst, public SetupScreenTest {
+protected:
+    void SetUp() override {
+        if (!backend.gl) GTEST_SKIP() << "no offscreen OpenGL";
+        SetupScreenTest::SetUp();
+    }
+    void TearDown() override {
+        if (backend.gl) SetupScreenTest::TearDown();
+    }
+    // The presented frame's pixels in an interface rectangle that pass.
+    template <typename Test>
+    int Count(float x0, float y0, float x1, float y1, Test test, std::vector<bool>* mask = nullptr) {
+        int w = 0, h = 0;
+        const uint32_t* pixels = nullptr;
+        if (!ReadPresentedFrame(&w, &h, &pixels) || !pixels) return -1;
+        const int px0 = int((x0 + 1.0f) * 0.5f * w), px1 = int((x1 + 1.0f) * 0.5f * w);
+        const int py0 = int((y0 + 1.0f) * 0.5f * h), py1 = int((y1 + 1.0f) * 0.5f * h);
+        int n = 0;
+        if (mask) mask->clear();
+        for (int y = py0; y < py1; ++y)
+            for (int x = px0; x < px1; ++x) {
+                const uint32_t p = pixels[y * w + x];
+                const bool pass = test(int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF));
+                n += pass;
+                if (mask) mask->push_back(pass);
+            }
+        return n;
+    }
+};
+
+TEST_F(DrawnSetupScreen, TheCarTurnsInItsColoursAndTheTrackMapIsDrawnInGreyFromTheWorld) {
+    OpenSetup();
+    ASSERT_NE(SetupPreviewCar, nullptr);
+    WindowActive = true;
+    ui.Frame();
+    // The car in its default colour set's red paint, in the preview's
+    // rectangle and not outside it.
+    auto red = [](int r, int g, int b) { return r > g + 40 && r > b + 40; };
+    std::vector<bool> first, later;
+    const int shown = Count(0.1f, -0.85f, 1.0f, -0.15f, red, &first);
+    EXPECT_GT(shown, 500);
+    EXPECT_EQ(Count(-1.0f, -0.85f, 0.1f, -0.15f, red), 0);
+    // The map: the path's line in grey 144 in the band from y -0.05 down,
+    // its left side at x -0.05.
+    auto grey = [](int r, int g, int b) { return std::abs(r - 144) < 6 && std::abs(g - 144) < 6 && std::abs(b - 144) < 6; };
+    EXPECT_GT(Count(-0.05f, -0.05f, 0.4f, 0.65f, grey), 200);
+    EXPECT_LT(Count(0.5f, -0.05f, 1.0f, 0.65f, grey), 20);
+    // Some frames later the car has turned (a quarter of a turn in about a
+    // second): its paint lies elsewhere.
+    FramesUntil([] { return false; }, 10, 100);
+    Count(0.1f, -0.85f, 1.0f, -0.15f, red, &later);
+    int moved = 0;
+    for (size_t i = 0; i < first.size() && i < later.size(); ++i) moved += first[i] != later[i];
+    EXPECT_GT(moved, shown / 10);
+}
+
+TEST_F(DrawnSetupScreen, TheCarShowsTheColourSetChosenForIt) {
+    OpenSetup();
+    // The second colour set of every generated car is blue.
+    Options.coloursIndex = 1;
+    SetupDropPreviewCar();
+    ui.Frame(2);
+    ASSERT_NE(SetupPreviewCar, nullptr);
+    auto blue = [](int r, int g, int b) { return b > r + 40 && b > g + 30; };
+    auto red = [](int r, int g, int b) { return r > g + 40 && r > b + 40; };
+    EXPECT_GT(Count(0.1f, -0.85f, 1.0f, -0.15f, blue), 500);
+    EXPECT_EQ(Count(0.1f, -0.85f, 1.0f, -0.15f, red), 0);
+}
+
+TEST_F(DrawnSetupScreen, TheTrackSelectionDrawsTheConfigurationsOutlineFromItsPath) {
+    OpenSetup();
+    ASSERT_TRUE(Click("Track"));
+    ASSERT_TRUE(FramesUntil([] { return CurrentTrackSelect != nullptr; }, 20));
+    ui.Frame(2);
+    TrackSelectScreen* s = CurrentTrackSelect;
+    const int c = s->selection[1] - 1;  // the selection record's configuration, from 1
+    ASSERT_GE(c, 0);
+    ASSERT_GT(s->paths[c].nodeCount, 100) << "the generated path file";
+    // The outline in the light panel colour, and without the path's nodes
+    // no outline: what differs is the ribbon, in the map's area left of the
+    // track panels.
+    auto light = [](int r, int g, int b) { return r > 200 && g > 200 && b > 200; };
+    std::vector<bool> with, without;
+    const int shown = Count(-1.0f, -0.5f, 0.4f, 0.85f, light, &with);
+    const int nodes = s->paths[c].nodeCount;
+    s->paths[c].nodeCount = 0;
+    ui.Frame();
+    Count(-1.0f, -0.5f, 0.4f, 0.85f, light, &without);
+    s->paths[c].nodeCount = nodes;
+    int ribbon = 0;
+    for (size_t i = 0; i < with.size() && i < without.size(); ++i) ribbon += with[i] && !without[i];
+    EXPECT_GT(ribbon, 500) << "of " << shown;
 }
 
 }  // namespace

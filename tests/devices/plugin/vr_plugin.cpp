@@ -81,7 +81,12 @@ __attribute__((visibility("default"))) int VKRVR_GetEvent(float* value) {
         return 1;
     }
     if (g_events == 2) return 0;
-    if (g_events == 3) return 7;
+    // The headset taken off, then put on again.
+    if (g_events == 3) return 4;
+    if (g_events == 4) return 0;
+    if (g_events == 5) return 5;
+    if (g_events == 6) return 0;
+    if (g_events == 7) return 7;
     return 0;
 }
 
