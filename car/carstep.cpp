@@ -273,7 +273,7 @@ void Car::UpdateWheels(float h, int simplifiedPass, float gravity) {
 
             loads[g] = Vec3f{0.0f, 0.0f, 0.0f};
             if (carFlags & 0x2000) loads[g] = Scale(aero[w.axleIndex & 1].verticalPart, 0.5f);
-            inputs[g] = in;
+            std::memcpy(&inputs[g], &in, sizeof in);
             inputs[g].hubPoint = Add(Mul(orientation, w.hubPosition), originOffset);
             inputs[g].brakeTorque = b;
             group[g] = &w;

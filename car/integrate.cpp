@@ -77,7 +77,16 @@ void PhysicsObject::ComputeContactForces(float h, bool lastSubStep) {
 
 void PhysicsObject::IntegrateRotation(float h, Vec3f* angularVelocity) {
     originOffset = Add(originOffset, Scale(velocity, h));
+#if defined(__SSE2__)
+    const __m128 rows[3] = {RowOf(orientation, 0), RowOf(orientation, 1), RowOf(orientation, 2)};
+    const __m128 columns[3] = {ColumnOf(orientation, 0), ColumnOf(orientation, 1), ColumnOf(orientation, 2)};
+    const __m128 inertia[3] = {ColumnOf(inverseInertia, 0), ColumnOf(inverseInertia, 1),
+                               ColumnOf(inverseInertia, 2)};
+    const __m128 wl = Combine(columns, Combine(inertia, Combine(rows, Lanes(angularMomentum))));
+    Vec3f w = ToVec3(wl);
+#else
     Vec3f w = Mul(orientation, Mul(inverseInertia, MulTransposed(orientation, angularMomentum)));
+#endif
     if (angularVelocity) *angularVelocity = w;
     Vec3f q = Scale(w, h);
     float angle = std::sqrt(LengthSquared(q));
@@ -85,8 +94,19 @@ void PhysicsObject::IntegrateRotation(float h, Vec3f* angularVelocity) {
     Vec3f axis = Scale(q, 1.0f / angle);
     Mat3f turn;
     Mat3f::FromAxisAngle(&turn, &axis, angle);
+#if defined(__SSE2__)
+    Mat3f next;
+    for (int i = 0; i < 3; ++i) {
+        const Vec3f r = ToVec3(Combine(rows, RowOf(turn, i)));
+        next.m[i][0] = r.x;
+        next.m[i][1] = r.y;
+        next.m[i][2] = r.z;
+    }
+    Vec3f before = ToVec3(Combine(columns, Lanes(centreOfMass)));
+#else
     Mat3f next = MulMat(turn, orientation);
     Vec3f before = Mul(orientation, centreOfMass);
+#endif
     Vec3f after = Mul(next, centreOfMass);
     orientation = next;
     originOffset = Add(originOffset, Sub(before, after));

@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 #include "base/fixmath.h"
 #include "base/floatmath.h"
 #include "base/types.h"
@@ -45,6 +49,29 @@ inline Mat3f MulMat(const Mat3f& a, const Mat3f& b) {
     return out;
 }
 inline Vec3f Column(const Mat3f& m, int j) { return Vec3f{m.m[0][j], m.m[1][j], m.m[2][j]}; }
+
+#if defined(__SSE2__)
+// The products above in four-float registers (the fourth lane unused): each
+// lane takes the operations of the written-out forms in their order, so the
+// bits are the same. A matrix is held by its rows or by its columns.
+inline __m128 RowOf(const Mat3f& m, int i) { return _mm_set_ps(0.0f, m.m[i][2], m.m[i][1], m.m[i][0]); }
+inline __m128 ColumnOf(const Mat3f& m, int j) { return _mm_set_ps(0.0f, m.m[2][j], m.m[1][j], m.m[0][j]); }
+inline __m128 Lanes(const Vec3f& v) { return _mm_set_ps(0.0f, v.z, v.y, v.x); }
+inline Vec3f ToVec3(__m128 r) {
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, r);
+    return Vec3f{lanes[0], lanes[1], lanes[2]};
+}
+// c[0] x + c[1] y + c[2] z: with the columns of m it is Mul(m, (x, y, z)),
+// with its rows MulTransposed(m, (x, y, z)), and the rows of a product a.b
+// are the rows of b combined by the rows of a.
+inline __m128 Combine(const __m128 c[3], __m128 xyz) {
+    const __m128 x = _mm_shuffle_ps(xyz, xyz, 0x00);
+    const __m128 y = _mm_shuffle_ps(xyz, xyz, 0x55);
+    const __m128 z = _mm_shuffle_ps(xyz, xyz, 0xaa);
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(c[0], x), _mm_mul_ps(c[1], y)), _mm_mul_ps(c[2], z));
+}
+#endif
 
 // 16.16 difference b - a in metres (wrapping subtraction first).
 inline Vec3f FixDeltaMetres(const FixVec& a, const FixVec& b) {

@@ -158,6 +158,9 @@ struct StepWork {
     const CarAxle* axle;
     // The input, its values that were not numbers replaced.
     const Mat3f* M;  // the car's orientation
+#if defined(__SSE2__)
+    __m128 Mc[3];  // its columns (set by Prepare)
+#endif
     Vec3f hubPoint;
     float brakeTorque, dt, invDt, gravity;
     bool remote, resimulating;
@@ -306,6 +309,15 @@ constexpr uint32_t kExponentCarry = 0x00800000u;  // carries into bit 31 only fr
 // Bit 31 set when v is not finite.
 inline uint32_t NonFiniteBit(float v) { return (std::bit_cast<uint32_t>(v) & kExponentBits) + kExponentCarry; }
 
+#if defined(__SSE2__)
+// NonFiniteBit of the four floats at p, lane by lane.
+inline __m128i NonFiniteBits4(const char* p) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return _mm_add_epi32(_mm_and_si128(v, _mm_set1_epi32(int(kExponentBits))), _mm_set1_epi32(int(kExponentCarry)));
+}
+inline bool AnyLaneSet(__m128i bits) { return _mm_movemask_ps(_mm_castsi128_ps(bits)) != 0; }
+#endif
+
 constexpr size_t kStateRowFloats = 40;
 constexpr size_t kStateRowStart = offsetof(CarWheel, peakSlip);
 static_assert(offsetof(CarWheel, spareForce) + sizeof(float) - kStateRowStart == kStateRowFloats * sizeof(float),
@@ -329,29 +341,33 @@ static_assert(kStateRowMask.lane[2] == 0 && kStateRowMask.lane[8] == 0 && kState
               kStateRowMask.lane[39] == 0 && kStateRowMask.lane[0] != 0);
 
 bool StateIsFinite(const CarWheel* w, const TyreSegment& seg) {
-    uint32_t bad = NonFiniteBit(w->rotationAngle) | NonFiniteBit(w->toeOffset) | NonFiniteBit(w->tyreLoad) | NonFiniteBit(w->rimHeat) |
-                   NonFiniteBit(w->airHeat) | NonFiniteBit(w->travelOffset) | NonFiniteBit(w->upperArmShortening) |
-                   NonFiniteBit(w->lowerArmShortening) | NonFiniteBit(w->hubPosition.x) |
-                   NonFiniteBit(w->hubPosition.y) | NonFiniteBit(w->hubPosition.z) |
-                   NonFiniteBit(w->sideAnchor.x) | NonFiniteBit(w->sideAnchor.y) | NonFiniteBit(w->sideAnchor.z) |
-                   NonFiniteBit(w->previousSideDepth) | NonFiniteBit(w->stripLoads[0]) |
-                   NonFiniteBit(w->stripLoads[1]) | NonFiniteBit(w->stripLoads[2]);
+    // The values outside the row: a value that is not a number makes their
+    // sum one too, so a sum that is a number clears them all; only a sum
+    // that is not (large values may overflow) is looked at value by value.
+    const float sum = ((w->rotationAngle + w->toeOffset) + (w->tyreLoad + w->rimHeat)) +
+                      ((w->airHeat + w->travelOffset) + (w->upperArmShortening + w->lowerArmShortening)) +
+                      ((w->hubPosition.x + w->hubPosition.y) + (w->hubPosition.z + w->sideAnchor.x)) +
+                      ((w->sideAnchor.y + w->sideAnchor.z) + (w->previousSideDepth + w->stripLoads[0])) +
+                      (w->stripLoads[1] + w->stripLoads[2]);
+    uint32_t bad = 0;
+    if (!IsFinite(sum))
+        bad = NonFiniteBit(w->rotationAngle) | NonFiniteBit(w->toeOffset) | NonFiniteBit(w->tyreLoad) |
+              NonFiniteBit(w->rimHeat) | NonFiniteBit(w->airHeat) | NonFiniteBit(w->travelOffset) |
+              NonFiniteBit(w->upperArmShortening) | NonFiniteBit(w->lowerArmShortening) |
+              NonFiniteBit(w->hubPosition.x) | NonFiniteBit(w->hubPosition.y) | NonFiniteBit(w->hubPosition.z) |
+              NonFiniteBit(w->sideAnchor.x) | NonFiniteBit(w->sideAnchor.y) | NonFiniteBit(w->sideAnchor.z) |
+              NonFiniteBit(w->previousSideDepth) | NonFiniteBit(w->stripLoads[0]) |
+              NonFiniteBit(w->stripLoads[1]) | NonFiniteBit(w->stripLoads[2]);
     const char* row = reinterpret_cast<const char*>(w) + kStateRowStart;
     const char* segBytes = reinterpret_cast<const char*>(&seg);
 #if defined(__SSE2__)
-    const __m128i e = _mm_set1_epi32(int(kExponentBits));
-    const __m128i carry = _mm_set1_epi32(int(kExponentCarry));
     __m128i acc = _mm_setzero_si128();
     for (size_t i = 0; i < kStateRowFloats; i += 4) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i * sizeof(float)));
         const __m128i m = _mm_load_si128(reinterpret_cast<const __m128i*>(&kStateRowMask.lane[i]));
-        acc = _mm_or_si128(acc, _mm_and_si128(_mm_add_epi32(_mm_and_si128(v, e), carry), m));
+        acc = _mm_or_si128(acc, _mm_and_si128(NonFiniteBits4(row + i * sizeof(float)), m));
     }
-    for (size_t i = 0; i < sizeof(TyreSegment); i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(segBytes + i));
-        acc = _mm_or_si128(acc, _mm_add_epi32(_mm_and_si128(v, e), carry));
-    }
-    if (_mm_movemask_ps(_mm_castsi128_ps(acc)) != 0) return false;
+    for (size_t i = 0; i < sizeof(TyreSegment); i += 16) acc = _mm_or_si128(acc, NonFiniteBits4(segBytes + i));
+    if (AnyLaneSet(acc)) return false;
 #else
     for (size_t i = 0; i < kStateRowFloats; ++i) {
         float v;
@@ -386,7 +402,41 @@ bool MatrixIsFinite(const Mat3f& m) {
     return true;
 }
 
+// The input's floats, from the orientation to the gravity, lie in a row of
+// sixteen that is tested four at a time: when every one is a number the
+// input is taken as it is, as the value by value tests below would take it.
+static_assert(offsetof(WheelStepInput, orientation) == 0 && offsetof(WheelStepInput, hubPoint) == 36 &&
+                  offsetof(WheelStepInput, brakeTorque) == 48 && offsetof(WheelStepInput, dt) == 52 &&
+                  offsetof(WheelStepInput, invDt) == 56 && offsetof(WheelStepInput, gravity) == 60,
+              "the input's floats lie in a row of sixteen");
+inline bool InputIsFinite(const WheelStepInput& in) {
+#if defined(__SSE2__)
+    const char* row = reinterpret_cast<const char*>(&in);
+    __m128i acc = _mm_setzero_si128();
+    for (size_t i = 0; i < 16 * sizeof(float); i += 16) acc = _mm_or_si128(acc, NonFiniteBits4(row + i));
+    return !AnyLaneSet(acc);
+#else
+    (void)in;
+    return false;
+#endif
+}
+
 bool TakeInput(StepWork& s, const CarWheel* w, const WheelStepInput& in, Vec3f* forceSum) {
+    if (InputIsFinite(in)) {
+        if (!(in.dt > 0.0f)) return false;
+        s.dt = in.dt;
+        s.invDt = in.invDt;
+        s.gravity = in.gravity;
+        s.brakeTorque = in.brakeTorque;
+        RepairForce(forceSum);
+        s.hubPoint = in.hubPoint;
+        s.M = &in.orientation;
+        s.full = in.mode == WHEEL_STEP_FULL;
+        s.remote = in.remote;
+        s.resimulating = in.resimulating;
+        s.car = in.car;
+        return true;
+    }
     if (!(in.dt > 0.0f) || !IsFinite(in.dt)) return false;
     s.dt = in.dt;
     s.invDt = IsFinite(in.invDt) ? in.invDt : 1.0f / in.dt;
@@ -401,6 +451,15 @@ bool TakeInput(StepWork& s, const CarWheel* w, const WheelStepInput& in, Vec3f* 
     s.car = in.car;
     return true;
 }
+
+#if defined(__SSE2__)
+// The matrix of columns c times v, as Mul takes it.
+inline Vec3f ColumnsTimes(const __m128 c[3], const Vec3f& v) { return ToVec3(Combine(c, Lanes(v))); }
+// The car's orientation times v.
+inline Vec3f OrientationTimes(const StepWork& s, const Vec3f& v) { return ColumnsTimes(s.Mc, v); }
+#else
+inline Vec3f OrientationTimes(const StepWork& s, const Vec3f& v) { return Mul(*s.M, v); }
+#endif
 
 // The wheel's turn about its steering axis by its steer angle. The last one
 // is kept with the axis and angle it was made of (bit for bit): the rear
@@ -462,12 +521,27 @@ void Prepare(StepWork& s, Vec3f* forceSum) {
     s.invK = SafeDiv(1.0f, k);
 
     // 3. Wheel frame, lowest point, axle turned by the lateral deflection.
-    const Mat3f Wf = MulMat(*s.M, SteeringTurn(w));
-    s.h = Add(Mul(Wf, w->contactOffset), s.hubPoint);
     float tilt = Clamp(SafeDiv(w->lateralDeflection, 2.0f * R), -1.0f, 1.0f);
     float tiltCos = Sqrt(1.0f - tilt * tilt);
     const Vec3f& ad = w->axleDirection;
-    s.a = Mul(Wf, Vec3f{ad.x * tiltCos - ad.z * tilt, ad.y, ad.z * tiltCos + ad.x * tilt});
+    const Vec3f turnedAxle{ad.x * tiltCos - ad.z * tilt, ad.y, ad.z * tiltCos + ad.x * tilt};
+#if defined(__SSE2__)
+    // The frame's columns in registers: column j of M T is the sum over k of
+    // column k of M times T[k][j], in the order of k, and M T v the columns'
+    // sum weighted by v: each lane takes MulMat's and Mul's operations in
+    // their order.
+    const Mat3f& M = *s.M;
+    const Mat3f& T = SteeringTurn(w);
+    for (int j = 0; j < 3; ++j) s.Mc[j] = ColumnOf(M, j);
+    __m128 Wc[3];
+    for (int j = 0; j < 3; ++j) Wc[j] = Combine(s.Mc, ColumnOf(T, j));
+    s.h = Add(ColumnsTimes(Wc, w->contactOffset), s.hubPoint);
+    s.a = ColumnsTimes(Wc, turnedAxle);
+#else
+    const Mat3f Wf = MulMat(*s.M, SteeringTurn(w));
+    s.h = Add(Mul(Wf, w->contactOffset), s.hubPoint);
+    s.a = Mul(Wf, turnedAxle);
+#endif
 
     // 4. The segment on the ground.
     w->contactWidth = 0.0f;
@@ -909,7 +983,7 @@ void SideContact(StepWork& s) {
 // steps the compression speed. Gives the suspension axis in world axes.
 Vec3f SuspensionAndStops(StepWork& s, const Vec3f& forceSum) {
     CarWheel* w = s.w;
-    const Vec3f A = Mul(*s.M, w->suspensionAxis);
+    const Vec3f A = OrientationTimes(s, w->suspensionAxis);
     const float damper = w->compressionVelocity > 0.0f ? w->bumpDamping : w->reboundDamping;
     float Fs = Dot(A, forceSum) -
                (damper * w->compressionVelocity + w->springRate * w->compression - w->preloadForce);
@@ -1002,7 +1076,7 @@ void SteeringTorque(StepWork& s, float* steeringTorque) {
     CarWheel* w = s.w;
     if (!s.full || !steeringTorque || w->axleIndex == 0) return;
     const float torque =
-        Dot(Cross(Sub(w->contactPoint, s.hubPoint), w->bodyForce), Mul(*s.M, w->steeringAxis));
+        Dot(Cross(Sub(w->contactPoint, s.hubPoint), w->bodyForce), OrientationTimes(s, w->steeringAxis));
     if (IsFinite(torque)) *steeringTorque += torque;
 }
 

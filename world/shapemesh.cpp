@@ -77,6 +77,11 @@ float CubicSlope(const FixCubic& c, float t) {
 
 float Cross2(float ax, float ay, float bx, float by) { return ax * by - ay * bx; }
 
+// std::fmax and std::fmin inline: the number of the two when one is not a
+// number (the second when neither is).
+inline float NumberMax(float a, float b) { return (a < b || a != a) ? b : a; }
+inline float NumberMin(float a, float b) { return (b < a || a != a) ? b : a; }
+
 uint32_t ReliefWordOf(const TrackMaterial* m) {
     return uint32_t(m->relief[0]) | uint32_t(m->relief[1]) << 8 | uint32_t(m->relief[2]) << 16 |
            uint32_t(m->relief[3]) << 24;
@@ -550,18 +555,32 @@ void ShapeMeshObject::FlagSolidFaces() {
     }
 }
 
+ShapeMeshObject::LoftFrame ShapeMeshObject::LoftFrameAt(float t, const FixVec& origin) const {
+    LoftFrame frame;
+    frame.dr = ToFloat(FixSubV(endCorner, startCorner));
+    frame.r = Add(ToFloat(FixSubV(startCorner, origin)), Scale(frame.dr, t));
+    frame.r.z = 0.0f;
+    frame.w = Add(ToFloat(startWidth), Scale(ToFloat(FixSubV(endWidth, startWidth)), t));
+    frame.dw = ToFloat(FixSubV(endWidth, startWidth));
+    frame.originZ = static_cast<float>(origin.z);
+    return frame;
+}
+
 void ShapeMeshObject::SegmentAt(int i, float t, const FixVec& origin, Vec3f* point, Vec3f* derivative) const {
+    SegmentAt(i, t, LoftFrameAt(t, origin), point, derivative);
+}
+
+void ShapeMeshObject::SegmentAt(int i, float t, const LoftFrame& frame, Vec3f* point, Vec3f* derivative) const {
     const ShapeSegment& g = segments[i];
-    Vec3f dr = ToFloat(FixSubV(endCorner, startCorner));
-    Vec3f r = Add(ToFloat(FixSubV(startCorner, origin)), Scale(dr, t));
-    r.z = 0.0f;
-    Vec3f w = Add(ToFloat(startWidth), Scale(ToFloat(FixSubV(endWidth, startWidth)), t));
-    Vec3f dw = ToFloat(FixSubV(endWidth, startWidth));
+    const Vec3f& dr = frame.dr;
+    const Vec3f& r = frame.r;
+    const Vec3f& w = frame.w;
+    const Vec3f& dw = frame.dw;
     float f = CubicValue(g.lateral, t) * kFixToMetres;
     float df = CubicSlope(g.lateral, t);
     float dh = CubicSlope(g.height, t);
     *point = Add(r, Scale(w, f));
-    point->z = CubicValue(g.height, t) - static_cast<float>(origin.z);
+    point->z = CubicValue(g.height, t) - frame.originZ;
     if (std::fabs(df) < 640.0f && std::fabs(dh) < 640.0f) {
         // Nearly straight along the loft: its horizontal direction.
         *derivative = Add(dr, Scale(dw, f));
@@ -702,7 +721,7 @@ int ShapeMeshObject::RayCast(const FixVec* end, const FixVec* ray, RayHit* hit, 
                          (keepStart + keepEnd - 1.0f);
             if (std::fabs(move) >= kMinAcrossMovement) {
                 float latStart = latEnd - move;
-                float lo = std::fmin(latEnd, latStart) - kFix, hi = std::fmax(latEnd, latStart) + kFix;
+                float lo = NumberMin(latEnd, latStart) - kFix, hi = NumberMax(latEnd, latStart) + kFix;
                 rayLeast = lo / wLen * kFix;
                 rayGreatest = hi / wLen * kFix;
                 selectByLateral = true;
@@ -721,17 +740,30 @@ int ShapeMeshObject::RayCast(const FixVec* end, const FixVec* ray, RayHit* hit, 
     Vec3f u = Scale(v, 1.0f / vLen);
     float clippedLen = vLen * keepEnd;
 
+    // The loft's frame at t when the first segment needs it; each segment
+    // evaluated once.
+    LoftFrame frame;
+    bool framed = false;
     Vec3f points[256], derivs[256];
-    bool done[256] = {};
+    bool done[256];
+    for (int i = 0; i < segmentCount; ++i) done[i] = false;
     auto segment = [&](int i) {
         if (!done[i]) {
+            if (!framed) {
+                frame = LoftFrameAt(t, origin);
+                framed = true;
+            }
             Vec3f p, d;
-            SegmentAt(i, t, origin, &p, &d);
+            SegmentAt(i, t, frame, &p, &d);
             points[i] = Scale(p, kFixToMetres);
             derivs[i] = Scale(d, kFixToMetres);
             done[i] = true;
         }
     };
+    // Each segment's lateral position at t, once for the faces on both of its sides.
+    float lateral[256];
+    if (selectByLateral)
+        for (int i = 0; i < segmentCount; ++i) lateral[i] = CubicValue(segments[i].lateral, t);
     int best = -1;
     int32_t bestParameter = hit->parameter;
     float bestF = 0.0f;
@@ -741,8 +773,11 @@ int ShapeMeshObject::RayCast(const FixVec* end, const FixVec* ray, RayHit* hit, 
         if (!(face.flags & FACE_SOLID_INSIDE)) continue;
         int a = face.firstSegment, b = face.secondSegment;
         if (selectByLateral) {
-            float fa = CubicValue(segments[a].lateral, t), fb = CubicValue(segments[b].lateral, t);
-            if (std::fmax(fa, fb) < rayLeast || std::fmin(fa, fb) > rayGreatest) continue;
+            // Both below the ray's range or both above it. (The segments'
+            // lateral values are all numbers, or all not when t is not: both
+            // ways this is what comparing their larger and smaller gives.)
+            const float fa = lateral[a], fb = lateral[b];
+            if ((fa < rayLeast && fb < rayLeast) || (fa > rayGreatest && fb > rayGreatest)) continue;
         }
         segment(a);
         segment(b);

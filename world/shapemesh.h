@@ -163,6 +163,15 @@ public:
     // loft at t, in 16.16 units (float), as the sections and the ray casts
     // use them.
     void SegmentAt(int segment, float t, const FixVec& origin, Vec3f* point, Vec3f* derivative) const;
+    // What SegmentAt works out of the loft alone at t, the same for every
+    // segment: the reference edge's direction and point relative to the
+    // origin, the width vector and its change.
+    struct LoftFrame {
+        Vec3f dr, r, w, dw;
+        float originZ;
+    };
+    LoftFrame LoftFrameAt(float t, const FixVec& origin) const;
+    void SegmentAt(int segment, float t, const LoftFrame& frame, Vec3f* point, Vec3f* derivative) const;
     // The loft position t of a ground point, or false when the end lines
     // give none.
     bool LoftPosition(int32_t px, int32_t py, float* t) const;

@@ -23,17 +23,9 @@
 #include "shell/process.h"
 #include "support/datalinks.h"
 #include "support/frametext.h"
+#include "support/rootscreen.h"
 #include "support/testutil.h"
 
-struct GarageRoot {
-    ScreenProcess head;
-};
-
-inline ScreenProcess* GarageRootFrame(ScreenProcess* p) {
-    if (!p->alive) return nullptr;
-    RunChildFirst(p);
-    return p;
-}
 
 class GarageTest : public ::testing::Test {
 protected:
@@ -53,9 +45,7 @@ protected:
         BuildAxisCurves();
         InitVehicleClasses();
         InitGripTable();
-        InitProcess(&root.head, nullptr, GarageRootFrame, nullptr, ProcessButtonsForward, nullptr, 1, 0);
-        RootProcess = &root.head;
-        SetActiveScreen(&root.head);
+        root.Install();
         ClearShownMessages();
         GaragePage = 0;
     }
@@ -110,5 +100,5 @@ protected:
     testutil::TempDir temp_;
     std::string home_;
     std::string code_;
-    GarageRoot root{};
+    testutil::RootScreen root{};
 };

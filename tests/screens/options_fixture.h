@@ -12,24 +12,14 @@
 #include "shell/mainloop.h"
 #include "shell/process.h"
 #include "support/frametext.h"
+#include "support/rootscreen.h"
 
-struct OptionsRoot {
-    ScreenProcess head;
-};
-
-inline ScreenProcess* OptionsRootFrame(ScreenProcess* p) {
-    if (!p->alive) return nullptr;
-    RunChildFirst(p);
-    return p;
-}
 
 class OptionsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(ui.Ready());
-        InitProcess(&root.head, nullptr, OptionsRootFrame, nullptr, ProcessButtonsForward, nullptr, 1, 0);
-        RootProcess = &root.head;
-        SetActiveScreen(&root.head);
+        root.Install();
         SetOptionsFileName("cfg.txt");
     }
     void TearDown() override {
@@ -65,5 +55,5 @@ protected:
     }
 
     testutil::HeadlessInterface ui;
-    OptionsRoot root{};
+    testutil::RootScreen root{};
 };
