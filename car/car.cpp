@@ -579,6 +579,34 @@ void Car::UpdateReferencePoint() {
     Mat3f::TransformToFixed(&orientation, &referenceOffset, &referencePosition, &referencePoint);
 }
 
+float Car::LookTarget() const {
+    // A little (30 degrees) or far (60 degrees) to either side.
+    constexpr float kLittle = 3.14159265f / 6.0f, kFar = 3.14159265f / 3.0f;
+    switch (inputs[INPUT_LOOK]) {
+        case 4: return kLittle;
+        case 5: return kFar;
+        case 6: return -kLittle;
+        case 7: return -kFar;
+        default: return 0.0f;
+    }
+}
+
+void Car::UpdateViewRamps(float dt, int smooth, float leadTime) {
+    // The look ramp's rate when it is set at once (rad/s).
+    constexpr float kLookSetRate = 0.15f;
+    const float at[3] = {float(referencePosition.x) / 65536.0f, float(referencePosition.y) / 65536.0f,
+                         float(referencePosition.z) / 65536.0f + VIEW_RAMP_HEIGHT};
+    const float v[3] = {velocity.x, velocity.y, velocity.z};
+    if (!smooth) {
+        for (int i = 0; i < 3; ++i) CubicRamp::Set(&viewRamps[i], at[i], v[i]);
+        CubicRamp::Set(&viewRamps[VIEW_RAMP_LOOK], LookTarget(), kLookSetRate);
+        return;
+    }
+    for (int i = 0; i < 3; ++i) CubicRamp::Plan(&viewRamps[i], at[i] + v[i] * leadTime, v[i], leadTime);
+    CubicRamp::Plan(&viewRamps[VIEW_RAMP_LOOK], LookTarget(), 0.0f, VIEW_LOOK_TIME);
+    for (CubicRamp& r : viewRamps) CubicRamp::Advance(&r, dt);
+}
+
 void ShowCarStateMessage(int reason) {
     const char* why = reason == 1   ? "could hit another car"
                       : reason == 2 ? "could hit a recently reset car"

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "base/colour.h"
+#include "base/floatmath.h"
 #include "base/types.h"
 #include "car/axle.h"
 #include "car/carrecords.h"
@@ -53,6 +54,17 @@ constexpr int INPUT_CLUTCH = 11;
 constexpr int INPUT_HANDBRAKE = 12;
 constexpr int INPUT_PIT_LIMITER = 16;
 constexpr int INPUT_TRACTION_SWITCH = 17;
+// The driver's look, a 3-bit value the movement record carries: 4 and 5 a
+// little and far to the left, 6 and 7 a little and far to the right, any
+// other value ahead.
+constexpr int INPUT_LOOK = 8;
+// The view ramps of a car: x, y, z and the look angle.
+constexpr int CAR_VIEW_RAMPS = 4;
+constexpr int VIEW_RAMP_X = 0, VIEW_RAMP_Y = 1, VIEW_RAMP_Z = 2, VIEW_RAMP_LOOK = 3;
+// The followed point stands this far (m) above the car's reference position.
+constexpr float VIEW_RAMP_HEIGHT = 1.0f;
+// The look angle reaches its target in this time (s).
+constexpr float VIEW_LOOK_TIME = 0.15f;
 // The switch inputs a car remembers between steps (it acts on their rise).
 constexpr uint8_t SWITCH_IGNITION = 1, SWITCH_PIT_LIMITER = 2, SWITCH_TRACTION = 4;
 constexpr uint16_t STEER_CENTRE = 32768;
@@ -383,6 +395,13 @@ public:
     void AdvancePenaltyState();
     void IdleUpdate();
     void UpdateReferencePoint();
+    // Every step: with smooth set, the position ramps head for the car's
+    // point leadTime seconds ahead at its velocity and the look ramp for
+    // the driver's look angle, all advanced by dt; without it they are set
+    // where the car is (moving with it) and on the look angle.
+    void UpdateViewRamps(float dt, int smooth, float leadTime);
+    // The look angle the driver's look input asks for (radians, left positive).
+    float LookTarget() const;
 
     // ---- mass model (car/carmass.cpp)
     void BuildMassModel(int mode);
@@ -530,6 +549,9 @@ public:
     ColourConfig ownColours;
     ColourConfig* colours;  // in use
     float liveBrakeBalance, liveAntiRoll[2];
+    // The setup the pit instructions ask for: the next pit stop installs it
+    // in place of the one in force (*setup), which it equals until edited.
+    CarSetup liveSetup;
 
     // ---- drivetrain and derived values
     CarEngine engine;
@@ -660,6 +682,10 @@ public:
     char statusTag[24];
     Colour statusColour;
     CarMovementRecord lastRecord;
+    // The view's smoothed follow of the car: x, y and z (VIEW_RAMP_HEIGHT
+    // above the car) of a point a lead time ahead, in metres, and the
+    // driver's look angle (radians, to the left positive).
+    CubicRamp viewRamps[CAR_VIEW_RAMPS];
 
     // ---- damage
     int32_t dentCount;

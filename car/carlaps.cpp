@@ -72,6 +72,8 @@ int Car::CrossCheckpoint(int k) {
             lapTimeDifference = t - lastLapTime;
             if (!counts && t < kNoTime) t = kNoTime;
             lastLapTime = t;
+            // The lap keeps the state its hot lap ended in.
+            timingWord = static_cast<int32_t>(RaceTimingWord());
             splitTimes[Clamp03(static_cast<int>(nextSplit) - 2)] = t;
             lapLine = 1;
             lastLapDistance = lapDistance;

@@ -103,6 +103,8 @@ bool RaceSessionExists();
 int32_t RaceStepCounter();
 bool RaceStarted();
 bool RaceHotLapTiming();
+// The state of the hot lap being driven (0 none, 1 valid, 2 invalid).
+uint32_t RaceTimingWord();
 void RaceInvalidateHotLap(int reason);
 // The car of a player slot (0..39), or none.
 PhysicsObject* RaceSlotCar(int slot);

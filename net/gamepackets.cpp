@@ -341,8 +341,14 @@ int CarSettings(int index, const uint8_t* p) {
     PlayerSlot* s = OwnedPlayer(p[1], index, nullptr);
     if (!s || !s->car) return 0;
     if (CarIsLocal(s->car)) Msg("Updated settings", Info());
-    std::memcpy(&s->carInfo.setup, p + SETUP_AT, SETUP_BYTES);
-    CarRepair(s->car, true, 100);
+    // The car takes the setup as its own (it points at the slot's), new
+    // tyres on an axle whose type changed, repaired at the player's tyre
+    // change level.
+    CarSetup setup;
+    static_assert(sizeof setup == SETUP_BYTES);
+    std::memcpy(&setup, p + SETUP_AT, SETUP_BYTES);
+    if (s->car->setup != &s->carInfo.setup) s->carInfo.setup = setup;
+    CarInstallSetup(s->car, setup, s->desc.racePlan[RACE_PLAN_TYRE_LIMIT], s->AidFlags());
     return 0;
 }
 
@@ -520,6 +526,7 @@ int PlayerPacket(ConnInfo* sender, int index, const uint8_t* p, int n) {
         case MP_PLAYER_VALUE:
             Tell(p, n);
             if (s->car) std::memcpy(&cs.playerValue, p + 4, 4);
+            RaceOnGameMessage(p, n);  // a pit stop's work
             return 0;
         case 76:
         case 77:

@@ -351,8 +351,10 @@ int PitStop(int index, const uint8_t* p) {
         int(s->race.laps) == race->LapCount() - 1) {
         PenaliseLateStop(*s);
     }
+    // Every stop is the required one, also one that installs a setup (byte
+    // 2 clear), whose crew's work comes with the setup message.
+    cs.requiredStopMade = 1;
     if (p[2]) {
-        cs.requiredStopMade = 1;
         // The crew's work: damage repaired when the race plan asks for it,
         // the tyres worn at the plan's level changed.
         CarRepair(s->car, (s->desc.racePlan[RACE_PLAN_STRATEGY] & 1) != 0,

@@ -87,7 +87,7 @@ void CarRepair(Car* car, bool damage, int tyreChangeLevel) {
     else
         car->FitWornTyres(level);
 }
-uint32_t CarPitWheelWork(const Car* car, bool service, int tyreChangeLevel) {
+uint32_t CarPitWheelWork(const Car* car, bool service, int tyreChangeLevel, int newTyreAxles) {
     constexpr int32_t kSingleTrackClasses[2] = {4, 10};
     const bool singleTrack = car->vehicleClass == kSingleTrackClasses[0] ||
                              car->vehicleClass == kSingleTrackClasses[1];
@@ -102,9 +102,27 @@ uint32_t CarPitWheelWork(const Car* car, bool service, int tyreChangeLevel) {
         else
             b = (front ? 4 : 10) + (w.side > 0.0f ? 2 : 0);
         if (service && (w.suspensionDamage >= DAMAGE_DAMAGED || w.toeDamage || w.destroyed)) bits |= 1u << b;
-        if (CarWheel::IsWorn(&w, level)) bits |= 1u << (b + 1);
+        if (CarWheel::IsWorn(&w, level) || (newTyreAxles & (1 << (w.axleIndex & 1)))) bits |= 1u << (b + 1);
     }
     return bits;
+}
+void CarInstallSetup(Car* car, const CarSetup& setup, int tyreChangeLevel, uint16_t playerFlags) {
+    if (!car || !car->setup) return;
+    CarSetup next = setup;
+    ClampSetup(next);
+    int newTyres = 0;
+    for (int a = 0; a < 2; ++a) {
+        const uint8_t was = a ? car->setup->front.tyreType : car->setup->rear.tyreType;
+        if ((a ? next.front.tyreType : next.rear.tyreType) != was) newTyres |= 1 << a;
+    }
+    *car->setup = next;
+    car->ApplySetup(1);
+    // The tyres of another type come off; the repair fits the new ones.
+    for (int a = 0; a < 2; ++a)
+        if (newTyres & (1 << a)) car->MarkAxleTyresWorn(a);
+    CarRepair(car, true, tyreChangeLevel);
+    car->ApplyPlayerAids(playerFlags);
+    car->liveSetup = *car->setup;
 }
 int CarDamageEvents(const Car* car) { return car->dentCount; }
 float CarRefuelTarget(const Car* car, int percent) {
@@ -129,6 +147,8 @@ void CarPlaceOnTrack(Car* car, const FixVec& position, float heading) {
     hung.z = WorldExists() ? car->referencePosition.z : hung.z + car->referencePosition.z;
     car->SetPosition(hung);
     car->UpdateReferencePoint();
+    // The view takes the car where it now stands.
+    car->UpdateViewRamps(0.0f, 0, 0.0f);
 }
 
 // The path keeps no speeds of its own: every moving car is faster than its

@@ -46,10 +46,11 @@ float CarRefuelRate(const Car* car);
 void CarSetPitLimiterSpeed(Car* car, int kmh);
 // The wheel work of a pit stop, as pit work flag bits: per wheel a repair
 // bit (in a service, when the wheel is damaged) and above it a tyre-change
-// bit (when its tyre is worn at the tyre change level, percent). Front
-// wheels use bits 4 and 6, rear wheels 10 and 12, left then right; a car of
+// bit (when its tyre is worn at the tyre change level, percent, or its
+// axle is in newTyreAxles: bit 0 the rear, bit 1 the front). Front wheels
+// use bits 4 and 6, rear wheels 10 and 12, left then right; a car of
 // classes 4 and 10 uses 2 for its front wheel and 8 for its rear wheel.
-uint32_t CarPitWheelWork(const Car* car, bool service, int tyreChangeLevel);
+uint32_t CarPitWheelWork(const Car* car, bool service, int tyreChangeLevel, int newTyreAxles = 0);
 // The dents the car has taken (its damage events).
 int CarDamageEvents(const Car* car);
 // The crew's work on the car: with damage repair, every dent, wheel and
@@ -57,6 +58,13 @@ int CarDamageEvents(const Car* car);
 // level (percent: 0 changes all, 100 only those that came off or were marked
 // for a change) is replaced by a new one, its wear and heat as fitted.
 void CarRepair(Car* car, bool damage, int tyreChangeLevel);
+// A setup installed in a car that is already built (a pit stop's): the
+// setup in force (*car->setup) becomes setup, brought into the ranges every
+// setup keeps, and is applied; an axle whose tyre type changed gets new
+// tyres of that type; the car is repaired at the tyre change level and its
+// driving aids set again from the player's flags. The pit instructions
+// start again from the setup in force.
+void CarInstallSetup(Car* car, const CarSetup& setup, int tyreChangeLevel, uint16_t playerFlags);
 // The fuel that a pit fuel percentage asks for (litres).
 float CarRefuelTarget(const Car* car, int percent);
 // Sets the car up for a race start (the race clears its own state).

@@ -104,6 +104,8 @@ bool CreatePlayerCar(PlayerSlot* slot) {
         slot->carInfo.colours = *car->colours;
     slot->car = car;
     CarSetSlotLinks(car, &slot->carInfo.setup, &slot->carInfo.colours);
+    // The pit instructions start from the setup in force.
+    car->liveSetup = slot->carInfo.setup;
     // A car driven here by a person runs its car's script (not when a
     // replay drives it).
     if (slot->desc.kind == PLAYER_LOCAL && !car->remote && GameMode != GAME_REPLAY) RunCarScript(car);
@@ -172,8 +174,7 @@ bool PlaceCarOnGrid(int slotIndex, int gridIndex, bool pitStart, bool keepLocato
     car->ResetRaceState();
     // The driving aids from the player's flags, the same in a live race and
     // in its replay; a computer driver pulls away on the automatic clutch.
-    car->ApplyPlayerAids(slot.desc.kind == PLAYER_LOCAL_AI ? slot.desc.flags | PLAYER_FLAGS_AI
-                                                           : slot.desc.flags);
+    car->ApplyPlayerAids(slot.AidFlags());
     // The car stands on the ground found below its place (the place's own
     // height when there is none).
     RayHit ground{};
@@ -465,6 +466,7 @@ void GameView::TakeOwnCar(PlayerSlot* slot) {
     ApplyDefaultViewMode();
     RunCarScript(car);
     CarSetSlotLinks(car, &slot->carInfo.setup, nullptr);
+    car->liveSetup = slot->carInfo.setup;
 }
 
 void GameView::ReleaseOwnCar() {

@@ -433,6 +433,10 @@ void GameView::Frame() {
         lapDataNameRequest = 0;
         OpenGameViewScreen(owner, GAME_SCREEN_LAP_DATA_NAME, 0);
     }
+    // 22. The zoom keys, while nothing is open over the view and the
+    // layout editor is closed.
+    if (!ScreenHasChild(owner) && !layoutEditorOpen && !IsDedicatedHost())
+        UpdateZoom(float(ScaledFrameTimeMs) * 0.001f);
     // The others hear in which view mode the own car is shown.
     if (ownCar && !replayPlayback && CurrentRace) {
         int slot = -1;
@@ -680,6 +684,80 @@ void GameView::UpdateSteeringForce() {
     forceCounter = 0;
     SetSteerForce(float(level) / float(steps));
     forceLevel = level;
+}
+
+namespace {
+
+// The fields of view a view may take (degrees).
+constexpr float kFovLeast = 10.0f, kFovMost = 120.0f;
+// The zoom keys: the rate grows by this much per millisecond a key is
+// held, up to its limit; one unit of rate is this many degrees a second.
+constexpr float kZoomRateLimit = 500.0f, kZoomDegreesPerRate = 0.06f;
+// Control functions of the zoom keys.
+constexpr int kZoomInControl = 19, kZoomOutControl = 20;
+
+float& CustomViewFov() {
+    int layout = DisplayLayoutIndex();
+    if (layout < 0 || layout >= CUSTOM_VIEW_FOVS) layout = 0;
+    return TheCustomView.fieldOfView[layout];
+}
+
+float ViewFov() { return ViewMode == kCustomView ? CustomViewFov() : CurrentFieldOfView(); }
+
+}  // namespace
+
+int SetViewFov(float value, float lower, float upper, float floor) {
+    int limited = 0;
+    float fov = value;
+    if (!(fov > lower)) {
+        fov = lower;
+        limited = 1;
+    } else if (fov >= upper) {
+        fov = upper;
+        limited = 1;
+    }
+    bool warning = false;
+    if (fov < floor) {
+        fov = floor;
+        limited = 1;
+        warning = true;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "FOV %.0f\xB0", double(fov));
+    HudShowMessage(text, &InterfacePalette[warning ? PAL_ERROR : PAL_INFO]);
+    if (ViewMode == kCustomView)
+        CustomViewFov() = fov;
+    else
+        ChangeFieldOfView(fov);
+    return limited;
+}
+
+void GameView::UpdateZoom(float seconds) {
+    const bool keysOn = keysAllowed != 0;
+    const int zoom = (IsControlPressed(kZoomOutControl, keysOn) ? 1 : 0) - (IsControlPressed(kZoomInControl, keysOn) ? 1 : 0);
+    if (zoom && VrViewActive() && (Options.g3dVrFlags & 2)) {
+        // The headset's field of view is its own: the key only tells it.
+        char text[32];
+        std::snprintf(text, sizeof text, "FOV %.0f\xB0", double(ViewFov()));
+        HudShowMessage(text, &InterfacePalette[PAL_INFO]);
+        return;
+    }
+    if (zoom) {
+        zoomRate += float(zoom) * float(FrameTimeMs);
+        zoomRate = zoomRate < -kZoomRateLimit ? -kZoomRateLimit : (zoomRate > kZoomRateLimit ? kZoomRateLimit : zoomRate);
+        if (SetViewFov(ViewFov() + zoomRate * seconds * kZoomDegreesPerRate, kFovLeast, kFovMost, kFovLeast))
+            zoomRate = 0.0f;
+    } else if (zoomRate != 0.0f) {
+        // Let go: a whole degree, the next one up after zooming out.
+        const float fov = zoomRate > 0.0f ? std::ceil(ViewFov()) : std::floor(ViewFov());
+        zoomRate = 0.0f;
+        if (ViewMode == kCustomView) {
+            CustomViewFov() = fov;
+            keys.customViewChanged = true;
+        } else {
+            ChangeFieldOfView(fov);
+        }
+    }
 }
 
 int SteeringForceInterval(int d) {

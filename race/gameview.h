@@ -114,6 +114,9 @@ struct GameView {
     int32_t forceLevel;
     int32_t forceCounter;
     int32_t ownCarGridStep;
+    // The zoom keys' rate of change of the field of view (in 0.06 degrees a
+    // second, -500..500).
+    float zoomRate;
 
     // ---- creation and leaving
     // Creates the one game view (CurrentGameView) over the owner screen for
@@ -156,6 +159,10 @@ struct GameView {
     // The steering force of the own car for this frame (sent when its level
     // changed, less often for small changes).
     void UpdateSteeringForce();
+    // The zoom keys, held, narrow (Zoom In) or widen (Zoom Out) the field of
+    // view of the view in use at a rate that builds up over the frames;
+    // let go, it rests on a whole degree.
+    void UpdateZoom(float seconds);
     static void QueueCarRequest(int value);
     // The next frame asks the driver for the name of the next lap data file.
     static void RequestLapDataName();
@@ -285,6 +292,11 @@ void FindCarsNearCar(const Car* car);
 void FrameStepMode(uint32_t left, bool first, int* mode, int* remaining);
 // Frames between steering force updates for a level change of d steps.
 int SteeringForceInterval(int d);
+// Sets the field of view of the view in use (the custom view's in ViewMode 4)
+// to value within lower..upper, then at least floor; shows "FOV %.0f\xB0" in
+// the HUD message (a warning colour when the floor held it). 1 when a limit
+// held it, else 0.
+int SetViewFov(float value, float lower, float upper, float floor);
 
 extern GameView* CurrentGameView;
 // The live host checks for cars driven the wrong way: set at the race start

@@ -63,6 +63,7 @@ struct LapDataRun {
     uint32_t lap = 0;     // the verified lap's number (1-based)
     uint32_t lapsBefore = 0;
     uint8_t lapStateBefore = 0;
+    bool pitStop = false;  // the replay asked for a pit stop
     LapDataOutput output;
     char* fileName = nullptr;  // the report's, filled when the file is saved
 };
@@ -90,6 +91,10 @@ void FinishLapFile(const RaceSession* race) {
 }
 
 }  // namespace
+
+bool HotLapCheckRunning() { return LapRun.active; }
+
+void HotLapPitStopAsked() { LapRun.pitStop = true; }
 
 void HotLapCheckStep() {
     RaceSession* race = CurrentRace;
@@ -242,6 +247,7 @@ int VerifyHotLapReplay(const char* name, const char* lapDataName, HotLapReport* 
     if (!view || !slot->car) return HLVC_NO_FILE;
     view->leaveAtReplayEnd = 1;
     LapRun.active = true;
+    LapRun.pitStop = false;
     LapRun.lap = uint32_t(storedLap);
     LapRun.lapsBefore = 0;
     LapRun.lapStateBefore = slot->race.lapState;
@@ -257,6 +263,7 @@ int VerifyHotLapReplay(const char* name, const char* lapDataName, HotLapReport* 
         CurrentGameView->Frame();
         if (draw) pictures->FrameDrawn(frame);
         r.steps = race->stepCounter;
+        if (LapRun.pitStop) return HLVC_PIT_STOP;
         if (SprPlayback.outOfSync) return HLVC_OUT_OF_SYNC;
         if (SprPlayback.halted) {
             if (SprPlayback.message) DescribeProblem(&r, path, SprPlayback.message);

@@ -73,6 +73,11 @@ constexpr const char* HOT_LAP_REPLAY_NAME = "velkorring_hotlap";
 // Lap data name the verification run writes.
 constexpr const char* HLVC_LAP_DATA_NAME = "hlvc";
 
+// Whether a verification run is playing its replay; a pit stop the replay
+// asks for ends it with HLVC_PIT_STOP.
+bool HotLapCheckRunning();
+void HotLapPitStopAsked();
+
 // Called after every simulation step: during the verification run it
 // writes the lap data of the verified lap, one record every tenth step.
 void HotLapCheckStep();

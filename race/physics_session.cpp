@@ -17,6 +17,7 @@ bool RaceSessionExists() { return CurrentRace != nullptr; }
 int32_t RaceStepCounter() { return CurrentRace ? static_cast<int32_t>(CurrentRace->stepCounter) : 0; }
 bool RaceStarted() { return CurrentRace && GameViewFlags.raceRunning; }
 bool RaceHotLapTiming() { return CurrentRace && CurrentRace->hotLapTiming; }
+uint32_t RaceTimingWord() { return CurrentRace ? CurrentRace->currentLapState : 0; }
 void RaceInvalidateHotLap(int reason) {
     if (CurrentRace) CurrentRace->InvalidateHotLap(reason);
 }

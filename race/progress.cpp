@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/colour.h"
+#include "base/options.h"
 #include "base/services.h"
 #include "car/car.h"
 #include "race/aidriver.h"
@@ -25,6 +26,8 @@ bool WrongWayCheck = false;
 namespace {
 
 constexpr float kFix = 65536.0f;
+// One simulation step (s).
+constexpr float kStepSeconds = 0.01f;
 // How far (m) a car may be beside or beyond the path before it counts as
 // off it: wide on a world with a driving path, narrow on an open area.
 constexpr float SIDE_MARGIN_WITH_PATH = 20.0f;
@@ -153,6 +156,9 @@ void FollowPath(int slotIndex) {
     if (!CurrentWorld || !CurrentRace) return;
     PlayerSlot& slot = CurrentRace->players[slotIndex];
     if (!slot.car) return;
+    // The view's follow of the car: a point ahead by the follow view's lag,
+    // in the other views by the camera delay.
+    slot.car->UpdateViewRamps(kStepSeconds, 1, ViewMode == 0 ? Options.fvLag : Options.cameraDelay);
     CarRaceState& st = slot.race;
     // The layout's own checkpoints and its special areas, for a car driven
     // here.

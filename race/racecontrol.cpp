@@ -10,13 +10,17 @@
 #include "base/formatcheck.h"
 #include "base/language.h"
 #include "base/services.h"
+#include "car/car.h"
+#include "car/carsetup.h"
 #include "race/car_access.h"
+#include "race/carduties.h"
 #include "race/gameview.h"
+#include "race/hotlap.h"
 #include "race/progress.h"
 #include "race/racecontrol.h"
-#include "race/carduties.h"
 #include "race/services.h"
 #include "race/session.h"
+#include "race/spreplay.h"
 #include "world/pathlocator.h"
 #include "world/sceneryobjects.h"
 #include "world/world.h"
@@ -102,13 +106,50 @@ void OwnNotice(const PlayerSlot& slot, const char* text) {
 
 }  // namespace
 
+uint32_t PitSetupChanges::Value() const {
+    uint32_t v = 0;
+    for (int a = 0; a < 2; ++a)
+        if (newTyreAxles & (1 << a)) v |= uint32_t(tyreTypes[a] + 1) << (8 * a);
+    return v;
+}
+
+PitSetupChanges RaceTakeSetupChanges(int slotIndex) {
+    PitSetupChanges c{};
+    const PlayerSlot& slot = CurrentRace->players[slotIndex];
+    if (!slot.car) return c;
+    const CarSetup& asked = slot.car->liveSetup;
+    const CarSetup& inForce = slot.carInfo.setup;
+    if (!SetupsDiffer(asked, inForce)) return c;
+    c.flags = PIT_WORK_SETUP_CHANGE;
+    const uint8_t want[2] = {asked.rear.tyreType, asked.front.tyreType};
+    const uint8_t have[2] = {inForce.rear.tyreType, inForce.front.tyreType};
+    for (int a = 0; a < 2; ++a) {
+        if (want[a] == have[a]) continue;
+        c.newTyreAxles |= uint8_t(1 << a);
+        c.tyreTypes[a] = want[a];
+    }
+    return c;
+}
+
 void RaceStartPitWork(int slotIndex) {
     PlayerSlot& slot = CurrentRace->players[slotIndex];
     CarRaceState& st = slot.race;
+    // A replay being verified holds no pit stop: the check ends here.
+    if (HotLapCheckRunning()) {
+        HotLapPitStopAsked();
+        return;
+    }
     st.pitWorkFlags = 2;  // the basic stop
-    // A service repairs what the race plan asks to have repaired.
-    const bool service = (slot.desc.racePlan[RACE_PLAN_STRATEGY] & STRATEGY_REPAIR) != 0;
-    st.pitWorkFlags |= CarPitWheelWork(slot.car, service, slot.desc.racePlan[RACE_PLAN_TYRE_LIMIT]);
+    // A replay plays the setup its stop installed from its recorded
+    // messages: the pit instructions there are the setup in force.
+    const PitSetupChanges changes = RaceTakeSetupChanges(slotIndex);
+    const bool setupChange = (changes.flags & PIT_WORK_SETUP_CHANGE) != 0;
+    // A service repairs what the race plan asks to have repaired, and
+    // installs the setup the pit instructions ask for.
+    const bool service = setupChange || (slot.desc.racePlan[RACE_PLAN_STRATEGY] & STRATEGY_REPAIR) != 0;
+    st.pitWorkFlags |= changes.flags;
+    st.pitWorkFlags |=
+        CarPitWheelWork(slot.car, service, slot.desc.racePlan[RACE_PLAN_TYRE_LIMIT], changes.newTyreAxles);
     if (slot.desc.racePlan[RACE_PLAN_PIT_FUEL] > 0) st.pitWorkFlags |= PIT_WORK_REFUEL;
     if (service) {
         const int events = CarDamageEvents(slot.car);
@@ -117,11 +158,19 @@ void RaceStartPitWork(int slotIndex) {
         else if (events >= MINOR_REPAIR_EVENTS)
             st.pitWorkFlags |= PIT_WORK_MINOR_REPAIR;
     }
-    const bool unchanged = true;
-    Send4(60, slot.desc.playerId, unchanged ? 1 : 0, 0);
-    // Every side is told the work the stop takes; no setup change goes
-    // with it, so its value is 0.
-    RaceSendSetupChange(slotIndex, st.pitWorkFlags, 0);
+    // Live, every side is told of the stop, its work and the setup it
+    // installs, and the replay records them; a replay being played has
+    // them from its file.
+    if (GameMode != GAME_REPLAY && !GameViewFlags.mprPlayback) {
+        const uint8_t start[4] = {60, slot.desc.playerId, uint8_t(setupChange ? 0 : 1), 0};
+        QueueAndRecordGamePacket(start, sizeof start, 0);
+        RaceSendSetupChange(slotIndex, st.pitWorkFlags, changes.Value());
+        if (setupChange) {
+            uint8_t packet[4 + sizeof(CarSetup)] = {67, slot.desc.playerId, 0, 0};
+            std::memcpy(packet + 4, &slot.car->liveSetup, sizeof(CarSetup));
+            QueueAndRecordGamePacket(packet, sizeof packet, 0);
+        }
+    }
     st.pitLaneState = PIT_LANE_WORK;
     st.pitWorkItem = 1;
     st.pitStopStart = st.carClock;
@@ -476,6 +525,12 @@ void RaceOnGameMessage(const uint8_t* bytes, int length) {
             if (!slot) break;
             if ((bytes[2] & 0x7F) == 1) slot->race.blueFlag = (bytes[2] & 0x80) ? 1 : 0;
             if ((bytes[2] & 0x7F) == 2) slot->race.yellowFlag = (bytes[2] & 0x80) ? 1 : 0;
+            break;
+        }
+        case 75: {  // a pit stop's work flags, as its side worked them out
+            PlayerSlot* slot = race->PlayerById(bytes[1], nullptr);
+            if (!slot || length < 12 || slot->race.pitLaneState != PIT_LANE_WORK) break;
+            std::memcpy(&slot->race.pitWorkFlags, bytes + 4, 4);
             break;
         }
         case 76: {  // pit stop time

@@ -27,7 +27,22 @@ constexpr uint8_t PENALTY_REASON_STOP_TOO_LATE = 6;
 // Pit work flags: the repairs of a service, and refuelling.
 constexpr uint32_t PIT_WORK_MINOR_REPAIR = 0x4000;
 constexpr uint32_t PIT_WORK_MAJOR_REPAIR = 0x8000;
+constexpr uint32_t PIT_WORK_SETUP_CHANGE = 0x10000;
 constexpr uint32_t PIT_WORK_REFUEL = 0x20000;
+
+// What a pit stop takes from the pit instructions: the setup change bit of
+// the work flags when the setup they ask for differs from the one in
+// force, and the axles whose tyre type changes (bit 0 the rear, bit 1 the
+// front) with their new types.
+struct PitSetupChanges {
+    uint32_t flags;
+    uint8_t newTyreAxles;
+    uint8_t tyreTypes[2];  // rear, front: the type to fit on a changing axle
+    // The value of the stop's work flags message: per axle (the rear in
+    // bits 0-7, the front in 8-15) its new tyre type + 1, 0 unchanged.
+    uint32_t Value() const;
+};
+PitSetupChanges RaceTakeSetupChanges(int slotIndex);
 
 // The pit lane, its speed limit and penalties, the stop at the pit and the
 // pit work, the pit state report. Penalties change only through the game

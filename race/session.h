@@ -234,6 +234,11 @@ struct PlayerSlot {
     void FreeObjects();
     void ResetForStart();
     void SetAISkill(int skill);
+    // The player flags the car's driving aids come from (a computer driver
+    // pulls away on the automatic clutch).
+    uint16_t AidFlags() const {
+        return desc.kind == PLAYER_LOCAL_AI ? uint16_t(desc.flags | PLAYER_FLAGS_AI) : desc.flags;
+    }
     // The car-choice message of the slot (bytes 0..211), setup enciphered
     // under the key of the player id and the packet value in bytes 4..7.
     void WriteCarInfoPacket(uint8_t* packet) const;

@@ -90,8 +90,14 @@ void QueueAndRecordGamePacket(const uint8_t* bytes, int length, int delaySteps) 
     SendGameMessage(bytes, length);
     const RaceSession* race = CurrentRace;
     if (!Recorder.recording || !race || length < 1 || length > 255) return;
-    const uint32_t delay = delaySteps > 0 ? uint32_t(delaySteps) : 0u;
-    Recorder.WriteGamePacket(race->stepCounter > delay ? race->stepCounter - delay : 0u, bytes, length);
+    // The message reaches the race at the next network step, before the
+    // simulation step after the one the step counter names. A playback
+    // queues what it reads during a step, before that step is counted, so
+    // it reads this message in the step before: one number less.
+    const uint32_t back = 1u + (delaySteps > 0 ? uint32_t(delaySteps) : 0u);
+    uint32_t at = race->stepCounter > back ? race->stepCounter - back : 0u;
+    if (at < Recorder.startStep) at = Recorder.startStep;
+    Recorder.WriteGamePacket(at, bytes, length);
 }
 
 void RequestSprRecording() {

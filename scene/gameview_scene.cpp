@@ -81,6 +81,20 @@ constexpr float kLeastCarDetail = 0.1f;
 constexpr float kMostPrepareFactor = 10.0f;
 // Near plane of a screen area: 0.2 m over at least this view width factor.
 constexpr float kAreaNear = 0.2f, kLeastAreaWidth = 2.0f;
+// The letterbox takes this part of the window's height at the top and at
+// the bottom, drawn in this colour.
+constexpr int kLetterboxParts = 8;
+constexpr uint32_t kLetterboxColour = 0xFF000000u;
+
+// The letterbox band's height (pixels), 0 without one.
+int LetterboxBand(int height) {
+    const GameView* view = CurrentGameView;
+    const bool editor = view && view->layoutEditorOpen;
+    if (!(Options.screenFlags & SCREEN_LETTERBOX)) return 0;
+    if (editor && !(Options.screenFlags & SCREEN_LETTERBOX_IN_EDITOR)) return 0;
+    return height / kLetterboxParts;
+}
+
 // The car's cube of reflections has six faces.
 constexpr int kCubeFaces = 6;
 
@@ -393,7 +407,8 @@ void DrawScreenViews(int stage) {
     const float viewWidth = CurrentView.viewWidth;
     const float spread = viewWidth / (k + 0.75f);
     const float nearZ = kAreaNear / (spread > kLeastAreaWidth ? spread : kLeastAreaWidth);
-    DrawViewportScene(stage, RoundToInt32(a.left), 0, RoundToInt32(a.right), a.height, 0.0f, viewWidth, nearZ);
+    const int band = LetterboxBand(a.height);
+    DrawViewportScene(stage, RoundToInt32(a.left), band, RoundToInt32(a.right), a.height - band, 0.0f, viewWidth, nearZ);
     SceneFrame.detailFactor = 1.0f;
     SceneFrame.distanceFactor = savedDistance;
     CurrentView.fixedViewMatrix = savedFixed;
@@ -737,12 +752,20 @@ void DrawGameScene() {
     // and follow views by screen area after the rear pass.
     LastSceneFrame.drew3D = true;
     BeginScene();
+    const ViewArea area = CurrentViewArea();
+    const int band = LetterboxBand(area.height);
+    if (band > 0) {
+        // The bands stay black; the scene's colour fills the area between.
+        ClearTarget(kLetterboxColour, 3);
+        SetViewport(0, band, area.width, area.height - 2 * band);
+    }
     ClearTarget(SceneClearColour(), 3);
     if (ViewMode == 1 || ViewMode == 2) {
-        const ViewArea a = CurrentViewArea();
+        const ViewArea a = area;
         const float w = CurrentView.viewWidth;
-        DrawViewportScene(STAGE_FULL, RoundToInt32(a.left), 0, RoundToInt32(a.right), a.height, 0.0f, w,
+        DrawViewportScene(STAGE_FULL, RoundToInt32(a.left), band, RoundToInt32(a.right), a.height - band, 0.0f, w,
                           kAreaNear / (w > 0.0f ? w : 1.0f));
+        if (band > 0 && VKRE::DeviceUp()) ResetViewport();
     } else {
         DrawScreenViews(STAGE_FLAG_CARS);
         PrepareCars(TheCamera.position.z * kPerFix);

@@ -98,7 +98,6 @@ void Hud::Reset() {
     ReplayHalted = 0;
     h.highlightColour = 0xFFFFFF78u;
     h.blueFlagColour = 0xFF5050FFu;
-    HudResetPanels();
     ReplayBarCancelDrag();
 }
 

@@ -56,6 +56,10 @@ constexpr uint32_t HUD_PANEL_BLUE = 0xFFA0A0F0u;  // titles and headings of the 
 
 // Options bits read here.
 constexpr int32_t SCREEN_LOGO = 0x1;
+// The 3D area loses an eighth of the window's height at the top and at the
+// bottom; with the second bit also while the layout editor is open.
+constexpr int32_t SCREEN_LETTERBOX = 0x4;
+constexpr int32_t SCREEN_LETTERBOX_IN_EDITOR = 0x8;
 constexpr int32_t SCREEN_PEDALS = 0x80;
 constexpr int32_t SCREEN_ACCELEROMETER = 0x800;
 constexpr int32_t SCREEN_POSITION_LIST = 0x1000;
@@ -218,12 +222,6 @@ TextureHandle* HudLampTexture(bool startLights);
 struct Texture;
 TextureHandle* HudTargetHandle(Texture* target);
 
-// A new session: the panels forget what they held of the cars.
-void HudResetPanels();
-// The setup the pit instructions ask the next pit stop for; none for a
-// car without a slot.
-struct CarSetup;
-const CarSetup* HudRequestedSetup(const Car* car);
 // The last split or lap time of a slot's car and whether it ended a lap;
 // false when there is none yet.
 struct PlayerSlot;

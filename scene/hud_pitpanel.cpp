@@ -42,13 +42,6 @@ constexpr int kCamberZero = 45, kCamberMax = 90;
 
 enum : int { KEY_ENTER = 13, KEY_UP = 256, KEY_DOWN = 257, KEY_RIGHT = 258, KEY_LEFT = 259 };
 
-// The setup the pit instructions ask for, per slot's car.
-struct PanelEdit {
-    Car* car;
-    CarSetup liveSetup;
-};
-PanelEdit g_edits[RACE_PLAYER_SLOTS];
-
 int LanguagePage() {
     const int p = LanguageCodePageIndex();
     return p < 0 ? 0 : p;
@@ -60,24 +53,9 @@ PlayerSlot* SlotOf(const Car* car, int* index) {
     return race->PlayerByCar(car, index);
 }
 
-// The panel record of the car, started from the slot's race plan and the
-// setup in force when the car is new to it.
-PanelEdit* EditOf(const Car* car) {
-    int index = -1;
-    PlayerSlot* slot = SlotOf(car, &index);
-    if (!slot || index < 0 || index >= RACE_PLAYER_SLOTS) return nullptr;
-    PanelEdit& e = g_edits[index];
-    if (e.car != car) {
-        e = PanelEdit{};
-        e.car = const_cast<Car*>(car);
-        e.liveSetup = slot->carInfo.setup;
-    }
-    return &e;
-}
-
 const CarSetup& InForce(const Car* car) { return SlotOf(car, nullptr)->carInfo.setup; }
 
-bool Symmetric(const PanelEdit& e) { return (e.liveSetup.flags & SETUP_SYMMETRIC) != 0; }
+bool Symmetric(const Car* car) { return (car->liveSetup.flags & SETUP_SYMMETRIC) != 0; }
 bool HasWing(const Car* car, int element) { return (car->aero[element].flags & 1) != 0; }
 
 uint32_t ItemColour(int item) { return item == InfoPanelSelection ? kSelected : kInfo; }
@@ -154,8 +132,7 @@ void MoveSelection(const Car* car, bool (*available)(const Car*, int), int items
 
 bool PitPanel::IsItemAvailable(const Car* car, int item) {
     if (!car || item < 0 || item >= kItems) return false;
-    const PanelEdit* e = EditOf(car);
-    const bool symmetric = e && Symmetric(*e);
+    const bool symmetric = Symmetric(car);
     const int k = item < 10 ? item : item - 6;
     if (item <= 6 || (item >= 10 && item <= 12)) return true;
     if (k == 7 || k == 8) return !symmetric;
@@ -165,8 +142,7 @@ bool PitPanel::IsItemAvailable(const Car* car, int item) {
 void PitPanel::Draw(Car* car) {
     int index = -1;
     PlayerSlot* slot = SlotOf(car, &index);
-    PanelEdit* e = EditOf(car);
-    if (!slot || !e) return;
+    if (!slot) return;
     char text[160];
     if (car->remote) {
         DrawBox(2);
@@ -192,7 +168,7 @@ void PitPanel::Draw(Car* car) {
     DrawTitle(*slot);
     const float y0 = BoxTop(lines) + 0.02f;
     const CarSetup& force = slot->carInfo.setup;
-    const CarSetup& live = e->liveSetup;
+    const CarSetup& live = car->liveSetup;
     // The car's race plan is the slot's; a byte that still waits to go out
     // to the other sides differs from what they hold.
     const uint8_t* plan = slot->desc.racePlan;
@@ -245,7 +221,7 @@ void PitPanel::Draw(Car* car) {
         std::snprintf(text, sizeof text, Tx(TX_3h_rep_damg), Tx(repair ? TX_3a_smlysbrk : TX_3a_smlnobrk));
         DrawFitted(y0 + 3 * kStep, text, ValueColour(2, same(RACE_PLAN_STRATEGY)), left, false);
     }
-    std::snprintf(text, sizeof text, Tx(TX_3g_wheels_x), Tx(Symmetric(*e) ? TX_3g_symmetri : TX_3g_asymmetr));
+    std::snprintf(text, sizeof text, Tx(TX_3g_wheels_x), Tx(Symmetric(car) ? TX_3g_symmetri : TX_3g_asymmetr));
     DrawFitted(y0 + 4 * kStep, text, ValueColour(3, true), left, false);
     // The axles, the front first.
     const float labelWidth =
@@ -267,7 +243,7 @@ void PitPanel::Draw(Car* car) {
             const uint32_t c = ItemColour(item);
             const char* label = nullptr;
             if (k == 1 || k == 2 || k == 3 || k == 4)
-                label = Symmetric(*e) ? nullptr : Tx(k <= 2 ? TX_3g_capsleft : TX_3g_capsrigh);
+                label = Symmetric(car) ? nullptr : Tx(k <= 2 ? TX_3g_capsleft : TX_3g_capsrigh);
             if (k == 0) {
                 std::snprintf(text, sizeof text, Tx(TX_3g_l_tt_x_x), TyreName(a.tyreType), TyreName(f.tyreType));
             } else if (k == 1 || k == 3) {
@@ -301,8 +277,7 @@ void PitPanel::Draw(Car* car) {
 void PitPanel::OnKey(Car* car, int key) {
     int index = -1;
     PlayerSlot* slot = SlotOf(car, &index);
-    PanelEdit* e = EditOf(car);
-    if (!slot || !e || car->remote) return;
+    if (!slot || car->remote) return;
     if (key == KEY_UP || key == KEY_DOWN) {
         MoveSelection(car, PitPanel::IsItemAvailable, kItems, key == KEY_UP);
         return;
@@ -313,7 +288,7 @@ void PitPanel::OnKey(Car* car, int key) {
     car->GetTyreTypeRange(&tyreFirst, &tyreLast);
     int pressure[2][2];
     for (int a = 0; a < 2; ++a) car->GetTyrePressureRange(a, &pressure[a][0], &pressure[a][1]);
-    CarSetup& live = e->liveSetup;
+    CarSetup& live = car->liveSetup;
     const int item = InfoPanelSelection;
     // The race plan goes out to every side once a burst of keys ends.
     uint8_t plan[4];
@@ -341,7 +316,7 @@ void PitPanel::OnKey(Car* car, int key) {
     if (item < 4 || item >= kItems) return;
     const int axle = item < 10 ? 1 : 0;
     CarSetupAxle& a = axle ? live.front : live.rear;
-    const bool symmetric = Symmetric(*e);
+    const bool symmetric = Symmetric(car);
     switch ((item - 4) % 6) {
         case 0: a.tyreType = static_cast<uint8_t>(Clamp(a.tyreType + d, tyreFirst, tyreLast)); break;
         case 1:
@@ -444,8 +419,7 @@ void LiveSettings::Draw(Car* car) {
 void LiveSettings::OnKey(Car* car, int key) {
     int index = -1;
     PlayerSlot* slot = SlotOf(car, &index);
-    PanelEdit* e = EditOf(car);
-    if (!slot || !e || car->remote || AvailableCount(car, LiveSettings::IsItemAvailable, kLiveItems) == 0) return;
+    if (!slot || car->remote || AvailableCount(car, LiveSettings::IsItemAvailable, kLiveItems) == 0) return;
     if (key == KEY_UP || key == KEY_DOWN) {
         MoveSelection(car, LiveSettings::IsItemAvailable, kLiveItems, key == KEY_UP);
         return;
@@ -464,15 +438,4 @@ void LiveSettings::OnKey(Car* car, int key) {
         v = Clamp(v + 1000.0f * d, 0.0f, antiRollMax);
     }
     ArmLiveSettingsPacket(index);
-}
-
-// ---- Per session ---------------------------------------------------------------------
-
-void HudResetPanels() {
-    for (PanelEdit& e : g_edits) e = PanelEdit{};
-}
-
-const CarSetup* HudRequestedSetup(const Car* car) {
-    const PanelEdit* e = EditOf(car);
-    return e ? &e->liveSetup : nullptr;
 }

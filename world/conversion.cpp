@@ -211,12 +211,32 @@ bool ConvertLayoutRecord(uint8_t record[8], int table, const ConversionContent& 
     return true;
 }
 
-// The fixed names of these rules are track content: none is delivered, so
-// the rules name no model.
-void ApplyOldModelFlags(World*, int32_t, int, const ModelAccess&) {}
+namespace {
 
-void ClearOldModelMaterialFlags(World* w, int32_t model, int, const ModelAccess& a) {
-    if (a.sourceKind(w, model) == 0) a.clearMaterialFlags(w, model);
+// The first rule of the track that names the model, none without one.
+const ModelNameRule* FindNameRule(const ModelNameRule* rules, int count, int track, const char* name) {
+    if (!rules || !name || !name[0]) return nullptr;
+    for (int i = 0; i < count; i++)
+        if (rules[i].track == track && rules[i].name && std::strcmp(rules[i].name, name) == 0) return &rules[i];
+    return nullptr;
+}
+
+}  // namespace
+
+// The fixed names of these rules are track content, delivered with the old
+// tracks (the default content names none).
+void ApplyOldModelFlags(World* w, int32_t model, int track, const ModelAccess& a, const ConversionContent& c) {
+    if (track == 0) return;
+    const ModelNameRule* rule = FindNameRule(c.flagRules, c.flagRuleCount, track, a.name(w, model));
+    if (!rule) return;
+    if (uint8_t* flags = a.modelFlags(w, model)) *flags |= rule->flagBits;
+}
+
+void ClearOldModelMaterialFlags(World* w, int32_t model, int track, const ModelAccess& a,
+                                const ConversionContent& c) {
+    if (a.sourceKind(w, model) != 0) return;
+    if (track != 0 && FindNameRule(c.keepMaterialRules, c.keepMaterialRuleCount, track, a.name(w, model))) return;
+    a.clearMaterialFlags(w, model);
 }
 
 namespace {

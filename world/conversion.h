@@ -90,6 +90,15 @@ struct LayoutConversionRow {
 static_assert(sizeof(LayoutConversionRow) == 4);
 
 // The content lists (empty here).
+// A name rule of old sub-versions for one track's file models: a model of
+// the name gets the model flag bits (sub-version 0), or keeps its material
+// flags (sub-versions 0 and 1) in the keep list.
+struct ModelNameRule {
+    int track;
+    const char* name;
+    uint8_t flagBits;  // the flag rules' bits; unused in the keep list
+};
+
 struct ConversionContent {
     const ModelMapping* mappings;
     int mappingCount;
@@ -100,6 +109,10 @@ struct ConversionContent {
     const LayoutConversionRow* tables[LAYOUT_CONVERSION_TABLES];
     int tableRows[LAYOUT_CONVERSION_TABLES];
     const char* sites[LAYOUT_CONVERSION_SITES];  // none: no site
+    const ModelNameRule* flagRules;
+    int flagRuleCount;
+    const ModelNameRule* keepMaterialRules;
+    int keepMaterialRuleCount;
 };
 const ConversionContent& DefaultConversionContent();
 // The content the loader and the layout reader use (none: the empty lists);
@@ -124,11 +137,14 @@ bool ApplyObjectCorrection(WorldObject* object, const ObjectCorrection& fix);
 // (%d)" and model index 0 (the control object). A table number outside 0..6
 // converts nothing (false).
 bool ConvertLayoutRecord(uint8_t record[8], int table, const ConversionContent& content);
-// Sub-version 0, track index 2: model flags bit 0 or 2 by fixed names; and
-// sub-versions 0 and 1: a source-kind-0 model's material flags cleared
-// except for fixed names on tracks 2, 5 and 7.
-void ApplyOldModelFlags(World* w, int32_t model, int trackIndex, const ModelAccess& access);
-void ClearOldModelMaterialFlags(World* w, int32_t model, int trackIndex, const ModelAccess& access);
+// Sub-version 0: the model flag bits of the content's flag rules of the
+// track (track index 2: bit 0 or 2 by fixed names); and sub-versions 0 and
+// 1: a source-kind-0 model's material flags cleared except for the names
+// of the track's keep list (tracks 2, 5 and 7).
+void ApplyOldModelFlags(World* w, int32_t model, int trackIndex, const ModelAccess& access,
+                        const ConversionContent& content = DefaultConversionContent());
+void ClearOldModelMaterialFlags(World* w, int32_t model, int trackIndex, const ModelAccess& access,
+                                const ConversionContent& content = DefaultConversionContent());
 
 // What the loader does for old sub-versions: after each file model read
 // (sub-version 0 the model flags by name, sub-versions 0 and 1 the

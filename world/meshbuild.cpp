@@ -8,6 +8,7 @@
 #include "base/debuglog.h"
 #include "base/language.h"
 #include "base/services.h"
+#include "base/view.h"
 #include "platform/clock.h"
 #include "world/material.h"
 #include "world/meshobject.h"
@@ -116,6 +117,11 @@ bool Merge(WorldObject* o, int level) {
     return ok;
 }
 
+// The camera's light as the meshes bake it into their vertices.
+void ConvertCameraLight() {
+    if (CurrentCamera) Camera::ComputeLightColours(CurrentCamera);
+}
+
 void ShowBatcherError(const char* pattern, const char* error) {
     char text[128];
     std::snprintf(text, sizeof text, pattern, error);
@@ -168,6 +174,7 @@ void World::ResetGathering(int32_t firstObject) {
 }
 
 void World::BuildOneMesh(bool runTime) {
+    ConvertCameraLight();
     G.groupCount = 0;
     G.objectCount = 0;
     const int32_t first = runTime ? objectCount - runTimeObjectCount : 0;
@@ -260,6 +267,7 @@ void World::BuildMeshesStep() {
                 meshBuildState = 4;
                 return;
             }
+            ConvertCameraLight();
             while (loadCounter < statics) {
                 WorldObject* o = objects[loadCounter++];
                 if (o && o->radius != 0) {
@@ -347,6 +355,8 @@ int World::BuildAllMeshes() {
     if (runTimeObjectCount <= 0) return 1;
     const int32_t first = objectCount - runTimeObjectCount;
     const int32_t before = meshCount;
+    loadCounter = 0;
+    ConvertCameraLight();
     for (int32_t i = first; i < objectCount; i++) {
         WorldObject* o = objects[i];
         if (auto* m = o && o->radius != 0 ? dynamic_cast<MeshObject*>(o) : nullptr) m->EnsureLods();

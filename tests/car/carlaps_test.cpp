@@ -256,6 +256,10 @@ TEST(CarLaps, TheLastSplitSetsTheNextHotLapValidByTheWheelsOffTheRoad) {
         EXPECT_EQ(s.race->nextLapState, HOT_LAP_NONE) << "split 2 of 3 is not the last";
         c.CrossCheckpoint(3);
         EXPECT_EQ(s.race->nextLapState, k.next) << k.offRoad << " wheels off";
+        // At the line the car keeps the state the lap ended in.
+        s.race->currentLapState = k.next;
+        c.CrossCheckpoint(1);
+        EXPECT_EQ(c.timingWord, int32_t(k.next));
     }
 }
 

@@ -541,6 +541,17 @@ TEST_F(GamePacketTest, LapsPenaltiesAndPitStopsOfRaceControl) {
         const uint8_t expected = pending ? PENALTY_STOP_GO : PENALTY_30_SECONDS;
         EXPECT_EQ(LastMessage(), (Bytes{MP_PENALTY, 4, expected, PENALTY_REASON_STOP_TOO_LATE}));
     }
+    // A stop in time that installs a setup (byte 2 clear) is the required
+    // stop as well as one that does not.
+    for (uint8_t unchanged : {0, 1}) {
+        s->race.laps = 2;
+        s->race.pitStops = 0;
+        s->car->session = CarSessionValues{};
+        ClearSent();
+        EXPECT_EQ(Handle(0, {MP_PIT_STOP, 4, unchanged, 0}), 0);
+        EXPECT_EQ(s->car->session.requiredStopMade, 1) << int(unchanged);
+        EXPECT_TRUE(Sent().empty()) << "no penalty";
+    }
     // A time penalty adds up; a lap time of a remote car counts its lap.
     EXPECT_EQ(Handle(0, {MP_TIME_PENALTY, 4, 30, 0}), 0);
     EXPECT_EQ(Handle(0, {MP_TIME_PENALTY, 4, 15, 0}), 0);

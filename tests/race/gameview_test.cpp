@@ -519,6 +519,56 @@ TEST_F(GameViewTest, TheLookKeysTurnTheHeadAndTheRearViewSnapsItStraightAndBack)
     Options = saved;
 }
 
+// The zoom keys: held, the field of view moves at a rate that builds up
+// each frame (20 ms frames: 0.024, 0.048, ... degrees); let go, it rests on a
+// whole degree, below after zooming in and above after zooming out; a limit
+// stops it at once. In the custom view they change the custom view's own.
+TEST_F(GameViewTest, TheZoomKeysMoveTheFieldOfViewAndLetGoOnAWholeDegree) {
+    AddPlayer("me", 1, 0);
+    GameView* v = Create();
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(ViewMode, 3);
+    const float customBefore = TheCustomView.fieldOfView[0];
+    auto hold = [&](bool in, bool out, int frames) {
+        Press(CF_ZOOM_IN, in);
+        Press(CF_ZOOM_OUT, out);
+        for (int i = 0; i < frames; ++i) Frame(20);
+    };
+    ChangeFieldOfView(90.0f);
+    hold(true, false, 10);
+    EXPECT_NEAR(CurrentFieldOfView(), 90.0f - 0.024f * 55.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(v->zoomRate, -200.0f);
+    hold(false, false, 1);
+    EXPECT_FLOAT_EQ(CurrentFieldOfView(), 88.0f) << "a whole degree, below after zooming in";
+    EXPECT_FLOAT_EQ(v->zoomRate, 0.0f);
+    hold(false, true, 3);
+    EXPECT_NEAR(CurrentFieldOfView(), 88.0f + 0.024f * 6.0f, 1e-3f);
+    hold(false, false, 1);
+    EXPECT_FLOAT_EQ(CurrentFieldOfView(), 89.0f) << "above after zooming out";
+    // At the narrowest field of view the key stops at once.
+    ChangeFieldOfView(10.0f);
+    hold(true, false, 1);
+    EXPECT_FLOAT_EQ(CurrentFieldOfView(), 10.0f);
+    EXPECT_FLOAT_EQ(v->zoomRate, 0.0f) << "the limit clears the rate";
+    hold(true, true, 5);
+    EXPECT_FLOAT_EQ(CurrentFieldOfView(), 10.0f) << "both keys: no zoom";
+    EXPECT_FLOAT_EQ(TheCustomView.fieldOfView[0], customBefore);
+    // The custom view's own field of view, flagged for saving.
+    GameView::SetViewMode(4);
+    ASSERT_EQ(ViewMode, 4);
+    TheCustomView.fieldOfView[0] = 70.0f;
+    v->keys.customViewChanged = false;
+    hold(false, true, 5);
+    hold(false, false, 1);
+    EXPECT_FLOAT_EQ(TheCustomView.fieldOfView[0], 71.0f);
+    EXPECT_TRUE(v->keys.customViewChanged);
+    EXPECT_FLOAT_EQ(CurrentFieldOfView(), 10.0f) << "the driving views' own is left alone";
+    TheCustomView.fieldOfView[0] = customBefore;
+    ChangeFieldOfView(90.0f);
+    Press(CF_ZOOM_IN, false);
+    Press(CF_ZOOM_OUT, false);
+}
+
 TEST_F(GameViewTest, AQueuedRequestReachesTheOwnCarInTheNextStepOnly) {
     AddPlayer("me", 1, 0);
     GameView* v = Create();

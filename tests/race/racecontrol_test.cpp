@@ -4,6 +4,7 @@
 
 #include "car/car.h"
 #include "car/car_fixture.h"
+#include "car/carsetup.h"
 #include "race/car_access.h"
 #include "race/services.h"
 #include "track_fixture.h"
@@ -31,6 +32,18 @@ protected:
         car->velocity = Vec3f{speedKmh / 3.6f, 0.0f, 0.0f};
         car->stopped = rest ? 1 : 0;
         Step();
+    }
+    // The slot's car becomes one built from car data, on its own setup,
+    // which the pit instructions start from.
+    bool UseRealCar() {
+        Car* real = carfx::LoadCar("SAC");
+        if (!real) return false;
+        CarSetSlotLinks(real, &slot->carInfo.setup, &slot->carInfo.colours);
+        slot->carInfo.setup = real->ownSetup;
+        real->liveSetup = slot->carInfo.setup;
+        CarDestroy(car);
+        car = slot->car = real;
+        return true;
     }
     void Penalty(uint8_t penalty) {
         const uint8_t msg[4] = {66, 7, penalty, PENALTY_REASON_ADMIN};
@@ -228,6 +241,86 @@ TEST_F(PitLaneTest, ThePitCrewChangesWornTyresAndRepairsByThePlan) {
         EXPECT_EQ(car->wheels[1].suspensionDamage == 0, c.repaired);
         At(240.0f, 60.0f);
     }
+}
+
+// The pit instructions ask for another front tyre and more rear pressure: the
+// stop is a service with the setup change, new front tyres only, and every
+// side is told of it; the setup message installs the setup in the car. A
+// stop that asks for nothing sends no setup.
+TEST_F(PitLaneTest, AStopInstallsTheSetupThePitInstructionsAskFor) {
+    ASSERT_TRUE(UseRealCar());
+    slot->desc.racePlan[RACE_PLAN_PIT_FUEL] = 0;
+    slot->desc.racePlan[RACE_PLAN_STRATEGY] = 0;
+    slot->desc.racePlan[RACE_PLAN_TYRE_LIMIT] = 100;
+    int first = 0, last = 7;
+    car->GetTyreTypeRange(&first, &last);
+    const CarSetup before = slot->carInfo.setup;
+    CarSetup asked = before;
+    asked.front.tyreType = uint8_t(before.front.tyreType < last ? before.front.tyreType + 1 : first);
+    asked.rear.pressureLeft = asked.rear.pressureRight = uint16_t(before.rear.pressureLeft + 10);
+    car->liveSetup = asked;
+    // Old front tyres, worn but not off: the change of type fits new ones.
+    for (int i = 0; i < car->wheelCount; ++i) std::memset(car->wheels[i].wearBytes, 3, sizeof car->wheels[i].wearBytes);
+    At(185.0f, 60.0f);
+    ClearSent();
+    At(205.0f, 0.0f, true);
+    ASSERT_EQ(slot->race.pitLaneState, PIT_LANE_WORK);
+    const uint32_t frontTyres = (1u << 5) | (1u << 7);
+    const uint32_t flags = 2u | PIT_WORK_SETUP_CHANGE | frontTyres;
+    EXPECT_EQ(slot->race.pitWorkFlags, flags);
+    const std::vector<std::vector<uint8_t>> sent = Sent();
+    ASSERT_GE(sent.size(), 3u);
+    EXPECT_EQ(sent[0], (std::vector<uint8_t>{60, 7, 0, 0})) << "the setup changes";
+    const uint8_t tyre = uint8_t(asked.front.tyreType + 1);
+    EXPECT_EQ(sent[1], (std::vector<uint8_t>{75, 7, 0, 0, uint8_t(flags), uint8_t(flags >> 8), uint8_t(flags >> 16),
+                                             uint8_t(flags >> 24), 0, tyre, 0, 0}))
+        << "the work, and the front's new tyre type";
+    ASSERT_EQ(sent[2].size(), 124u);
+    EXPECT_EQ(sent[2][0], 67);
+    EXPECT_EQ(std::memcmp(sent[2].data() + 4, &asked, sizeof asked), 0);
+    // Played by the next step: the car runs on it, with new front tyres.
+    At(205.0f, 0.0f, true);
+    EXPECT_FALSE(SetupsDiffer(slot->carInfo.setup, asked));
+    EXPECT_EQ(car->axles[1].tyreType, asked.front.tyreType);
+    for (int i = 0; i < car->wheelCount; ++i) {
+        const CarWheel& w = car->wheels[i];
+        EXPECT_EQ(w.wearBytes[0], w.axleIndex == 1 ? 7 : 3) << "wheel " << i;
+        if (w.axleIndex == 0) EXPECT_FLOAT_EQ(w.coldPressure, 1000.0f * asked.rear.pressureLeft);
+    }
+    EXPECT_FALSE(SetupsDiffer(car->liveSetup, asked)) << "the instructions start from it again";
+    EXPECT_EQ(slot->race.pitWorkFlags, flags) << "the work stays as worked out";
+    for (int s = 0; s < 600 && slot->race.pitLaneState == PIT_LANE_WORK; ++s) At(205.0f, 0.0f, true);
+    At(207.0f, 20.0f);
+    EXPECT_EQ(slot->race.pitStops, 1);
+    // The next stop asks for nothing: the setup stays and none is sent.
+    At(240.0f, 60.0f);
+    slot->race.carClock += 3000;
+    At(185.0f, 60.0f);
+    ClearSent();
+    At(205.0f, 0.0f, true);
+    ASSERT_EQ(slot->race.pitLaneState, PIT_LANE_WORK);
+    EXPECT_EQ(slot->race.pitWorkFlags & PIT_WORK_SETUP_CHANGE, 0u);
+    for (const auto& m : Sent()) EXPECT_NE(m[0], 67);
+    EXPECT_EQ(Sent()[0], (std::vector<uint8_t>{60, 7, 1, 0}));
+}
+
+// A setup message from elsewhere is brought into the ranges every setup
+// keeps before the car takes it.
+TEST_F(PitLaneTest, AReceivedSetupIsClampedBeforeTheCarTakesIt) {
+    ASSERT_TRUE(UseRealCar());
+    CarSetup wild = slot->carInfo.setup;
+    wild.front.tyreType = 200;
+    wild.brakeBalance = 0;
+    wild.maxBrakeTorque = -5.0f;
+    uint8_t packet[124] = {67, 7, 0, 0};
+    std::memcpy(packet + 4, &wild, sizeof wild);
+    SendGameMessage(packet, sizeof packet);
+    Play();
+    EXPECT_TRUE(Shown("Updated settings"));
+    EXPECT_EQ(slot->carInfo.setup.front.tyreType, 7);
+    EXPECT_EQ(slot->carInfo.setup.brakeBalance, 5);
+    EXPECT_GE(slot->carInfo.setup.maxBrakeTorque, 0.0f);
+    EXPECT_LT(car->axles[1].tyreType, 8);
 }
 
 TEST_F(PitLaneTest, TheReportedPitStateGoesOutAfterItsDelay) {

@@ -94,17 +94,19 @@ protected:
 
     static void LinkData() { testutil::LinkGeneratedData(testutil::DataRoot()); }
 
-    // A fresh one-lap session of these players in the view (the own car
-    // reads the controller), playing the replay at replayPath when given.
-    // Null when the session, the replay or the view is refused.
-    GameView* StartView(std::initializer_list<Player> players, const char* replayPath = nullptr) {
+    // A fresh session of these players in the view (the own car reads the
+    // controller), playing the replay at replayPath when given: a one-lap
+    // race, or the session of the laps code given (0 practice, which starts
+    // in the pits). Null when the session, the replay or the view is refused.
+    GameView* StartView(std::initializer_list<Player> players, const char* replayPath = nullptr,
+                        uint8_t laps = 1) {
         if (race) race->FreePlayerObjects();
         race.reset(new RaceSession);
         race->Reset();
         CurrentRace = race.get();
         ResetLocalSession();
         SteeringInputMode = 1;
-        race->laps = 1;
+        race->laps = laps;
         // The session's state (2 qualifying) and its qualifying time.
         if (raceStateAtStart) SetRaceStateWord(raceStateAtStart);
         race->qualifyingMinutes = qualifyingMinutesAtStart;

@@ -24,6 +24,7 @@
 #include "race/views.h"
 #include "scene/cardraw.h"
 #include "scene/gameview_scene.h"
+#include "scene/hud.h"
 #include "shell/display.h"
 #include "shell/mainloop.h"
 #include "shell/services.h"
@@ -254,4 +255,36 @@ TEST_F(DisplayGameView, TheGridFromBehindTheCarAndTheCarDrivenAwayAtFullThrottle
     EXPECT_LT(bodyBottomB, bodyBottomA - 5);
     EXPECT_TRUE(Near(b.At(kW / 2, bodyBottomA), Unpack(lit.lit), 8) || Near(b.At(kW / 2, bodyBottomA), Unpack(lit.shadowed), 8))
         << "the asphalt shows where the car was: " << std::hex << b.At(kW / 2, bodyBottomA);
+}
+
+// The letterbox: with its screen flag the 3D area loses an eighth of the
+// window's height at the top and at the bottom, which stay black, while the
+// sky fills the top of the area between.
+TEST_F(DisplayGameView, TheLetterboxKeepsAnEighthOfTheWindowBlackAboveAndBelowTheScene) {
+    const int32_t flags = Options.screenFlags;
+    Options.screenFlags = (flags | SCREEN_LETTERBOX) & ~SCREEN_LOGO;
+    GameView* view = StartView({{"me", PLAYER_LOCAL}});
+    ASSERT_NE(view, nullptr);
+    GameView::SetViewMode(0);
+    ASSERT_TRUE(WaitForLights());
+    Drive(20);
+    const Picture a = Presented();
+    Options.screenFlags = flags;
+    ASSERT_FALSE(a.px.empty());
+    EXPECT_TRUE(LastSceneFrame.drew3D);
+    const EnvironmentPreset* preset = CurrentEnvironmentPreset(world);
+    ASSERT_NE(preset, nullptr);
+    const Colour sky = preset->fogDistance > 0.0f ? preset->fogColour : TheCamera.clearColour;
+    const Colour black{0, 0, 0, 0};
+    const int band = kH / 8;
+    int blackTop = 0, blackBottom = 0, skyBelowBand = 0, samples = 0;
+    for (int x = kW / 4; x < kW * 3 / 4; x += 8, ++samples) {
+        blackTop += Near(a.At(x, band / 2), black, 2);
+        blackBottom += Near(a.At(x, kH - band / 2), black, 2);
+        skyBelowBand += Near(a.At(x, band + 4), sky, 6);
+    }
+    EXPECT_EQ(blackTop, samples) << std::hex << a.At(kW / 2, band / 2);
+    EXPECT_EQ(blackBottom, samples) << std::hex << a.At(kW / 2, kH - band / 2);
+    EXPECT_GT(skyBelowBand, samples * 9 / 10) << std::hex << a.At(kW / 2, band + 4);
+    EXPECT_GT(sky.r + sky.g + sky.b, 60) << "the sky is not black";
 }

@@ -246,6 +246,54 @@ TEST_F(ConversionTest, OldSubVersionsClearMaterialFlagsAndDropLightDataByTheirRu
     }
 }
 
+// The name rules of old sub-versions come with the track content: on the
+// track they name, sub-version 0 sets a model's flag bits by its name, and
+// the keep list spares a model's material flags; another track, a later
+// sub-version or another name is left alone.
+uint8_t g_flags[12];
+uint8_t* FlagsByte(World*, int32_t m) { return m >= 0 && m < 12 ? &g_flags[m] : nullptr; }
+const ModelAccess kNamed = {Name,       SetName,   Present, PhysicsOf, EvenKind, FlagsByte,
+                            CountClear, Catalogue, Remove,  Twelve,    FlagsOf,  HasObject};
+
+TEST_F(ConversionTest, OldModelNameRulesOfTheTrackSetFlagsAndKeepMaterialFlags) {
+    g_table.names = {"", "", "pit board", "armco", "extinguisher", "pit board"};
+    g_table.present.assign(g_table.names.size(), 0);
+    const ModelNameRule flags[] = {{2, "pit board", 1}, {2, "armco", 4}};
+    const ModelNameRule keep[] = {{5, "extinguisher", 0}};
+    ConversionContent content{};
+    content.flagRules = flags;
+    content.flagRuleCount = 2;
+    content.keepMaterialRules = keep;
+    content.keepMaterialRuleCount = 1;
+    struct Case {
+        int subVersion, track;
+        int32_t model;
+        uint8_t flags;
+        int clears;
+    } const cases[] = {
+        {0, 2, 2, 1, 1},  // named, an Object3D: flag bit 0, material flags cleared
+        {0, 2, 3, 4, 0},  // bit 2; not an Object3D, so nothing to clear
+        {1, 2, 2, 0, 1},  // sub-version 1: no flags
+        {0, 3, 2, 0, 1},  // another track
+        {0, 5, 4, 0, 0},  // kept on its track
+        {0, 2, 4, 0, 1},  // not kept on another
+        {2, 5, 4, 0, 0},  // sub-version 2: nothing at all
+    };
+    // The loader's step, with the content installed.
+    UseConversionContent(&content);
+    for (const Case& c : cases) {
+        std::memset(g_flags, 0, sizeof g_flags);
+        g_clears = 0;
+        ConvertOldFileModel(tw.world, c.model, c.subVersion, c.track, kNamed);
+        EXPECT_EQ(g_flags[c.model], c.flags) << c.subVersion << " " << c.track << " " << c.model;
+        EXPECT_EQ(g_clears, c.clears) << c.subVersion << " " << c.track << " " << c.model;
+    }
+    UseConversionContent(nullptr);
+    std::memset(g_flags, 0, sizeof g_flags);
+    ConvertOldFileModel(tw.world, 5, 0, 2, kNamed);
+    EXPECT_EQ(g_flags[5], 0) << "the default content names no model";
+}
+
 // World files without flags bit 4 rebuild every layout object of a static
 // model that has a 3D object, and no other object.
 TEST_F(ConversionTest, OldFilesRebuildTheLayoutObjectsOfStaticModelsWithAnObject) {

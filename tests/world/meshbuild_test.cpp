@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/services.h"
+#include "base/view.h"
 #include "engine/mesh.h"
 #include "shape_fixture.h"
 #include "track_fixture.h"
@@ -87,6 +88,34 @@ TEST_F(MeshBuild, RoadsBecomeOneMeshPerGroupLimitWithEveryTriangleKept) {
     tw.world->FreeMeshes();
     EXPECT_EQ(tw.world->meshCount, 0);
     EXPECT_EQ(static_cast<MeshObject*>(tw.world->objects[2])->levels[0].worldMesh, MESH_LOD_NO_WORLD_MESH);
+}
+
+// The meshes are lit by the camera's light as it stands while they are
+// built: a sun set after the environment was applied is the one the
+// vertex light set holds when the objects are gathered.
+TEST_F(MeshBuild, TheMeshesTakeTheCamerasLightAsTheyAreBuilt) {
+    Camera local{};
+    Camera* saved = CurrentCamera;
+    if (!CurrentCamera) CurrentCamera = &local;
+    const Camera before = *CurrentCamera;
+    shapefix::TestWorld tw;
+    for (int i = 0; i < 2; i++) tw.Road(0.2f, 25.0f * i);
+    tw.world->StartMeshBuild();
+    tw.world->BuildMeshesStep();  // the environment applied
+    const int32_t suns[3] = {100, 40, 200};  // of 200
+    for (int i = 0; i < 3; i++) CurrentCamera->sunLight[i] = suns[i];
+    tw.world->BuildMeshesStep();  // the objects' levels built and gathered
+    const int32_t gathered[3] = {WorldLightSet.sunColour[0], WorldLightSet.sunColour[1], WorldLightSet.sunColour[2]};
+    CurrentCamera->sunLight[0] = 0;
+    tw.world->BuildMeshesStep();  // a mesh built
+    const int32_t built = WorldLightSet.sunColour[0];
+    *CurrentCamera = before;
+    Camera::ComputeLightColours(CurrentCamera);
+    CurrentCamera = saved;
+    EXPECT_EQ(gathered[0], 127);
+    EXPECT_EQ(gathered[1], 51);
+    EXPECT_EQ(gathered[2], 255);
+    EXPECT_EQ(built, 0) << "each mesh takes the light again";
 }
 
 TEST_F(MeshBuild, AGroupPastSixtyFiveThousandVerticesOpensTheNextMesh) {
