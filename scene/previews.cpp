@@ -34,8 +34,6 @@ constexpr float kPreviewViewWidth = 1.0f;
 constexpr float kPreviewNear = 0.2f;
 // The eye is raised this far above half the car's height.
 constexpr float kPreviewEyeRise = 0.5f;
-// The light comes from this far round from the eye (radians) and this high.
-constexpr float kPreviewLightTurn = 0.8f, kPreviewSunElevation = 0.7f;
 // The turntable's backdrop: a dark blue-grey.
 constexpr uint32_t kPreviewClear = 0xFF262A33u;
 // The map's line, interface units of height, and the most segments it is
@@ -110,8 +108,8 @@ void DrawPathLine(const TrackPath* path, uint32_t colour) {
 
 // ---- The car on the turntable ----------------------------------------------------------
 
-void DrawGarageCar(PhysicsObject* object, float heading, float pitch, float distance, TextureHandle* target,
-                   int width, int height) {
+void DrawGarageCar(PhysicsObject* object, float heading, float pitch, float distance, float lightTurn,
+                   TextureHandle* target, int width, int height) {
     SceneDraws.garageCars++;
     Car* car = static_cast<Car*>(object);
     if (!car || !car->model || !target || !target->texture || width <= 0 || height <= 0) return;
@@ -145,10 +143,11 @@ void DrawGarageCar(PhysicsObject* object, float heading, float pitch, float dist
     c->roll = 0;
     Camera::SetBackDirection(c, FixVec{ToFix(back.x), ToFix(back.y), ToFix(back.z)});
     Camera::BuildViewMatrix(c, false);
-    // The light over the turntable turns with it: from the side of the eye,
-    // a little round, and high up.
-    const float lh = heading + kPreviewLightTurn;
-    const float ce = std::cos(kPreviewSunElevation), se = std::sin(kPreviewSunElevation);
+    // The light over the turntable turns with it, lightTurn round from the
+    // eye, at the height of the world's sun.
+    const float lh = heading + lightTurn;
+    const float elevation = float(World::GetSunElevation()) * (6.2831853f / 65536.0f);
+    const float ce = std::cos(elevation), se = std::sin(elevation);
     const Vec3f sunLocal{-std::sin(lh) * ce, std::cos(lh) * ce, se};
     Vec3f sun;
     Mat3f::Transform(&car->orientation, &sunLocal, &sun);

@@ -199,11 +199,12 @@ void ResetSceneDrawCounts();
 // small map and the headset pointer (counted; headless nothing is drawn).
 // The garage car (scene/previews.cpp) is drawn into the target from an eye
 // distance metres away, turned by heading about the car's vertical and
-// raised by pitch (radians), with the light turning with it.
+// raised by pitch (radians), with the light turning with it, lightTurn
+// (radians) round from the eye, at the world's sun elevation.
 void DrawCarModel(const struct Object3D* model, int flag);
 void DrawCarDiagram(PhysicsObject* car, int side, float x, float y, float width, float height);
-void DrawGarageCar(PhysicsObject* car, float heading, float pitch, float distance, TextureHandle* target,
-                   int width, int height);
+void DrawGarageCar(PhysicsObject* car, float heading, float pitch, float distance, float lightTurn,
+                   TextureHandle* target, int width, int height);
 void DrawMapCars(int viewedRow, int carUnderMouse);
 void DrawHeadViewPointer(int width, int height);
 

@@ -48,6 +48,8 @@ constexpr int kColourRows = 15;
 constexpr int kSetupRows = 20;
 constexpr int kJoinWaitMs = 5000;
 constexpr int kColourCountdownFrames = 8;
+// The garage car's light comes from a little round from the eye (radians).
+constexpr float kGarageLightTurn = 0.8f;
 constexpr float kRow = 0.05f;
 constexpr int kKeyEnter = 13, kKeyEscape = 27;
 
@@ -942,7 +944,7 @@ ScreenProcess* Frame(ScreenProcess* process) {
             return process;
         }
         DrawGarageCar(g->car, g->viewHeading * (6.2831853f / 65536.0f), g->viewPitch * (6.2831853f / 65536.0f), 5.5f,
-                      g->target, 2048, 1024);
+                      kGarageLightTurn, g->target, 2048, 1024);
         DrawPicture(g->target, -0.75f, -0.7f, 0.75f, 0.4f);
     }
     return process;

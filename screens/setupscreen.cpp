@@ -224,7 +224,7 @@ void DrawPreview(SetupScreen* s) {
     const float heading = float(s->turntableAngle) * (6.2831853f / 65536.0f);
     if (g_previewTarget) {
         DrawGarageCar(SetupPreviewCar, heading, float(kPreviewPitch) * (6.2831853f / 65536.0f), 6.0f,
-                      g_previewTarget, 1024, 512);
+                      float(s->lightOffset) * (6.2831853f / 65536.0f), g_previewTarget, 1024, 512);
         DrawPicture(g_previewTarget, 0.1f, -0.85f, 1.0f, -0.15f);
     }
 }
