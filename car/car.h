@@ -719,8 +719,12 @@ constexpr const char* CAR_DATA_MAGIC = "VKRVEH";
 constexpr int32_t CAR_DATA_VERSION = 252;
 constexpr int32_t CAR_DATA_OLDEST_VERSION = 250;
 // Builds a car from its car data; null (nothing left behind) when the data
-// cannot be read, with the reason shown.
-Car* CreateCarFromFile(const char* code);
+// cannot be read, with the reason shown. With a setup, the car is built on
+// that setup (as the built-in one it equals, else as the player's own);
+// without, on the setup the options choose.
+Car* CreateCarFromFile(const char* code, const CarSetup* setup = nullptr);
+// The setup choice of a car built on a handed setup to be matched.
+constexpr int CAR_SETUP_MATCH_HANDED = -2;
 bool CarDataPath(char* out, size_t size, const char* code);
 
 // The player's chosen setup and colour set by name (options "Setup Name ",

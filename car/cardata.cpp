@@ -313,7 +313,17 @@ int Car::InitFromData(DataFile* file, int32_t version, uint32_t mirror, int32_t 
         lightColours[5] = Colour{240, 40, 20, 0};
     }
 
-    // 19-21. Setup and colour set in use.
+    // 19-21. Setup and colour set in use. A setup handed over to be matched
+    // (a replay's or a peer's) is the built-in setup it equals, else the
+    // player's own.
+    if (useSetup == CAR_SETUP_MATCH_HANDED) {
+        useSetup = -1;
+        for (int i = 0; handedSetup && i < defaultSetupCount; ++i)
+            if (std::memcmp(&defaultSetups[i].setup, handedSetup, sizeof *handedSetup) == 0) {
+                useSetup = i;
+                break;
+            }
+    }
     if (useSetup == -1 && handedSetup) {
         ownSetup = *handedSetup;
         setup = &ownSetup;
@@ -438,7 +448,7 @@ bool CarDataPath(char* out, size_t size, const char* carCode) {
     return n > 0 && static_cast<size_t>(n) < size;
 }
 
-Car* CreateCarFromFile(const char* carCode) {
+Car* CreateCarFromFile(const char* carCode, const CarSetup* setup) {
     char path[64];
     if (!carCode || !CarDataPath(path, sizeof path, carCode)) return nullptr;
     DataFile file;
@@ -460,7 +470,12 @@ Car* CreateCarFromFile(const char* carCode) {
     std::strncpy(car->code, carCode, sizeof car->code - 1);
     CarSetup chosen{};
     int setupChoice = Options.setupIndex;
-    if (setupChoice == -1 && LoadDefaultSetup(&chosen, carCode) != 0) setupChoice = 0;
+    if (setup) {
+        chosen = *setup;
+        setupChoice = CAR_SETUP_MATCH_HANDED;
+    } else if (setupChoice == -1 && LoadDefaultSetup(&chosen, carCode) != 0) {
+        setupChoice = 0;
+    }
     ColourConfig colour{};
     int colourChoice = Options.coloursIndex;
     if (colourChoice == -1 && LoadDefaultColours(&colour, carCode) != 0) colourChoice = 0;

@@ -86,7 +86,10 @@ bool CreatePlayerCar(PlayerSlot* slot) {
     if (!slot || !slot->carInfo.carName[0]) return false;
     const char* code = GetCarCode(slot->carInfo.carName);
     if (!code && FindCarByCode(slot->carInfo.carName) >= 0) code = slot->carInfo.carName;
-    Car* car = code ? CreateCarFromFile(code) : nullptr;
+    // A choice that carries its setup (a replay's, a guest's) builds the car
+    // on it, whatever setup the options name here.
+    const bool ownSetup = !IsZero(&slot->carInfo.setup, sizeof slot->carInfo.setup);
+    Car* car = code ? CreateCarFromFile(code, ownSetup ? &slot->carInfo.setup : nullptr) : nullptr;
     if (!car) {
         char text[96];
         std::snprintf(text, sizeof text, "Could not load %.24s^8's car", slot->desc.name);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/options.h"
 #include "car/carsetup.h"
 #include "race/racecontrol.h"
 #include "race/view_race_fixture.h"
@@ -137,6 +138,38 @@ TEST_F(PitSetupReplay, ThePitStopInstallsTheAskedSetupAndItsReplayPlaysTheSameSt
     EXPECT_EQ(played.doneStep, live.doneStep);
     EXPECT_EQ(played.pitStops, 1);
     EXPECT_FALSE(SetupsDiffer(played.setup, asked));
+    EXPECT_EQ(played.end, live.end);
+}
+
+// A replay carries the setup its car was driven with: opened while the
+// options name another of the car's setups, the car runs on the recorded one
+// and the replay verifies.
+TEST_F(PitSetupReplay, AReplayPlaysOnTheSetupItWasDrivenWithWhateverSetupTheOptionsNameNow) {
+    const int32_t optionsSetup = Options.setupIndex;
+    Options.setupIndex = 0;
+    GameView* view = Start();
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->ownCar, nullptr);
+    ASSERT_GT(view->ownCar->defaultSetupCount, 1);
+    ASSERT_TRUE(SetupsDiffer(view->ownCar->defaultSetups[0].setup, view->ownCar->defaultSetups[1].setup));
+    const CarSetup driven = race->players[0].carInfo.setup;
+    const Seen live = Run(true);
+    ASSERT_EQ(race->stepCounter, kSteps);
+    GameView::RequestLeave();
+    CurrentGameView->Frame();
+    ASSERT_FALSE(SprRecording());
+
+    Options.setupIndex = 1;
+    GameView* replay = StartRecordedView(kRecorded);
+    Options.setupIndex = optionsSetup;
+    ASSERT_NE(replay, nullptr) << (openError ? openError : "no view");
+    replay->leaveAtReplayEnd = 1;
+    race->players[0].desc.racePlan[RACE_PLAN_TYRE_LIMIT] = 100;
+    EXPECT_FALSE(SetupsDiffer(*race->players[0].car->setup, driven)) << "the car runs on the recorded setup";
+    EXPECT_EQ(race->players[0].car->setupIndex, 0) << "as the built-in setup it is";
+    const Seen played = Run(false);
+    EXPECT_EQ(SprPlayback.mismatches, 0) << "at step " << race->stepCounter;
+    EXPECT_FALSE(SprPlayback.outOfSync);
     EXPECT_EQ(played.end, live.end);
 }
 

@@ -20,6 +20,7 @@
 #include "net/session.h"
 #include "net/sessionstatus.h"
 #include "race/gameview.h"
+#include "race/replayopen.h"
 #include "race/scripted_driver.h"
 #include "race/services.h"
 #include "race/session.h"
@@ -129,6 +130,23 @@ protected:
             if (openError) return nullptr;
         }
         GameMode = replayPath ? GAME_REPLAY : GAME_LIVE;
+        return GameView::Create(nullptr, GAME_VIEW_NORMAL, 0);
+    }
+
+    // A replay's view as the program opens it: its players, their car
+    // choices and setups read from the file.
+    GameView* StartRecordedView(const char* replayPath, uint8_t laps = 1) {
+        if (race) race->FreePlayerObjects();
+        race.reset(new RaceSession);
+        race->Reset();
+        CurrentRace = race.get();
+        ResetLocalSession();
+        SteeringInputMode = 1;
+        race->laps = laps;
+        SetSessionTrack("velkorring", 1, 0, 0);
+        openError = LoadSprPlayers(race.get(), replayPath);
+        if (openError) return nullptr;
+        GameMode = GAME_REPLAY;
         return GameView::Create(nullptr, GAME_VIEW_NORMAL, 0);
     }
 
