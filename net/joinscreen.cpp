@@ -783,6 +783,7 @@ void Key(ScreenProcess* process, int key) {
 
 ScreenProcess* JoinScreenProcess() { return g_join ? &g_join->head : nullptr; }
 int JoinScreenState() { return g_join ? g_join->state : -1; }
+int JoinScreenKind() { return g_join ? g_join->kind : -1; }
 const char* JoinStatusText() { return g_join ? g_join->status : ""; }
 
 ScreenProcess* OpenJoinScreen(ScreenProcess* parent, const char* host, const char* port, const char* password,

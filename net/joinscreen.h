@@ -70,6 +70,7 @@ ScreenProcess* OpenJoinScreen(ScreenProcess* parent, const char* hostOrAddress, 
 // The screen, or none.
 ScreenProcess* JoinScreenProcess();
 int JoinScreenState();
+int JoinScreenKind();
 const char* JoinStatusText();
 // Starts (again) from the form: a local-network address joins directly.
 void StartJoin(ScreenProcess* screen);

@@ -16,12 +16,14 @@
 #include "net/hosting_standin.h"
 #include "net/master.h"
 #include "net/mpscreens.h"
+#include "net/netupdate.h"
 #include "net/session.h"
 #include "race/services.h"
 #include "screens/options_tabs.h"
 #include "shell/buttons.h"
 #include "shell/dialogs.h"
 #include "shell/display.h"
+#include "shell/entryscreen.h"
 #include "shell/mainloop.h"
 #include "shell/rows.h"
 #include "shell/services.h"
@@ -97,6 +99,17 @@ void UserToFind(ScreenProcess* p, const char* text, int) {
     SafeCopy(Options.findUser, text, sizeof Options.findUser);
     ApplyWindowWhileConnecting(Menu(p));
     OpenJoinScreen(p, "", "", "", JOIN_KIND_FIND_USER, 0);
+}
+
+// The host as last joined: its address (or name), port and password.
+void ReconnectAfterSession(ScreenProcess* p) {
+    ReconnectRequested = false;
+    char host[32], port[6], password[16];
+    SafeCopy(host, JoinSettings.byHostName ? JoinSettings.hostName : JoinSettings.hostIp, sizeof host);
+    SafeCopy(port, JoinSettings.hostPort, sizeof port);
+    SafeCopy(password, JoinSettings.password, sizeof password);
+    ApplyWindowWhileConnecting(Menu(p));
+    OpenJoinScreen(p, host, port, password, JOIN_KIND_RECONNECT, 0);
 }
 
 void OnMenuButton(ScreenProcess* p, int, intptr_t value) { MultiplayerMenuChoice(p, int(value)); }
@@ -181,9 +194,16 @@ ScreenProcess* MenuFrame(ScreenProcess* p) {
         OpenJoinScreen(p, JoinSettings.hostIp, JoinSettings.hostPort, JoinSettings.password, JOIN_KIND_HOST, 0);
         return p;
     }
-    // 8. The program closes.
-    if (CloseAllScreens) {
+    // 8. The program closes: it ends unless an unwinding (a host restart)
+    // was asked for already.
+    if (CloseAllScreens || HostRestartState != 0) {
+        if (CloseAllScreens && HostRestartState == 0) HostRestartState = -1;
         Terminate(p);
+        return p;
+    }
+    // A guest whose first synchronisation failed joins the same host again.
+    if (ReconnectRequested && !Session.multiplayer) {
+        ReconnectAfterSession(p);
         return p;
     }
     // 9. A session runs: the game setup screen.

@@ -18,6 +18,7 @@
 #include "net/hostsettings.h"
 #include "net/joinscreen.h"
 #include "net/mpscreens.h"
+#include "net/netupdate.h"
 #include "net/session.h"
 #include "net/skindownloads_standin.h"
 #include "platform/wallclock.h"
@@ -27,6 +28,7 @@
 #include "screens/setupscreen.h"
 #include "shell/buttons.h"
 #include "shell/dialogs.h"
+#include "shell/entryscreen.h"
 #include "shell/helpscreen.h"
 #include "shell/mainloop.h"
 #include "shell/process.h"
@@ -204,6 +206,51 @@ TEST_F(HostScreens, StartedToHostTheProgramOpensItsHostAtOnceAndGoesToTheSetup) 
     EXPECT_EQ(Session.raceLaps, 6);
     EXPECT_NE(CurrentRace, nullptr) << "the host's race object";
     EXPECT_TRUE(Session.started) << "the session's clock runs";
+}
+
+// A guest whose first synchronisation failed is back at the menu: the menu
+// joins the host it last joined again, by itself after its pause.
+TEST_F(HostScreens, AfterAFailedFirstSynchronisationTheMenuJoinsTheSameHostAgain) {
+    Open(CreateMultiplayerScreen(&root.head));
+    EXPECT_EQ(JoinScreenProcess(), nullptr) << "no request, no join";
+    JoinSettings.byHostName = 0;
+    std::strcpy(JoinSettings.hostIp, "192.168.7.31");
+    std::strcpy(JoinSettings.hostPort, "29341");
+    std::strcpy(JoinSettings.password, "kerb");
+    JoinSettings.hostName[0] = 0;
+    ReconnectRequested = true;
+    ui.Frame();
+    ASSERT_NE(JoinScreenProcess(), nullptr);
+    EXPECT_EQ(CurrentMultiplayerScreen->head.child, JoinScreenProcess());
+    EXPECT_EQ(JoinScreenKind(), JOIN_KIND_RECONNECT);
+    EXPECT_EQ(JoinScreenState(), JOIN_FORM) << "it waits before it starts";
+    EXPECT_STREQ(JoinSettings.hostIp, "192.168.7.31");
+    EXPECT_STREQ(JoinSettings.hostPort, "29341");
+    EXPECT_STREQ(JoinSettings.password, "kerb");
+    EXPECT_FALSE(ReconnectRequested) << "one request, one join";
+    Terminate(JoinScreenProcess());
+    ui.Frame(2);
+    EXPECT_EQ(JoinScreenProcess(), nullptr) << "the join left is not started again";
+}
+
+// The program closing ends the menu; it ends the program unless a host
+// restart was asked for already.
+TEST_F(HostScreens, TheMenuClosesWithTheProgramAndKeepsARestartAskedFor) {
+    const struct {
+        int32_t before, after;
+    } cases[] = {{0, -1}, {2, 2}};
+    for (const auto& c : cases) {
+        Open(CreateMultiplayerScreen(&root.head));
+        ASSERT_NE(CurrentMultiplayerScreen, nullptr);
+        HostRestartState = c.before;
+        CloseAllScreens = 1;
+        ui.Frame(2);
+        CloseAllScreens = 0;
+        EXPECT_EQ(HostRestartState, c.after) << c.before;
+        EXPECT_EQ(CurrentMultiplayerScreen, nullptr) << c.before;
+        EXPECT_EQ(root.head.child, nullptr);
+        HostRestartState = 0;
+    }
 }
 
 // ---- The start-new-host form --------------------------------------------------------------------

@@ -206,6 +206,27 @@ TEST_F(NetUpkeep, AGuestWhoseHostsFlowStopsForFortySecondsClosesTheLinkAndLeaves
     close(pair[1]);
 }
 
+// A guest that never got in step with its host asks to join again, twice
+// at most; a later failure only leaves.
+TEST_F(NetUpkeep, AFailedFirstSynchronisationAsksToReconnectTwiceAtMost) {
+    ReconnectCount = 0;
+    ReconnectRequested = false;
+    const bool asked[] = {true, true, false, false};
+    for (bool expected : asked) {
+        sessionfix::Connection(0, 0, "host");
+        sessionfix::Connection(1, 9, "me");
+        sessionfix::Guest(1);
+        ConnRecord::Clear(&ConnTable.records[0]);
+        ConnTable.admitted = 1;
+        Session.disconnectCause = 2;
+        EXPECT_EQ(GuestLostConnection(), 1);
+        EXPECT_EQ(ReconnectRequested, expected);
+        ReconnectRequested = false;
+    }
+    EXPECT_EQ(ReconnectCount, 2);
+    ReconnectCount = 0;
+}
+
 // The local interface state goes to the host once per change: the
 // screens, the followed car with the view mode, a camera placed from
 // outside and the layout editor; on the host nothing leaves.
