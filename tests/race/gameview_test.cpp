@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "base/options.h"
 #include "base/services.h"
@@ -11,6 +12,7 @@
 #include "car/car_fixture.h"
 #include "car/carcatalogue.h"
 #include "devices/controls.h"
+#include "devices/sound.h"
 #include "net/flow.h"
 #include "net/session.h"
 #include "race/gameview.h"
@@ -303,6 +305,60 @@ TEST_F(GameViewTest, KeyboardSteeringKeyPedalsAndEdgeControls) {
     EXPECT_EQ(car->inputs[INPUT_IGNITION], 0);
     for (int f = 0; f <= 18; ++f) Press(f, false);
     Options = saved;
+}
+
+// The power of one frequency in a block of samples (the Goertzel filter).
+double PowerAt(const float* x, int n, double hz) {
+    const double w = 2.0 * 3.14159265358979 * hz / SOUND_STREAM_RATE, c = 2.0 * std::cos(w);
+    double s1 = 0.0, s2 = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const double s0 = x[i] + c * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    return s1 * s1 + s2 * s2 - c * s1 * s2;
+}
+
+TEST_F(GameViewTest, TheHornKeyChoosesTheHornThatTheCarSoundsWhileItsControlIsHeld) {
+    AddPlayer("me", 1, 0);
+    GameView* v = Create();
+    ASSERT_NE(v, nullptr);
+    Car* car = v->ownCar;
+    ASSERT_NE(car, nullptr);
+    ASSERT_TRUE(car->IsNotFormulaClass());
+    const int32_t kept = ProfileHornType();
+    // The horn on a key of its own, so that H is the horn type key.
+    const int kHorn = 13;
+    Press(kHorn, false);
+    v->EndStartHold();
+    Frame(0);
+    SetProfileHornType(0);
+    v->OnKey('H', false);
+    v->OnKey('H', false);
+    EXPECT_EQ(ProfileHornType(), 2) << "the profile keeps the horn";
+    Frame(20);
+    EXPECT_EQ(car->inputs[INPUT_HORN], 0);
+    EXPECT_EQ(car->sound.horn, 0);
+    Press(kHorn, true);
+    Frame(20);
+    EXPECT_EQ(car->inputs[INPUT_HORN], 3) << "horn type 3";
+    EXPECT_EQ(car->sound.horn, 3);
+    // What the car plays: the notes of its horn, not those of another.
+    for (int other = 1; other <= CAR_HORN_SOUNDS; ++other) {
+        if (other == 3) continue;
+        CarSoundState played{};
+        played.horn = car->sound.horn;
+        std::vector<float> mix(4410, 0.0f);
+        SynthesiseCarSound(&played, mix.data(), int(mix.size()));
+        const HornNotes own = CarHornNotes(3), theirs = CarHornNotes(other);
+        EXPECT_GT(PowerAt(mix.data(), int(mix.size()), own.first),
+                  100.0 * PowerAt(mix.data(), int(mix.size()), theirs.first))
+            << "horn " << other;
+    }
+    Press(kHorn, false);
+    Frame(20);
+    EXPECT_EQ(car->sound.horn, 0) << "let go, it stops";
+    SetProfileHornType(kept);
 }
 
 TEST_F(GameViewTest, TheFreeCameraIsClampedAndOnlyPlacedInTheDriversViews) {
