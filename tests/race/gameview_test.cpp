@@ -80,6 +80,13 @@ protected:
         GameMode = GAME_LIVE;
         return GameView::Create(owner, GAME_VIEW_NORMAL, 1);
     }
+    // A live view of one local player in the first car; null without the
+    // view or its own car.
+    GameView* CreateOwnCarView() {
+        AddPlayer("me", 1, 0);
+        GameView* v = Create();
+        return v && v->ownCar ? v : nullptr;
+    }
     // One frame of ms real milliseconds, scaled as the main loop scales it.
     void Frame(uint32_t ms = 20) {
         FrameTimeMs = ms;
@@ -189,11 +196,9 @@ TEST_F(GameViewTest, TheOpenLayoutEditorMovesItsViewEveryStepAndHearsOfThePause)
 }
 
 TEST_F(GameViewTest, ALeavingViewCountsStepsButMovesNothing) {
-    AddPlayer("me", 1, 0);
-    GameView* v = Create();
+    GameView* v = CreateOwnCarView();
     ASSERT_NE(v, nullptr);
     Car* car = v->ownCar;
-    ASSERT_NE(car, nullptr);
     const FixVec at = car->referencePosition;
     v->alive = 0;
     GameMode = GAME_LIVE;
@@ -213,11 +218,9 @@ TEST_F(GameViewTest, ALeavingViewCountsStepsButMovesNothing) {
 }
 
 TEST_F(GameViewTest, ControllerSteeringSpreadsOverTheFrameAndPedalsHaveADeadZone) {
-    AddPlayer("me", 1, 0);
-    GameView* v = Create();
+    GameView* v = CreateOwnCarView();
     ASSERT_NE(v, nullptr);
     Car* car = v->ownCar;
-    ASSERT_NE(car, nullptr);
     v->EndStartHold();
     car->inputs[INPUT_STEER] = 32768;
     ControllerList.steer = 1.0f;  // full right: 65535
@@ -253,11 +256,9 @@ void Press(int function, bool held) {
 }
 
 TEST_F(GameViewTest, KeyboardSteeringKeyPedalsAndEdgeControls) {
-    AddPlayer("me", 1, 0);
-    GameView* v = Create();
+    GameView* v = CreateOwnCarView();
     ASSERT_NE(v, nullptr);
     Car* car = v->ownCar;
-    ASSERT_NE(car, nullptr);
     SteeringInputMode = 0;
     const OptionValues saved = Options;
     Options.steerKb = STEER_KB_PLAIN;
@@ -320,11 +321,9 @@ double PowerAt(const float* x, int n, double hz) {
 }
 
 TEST_F(GameViewTest, TheHornKeyChoosesTheHornThatTheCarSoundsWhileItsControlIsHeld) {
-    AddPlayer("me", 1, 0);
-    GameView* v = Create();
+    GameView* v = CreateOwnCarView();
     ASSERT_NE(v, nullptr);
     Car* car = v->ownCar;
-    ASSERT_NE(car, nullptr);
     ASSERT_TRUE(car->IsNotFormulaClass());
     const int32_t kept = ProfileHornType();
     // The horn on a key of its own, so that H is the horn type key.
@@ -787,11 +786,9 @@ TEST_F(GameViewTest, TheSteeringForceFollowsTheCarsSteeringTorqueAndRampsInOnThe
     const OptionValues savedOptions = Options;
     Options.ffStrength = 50.0f;
     Options.ffStepNum = 256;
-    AddPlayer("me", 1, 0);
-    GameView* v = Create();
+    GameView* v = CreateOwnCarView();
     ASSERT_NE(v, nullptr);
     Car* car = v->ownCar;
-    ASSERT_NE(car, nullptr);
     ControllerList.steer = 0.0f;
     car->speed = 10.0f;  // the filter takes the new force whole
     // 3 s after the grid and control time 2 s: the full force, no bump.
