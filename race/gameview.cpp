@@ -759,7 +759,7 @@ void GameView::UpdateZoom(float seconds) {
         zoomRate = 0.0f;
         if (ViewMode == kCustomView) {
             CustomViewFov() = fov;
-            keys.customViewChanged = true;
+            FlagCustomViewChanged();
         } else {
             ChangeFieldOfView(fov);
         }

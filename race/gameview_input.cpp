@@ -121,6 +121,9 @@ void GameView::TakeKeys(const GameViewKeys& before) {
     if (k.hornType != before.hornType) SetProfileHornType(k.hornType);
     if (k.forceDisplay != before.forceDisplay) SetForceDisplay(k.forceDisplay);
     if (k.customMirror != before.customMirror) TheCustomView.mirrorMode = k.customMirror;
+    // The custom view's file is written when the view is left.
+    if (k.customViewChanged) FlagCustomViewChanged();
+    k.customViewChanged = false;
 }
 
 bool GameView::PlayerListShown() const {

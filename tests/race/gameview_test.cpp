@@ -612,11 +612,11 @@ TEST_F(GameViewTest, TheZoomKeysMoveTheFieldOfViewAndLetGoOnAWholeDegree) {
     GameView::SetViewMode(4);
     ASSERT_EQ(ViewMode, 4);
     TheCustomView.fieldOfView[0] = 70.0f;
-    v->keys.customViewChanged = false;
+    TheCustomView.changed = 0;
     hold(false, true, 5);
     hold(false, false, 1);
     EXPECT_FLOAT_EQ(TheCustomView.fieldOfView[0], 71.0f);
-    EXPECT_TRUE(v->keys.customViewChanged);
+    EXPECT_EQ(TheCustomView.changed, 1) << "flagged for its file";
     EXPECT_FLOAT_EQ(CurrentFieldOfView(), 10.0f) << "the driving views' own is left alone";
     TheCustomView.fieldOfView[0] = customBefore;
     ChangeFieldOfView(90.0f);

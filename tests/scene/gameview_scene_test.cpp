@@ -840,8 +840,10 @@ TEST_F(DrawnRace, ShiftMCyclesTheCustomViewsMirrorAndTheFrameDrawsWhatItNames) {
         bool cockpitSlots;  // the real mirrors into their slots, else the rear-view strip
     } steps[] = {{1, true}, {2, false}};
     for (const Step& st : steps) {
+        TheCustomView.changed = 0;
         Key('M', true);
         EXPECT_EQ(TheCustomView.mirrorMode, st.mode);
+        EXPECT_EQ(TheCustomView.changed, 1) << "kept in the custom view's file";
         DrawnFrame();
         EXPECT_EQ(LastSceneFrame.mirrorMode, st.mode);
         EXPECT_TRUE(LastSceneFrame.mirrorDrawn) << st.mode;
