@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/options.h"
 #include "base/services.h"
 #include "car/car.h"
 #include "car/services.h"
-#include "base/options.h"
 #include "race/camera.h"
 #include "race/car_access.h"
 #include "race/gameview.h"
