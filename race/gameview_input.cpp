@@ -138,7 +138,9 @@ void GameView::UpdateMouseCursor(bool replay) {
     MouseCursorInputs in{};
     in.replay = replay;
     in.startHold = startHold != 0;
-    in.menuTakesCursor = !layoutEditorOpen && ScreenHasChild(owner);
+    // A screen over the view, the layout editor among them, works with the
+    // cursor.
+    in.menuTakesCursor = layoutEditorOpen || ScreenHasChild(owner);
     in.inWindow = MouseInWindow(&in.x, &in.y, &in.height);
     in.wanted = PlayerListShown() || LessonRunningState() != 0;
     in.showMouse = Options.showMouse != 0;

@@ -712,7 +712,8 @@ TEST_F(DrawnRace, TheCursorHidesWhileDrivingAndShowsWithTheShowMouseKeyOrOutside
     const int32_t keptShowMouse = Options.showMouse, keptNames = Options.showNames;
     Options.showMouse = 0;
     Options.showNames = 0;
-    ASSERT_NE(StartView({{"me", PLAYER_LOCAL}}), nullptr);
+    GameView* view = StartView({{"me", PLAYER_LOCAL}});
+    ASSERT_NE(view, nullptr);
     Mouse(640, 300);
     DrawnFrame();
     ApplyCursorShown();
@@ -725,6 +726,17 @@ TEST_F(DrawnRace, TheCursorHidesWhileDrivingAndShowsWithTheShowMouseKeyOrOutside
     EXPECT_TRUE(plat::RealCursorShown());
     EXPECT_EQ(ViewCursorHidden, 0);
     Key('Z', true);
+    DrawnFrame();
+    ApplyCursorShown();
+    EXPECT_FALSE(plat::RealCursorShown());
+    // A menu over the race works with the cursor.
+    ScreenProcess owner{}, menu{};
+    owner.child = &menu;
+    view->owner = &owner;
+    DrawnFrame();
+    ApplyCursorShown();
+    EXPECT_TRUE(plat::RealCursorShown());
+    view->owner = nullptr;
     DrawnFrame();
     ApplyCursorShown();
     EXPECT_FALSE(plat::RealCursorShown());
