@@ -1,17 +1,16 @@
-// Stand-in, replaced by the lesson selection and the lesson editors
+// Stand-in, replaced by the lesson editor and the lesson list editor
 // (editors/, training lessons): until they are built the entry screen's
-// "Training" and its editors say so and open nothing.
+// editors menu says so and opens nothing.
 #include "base/colour.h"
 #include "base/services.h"
 #include "shell/services.h"
 
 namespace {
 ScreenProcess* NotYet() {
-    Msg("Training lessons are not available in this version", InterfacePalette[PAL_ERROR]);
+    Msg("The lesson editors are not available in this version", InterfacePalette[PAL_ERROR]);
     return nullptr;
 }
 }  // namespace
 
-ScreenProcess* CreateLessonSelectScreen(ScreenProcess*) { return NotYet(); }
 ScreenProcess* CreateLessonEditor(ScreenProcess*) { return NotYet(); }
 ScreenProcess* CreateLessonListEditor(ScreenProcess*) { return NotYet(); }

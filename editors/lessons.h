@@ -1,0 +1,104 @@
+#pragma once
+// The training lessons: the selection screen that lists the lessons of the
+// lesson list with the standard the player reached in each, and the lesson
+// screen that explains one lesson, runs its drive in the game view, watches
+// the lesson driver, judges the drive and records the standard reached in
+// the player profile.
+#include <cstdint>
+
+#include "base/textfile.h"
+#include "editors/lessonfile.h"
+#include "shell/process.h"
+
+// Drive states: none, driving, the drive has ended (the view plays it back),
+// judged.
+enum LessonRunStates : int32_t {
+    LESSON_RUN_NONE = 0,
+    LESSON_RUN_DRIVING = 1,
+    LESSON_RUN_ENDED = 3,
+    LESSON_RUN_JUDGED = 4,
+};
+
+// Results: the standards PRO, QUICK and OK, then failed; -1 none yet.
+enum LessonResult : int32_t {
+    LESSON_RESULT_NONE = -1,
+    LESSON_RESULT_PRO = 0,
+    LESSON_RESULT_QUICK = 1,
+    LESSON_RESULT_OK = 2,
+    LESSON_RESULT_FAILED = 3,
+};
+
+// The lesson screen's buttons.
+enum LessonAction : int32_t {
+    LESSON_ACTION_BACK = 0,
+    LESSON_ACTION_GO = 1,
+    LESSON_ACTION_TRY_AGAIN = 2,
+    LESSON_ACTION_NEXT = 3,
+};
+
+struct LessonScreen {
+    ScreenProcess head;
+    LessonRecord lesson;
+    char name[32];
+    char title[48];
+    TextBlock objective, purpose, tips;  // the objective block also takes the result text
+    char targetTexts[3][16];
+    char timeText[16], bestText[16];
+    int32_t bestTime;  // hundredths, 0 none
+    // The drive being watched.
+    int32_t finishTime;      // hundredths, 0 none
+    int32_t objectsHit;
+    int32_t countdown;       // ms: -1 idle, 0 watching, above 0 to the end of the drive
+    int32_t longestPitStop;  // hundredths
+    int32_t result;          // LessonResult
+    bool falseStart, pitSpeeding, passed, carCollision, wrongRoute, outOfTime;
+    bool showTargetTimes, introShown, layoutPending;
+    bool checkpointPassed;  // emergency stop: the car is past the checkpoint
+    int32_t okAction;       // what Enter does: the main button's action
+    float checkpointSpeed;  // m/s
+    int32_t pendingAction;  // run once the view has closed, -1 none
+    // Options restored when the screen closes.
+    char savedCar[32];
+    int32_t savedSetupIndex, savedColoursIndex;
+};
+
+struct LessonSelectScreen {
+    ScreenProcess head;
+    LessonList list;
+    int32_t firstRow;
+    bool restoringTrack;
+    int32_t startIndex;  // the lesson the start button and Enter start, -1 none
+    // The track selected when the screen opened.
+    int32_t savedTrack, savedConfiguration, savedVariant, savedWeather;
+};
+
+// Program-wide lesson values.
+extern int32_t CurrentLesson;        // index in the list, -1 none since the selection opened
+extern bool CurrentLessonIsLast;
+extern bool NextLessonRequested;
+extern int32_t LessonRunState;       // LessonRunStates
+extern int32_t LessonPitStopHundredths;  // the required stop, for the race display
+extern LessonScreen* OpenLessonScreen;
+extern LessonSelectScreen* CurrentLessonSelect;
+
+ScreenProcess* CreateLessonSelectScreen(ScreenProcess* parent);
+void StartLesson(LessonSelectScreen* s, int index);
+// Whether the list's row may be clicked: at most three lessons from the
+// first up to and including it are not passed yet.
+bool LessonRowEnabled(int row);
+// The rows of a lesson list under their headers ("#", the name, the
+// difficulty), each with the standard reached; clicks on an enabled row
+// start that lesson.
+void DrawLessonList(LessonSelectScreen* s);
+
+namespace LessonScreenOps {
+ScreenProcess* Create(ScreenProcess* parent, const char* name, const char* title);
+void OnButton(ScreenProcess* owner, int mouseEvent, intptr_t action);
+// The judgement of the drive just ended (the drive state goes to judged).
+void Judge(LessonScreen* s);
+void ResetRun(LessonScreen* s);
+void OnPlayerFinished(int position, bool lessonDriver);
+void OnCarCollision();
+void OnWrongRoute();
+void OnRaceRestart();
+}  // namespace LessonScreenOps
