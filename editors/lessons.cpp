@@ -94,6 +94,20 @@ const char* DifficultyName(int difficulty) {
 // The standard stored for a list position: 0 none, 1 OK, 2 QUICK, 3 PRO.
 uint8_t StoredStandard(int row) { return row >= 0 && row < LESSON_LIST_MAX ? Player.lessonRecord[row] : 0; }
 
+// One slice of a world that loads; a load that failed frees the world.
+void StepWorldLoad() {
+    World* w = CurrentWorld;
+    if (w && w->loadState != 0 && WorldLoadSlice(w) == WORLD_LOAD_FAILED) {
+        CurrentWorld = nullptr;
+        delete w;
+    }
+}
+
+// The world's load status at the bottom left.
+void DrawLoadStatus() {
+    AddButton(nullptr, -0.98f, 0.90f, 0.0f, 0.96f, 0, LoadStatusText, 0, 1, BUTTON_KIND_LABEL, nullptr, nullptr);
+}
+
 // ---- The selection screen ----------------------------------------------------------------
 
 void SelectButton(ScreenProcess* owner, int, intptr_t value);
@@ -161,14 +175,9 @@ void StartButtonClick(ScreenProcess* owner, int, intptr_t) {
 ScreenProcess* SelectFrame(ScreenProcess* process) {
     LessonSelectScreen* s = reinterpret_cast<LessonSelectScreen*>(process);
     if (s->restoringTrack && process->alive) {
-        World* w = CurrentWorld;
-        if (w && w->loadState != 0 && WorldLoadSlice(w) == WORLD_LOAD_FAILED) {
-            CurrentWorld = nullptr;
-            delete w;
-        }
+        StepWorldLoad();
         if (!CurrentWorld || !CurrentWorld->IsLoading()) Terminate(process);
-        if (!NoDraw) AddButton(nullptr, -0.98f, 0.90f, 0.0f, 0.96f, 0, LoadStatusText, 0, 1, BUTTON_KIND_LABEL,
-                               nullptr, nullptr);
+        if (!NoDraw) DrawLoadStatus();
     }
     if (!process->alive) {
         s->list.Free();
@@ -426,7 +435,7 @@ void WatchResults(LessonScreen* s) {
 }
 
 void DrivePart(LessonScreen* s) {
-    if (CurrentWorld && CurrentWorld->IsLoading()) WorldLoadSlice(CurrentWorld);
+    StepWorldLoad();
     CurrentGameView->Frame();
     if (!CurrentGameView) {
         FreeRace();
@@ -533,13 +542,9 @@ ScreenProcess* LessonFrame(ScreenProcess* process) {
     if (!CurrentGameView && !s->introShown) LoadTexts(s);
     if (CurrentGameView && LessonRunState != LESSON_RUN_JUDGED) return process;
     if (CurrentWorld && CurrentWorld->IsLoading()) {
-        if (WorldLoadSlice(CurrentWorld) == WORLD_LOAD_FAILED) {
-            World* w = CurrentWorld;
-            CurrentWorld = nullptr;
-            delete w;
-        }
+        StepWorldLoad();
         TitleBar(s->title, 0, 0);
-        AddButton(nullptr, -0.98f, 0.90f, 0.0f, 0.96f, 0, LoadStatusText, 0, 1, BUTTON_KIND_LABEL, nullptr, nullptr);
+        DrawLoadStatus();
         return process;
     }
     if (s->layoutPending) {
