@@ -199,7 +199,7 @@ ScreenProcess* SelectFrame(ScreenProcess* process) {
     }
     if (NoDraw) return process;
     TitleBar("Select Lesson", 0, 0);
-    DrawLessonList(s);
+    DrawLessonList(LessonListView{process, &s->list, &s->firstRow, CurrentLesson, false, SelectButton, nullptr});
     if (s->list.count > 0) {
         const char* caption = nullptr;
         s->startIndex = StartButtonIndex(s, &caption);
@@ -599,10 +599,11 @@ bool LessonRowEnabled(int row) {
     return NotPassedUpTo(s, row) <= kUnlockedAhead;
 }
 
-void DrawLessonList(LessonSelectScreen* s) {
+void DrawLessonList(const LessonListView& v) {
     const Colour* normal = &InterfaceColours.textUnselected;
     const Colour* current = &InterfaceColours.textSelected;
     const Colour* dim = &InterfaceColours.textUnavailable;
+    const LessonList& list = *v.list;
     float y = kListTop;
     AddButton(nullptr, kNumberLeft, y, kNameLeft, y + kRowHeight, 0, "#", 0, 1, BUTTON_KIND_LABEL, normal, nullptr);
     AddButton(nullptr, kNameLeft, y, kNameRight, y + kRowHeight, 0, "Lesson Name", 0, 1, BUTTON_KIND_LABEL, normal,
@@ -610,29 +611,31 @@ void DrawLessonList(LessonSelectScreen* s) {
     AddButton(nullptr, kDifficultyLeft, y, kListRight, y + kRowHeight, 0, Tx(TX_3g_hdr_diff), 0, 1,
               BUTTON_KIND_LABEL, normal, nullptr);
     y += kRowHeight;
-    if (s->firstRow > s->list.count - kVisibleRows) s->firstRow = s->list.count - kVisibleRows;
-    if (s->firstRow < 0) s->firstRow = 0;
+    int32_t& first = *v.firstRow;
+    if (first > list.count - kVisibleRows) first = list.count - kVisibleRows;
+    if (first < 0) first = 0;
     static char numbers[kVisibleRows][12];
-    for (int i = 0; i < kVisibleRows && s->firstRow + i < s->list.count; ++i) {
-        const int row = s->firstRow + i;
-        const LessonListEntry& e = s->list.entries[row];
-        const bool enabled = LessonRowEnabled(row);
-        const Colour* colour = !enabled ? dim : row == CurrentLesson ? current : normal;
+    for (int i = 0; i < kVisibleRows && first + i < list.count; ++i) {
+        const int row = first + i;
+        const LessonListEntry& e = list.entries[row];
+        const bool enabled = v.edit || LessonRowEnabled(row);
+        const Colour* colour = !enabled ? dim : row == v.highlighted ? current : normal;
         std::snprintf(numbers[i], sizeof numbers[i], "%d", row + 1);
         AddButton(nullptr, kNumberLeft, y, kNameLeft, y + kRowHeight, 0, numbers[i], 0, 1, BUTTON_KIND_LABEL, colour,
                   nullptr);
-        AddButtonFirst(enabled ? &s->head : nullptr, kNameLeft, y, kNameRight, y + kRowHeight, row, e.title, 0, 1,
-                       enabled ? BUTTON_KIND_ROW : BUTTON_KIND_ROW_LABEL, colour, enabled ? SelectButton : nullptr);
+        AddButtonFirst(enabled ? v.owner : nullptr, kNameLeft, y, kNameRight, y + kRowHeight, row, e.title, 0, 1,
+                       enabled ? BUTTON_KIND_ROW : BUTTON_KIND_ROW_LABEL, colour, enabled ? v.onName : nullptr);
         AddButton(nullptr, kStandardLeft, y, kDifficultyLeft, y + kRowHeight, 0,
                   StandardName(3 - StoredStandard(row)), 0, 1, BUTTON_KIND_LABEL, colour, nullptr);
-        AddButton(nullptr, kDifficultyLeft, y, kListRight, y + kRowHeight, 0, DifficultyName(e.difficulty), 0, 1,
-                  BUTTON_KIND_LABEL, colour, nullptr);
+        AddButton(v.edit ? v.owner : nullptr, kDifficultyLeft, y, kListRight, y + kRowHeight, row,
+                  DifficultyName(e.difficulty), 0, 1, v.edit ? BUTTON_KIND_ROW : BUTTON_KIND_LABEL, colour,
+                  v.edit ? v.onDifficulty : nullptr);
         y += kRowHeight;
     }
-    if (s->list.count > kVisibleRows) {
+    if (list.count > kVisibleRows) {
         const float top = kListTop + kRowHeight, bottom = top + kRowHeight * kVisibleRows;
-        AddButtonFirst(&s->head, kListRight, top, kListRight + 0.04f, bottom, reinterpret_cast<intptr_t>(&s->firstRow),
-                       nullptr, kVisibleRows, s->list.count, BUTTON_KIND_SCROLL_TRACK, nullptr, nullptr);
+        ListRow(v.owner, kNumberLeft, kListRight, top, kListRight + 0.04f, bottom, v.firstRow, kVisibleRows,
+                list.count);
     }
 }
 

@@ -87,9 +87,38 @@ void StartLesson(LessonSelectScreen* s, int index);
 // first up to and including it are not passed yet.
 bool LessonRowEnabled(int row);
 // The rows of a lesson list under their headers ("#", the name, the
-// difficulty), each with the standard reached; clicks on an enabled row
-// start that lesson.
-void DrawLessonList(LessonSelectScreen* s);
+// difficulty), each with the standard reached, at most 20 with a scroll
+// bar. A click on a row's name calls onName with the row; in the edit mode
+// every row is enabled and its difficulty is a button too (onDifficulty),
+// otherwise only the rows LessonRowEnabled allows take clicks.
+struct LessonListView {
+    ScreenProcess* owner;
+    const LessonList* list;
+    int32_t* firstRow;
+    int32_t highlighted;  // the row drawn highlighted, -1 none
+    bool edit;
+    ButtonHandler onName, onDifficulty;
+};
+void DrawLessonList(const LessonListView& view);
+
+// The list editor ("Training List Editor"): the lesson list with its
+// entries added, removed, reordered and their difficulties set, saved on
+// "save".
+struct LessonListEditor {
+    ScreenProcess head;
+    LessonList list;
+    int32_t selected;
+    int32_t firstRow;
+};
+extern LessonListEditor* CurrentLessonListEditor;
+ScreenProcess* CreateLessonListEditor(ScreenProcess* parent);
+// The list editor's actions on its list (the buttons call them).
+namespace LessonListEdit {
+void Add(LessonListEditor* e, const char* name);
+void Delete(LessonListEditor* e);
+void Move(LessonListEditor* e, int step);  // -1 up, 1 down
+void StepDifficulty(LessonListEditor* e, int row);
+}  // namespace LessonListEdit
 
 namespace LessonScreenOps {
 ScreenProcess* Create(ScreenProcess* parent, const char* name, const char* title);

@@ -1,16 +1,15 @@
-// Stand-in, replaced by the lesson editor and the lesson list editor
-// (editors/, training lessons): until they are built the entry screen's
-// editors menu says so and opens nothing.
+// Stand-in, replaced by the lesson editor (editors/, training lessons):
+// until it is built the entry screen's editors menu says so and opens
+// nothing.
 #include "base/colour.h"
 #include "base/services.h"
 #include "shell/services.h"
 
 namespace {
 ScreenProcess* NotYet() {
-    Msg("The lesson editors are not available in this version", InterfacePalette[PAL_ERROR]);
+    Msg("The lesson editor is not available in this version", InterfacePalette[PAL_ERROR]);
     return nullptr;
 }
 }  // namespace
 
 ScreenProcess* CreateLessonEditor(ScreenProcess*) { return NotYet(); }
-ScreenProcess* CreateLessonListEditor(ScreenProcess*) { return NotYet(); }

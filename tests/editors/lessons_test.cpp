@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "car/car.h"
 #include "devices/controls.h"
@@ -16,6 +18,7 @@
 #include "editors/lessons.h"
 #include "race/scripted_driver.h"
 #include "screens/frontend_fixture.h"
+#include "shell/entryscreen.h"
 #include "shell/profile.h"
 
 namespace {
@@ -237,6 +240,91 @@ TEST_F(Lessons, ABrakingPointLessonIsJudgedByTheCarsSpeedAtTheCheckpointAndItsSt
         ASSERT_TRUE(Click("back"));
         ASSERT_TRUE(FramesUntil([] { return !CurrentGameView && FindButton("GO"); }, 100, 20));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The button of a list row in the column that shows text (the row found by
+// the lesson name it shows).
+UiButton* RowCell(const char* lesson, const char* text) {
+    const UiButton* name = FindButton(lesson);
+    if (!name) return nullptr;
+    for (int i = 0; i < FrameButtonCount(); ++i) {
+        UiButton* b = FrameButton(i);
+        if (b->top == name->top && testutil::ButtonText(*b) == text) return b;
+    }
+    return nullptr;
+}
+
+std::vector<std::string> ListedNames(const LessonList& list) {
+    std::vector<std::string> names;
+    for (int i = 0; i < list.count; ++i) names.push_back(list.entries[i].name);
+    return names;
+}
+
+TEST_F(Lessons, TheListEditorReordersRemovesAddsAndSavesTheLessons) {
+    Options.welcomeU = 0;
+    StartProgram();
+    ASSERT_TRUE(FramesUntil([] { return EntryScreenIsIdle(); }, 2000));
+    AddSub(&CurrentEntryScreen->head, CreateLessonListEditor(&CurrentEntryScreen->head));
+    ASSERT_NE(CurrentLessonListEditor, nullptr);
+    LessonListEditor* e = CurrentLessonListEditor;
+    FrameText text;
+    ui.Frame();
+    EXPECT_TRUE(text.Has("Training List Editor")) << text.All();
+    EXPECT_NE(FindButton("Overtaking")->owner, nullptr) << "every row takes clicks in the editor";
+
+    // The second lesson selected and moved up; at the top it stays.
+    ASSERT_TRUE(Click("Braking Point"));
+    EXPECT_EQ(e->selected, 1);
+    ASSERT_TRUE(Click("\xB9"));
+    ASSERT_TRUE(Click("\xB9"));
+    EXPECT_EQ(ListedNames(e->list),
+              (std::vector<std::string>{"Braking Point", "First Drive", "Hot Lap", "Overtaking"}));
+    EXPECT_EQ(e->selected, 0);
+    // Its difficulty steps Easy, Medium; another row's difficulty only selects it.
+    ASSERT_NE(RowCell("Braking Point", "Easy"), nullptr) << testutil::AllButtons();
+    testutil::Click(RowCell("Braking Point", "Easy"));
+    ui.Frame();
+    EXPECT_EQ(e->list.entries[0].difficulty, 1);
+    testutil::Click(RowCell("Overtaking", "Hard"));
+    ui.Frame();
+    EXPECT_EQ(e->selected, 3);
+    EXPECT_EQ(e->list.entries[3].difficulty, 2);
+    // Down at the last row changes nothing; "del" removes it.
+    ASSERT_TRUE(Click("\xBA"));
+    EXPECT_EQ(e->selected, 3);
+    ASSERT_TRUE(Click("del"));
+    EXPECT_EQ(ListedNames(e->list), (std::vector<std::string>{"Braking Point", "First Drive", "Hot Lap"}));
+    EXPECT_EQ(e->selected, 0);
+
+    // "add" chooses among the lesson files: a listed one is only selected,
+    // another one is appended.
+    ASSERT_TRUE(Click("add"));
+    ui.Frame();
+    ASSERT_TRUE(Click("Hot Lap")) << testutil::AllButtons();
+    ui.Frame();
+    EXPECT_EQ(e->list.count, 3);
+    EXPECT_EQ(e->selected, 2);
+    ASSERT_TRUE(Click("add"));
+    ui.Frame();
+    ASSERT_TRUE(Click("Overtaking")) << testutil::AllButtons();
+    ui.Frame();
+    EXPECT_EQ(ListedNames(e->list), (std::vector<std::string>{"Braking Point", "First Drive", "Hot Lap", "Overtaking"}));
+    EXPECT_EQ(e->selected, 3);
+    EXPECT_EQ(e->list.entries[3].difficulty, 0) << "a new entry is zeroed";
+
+    // "save" writes the list as shown.
+    ASSERT_TRUE(Click("save"));
+    LessonList saved;
+    ASSERT_TRUE(saved.Load());
+    EXPECT_EQ(ListedNames(saved), ListedNames(e->list));
+    EXPECT_EQ(saved.entries[0].difficulty, 1);
+    saved.Free();
+    ASSERT_TRUE(Click("back"));
+    ASSERT_TRUE(FramesUntil([] { return CurrentLessonListEditor == nullptr; }, 20));
 }
 
 }  // namespace
