@@ -7,7 +7,9 @@
 #include <cstdint>
 
 #include "base/textfile.h"
+#include "car/carcatalogue.h"
 #include "editors/lessonfile.h"
+#include "screens/tracktable.h"
 #include "shell/process.h"
 
 // Drive states: none, driving, the drive has ended (the view plays it back),
@@ -100,6 +102,24 @@ struct LessonListView {
     ButtonHandler onName, onDifficulty;
 };
 void DrawLessonList(const LessonListView& view);
+
+// The lesson editor ("Training Lesson Editor"): one lesson record, loaded
+// and saved by name.
+struct LessonEditor {
+    ScreenProcess head;
+    LessonRecord lesson;
+    char fileName[32];  // the lesson file last loaded or saved, empty for a new one
+    // The choices of the car and track dialogs.
+    const char* carNames[CAR_MODEL_COUNT];
+    const char* trackNames[TRACK_TABLE_ENTRIES];
+    int32_t trackIndex[TRACK_TABLE_ENTRIES];  // of each track name in the track table
+    int32_t carCount, trackCount;
+    const char* const* carCaptions;
+    const char* const* trackCaptions;
+    char speedLine[48];
+};
+extern LessonEditor* CurrentLessonEditor;
+ScreenProcess* CreateLessonEditor(ScreenProcess* parent);
 
 // The list editor ("Training List Editor"): the lesson list with its
 // entries added, removed, reordered and their difficulties set, saved on

@@ -328,3 +328,76 @@ TEST_F(Lessons, TheListEditorReordersRemovesAddsAndSavesTheLessons) {
 }
 
 }  // namespace
+
+namespace {
+
+// The step button of a row ("\x8B" down, "\x9B" up), the row found by its label.
+UiButton* StepButton(const char* label, bool up) {
+    const UiButton* l = FindButton(label);
+    if (!l) return nullptr;
+    for (int i = 0; i < FrameButtonCount(); ++i) {
+        UiButton* b = FrameButton(i);
+        if (b->top == l->top && testutil::ButtonText(*b) == (up ? "\x9B" : "\x8B")) return b;
+    }
+    return nullptr;
+}
+
+TEST_F(Lessons, TheLessonEditorStepsItsValuesWithinRangeAndSavesAVersion5Lesson) {
+    Options.welcomeU = 0;
+    StartProgram();
+    ASSERT_TRUE(FramesUntil([] { return EntryScreenIsIdle(); }, 2000));
+    AddSub(&CurrentEntryScreen->head, CreateLessonEditor(&CurrentEntryScreen->head));
+    ASSERT_NE(CurrentLessonEditor, nullptr);
+    LessonEditor* e = CurrentLessonEditor;
+    FrameText text;
+    ui.Frame();
+    EXPECT_TRUE(text.Has("Training Lesson Editor")) << text.All();
+    EXPECT_TRUE(text.Has(Options.selectedCar)) << "the selected car is the lesson's\n" << text.All();
+    EXPECT_TRUE(text.Has("velkorring")) << text.All();
+    EXPECT_NE(FindButton("Grand Prix"), nullptr) << testutil::AllButtons();
+    ASSERT_TRUE(Click("Club Loop"));
+    EXPECT_EQ(e->lesson.configuration, 2);
+    ASSERT_TRUE(Click("Timed Layout"));  // each click steps the type
+    EXPECT_EQ(e->lesson.type, LESSON_EMERGENCY_STOP);
+    ui.Frame();
+    EXPECT_NE(FindButton("Emergency Stop"), nullptr);
+
+    // Pit stop time: down at 0 stays 0, up adds a second.
+    testutil::Click(StepButton("Pit Stop Time", false));
+    ui.Frame();
+    EXPECT_EQ(e->lesson.pitStopTime, 0);
+    testutil::Click(StepButton("Pit Stop Time", true));
+    ui.Frame();
+    EXPECT_EQ(e->lesson.pitStopTime, 1);
+    // A target time at 0.5 s stepped down by 1 s is 0; the right button steps 0.1 s.
+    e->lesson.timeOk = 50;
+    ui.Frame();
+    testutil::Click(StepButton("OK", false));
+    ui.Frame();
+    EXPECT_EQ(e->lesson.timeOk, 0);
+    testutil::Click(StepButton("QUICK", true), 2);
+    ui.Frame();
+    EXPECT_EQ(e->lesson.timeQuick, 10);
+    EXPECT_TRUE(text.Has("Checkpoint Speed")) << text.All();
+
+    // "save" asks for the name and writes the lesson.
+    ASSERT_TRUE(Click("save"));
+    ui.Frame();
+    testutil::TypeChars("Club Stop");
+    testutil::PressKey(13);
+    ASSERT_TRUE(FramesUntil([] { return CurrentLessonEditor && !CurrentLessonEditor->head.child; }, 20));
+    EXPECT_STREQ(e->fileName, "Club Stop");
+    EXPECT_EQ(std::filesystem::file_size("data/training/Club Stop.lsn"), 8u + 140u);
+    LessonRecord saved;
+    ASSERT_TRUE(Lesson::Load(&saved, "Club Stop", nullptr));
+    EXPECT_EQ(saved.type, LESSON_EMERGENCY_STOP);
+    EXPECT_EQ(saved.configuration, 2);
+    EXPECT_EQ(saved.pitStopTime, 1);
+    EXPECT_EQ(saved.timeQuick, 10);
+    plat::AdvanceTestClock(20);
+    ui.Frame();
+    ASSERT_TRUE(Click("back")) << testutil::AllButtons();
+    ASSERT_TRUE(FramesUntil([] { return CurrentLessonEditor == nullptr; }, 20));
+}
+
+}  // namespace
