@@ -246,8 +246,8 @@ TEST_F(Lessons, ABrakingPointLessonIsJudgedByTheCarsSpeedAtTheCheckpointAndItsSt
 
 namespace {
 
-// The button of a list row in the column that shows text (the row found by
-// the lesson name it shows).
+// The button of a row that shows text, the row found by another button on
+// it (a list row by its lesson name, an editor row by its label).
 UiButton* RowCell(const char* lesson, const char* text) {
     const UiButton* name = FindButton(lesson);
     if (!name) return nullptr;
@@ -332,15 +332,7 @@ TEST_F(Lessons, TheListEditorReordersRemovesAddsAndSavesTheLessons) {
 namespace {
 
 // The step button of a row ("\x8B" down, "\x9B" up), the row found by its label.
-UiButton* StepButton(const char* label, bool up) {
-    const UiButton* l = FindButton(label);
-    if (!l) return nullptr;
-    for (int i = 0; i < FrameButtonCount(); ++i) {
-        UiButton* b = FrameButton(i);
-        if (b->top == l->top && testutil::ButtonText(*b) == (up ? "\x9B" : "\x8B")) return b;
-    }
-    return nullptr;
-}
+UiButton* StepButton(const char* label, bool up) { return RowCell(label, up ? "\x9B" : "\x8B"); }
 
 TEST_F(Lessons, TheLessonEditorStepsItsValuesWithinRangeAndSavesAVersion5Lesson) {
     Options.welcomeU = 0;
