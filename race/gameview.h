@@ -347,6 +347,13 @@ KeySteerLimits StabilisedKeySteerLimits(const Car* car, float lock);
 // Builds the slot's car from its car choice (the catalogue car data); false
 // when it cannot be built.
 bool CreatePlayerCar(PlayerSlot* slot);
+// Where the slot's car is simulated, from its player's kind: here for the
+// players of this computer (local and computer drivers), elsewhere for the
+// others (its tyres then one segment each). A car that becomes simulated
+// here keeps its place on the path only near it, and its pit limiter takes
+// the world's limit. In a multiplayer replay every car is moved by its
+// recorded states, with the tyres its recorder simulated it with.
+void UpdateCarSide(PlayerSlot* slot);
 // Puts the slot's car on its saved placement, else on grid place
 // gridIndex (0 the first) or that pit place for a pit start; keepLocator
 // leaves the car's place on the path as it is. False when there is no such
