@@ -141,6 +141,25 @@ void RaceKeepLocatorNearCar(int slotIndex) {
     RaceSearchPathAgain(slotIndex);
 }
 
+void RaceResetDriveState(int slotIndex) {
+    PlayerSlot& slot = CurrentRace->players[slotIndex];
+    PathLocator* loc = CarLocator(slot.car);
+    // Not located, not lost: the next step searches the paths from where
+    // the car is. Should that find nothing, the car is searched for again
+    // once it has moved on from here.
+    loc->path = nullptr;
+    loc->node = -1;
+    loc->lost = 0;
+    CarClearLocatedFlag(slot.car);
+    CarRaceState& st = slot.race;
+    const FixVec p = CarPosition(slot.car);
+    st.lateral = 0.0f;
+    st.laneSlot = 0;
+    st.lastFailedSearchTime = st.carClock;
+    st.lastFailedSearchX = p.x;
+    st.lastFailedSearchY = p.y;
+}
+
 void RaceCheckPathEnd(int slotIndex, int nodeIndex) {
     PlayerSlot& slot = CurrentRace->players[slotIndex];
     PathLocator* loc = CarLocator(slot.car);
@@ -294,8 +313,14 @@ void FollowPath(int slotIndex) {
     if (st.lateral >= n.leftLimit - margin && st.lateral <= n.rightLimit + margin) return;
     st.offPathSide = 1;
     // A dedicated host lets every car off the path be: the drivers' own
-    // computers put them back.
-    if (!IsDedicatedHost() && !(CarIsLocal(slot.car) && CurrentWorld->currentPath)) RaceSearchPathAgain(slotIndex);
+    // computers put them back. A car driven here on a driving path forgets
+    // its place on it, never its motion: it drives on and is found again
+    // once it is back beside the path.
+    if (IsDedicatedHost()) return;
+    if (CarIsLocal(slot.car) && CurrentWorld->currentPath)
+        RaceResetDriveState(slotIndex);
+    else
+        RaceSearchPathAgain(slotIndex);
 }
 
 }  // namespace
