@@ -155,6 +155,10 @@ struct GameView {
     void CountStep();
     // The replay played reached its end: leave, or hold the last step.
     void ReplayEnded();
+    // The same, but the replay check (the /hlvc= start) whose replay ended
+    // before its lap gave the check's verdict ends the program with
+    // HLVC_ENDED; a verdict due from the lap stays the run's exit code.
+    void ReplayEndedOrExit();
     void UpdateHeadLook(float time);
     // The steering force of the own car for this frame (sent when its level
     // changed, less often for small changes).
