@@ -10,6 +10,7 @@
 #include <new>
 
 #include "base/assert.h"
+#include "base/cmdline.h"
 #include "base/colour.h"
 #include "base/language.h"
 #include "base/options.h"
@@ -20,6 +21,7 @@
 #include "platform/files.h"
 #include "race/car_access.h"
 #include "race/carduties.h"
+#include "race/hotlap.h"
 #include "race/mpreplay.h"
 #include "race/racecontrol.h"
 #include "race/replayfile.h"
@@ -512,7 +514,7 @@ int GameView::SimStep(int mode, int remaining) {
     int result = 0;
     if (ReplayRecordStep()) {
         result = 1;
-        ReplayEnded();
+        ReplayEndedOrExit();
     }
     // A check that failed or a replay that went bad in this step: the race
     // stays as the last good step left it.
@@ -533,6 +535,11 @@ int GameView::SimStep(int mode, int remaining) {
 bool GameView::IsReplayViewerIdle() {
     const GameView* view = CurrentGameView;
     return view && view->replayViewer && view->alive && !ScreenHasChild(view->owner);
+}
+
+void GameView::ReplayEndedOrExit() {
+    if (!HotLapCheckReplayEnded() && StartMode == START_CHECK_REPLAY) ExitWithCode(HLVC_ENDED);
+    ReplayEnded();
 }
 
 void GameView::ReplayEnded() {

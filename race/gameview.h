@@ -156,6 +156,10 @@ struct GameView {
     void CountStep();
     // The replay played reached its end: leave, or hold the last step.
     void ReplayEnded();
+    // The same, but the replay check (the /hlvc= start) whose replay ended
+    // before its lap gave the check's verdict ends the program with
+    // HLVC_ENDED; a verdict due from the lap stays the run's exit code.
+    void ReplayEndedOrExit();
     void UpdateHeadLook(float time);
     // The steering force of the own car for this frame (sent when its level
     // changed, less often for small changes).
@@ -360,6 +364,13 @@ KeySteerLimits StabilisedKeySteerLimits(const Car* car, float lock);
 // Builds the slot's car from its car choice (the catalogue car data); false
 // when it cannot be built.
 bool CreatePlayerCar(PlayerSlot* slot);
+// Where the slot's car is simulated, from its player's kind: here for the
+// players of this computer (local and computer drivers), elsewhere for the
+// others (its tyres then one segment each). A car that becomes simulated
+// here keeps its place on the path only near it, and its pit limiter takes
+// the world's limit. In a multiplayer replay every car is moved by its
+// recorded states, with the tyres its recorder simulated it with.
+void UpdateCarSide(PlayerSlot* slot);
 // Puts the slot's car on its saved placement, else on grid place
 // gridIndex (0 the first) or that pit place for a pit start; keepLocator
 // leaves the car's place on the path as it is. False when there is no such
