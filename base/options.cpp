@@ -293,6 +293,7 @@ const OptionKey OptionKeyTable[] = {
     O_INT("Physics Threads ", physicsThreads, 0, 64),
     O_TEXT("Master Server ", masterServer),
     O_TEXT("Skin Server ", skinServer),
+    O_TEXT("Update Server ", updateServer),
 };
 static_assert(sizeof OptionKeyTable / sizeof OptionKeyTable[0] == OPTION_KEY_COUNT);
 

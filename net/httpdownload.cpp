@@ -215,11 +215,8 @@ int PartChecks() {
     }
     g.part = nullptr;
     if (g.job.expectedSize) {
-        std::vector<uint8_t> bytes(size_t(g.total));
-        FILE* f = plat::OpenFile(g.partPath, "rb");
-        const bool read = f && std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
-        if (f) std::fclose(f);
-        if (!read) return DL_SAVE_FAILED;
+        std::vector<uint8_t> bytes;
+        if (!ReadDownloadedFile(g.partPath, &bytes) || int64_t(bytes.size()) != g.total) return DL_SAVE_FAILED;
         if (CrcBlock(bytes.data(), int(bytes.size())) != g.job.expectedCrc) return DL_CORRUPTED;
     }
     if (g.job.check && !g.job.check(g.partPath)) return DL_CORRUPTED;
@@ -299,6 +296,17 @@ bool StartDownload(const DownloadJob& job) {
         return false;
     }
     return true;
+}
+
+bool ReadDownloadedFile(const char* path, std::vector<uint8_t>* out) {
+    FILE* f = plat::OpenFile(path, "rb");
+    if (!f) return false;
+    out->clear();
+    uint8_t chunk[65536];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) out->insert(out->end(), chunk, chunk + n);
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
 }
 
 bool DownloadBusy() { return g.busy; }

@@ -7,6 +7,7 @@
 // some data is resumed once with a byte range.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // Result codes; each has its text (DownloadResultText).
 enum DownloadResultCode : int {
@@ -97,6 +98,10 @@ void StopDownloads();
 // The longest wait for the server, connecting or between reads (30000 ms;
 // tests shorten it).
 extern int DownloadTimeoutMs;
+
+// A downloaded file's bytes, for the checks of the callers; false when it
+// cannot be read whole.
+bool ReadDownloadedFile(const char* path, std::vector<uint8_t>* out);
 
 // The message text of a result code.
 const char* DownloadResultText(int code, const char* statusText, char* out, size_t size);

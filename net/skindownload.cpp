@@ -82,12 +82,8 @@ void SkinUrl(char* out, size_t size, const SkinDownloadInfo& r) {
 
 // A skin that is not a picture is never installed.
 bool SkinReads(const char* partPath) {
-    FILE* f = plat::OpenFile(partPath, "rb");
-    if (!f) return false;
     std::vector<uint8_t> bytes;
-    uint8_t chunk[4096];
-    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) bytes.insert(bytes.end(), chunk, chunk + n);
-    std::fclose(f);
+    if (!ReadDownloadedFile(partPath, &bytes)) return false;
     plat::Picture picture;
     char error[plat::PICTURE_ERROR_BYTES];
     return plat::DecodePicture(bytes.data(), bytes.size(), &picture, error);
@@ -232,7 +228,7 @@ void StartNextSkinDownload() {
     if (!Options.skinServer[0]) {
         // No skin server: nothing is asked of anyone, and nothing waits.
         std::lock_guard<std::mutex> hold(g_queueLock);
-        if (!g_running) g_queue.clear();
+        g_queue.erase(g_queue.begin() + (g_running && !g_queue.empty() ? 1 : 0), g_queue.end());
         return;
     }
     if (!DownloadBusy()) StartFirst();

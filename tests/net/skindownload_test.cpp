@@ -17,6 +17,7 @@
 #include "scene/render.h"
 #include "screens/services.h"
 #include "shell/messagelist.h"
+#include "shell/messages.h"
 #include "support/testutil.h"
 
 namespace {
@@ -28,17 +29,22 @@ protected:
     void SetUp() override {
         ClearSkinDownloads();
         ResetMessageLists();
+        ClearShownMessages();
         savedServer = Options.skinServer;
         savedTimeout = DownloadTimeoutMs;
         DownloadTimeoutMs = 1000;
         GameMode = 1;
-        fs::remove_all("data/skins");
     }
     void TearDown() override {
         ClearSkinDownloads();
         SafeSet(savedServer);
         DownloadTimeoutMs = savedTimeout;
-        fs::remove_all("data/skins");
+        for (const char* skin : {"red+1 #b", "resumed", "missing", "truncated", "huge", "silent", "unsized", "garbage",
+                                 "broken"}) {
+            const std::string file = std::string("data/skins/XRG_") + skin + ".jpg";
+            fs::remove(file);
+            fs::remove(file + ".part");
+        }
     }
     static void SafeSet(const std::string& server) {
         std::snprintf(Options.skinServer, sizeof Options.skinServer, "%s", server.c_str());
@@ -154,10 +160,15 @@ TEST_F(SkinDownloads, RequestsAreRefusedWithoutAServerForBadNamesAndBeyondTheQue
     // Nothing listens there: the first download cannot connect.
     Finish("XRG", "s0");
     EXPECT_TRUE(SkinDownloadConnectFailed());
-    // Without a server the waiting requests go.
+    // Without a server the waiting requests go (the one running ends by
+    // itself).
     SafeSet("");
     StartNextSkinDownload();
-    EXPECT_EQ(ListSkinDownloads(nullptr, 0), 0);
+    EXPECT_LE(ListSkinDownloads(nullptr, 0), 1);
+    EXPECT_TRUE(netfix::WaitUntil([] {
+        StartNextSkinDownload();
+        return ListSkinDownloads(nullptr, 0) == 0;
+    }));
 }
 
 }  // namespace
