@@ -58,6 +58,10 @@ constexpr int INPUT_TRACTION_SWITCH = 17;
 // little and far to the left, 6 and 7 a little and far to the right, any
 // other value ahead.
 constexpr int INPUT_LOOK = 8;
+// The horn: 0 silent, else the horn sound 1..5 (the driver's horn type + 1)
+// while it sounds.
+constexpr int INPUT_HORN = 9;
+constexpr int CAR_HORN_SOUNDS = 5;
 // The view ramps of a car: x, y, z and the look angle.
 constexpr int CAR_VIEW_RAMPS = 4;
 constexpr int VIEW_RAMP_X = 0, VIEW_RAMP_Y = 1, VIEW_RAMP_Z = 2, VIEW_RAMP_LOOK = 3;

@@ -1,8 +1,10 @@
 // Stand-in, replaced by the lesson selection and the lesson editors
 // (editors/, training lessons): until they are built the entry screen's
-// "Training" and its editors say so and open nothing.
+// "Training" and its editors say so and open nothing, and no lesson hides
+// the on-screen display.
 #include "base/colour.h"
 #include "base/services.h"
+#include "race/services.h"
 #include "shell/services.h"
 
 namespace {
@@ -15,3 +17,5 @@ ScreenProcess* NotYet() {
 ScreenProcess* CreateLessonSelectScreen(ScreenProcess*) { return NotYet(); }
 ScreenProcess* CreateLessonEditor(ScreenProcess*) { return NotYet(); }
 ScreenProcess* CreateLessonListEditor(ScreenProcess*) { return NotYet(); }
+
+bool LessonHidesHud() { return false; }

@@ -446,8 +446,14 @@ void GameView::Frame() {
     // The replay viewer's panels are not offered to a live race again.
     if (replayViewer && !GameViewFlags.mprPlayback && HudPanelChoice() > kLastLivePanel) SetHudPanelChoice(0);
     TelemetryAfterSteps(viewedCar, ownCar);
+    // 19. The mouse cursor and the replay bar's show time.
+    UpdateMouseCursor(replayPlayback || GameMode == GAME_REPLAY || GameViewFlags.mprPlayback);
     UpdateGameCamera(viewedCar);
     DrawGameDisplay(viewedCar, ownCar);
+    // 29. The replay bar's show time runs out.
+    keys.replayBarCountdownMs = keys.replayBarCountdownMs > int32_t(FrameTimeMs)
+                                    ? keys.replayBarCountdownMs - int32_t(FrameTimeMs)
+                                    : 0;
 }
 
 void FrameStepMode(uint32_t left, bool first, int* mode, int* remaining) {
@@ -753,7 +759,7 @@ void GameView::UpdateZoom(float seconds) {
         zoomRate = 0.0f;
         if (ViewMode == kCustomView) {
             CustomViewFov() = fov;
-            keys.customViewChanged = true;
+            FlagCustomViewChanged();
         } else {
             ChangeFieldOfView(fov);
         }

@@ -28,6 +28,7 @@ struct GameViewFlagsState {
     bool tyreWarmers;  // the race being set up has tyre warmers
     bool raceRunning;  // set by the race start, cleared by the first finish
     bool noWinnerYet;  // cleared when the winner is confirmed
+    bool cursorHidden;  // the view hides the mouse cursor over the window in this frame
 };
 extern GameViewFlagsState GameViewFlags;
 
@@ -193,6 +194,18 @@ struct GameView {
     uint16_t PedalInput(int pedal, int remaining, uint16_t previous);
 
     // ---- keys and mouse from the owner screen (race/gameview_input.cpp)
+    // The mouse cursor of this frame: hidden or shown, and the replay bar's
+    // show time (replay: a replay plays back).
+    void UpdateMouseCursor(bool replay);
+    // The track camera view: Ctrl and the arrows held turn (left, right)
+    // and zoom (up out, down in) the track camera; every call moves the
+    // camera's turn and the view width smoothly towards them. Called once
+    // the view mode has placed the camera.
+    void UpdateTvCameraPanZoom(float seconds);
+    // The player list shows in this frame: HUD mode 1, "Show Names " 1 (or
+    // a live multiplayer session held at its start), no seek and no screen
+    // over the view.
+    bool PlayerListShown() const;
     // A key the owner screen received (shift: the Shift key is held); a
     // mouse event no button of the frame took (bit 0 left, bit 1 right).
     void OnKey(int key, bool shift);
