@@ -1,5 +1,4 @@
-// Stand-in, replaced section by section by the host's registration with
-// the master server, the host list and the join screen, the game
+// Stand-in, replaced section by section by the host list and the join screen, the game
 // setup screen, the confirmation help screen and the skin downloads'
 // worker; see net/hosting_standin.h.
 #include "net/hosting_standin.h"
@@ -14,28 +13,6 @@
 HostingCallRecord HostingCalls;
 
 void ResetHostingCalls() { HostingCalls = HostingCallRecord{}; }
-
-namespace {
-const Colour& ErrorColour() { return InterfacePalette[PAL_ERROR]; }
-}  // namespace
-
-// ---- Master server: the host's registration ----
-bool RegistrationThreadRunning() { return HostingCalls.registrationRunning; }
-bool StartHostRegistration() {
-    ++HostingCalls.registrations;
-    return !HostingCalls.threadRefused;
-}
-int HostRegistrationOutcome() {
-    // Without a registration thread no master server is reached.
-    if (HostingCalls.registrationOutcome) return HostingCalls.registrationOutcome;
-    MasterError = MASTER_ERROR_NO_PORT;
-    return -1;
-}
-void SetMasterLinkClosedByUser(bool closed) { HostingCalls.linkClosedByUser = closed; }
-void ShowRegistrationError(ScreenProcess*) {
-    ++HostingCalls.registrationErrorsShown;
-    Msg("The master server refused the host", ErrorColour());
-}
 
 // ---- Host list and joining ----
 ScreenProcess* OpenHostList(ScreenProcess*) {

@@ -13,6 +13,8 @@
 #include "net/bans.h"
 #include "net/hostsettings.h"
 #include "net/joinscreen.h"
+#include "net/hostregistration.h"
+#include "net/masterlink.h"
 #include "net/hosting_standin.h"
 #include "net/master.h"
 #include "net/mpscreens.h"

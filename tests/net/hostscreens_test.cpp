@@ -32,6 +32,7 @@
 #include "shell/helpscreen.h"
 #include "shell/mainloop.h"
 #include "shell/process.h"
+#include "support/fakemaster.h"
 #include "support/frametext.h"
 #include "support/rootscreen.h"
 #include "support/netslots.h"
@@ -361,6 +362,11 @@ TEST_F(HostScreens, TheHostOptionsShowTheBansAndConnectToTheMasterServer) {
     AddBan("speeder", 2);
     AddBan("rammer", 0);
     Options.connToMaster = 1;
+    // A master server that is not there: nothing listens on its port.
+    {
+        fakemaster::FakeMaster gone;
+        gone.Name();
+    }
     Open(OpenHostOptions(&root.head));
     EXPECT_NE(FindButton("Night Races", BUTTON_KIND_TITLE), nullptr);
     EXPECT_TRUE(Shows("2 banned"));
@@ -368,9 +374,11 @@ TEST_F(HostScreens, TheHostOptionsShowTheBansAndConnectToTheMasterServer) {
     EXPECT_TRUE(Shows("Host name :")) << "the names while not connected";
     EXPECT_TRUE(Shows("Max guests :")) << "the settings rows of a running host";
     ASSERT_TRUE(Click("connect"));
-    EXPECT_EQ(HostingCalls.registrations, 1);
     EXPECT_TRUE(Shows("Connecting to master server"));
-    ui.Frame();
+    for (int i = 0; i < 3000 && !CurrentHelpScreen; ++i) {
+        plat::SleepMs(1);  // the registration thread
+        ui.Frame();
+    }
     ASSERT_NE(CurrentHelpScreen, nullptr) << "no master server to reach: its help under the message";
     EXPECT_STREQ(CurrentHelpScreen->title, "Could not connect to master server");
     EXPECT_EQ(CurrentHostOptions->state, 0);
