@@ -1,6 +1,6 @@
-// Stand-in, replaced section by section by the host list and the join screen, the game
-// setup screen, the confirmation help screen and the skin downloads'
-// worker; see net/hosting_standin.h.
+// Stand-in, replaced section by section by the join link hand-over, the
+// confirmation help screen and the skin downloads' worker; see
+// net/hosting_standin.h.
 #include "net/hosting_standin.h"
 
 #include <cstring>
@@ -14,12 +14,7 @@ HostingCallRecord HostingCalls;
 
 void ResetHostingCalls() { HostingCalls = HostingCallRecord{}; }
 
-// ---- Host list and joining ----
-ScreenProcess* OpenHostList(ScreenProcess*) {
-    ++HostingCalls.hostListsOpened;
-    return nullptr;
-}
-void ClearHostList() { ++HostingCalls.hostListsCleared; }
+// ---- Joining ----
 bool TakeLinkJoin() {
     const bool waiting = HostingCalls.linkJoinWaiting;
     HostingCalls.linkJoinWaiting = false;

@@ -1,6 +1,6 @@
 #pragma once
 // Stand-in, replaced by the modules the multiplayer screens open or ask
-// that are not built yet, each deleting its section: the host list and the hand-over of a join
+// that are not built yet, each deleting its section: the hand-over of a join
 // link from a second start (net/), the confirmation help screen
 // (shell/), and the skin downloads' worker (net/). Each call is recorded in
 // HostingCalls and the answers come from it, so that tests can set them.
@@ -9,9 +9,6 @@
 struct ScreenProcess;
 
 struct HostingCallRecord {
-    // Host list: opened, cleared.
-    int32_t hostListsOpened;
-    int32_t hostListsCleared;
     // A join handed over from a second start (a link): waiting.
     bool linkJoinWaiting;
     // The confirmation help screen: opened with its topic, and its answer.
@@ -28,9 +25,7 @@ struct HostingCallRecord {
 extern HostingCallRecord HostingCalls;
 void ResetHostingCalls();
 
-// ---- Host list and joining ----------------------------------------------------
-ScreenProcess* OpenHostList(ScreenProcess* parent);
-void ClearHostList();
+// ---- Joining ----------------------------------------------------------------
 // A join handed over by a second start, taken once.
 bool TakeLinkJoin();
 

@@ -32,6 +32,13 @@ void SetResult(int32_t code) {
 
 void End() { Registration.running = 0; }
 
+// A registration that failed: the link goes, with the result already set.
+void EndClosed(int32_t result) {
+    if (result) SetResult(result);
+    CloseMasterLink();
+    End();
+}
+
 // "HVP" with the version header.
 void SendVersionNotice() {
     uint8_t frame[8] = {'H', 'V', 'P', 0};
@@ -80,32 +87,14 @@ void HostRegistrationThread(void*) {
         End();
         return;
     }
-    if (Registration.result.load()) {
-        CloseMasterLink();
-        End();
-        return;
-    }
-    for (uint32_t waited = 0;; ) {
+    if (Registration.result.load()) return EndClosed(REGISTRATION_NONE);
+    for (uint32_t waited = 0;;) {
         plat::SleepMs(kPollEveryMs);
         waited += kPollEveryMs;
-        if (!PollMaster(OnRegistrationReply)) {
-            SetResult(REGISTRATION_LINK_LOST);
-            CloseMasterLink();
-            End();
-            return;
-        }
-        if (Registration.result.load()) {
-            CloseMasterLink();
-            End();
-            return;
-        }
+        if (!PollMaster(OnRegistrationReply)) return EndClosed(REGISTRATION_LINK_LOST);
+        if (Registration.result.load()) return EndClosed(REGISTRATION_NONE);
         if (Registration.success.load()) break;
-        if (waited >= kVerdictWaitMs) {
-            SetResult(REGISTRATION_NO_REPLY);
-            CloseMasterLink();
-            End();
-            return;
-        }
+        if (waited >= kVerdictWaitMs) return EndClosed(REGISTRATION_NO_REPLY);
     }
     SendVersionNotice();
     ResetMasterLinkUpkeep();
@@ -140,12 +129,12 @@ int HostRegistrationOutcome() {
 
 const char* RegistrationErrorText(int result) {
     switch (result) {
-        case REGISTRATION_LINK_LOST: return "Error while waiting for reply";
-        case REGISTRATION_NAME_IN_USE: return "Host name is already in use";
-        case REGISTRATION_UNEXPECTED: return "Unexpected reply";
+        case REGISTRATION_LINK_LOST: return Tx(TX_3a_masterro);
+        case REGISTRATION_NAME_IN_USE: return Tx(TX_3a_gmnmused);
+        case REGISTRATION_UNEXPECTED: return Tx(TX_3a_unexrepl);
         case REGISTRATION_SERVER_TEXT: return TranslateIfNumbered(Registration.serverText);
         case REGISTRATION_BAD_SIZE: return "Unexpected size packet";
-        case REGISTRATION_NO_REPLY: return "No reply from master server";
+        case REGISTRATION_NO_REPLY: return Tx(TX_3a_mnoreply);
         default: return nullptr;
     }
 }

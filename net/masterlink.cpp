@@ -294,5 +294,5 @@ void OnMasterSessionPacket(int, int n, const uint8_t* p) {
         OnMasterMessage(p);
         return;
     }
-    NetReport("Unexpected master packet");
+    NetReport(Tx(TX_3a_unexmstr));
 }

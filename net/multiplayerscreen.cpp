@@ -13,6 +13,7 @@
 #include "net/bans.h"
 #include "net/hostsettings.h"
 #include "net/joinscreen.h"
+#include "net/hostlist.h"
 #include "net/hostregistration.h"
 #include "net/masterlink.h"
 #include "net/hosting_standin.h"

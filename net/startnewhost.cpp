@@ -15,6 +15,7 @@
 #include "net/flow.h"
 #include "net/hostjoin.h"
 #include "net/hostsettings.h"
+#include "net/hostlist.h"
 #include "net/hostregistration.h"
 #include "net/masterlink.h"
 #include "net/hosting_standin.h"

@@ -32,6 +32,7 @@
 #include "shell/helpscreen.h"
 #include "shell/mainloop.h"
 #include "shell/process.h"
+#include "net/hostlist.h"
 #include "support/fakemaster.h"
 #include "support/frametext.h"
 #include "support/rootscreen.h"
@@ -105,6 +106,7 @@ protected:
 // ---- The multiplayer menu ----------------------------------------------------------------------
 
 TEST_F(HostScreens, TheMenuOffersTheWaysInAndWaitsForItsConnectsBeforeItCloses) {
+    ASSERT_TRUE(AllocHostList(2));  // a list from an earlier visit
     Open(CreateMultiplayerScreen(&root.head));
     for (const char* caption : {"Display list of hosts", "Join specific host", "Start new host", "Find user online"})
         EXPECT_NE(FindButton(caption), nullptr) << caption << "\n" << testutil::AllButtons();
@@ -128,7 +130,7 @@ TEST_F(HostScreens, TheMenuOffersTheWaysInAndWaitsForItsConnectsBeforeItCloses) 
     ui.Frame(2);
     EXPECT_EQ(root.head.child, nullptr);
     EXPECT_EQ(CurrentMultiplayerScreen, nullptr);
-    EXPECT_EQ(HostingCalls.hostListsCleared, 1);
+    EXPECT_EQ(HostList.capacity, 0) << "the host list goes with the menu";
 }
 
 // The join form counts the stored host passwords and forgets them all
