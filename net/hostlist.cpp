@@ -13,6 +13,7 @@
 #include "base/options.h"
 #include "base/services.h"
 #include "base/text.h"
+#include "car/carcatalogue.h"
 #include "net/connections.h"
 #include "net/joinscreen.h"
 #include "net/master.h"
@@ -49,15 +50,27 @@ constexpr uint32_t kFilterPrivate = 1u << 2, kFilterPublic = 1u << 3, kFilterEmp
                    kFilterSilent = 1u << 8;
 constexpr uint32_t kRuleCruise = 1u << 9;
 constexpr int kRowsPerPage = 28;
-constexpr float kTableTop = -0.78f, kRowHeight = 0.053f;
+constexpr int32_t kQueryFrameMs = 10, kMenuFrameMs = 25;
+constexpr float kTableTop = -0.78f, kRowHeight = 0.045f;
+constexpr float kCarRowY = 0.52f, kPickRowY = 0.6f;
 // The eight rule flags of the filter, in the order of their toggles.
 constexpr struct {
     uint32_t bit;
     const char* label;
 } kFlagToggles[] = {{1u << 0, "VOT"}, {1u << 1, "SEL"}, {1u << 2, "QLY"}, {1u << 5, "MID"},
                     {1u << 6, "PIT"}, {1u << 7, "RST"}, {1u << 8, "FCV"}, {1u << 9, "CRU"}};
+// The quick picks of the rule flags: excluded and required.
+constexpr uint32_t kFlagReset = 1u << 7, kFlagCockpit = 1u << 8;
+constexpr struct {
+    const char* label;
+    uint32_t yes, no;
+} kFlagPicks[] = {{"ALL", 0, 0},
+                  {"RACE", 0, kRuleCruise},
+                  {"REAL", 0, kFlagReset | kRuleCruise},
+                  {"HARD", kFlagCockpit, kFlagReset | kRuleCruise}};
 // Button values.
-constexpr intptr_t kBack = -1, kRefresh = -2, kSortFirst = -100, kFlagFirst = -200, kRowFirst = 0;
+constexpr intptr_t kBack = -1, kRefresh = -2, kSortFirst = -100, kFlagFirst = -200, kCarFirst = -300,
+                   kCarPickFirst = -400, kFlagPickFirst = -500, kRowFirst = 0;
 
 InterfaceColoursRecord& C = InterfaceColours;
 
@@ -180,10 +193,49 @@ void ListComplete(HostListScreen* s) {
         StopHostList(s);
         return;
     }
+    MenuFrameMs = kQueryFrameMs;  // a long list is checked quickly
     SetState(s, HL_QUERYING);
 }
 
 // ---- Drawing -------------------------------------------------------------------------------
+
+void FilterChanged(HostListScreen* s) {
+    NormaliseHostFilter();
+    RebuildShownList();
+    s->scroll = 0;
+}
+
+// A toggle's colour: required, excluded or neutral.
+const Colour* ToggleColour(uint32_t yes, uint32_t no, uint32_t bit) {
+    return (yes & bit) ? &C.textSelected : (no & bit) ? &C.textUnavailable : &C.textUnselected;
+}
+
+// The car toggles in the catalogue's display order and the quick picks.
+void DrawFilterRows(HostListScreen* s, ButtonHandler onClick) {
+    ScreenProcess* p = &s->head;
+    const uint32_t carsY = uint32_t(Options.rulesY), carsN = uint32_t(Options.rulesN);
+    const float width = 1.9f / float(CAR_MODEL_COUNT);
+    for (int at = 0; at < CAR_MODEL_COUNT; ++at) {
+        const int car = CarCatalogue.order[at];
+        const uint32_t bit = 1u << car;
+        const float x = -0.95f + width * float(at);
+        AddButton(p, x, kCarRowY, x + width, kCarRowY + kRowHeight, kCarFirst + car, CarCode(car), 0, 0,
+                  BUTTON_KIND_PLAIN, ToggleColour(carsY, carsN, bit), onClick);
+    }
+    for (int g = 0; g < CAR_GROUP_WORD_COUNT; ++g) {
+        const uint32_t mask = CarGroupWords[g].mask & kCarMask;
+        const bool on = carsY == 0 && carsN == (mask == kCarMask ? 0 : kCarMask & ~mask);
+        const float x = -0.95f + 0.13f * float(g);
+        AddButton(p, x, kPickRowY, x + 0.12f, kPickRowY + kRowHeight, kCarPickFirst + g, CarGroupWords[g].word, 0,
+                  0, BUTTON_KIND_PLAIN, on ? &C.textSelected : &C.textUnselected, onClick);
+    }
+    for (int g = 0; g < 4; ++g) {
+        const bool on = uint32_t(Options.flagsY) == kFlagPicks[g].yes && uint32_t(Options.flagsN) == kFlagPicks[g].no;
+        const float x = 0.4f + 0.13f * float(g);
+        AddButton(p, x, kPickRowY, x + 0.12f, kPickRowY + kRowHeight, kFlagPickFirst + g, kFlagPicks[g].label, 0, 0,
+                  BUTTON_KIND_PLAIN, on ? &C.textSelected : &C.textUnselected, onClick);
+    }
+}
 
 void OnListButton(ScreenProcess* p, int mouse, intptr_t value) {
     HostListScreen* s = List(p);
@@ -197,9 +249,22 @@ void OnListButton(ScreenProcess* p, int mouse, intptr_t value) {
     } else if (value <= kFlagFirst + 7 && value >= kFlagFirst) {
         if (s->state != HL_SHOWN) return;
         ToggleFilterBit(mouse, kFlagToggles[value - kFlagFirst].bit, &Options.flagsY, &Options.flagsN);
-        NormaliseHostFilter();
-        RebuildShownList();
-        s->scroll = 0;
+        FilterChanged(s);
+    } else if (value < kCarFirst + CAR_MODEL_COUNT && value >= kCarFirst) {
+        if (s->state != HL_SHOWN) return;
+        ToggleFilterBit(mouse, 1u << (value - kCarFirst), &Options.rulesY, &Options.rulesN);
+        FilterChanged(s);
+    } else if (value < kCarPickFirst + CAR_GROUP_WORD_COUNT && value >= kCarPickFirst) {
+        if (s->state != HL_SHOWN) return;
+        const uint32_t mask = CarGroupWords[value - kCarPickFirst].mask & kCarMask;
+        Options.rulesY = 0;
+        Options.rulesN = int32_t(mask == kCarMask ? 0 : kCarMask & ~mask);
+        FilterChanged(s);
+    } else if (value < kFlagPickFirst + 4 && value >= kFlagPickFirst) {
+        if (s->state != HL_SHOWN) return;
+        Options.flagsY = int32_t(kFlagPicks[value - kFlagPickFirst].yes);
+        Options.flagsN = int32_t(kFlagPicks[value - kFlagPickFirst].no);
+        FilterChanged(s);
     } else if (value >= kRowFirst && value < HostList.shownCount) {
         const HostListEntry* e = HostList.shown[value];
         if (e->status != HOST_ANSWERED) return;
@@ -220,10 +285,9 @@ void DrawTable(HostListScreen* s) {
                   BUTTON_KIND_PLAIN, k == HostList.sortKey ? &C.textSelected : &C.textUnselected, OnListButton);
     for (int f = 0; f < 8; ++f) {
         const uint32_t bit = kFlagToggles[f].bit;
-        const bool yes = uint32_t(Options.flagsY) & bit, no = uint32_t(Options.flagsN) & bit;
         AddButton(p, 0.76f + 0.028f * float(f), y0, 0.76f + 0.028f * float(f + 1), y0 + kRowHeight, kFlagFirst + f,
-                  FrameLinef("%s%s", kFlagToggles[f].label, yes ? "+" : no ? "-" : ""), 0, 0, BUTTON_KIND_PLAIN,
-                  yes ? &C.textSelected : &C.textUnselected, OnListButton);
+                  kFlagToggles[f].label, 0, 0, BUTTON_KIND_PLAIN,
+                  ToggleColour(uint32_t(Options.flagsY), uint32_t(Options.flagsN), bit), OnListButton);
     }
     if (s->scroll > HostList.shownCount - 1) s->scroll = HostList.shownCount > 0 ? HostList.shownCount - 1 : 0;
     for (int row = 0; row < kRowsPerPage && s->scroll + row < HostList.shownCount; ++row) {
@@ -272,6 +336,7 @@ bool FilterWidened() {
 ScreenProcess* ListFrame(ScreenProcess* p) {
     HostListScreen* s = List(p);
     if (!p->alive) {
+        if (s->state == HL_QUERYING) MenuFrameMs = kMenuFrameMs;
         CloseMasterLink();
         NetReset();
         FreeHostScreen(s, CurrentHostList);
@@ -327,6 +392,7 @@ ScreenProcess* ListFrame(ScreenProcess* p) {
         default:
             DrawTable(s);
             RowText(-0.95f, statusY, 0.95f, StatusLine(s), &C.textUnselected);
+            DrawFilterRows(s, OnListButton);
             AddButton(p, 0.55f, 0.85f, 0.8f, 0.95f, kRefresh, Tx(TX_3o_refreshb), 0, 0, BUTTON_KIND_ROW,
                       FilterWidened() ? &C.textSelected : &C.bigText, OnListButton);
             if (s->notice[0]) RowText(-0.5f, statusY + 0.06f, 0.5f, s->notice, &C.textUnselected, true);
@@ -599,6 +665,7 @@ void PumpHostQueries(HostListScreen* s) {
     bool allFree = true;
     for (const HostQuerySlot& q : s->slots) allFree = allFree && q.state == 0;
     if (allFree && !somethingToSend()) {
+        MenuFrameMs = kMenuFrameMs;
         SetState(s, HL_SHOWN);
         return;
     }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/options.h"
+#include "car/carcatalogue.h"
 #include "net/connections.h"
 #include "net/hostlist.h"
 #include "net/joinscreen.h"
@@ -178,6 +179,8 @@ TEST_F(HostListScreenTest, TheMastersListIsAskedOfEachHostAndTheAnswersFillTheTa
     Frame(hosts);
     EXPECT_TRUE(Shows("Press SPACE to stop host check"));
     ASSERT_TRUE(FramesUntil([] { return State() == HL_SHOWN; }, 400, hosts)) << testutil::AllButtons();
+    Frame(hosts);
+    EXPECT_FALSE(Shows("Press SPACE")) << "the check is over";
     for (HandHost* h : hosts) EXPECT_GE(h->queries, 1) << h->name;
 
     EXPECT_TRUE(Shows("Can join 1 - [No reply 2] - [Wrong version 2] - CLICK name to join")) << testutil::AllButtons();
@@ -192,6 +195,26 @@ TEST_F(HostListScreenTest, TheMastersListIsAskedOfEachHostAndTheAnswersFillTheTa
     ASSERT_EQ(HostList.shownCount, 2);
     EXPECT_EQ(HostList.shown[0]->status, 0) << "refusals at the head";
     EXPECT_EQ(HostList.shown[1]->carMask, 3u);
+
+    // The filter: a car the host lacks required hides it; two more clicks
+    // on its toggle bring it back; a quick pick the host fails hides it too.
+    ASSERT_TRUE(testutil::ClickButton(CarCode(2)));
+    Frame();
+    EXPECT_EQ(Options.rulesY, 4);
+    EXPECT_TRUE(Shows("Can join 0 - ")) << testutil::AllButtons();
+    ASSERT_TRUE(testutil::ClickButton(CarCode(2)));
+    Frame();
+    EXPECT_EQ(Options.rulesN, 4) << "excluded";
+    ASSERT_TRUE(testutil::ClickButton(CarCode(2)));
+    Frame();
+    EXPECT_EQ(Options.rulesY | Options.rulesN, 0);
+    EXPECT_TRUE(Shows("Can join 1 - "));
+    ASSERT_TRUE(testutil::ClickButton("HARD"));
+    Frame();
+    EXPECT_TRUE(Shows("Can join 0 - ")) << "cockpit view not forced there";
+    ASSERT_TRUE(testutil::ClickButton("ALL"));  // the flags' pick, the last drawn
+    Frame();
+    EXPECT_TRUE(Shows("Can join 1 - "));
 
     // A click on the name joins the host.
     ASSERT_TRUE(testutil::ClickButton("Alpha Host"));
