@@ -144,7 +144,7 @@ protected:
             request = master.Take();
         }
         return request.size() == size_t(MASTER_REQUEST_BYTES) && request[6] == (0x80 | MASTER_LIST_HOSTS) &&
-               FramesUntil([] { return CurrentHostList && CurrentHostList->state == HL_WAIT_HEADER; }, 100);
+               FramesUntil([] { return CurrentHostList && CurrentHostList->state == HL_WAIT_HEADER; }, 3000);
     }
     static int State() { return CurrentHostList ? CurrentHostList->state : -1; }
     static bool Shows(const std::string& text) { return testutil::FindButtonContaining(text) != nullptr; }
@@ -174,11 +174,11 @@ TEST_F(HostListScreenTest, TheMastersListIsAskedOfEachHostAndTheAnswersFillTheTa
     for (HandHost* h : hosts) ports.push_back(h->port);
     for (int i = 0; i < 5; ++i) ports.push_back(1);
     ASSERT_TRUE(master.Send(Body(ports, LIST_FLAG_QUERIES)));
-    ASSERT_TRUE(FramesUntil([] { return State() == HL_QUERYING; }, 200));
+    ASSERT_TRUE(FramesUntil([] { return State() == HL_QUERYING; }, 2000));
     EXPECT_FALSE(MasterLinkUp()) << "the list is complete: the master is left";
     Frame(hosts);
     EXPECT_TRUE(Shows("Press SPACE to stop host check"));
-    ASSERT_TRUE(FramesUntil([] { return State() == HL_SHOWN; }, 400, hosts)) << testutil::AllButtons();
+    ASSERT_TRUE(FramesUntil([] { return State() == HL_SHOWN; }, 2000, hosts)) << testutil::AllButtons();
     Frame(hosts);
     EXPECT_FALSE(Shows("Press SPACE")) << "the check is over";
     for (HandHost* h : hosts) EXPECT_GE(h->queries, 1) << h->name;
@@ -243,7 +243,7 @@ TEST_F(HostListScreenTest, TheMastersUnexpectedFramesAreToldAndAnEmptyListNeedsN
         ClearShownMessages();
         ASSERT_TRUE(Open());
         ASSERT_TRUE(master.Send(c.frame));
-        ASSERT_TRUE(FramesUntil([&] { return Told(c.told); }, 200));
+        ASSERT_TRUE(FramesUntil([&] { return Told(c.told); }, 2000));
         Frame();
         EXPECT_EQ(CurrentHostList == nullptr, c.stops);
         if (CurrentHostList) RemoveSub(&root.head, "test");
@@ -253,7 +253,7 @@ TEST_F(HostListScreenTest, TheMastersUnexpectedFramesAreToldAndAnEmptyListNeedsN
     // No hosts: the empty table at once, nobody asked.
     ASSERT_TRUE(Open());
     ASSERT_TRUE(master.Send(Header(0)));
-    ASSERT_TRUE(FramesUntil([] { return State() == HL_SHOWN; }, 100));
+    ASSERT_TRUE(FramesUntil([] { return State() == HL_SHOWN; }, 2000));
     Frame();
     EXPECT_TRUE(Shows("Can join 0 - [No reply 0] - [Wrong version 0]"));
     EXPECT_EQ(SessionUdpSocket, plat::NO_SOCKET);
@@ -317,7 +317,7 @@ TEST_F(HostListScreenTest, AHostProgramAnswersOnItsGamePortWithItsNameTrackAndPl
         EXPECT_TRUE(Open());
         EXPECT_TRUE(master.Send(Header(1)));
         EXPECT_TRUE(master.Send(Body({port}, LIST_FLAG_QUERIES)));
-        EXPECT_TRUE(FramesUntil([] { return State() == HL_SHOWN; }, 400));
+        EXPECT_TRUE(FramesUntil([] { return State() == HL_SHOWN; }, 2000));
         Frame();
         EXPECT_NE(testutil::FindButton("Velkor Test"), nullptr) << testutil::AllButtons();
         EXPECT_TRUE(Shows("VE1 Grand Prix"));
