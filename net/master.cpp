@@ -190,6 +190,12 @@ int ConnectToMaster(int mode, int bind) {
     const int ports = onlyPort ? 1 : MASTER_PORT_COUNT;
     bool candidate[MASTER_PORT_COUNT] = {};
     for (int i = 0; i < ports; ++i) {
+        // A worker whose socket an earlier connect took ends at its next
+        // pass: its port is a candidate again once it has.
+        for (int pass = 0; pass < kHandOverPasses && g_slots[i].state.load() == SLOT_CONNECTED &&
+                           g_slots[i].socket.load() == plat::NO_SOCKET;
+             ++pass)
+            plat::SleepMs(1);
         const int32_t st = g_slots[i].state.load();
         if (st == SLOT_CONNECTING || st == SLOT_CONNECTED) continue;
         g_slots[i].state = SLOT_IDLE;
