@@ -1,10 +1,8 @@
 #pragma once
 // Stand-in, replaced by the modules the session calls that are not built
 // yet, each deleting its section: the setup and garage screens and the
-// layout editor (screens/, editors/), a running host's reports on the
-// master link (net/; the link itself is net/master.h), Dexlink's layout objects (remote/)
-// and skin textures
-// (scene/ skins) and the single-player replay's recording of
+// layout editor (screens/, editors/), Dexlink's layout objects (remote/)
+// and skin textures (scene/ skins) and the single-player replay's recording of
 // game packets (race/). Each call is recorded in OutsideCalls so
 // that tests can see it was made; the answers are the neutral ones.
 #include <cstdint>
@@ -16,15 +14,6 @@ struct ConnRecord;
 struct OutsideCallRecord {
     // Screens.
     int32_t selectionsSet;  // the layout editor took a selection
-    // Master server.
-    int32_t masterReports;
-    int32_t lastMasterReport;
-    int32_t masterPackets;
-    uint8_t lastMasterPacket[16];
-    int32_t lastMasterPacketType;
-    int32_t masterFrames;
-    uint8_t lastMasterFrame[72];
-    int32_t lastMasterFrameLength;
     // Skins.
     int32_t skinRequests;
     // The single-player replay.
@@ -49,21 +38,6 @@ void SyncSessionTrack();
 // result (0 when the editor is closed); a selection received from the host.
 int LayoutEditorSelection(uint8_t* out, int capacity);
 void LayoutEditorSetSelection(int count, int flags, const uint8_t* records);
-
-// ---- Master server ----
-constexpr int MASTER_REPORT_ONLINE = 2;
-constexpr int MASTER_REPORT_RACE_CLEARED = 20;
-constexpr int MASTER_REPORT_REFUSED = 21;
-constexpr int MASTER_REPORT_LEFT = 22;
-// The master server gets a report of a type for a connection.
-void ReportToMaster(int type, int connection);
-// A master packet of a type with its data bytes.
-void SendMasterPacket(int type, const uint8_t* data, int length);
-// A frame of the host's own on the master link ("UMP" user texts, "HUF"
-// host flags).
-void SendMasterFramed(const uint8_t* data, int length);
-// The ticket the master server gave this host (0 none).
-uint32_t MasterTicket();
 
 // ---- Layout objects over Dexlink (with the layout editor) ----
 // A layout selection the host received, to its programs.
