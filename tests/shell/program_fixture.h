@@ -71,10 +71,10 @@ struct KillOnExit {
 
 // Runs program with the arguments in folder; result its exit code.
 inline int RunVkr(const std::string& program, const char* name, const std::vector<std::string>& arguments,
-                  const std::string& folder) {
+                  const std::string& folder, uint32_t timeoutMs = 20000) {
     plat::Process p;
     if (!Start(&p, program, name, arguments, folder)) return -100;
-    return plat::WaitProcess(&p, 20000);
+    return plat::WaitProcess(&p, timeoutMs);
 }
 
 // Runs program with the arguments in folder, its standard output and error
