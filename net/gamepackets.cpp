@@ -214,6 +214,13 @@ int CarInfo(int index, const uint8_t* p, int n) {
     if (newPlayer) WarnOfTyresForTrack(slot->carInfo.setup);
     std::memset(slot->savedPlacement, 0, sizeof slot->savedPlacement);
     if (CurrentRace) DexlinkPlayerJoined(int(slot - CurrentRace->players));
+    // In a live race the car was made above: a player whose car could not
+    // be made here (its car files missing or unreadable on this computer)
+    // would stay in the race with nothing to drive, so it leaves it.
+    if (GameMode == GAME_LIVE && CurrentGameView && !slot->car && CurrentRace) {
+        CurrentRace->RemovePlayer(int(slot - CurrentRace->players));
+        return 0;
+    }
     if (IsLocal(index) && slot->desc.kind == PLAYER_LOCAL) GarageOnHostReply();
     return 0;
 }

@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+#include <unistd.h>
+
 #include "base/options.h"
 #include "base/services.h"
 #include "car/car.h"
@@ -764,6 +766,59 @@ TEST_F(MultiplayerViewTest, AGuestsCarJoiningARaceJustUnderWayIsSentToThePitLane
             sentToPits = sentToPits || (n == 4 && m[0] == MP_RACE_ACTION && m[1] == 9 && m[2] == id && m[3] == 0);
         }
         EXPECT_EQ(sentToPits, c.toPits);
+    }
+}
+
+// A guest's car that cannot be made on this computer (here: its car files
+// are not where the program runs) leaves its player out of the live race:
+// no player stays in the race without a car, and a car that loads is kept.
+TEST_F(MultiplayerViewTest, APlayerWhoseCarCannotBeMadeHereLeavesTheLiveRace) {
+    ASSERT_NE(Start({{"me", PLAYER_LOCAL, 0}}), nullptr);
+    race->stepCounter = 5000;  // well after the start: no pit-lane send
+    struct Case {
+        const char* name;
+        bool filesHere;
+    };
+    uint8_t id = 20;
+    for (const Case c : {Case{"nocar", false}, Case{"withcar", true}}) {
+        SCOPED_TRACE(c.name);
+        PlayerSlot* joiner = Add({c.name, PLAYER_REMOTE, 1});
+        ASSERT_NE(joiner, nullptr);
+        joiner->desc.playerId = ++id;
+        const int before = race->playerCount;
+        PlayerSlot chosen{};
+        chosen.desc.playerId = id;
+        chosen.carInfo.Set(CarName(0));
+        ClampSetup(chosen.carInfo.setup);
+        std::vector<uint8_t> info(CAR_CHOICE_BYTES, 0);
+        chosen.WriteCarInfoPacket(info.data());
+        {
+            std::unique_ptr<testutil::TempDir> empty;
+            std::unique_ptr<carfx::InDataRoot> root;
+            char home[4096];
+            ASSERT_NE(getcwd(home, sizeof home), nullptr);
+            if (c.filesHere) {
+                root = std::make_unique<carfx::InDataRoot>();
+            } else {
+                empty = std::make_unique<testutil::TempDir>();
+                ASSERT_EQ(chdir(empty->path().c_str()), 0);
+            }
+            ASSERT_EQ(OnGamePacket(&Session.connections[1], 1, info.data(), int(info.size())), 0);
+            root.reset();
+            ASSERT_EQ(chdir(home), 0);
+        }
+        int at = -1;
+        PlayerSlot* now = race->PlayerById(id, &at);
+        if (c.filesHere) {
+            ASSERT_NE(now, nullptr);
+            EXPECT_NE(now->car, nullptr);
+            EXPECT_EQ(race->playerCount, before);
+        } else {
+            EXPECT_EQ(now, nullptr) << "a player without a car stays in the race";
+            EXPECT_EQ(race->playerCount, before - 1);
+        }
+        for (int i = 0; i < race->playerCount; ++i)
+            EXPECT_NE(race->players[i].car, nullptr) << race->players[i].desc.name;
     }
 }
 
