@@ -25,8 +25,6 @@ struct InitOnLoad {
 
 bool GameFlowBusy() { return S().flowBusy; }
 
-int LessonMode() { return S().lessonMode; }
-
 bool EditorOpenOverView() { return S().editorOpen; }
 void PlaceEditorCamera(int x, int y, int z, int heading, int pitch, float roll, float fov) {
     const int v[5] = {x, y, z, heading, pitch};

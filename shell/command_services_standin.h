@@ -11,8 +11,6 @@
 struct CommandServicesStandInState {
     // Multiplayer
     bool flowBusy;
-    // Front-end screens
-    int lessonMode;
     // Layout editor
     bool editorOpen;
     int cam[5];
