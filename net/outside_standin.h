@@ -1,7 +1,7 @@
 #pragma once
 // Stand-in, replaced by the modules the session calls that are not built
-// yet, each deleting its section: the setup and garage screens and the
-// layout editor (screens/, editors/), a running host's reports on the
+// yet, each deleting its section: the setup and garage screens
+// (screens/), a running host's reports on the
 // master link (net/; the link itself is net/master.h), Dexlink's layout objects (remote/)
 // and skin files and downloads
 // (net/ downloads, scene/ skins) and the single-player replay's recording of
@@ -14,8 +14,6 @@
 struct ConnRecord;
 
 struct OutsideCallRecord {
-    // Screens.
-    int32_t selectionsSet;  // the layout editor took a selection
     // Master server.
     int32_t masterReports;
     int32_t lastMasterReport;
@@ -34,7 +32,7 @@ struct OutsideCallRecord {
 extern OutsideCallRecord OutsideCalls;
 void ResetOutsideCalls();
 
-// ---- Setup and garage screens, layout editor ----
+// ---- Setup and garage screens ----
 // The setup screen's (screens/setupscreen.cpp): the race starts once every
 // connection with a driver is ready; the setup screen opens the garage and
 // loads the session track.
@@ -46,10 +44,6 @@ void GarageEndJoinWait();
 void SetupOpenGarage();
 // The setup screen loads the session track.
 void SyncSessionTrack();
-// The layout editor's selection: records (8 bytes each) into out, count
-// result (0 when the editor is closed); a selection received from the host.
-int LayoutEditorSelection(uint8_t* out, int capacity);
-void LayoutEditorSetSelection(int count, int flags, const uint8_t* records);
 
 // ---- Master server ----
 constexpr int MASTER_REPORT_ONLINE = 2;

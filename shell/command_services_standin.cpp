@@ -44,18 +44,6 @@ void EditorCamera(int* x, int* y, int* z, int* heading, int* pitch, float* roll)
     *roll = S().camRoll;
 }
 float EditorRollRange() { return 3.14159265f / 4.0f; }
-int EditorSelectedCount() { return S().selectedCount; }
-bool EditorSelectedObject(int i, int16_t* x, int16_t* y, uint8_t* height, uint8_t* flags, uint8_t* object,
-                          uint8_t* heading) {
-    if (i < 0 || i >= S().selectedCount) return false;
-    *x = static_cast<int16_t>(100 * (i + 1));
-    *y = static_cast<int16_t>(-50 * (i + 1));
-    *height = 3;
-    *flags = 1;
-    *object = static_cast<uint8_t>(i + 7);
-    *heading = 64;
-    return true;
-}
 
 bool OwnCarIsFormula() { return S().formula; }
 void SetOwnCarSiren(int state) { S().siren = state; }

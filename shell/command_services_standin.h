@@ -18,7 +18,6 @@ struct CommandServicesStandInState {
     int cam[5];
     float camRoll, camFov;
     int placed;
-    int selectedCount;
     // Car and view
     bool formula;
     int siren;

@@ -15,6 +15,7 @@
 #include "base/text.h"
 #include "car/carcatalogue.h"
 #include "devices/controls.h"
+#include "editors/layouteditor.h"
 #include "net/flow.h"
 #include "platform/clipboard.h"
 #include "platform/files.h"
@@ -375,8 +376,12 @@ TEST_F(Commands, FreeViewCameraIsPlacedClampedAndCopied) {
     // The selected layout objects, one line each.
     DoCommand(0, "/axsel", CMD_SOURCE_SCRIPT);
     EXPECT_STREQ(LastCommandErrorText, "No object is selected to copy");
-    S.selectedCount = 2;
+    LayoutEditor* editor = CreateLayoutEditorRecord();
+    editor->selection.count = 2;
+    editor->selection.records[0] = LayoutRecord{100, -50, 3, 1, 7, 64};
+    editor->selection.records[1] = LayoutRecord{200, -100, 3, 1, 8, 64};
     DoCommand(0, "/axsel", CMD_SOURCE_KEYBOARD);
+    DestroyLayoutEditorRecord();
     EXPECT_TRUE(Shown("Copied objects to clipboard"));
     ASSERT_TRUE(plat::ClipboardGetText(clip, sizeof clip));
     EXPECT_STREQ(clip, "   100    -50   3   1   7  64\r\n   200   -100   3   1   8  64\r\n");
