@@ -590,8 +590,7 @@ bool LayoutEditor::AddObjects(bool fromPaste) {
     const ObjectSelection before = selection;
     PushUndo(Label(c.count, "add object", "add objects"), &before, nullptr, &c, fromPaste ? LE_EDIT : LE_PLACING);
     Queue(c);
-    selection.count = c.count;
-    std::memcpy(selection.records, c.records, sizeof(LayoutRecord) * c.count);
+    ApplySelectionPacket(c);
     trackGround = 0;
     if (c.count == 1 && c.records[0].ControlKind(nullptr) == 1) {
         const uint8_t oneLap[4] = {MP_RACE_LENGTH_RESET, 1, 0, 0};

@@ -12,6 +12,7 @@
 // moves and rotations and the one whose properties the panels show.
 #include <cstdint>
 
+#include "shell/process.h"
 #include "world/layout.h"
 
 class LayoutObject;
@@ -63,6 +64,7 @@ struct UndoEntry {
 static_assert(sizeof(UndoEntry) == 2 + UNDO_LABEL_BYTES + 3 * LAYOUT_PACKET_BYTES);
 
 struct LayoutEditor {
+    ScreenProcess head{};  // first: the editor is the game view's child screen
     ObjectSelection selection{};
     UndoEntry undo[LAYOUT_UNDO_ENTRIES]{};
     uint8_t undoCount = 0;
@@ -81,6 +83,12 @@ struct LayoutEditor {
     uint8_t explicitMove = 0;
     int32_t moveDelta[3] = {0, 0, 0};
     uint8_t snapToMetres = 0;  // Shift held: the pointer target on whole metres
+    uint8_t oKeyEdge = 0, mKeyEdge = 0;  // O and M were down at the last poll
+    uint8_t rotationPending = 0;         // the heading slider moved
+    // The panel's own texts of this frame (buttons keep pointers to them).
+    static constexpr int PANEL_TEXTS = 48;
+    char panelText[PANEL_TEXTS][40]{};
+    int panelTextCount = 0;
 
     // ---- History --------------------------------------------------------------------
     // Appends an entry (nothing when neither block has records); label "%s
@@ -146,6 +154,30 @@ struct LayoutEditor {
                            const ObjectSelection& added, const char* label);
     LayoutRecord NewRecord(int model, int controlKind);
 };
+
+// ---- The editor screen (editors/layouteditor_screen.cpp) ------------------------------
+
+// 0 closed, 1 free camera, 2 walk, 3 follow a car.
+extern int32_t EditorViewMode;
+// The camera's target roll (radians), within +-EDITOR_ROLL_RANGE.
+extern float EditorRoll;
+constexpr float EDITOR_ROLL_RANGE = 1.57079633f;
+// Option bits of the editor.
+constexpr uint32_t EDITOR_PANEL_HIDDEN = 8;
+constexpr uint32_t EDITOR_EDIT_MODE = 32;
+extern uint32_t EditorOptionFlags;
+// The editor over the game view's screen (its parent); none when one is
+// open already or no record could be made.
+LayoutEditor* CreateLayoutEditor(ScreenProcess* parent);
+ScreenProcess* LayoutEditorFrame(ScreenProcess* process);
+void LayoutEditorOnKey(ScreenProcess* process, int key);
+void LayoutEditorOnMouse(ScreenProcess* process, MouseEvent* event);
+// The exit button, Esc and X (not forced), the control protocol (forced).
+void LayoutEditorRequestExit(bool forced);
+// Builds the panel's buttons of this frame (editors/layouteditor_panel.cpp).
+void LayoutEditorDrawPanel(LayoutEditor* e);
+// The edit panel is active: editing allowed, edit mode on, panel shown.
+bool LayoutEditorEditing(const LayoutEditor* e);
 
 // The one editor (none while closed).
 extern LayoutEditor* CurrentLayoutEditor;

@@ -1,5 +1,5 @@
 // Stands in for the command processor's services of the multiplayer code,
-// the front-end screens, the layout editor and the car and view settings;
+// the front-end screens and the car and view settings;
 // each owning module replaces its part of this file.
 #include "shell/command_services_standin.h"
 
@@ -26,24 +26,6 @@ struct InitOnLoad {
 bool GameFlowBusy() { return S().flowBusy; }
 
 int LessonMode() { return S().lessonMode; }
-
-bool EditorOpenOverView() { return S().editorOpen; }
-void PlaceEditorCamera(int x, int y, int z, int heading, int pitch, float roll, float fov) {
-    const int v[5] = {x, y, z, heading, pitch};
-    for (int i = 0; i < 5; ++i) S().cam[i] = v[i];
-    S().camRoll = roll;
-    S().camFov = fov;
-    ++S().placed;
-}
-void EditorCamera(int* x, int* y, int* z, int* heading, int* pitch, float* roll) {
-    *x = S().cam[0];
-    *y = S().cam[1];
-    *z = S().cam[2];
-    *heading = S().cam[3];
-    *pitch = S().cam[4];
-    *roll = S().camRoll;
-}
-float EditorRollRange() { return 3.14159265f / 4.0f; }
 
 bool OwnCarIsFormula() { return S().formula; }
 void SetOwnCarSiren(int state) { S().siren = state; }

@@ -8,11 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "editor_fixture.h"
 #include "editors/layouteditor.h"
 #include "net/flow.h"
 #include "net/packetcheck.h"
 #include "net/services.h"
 #include "platform/files.h"
+#include "race/services.h"
+#include "platform/window_events.h"
+#include "shell/dialogs.h"
+#include "shell/window.h"
 #include "shell/messages.h"
 #include "shell/services.h"
 #include "support/testutil.h"
@@ -55,27 +60,7 @@ protected:
         delete world;
         CurrentWorld = nullptr;
     }
-    // Plays what was queued, as the packet flow does on this side; the
-    // packets, in order.
-    static std::vector<std::vector<uint8_t>> Play() {
-        std::vector<std::vector<uint8_t>> played;
-        while (BundleMessageCount() > 0) {
-            std::vector<std::vector<uint8_t>> queued;
-            for (int i = 0; i < BundleMessageCount(); i++) {
-                int n = 0;
-                const uint8_t* m = BundleMessage(i, &n);
-                queued.emplace_back(m, m + n);
-            }
-            ClearOutgoingBundle();
-            for (const auto& p : queued) {
-                if (p[0] == LAYOUT_PACKET_TYPE) {
-                    EXPECT_TRUE(OnLayoutPacket(p.data(), int(p.size()), true));
-                }
-                played.push_back(p);
-            }
-        }
-        return played;
-    }
+    static std::vector<std::vector<uint8_t>> Play() { return editorfix::PlayQueued(); }
     std::vector<LayoutRecord> Layout() const {
         std::vector<LayoutRecord> r(static_cast<size_t>(CountLayoutRecords()));
         r.resize(size_t(FillLayoutRecords(r.data(), int32_t(r.size()), true)));
@@ -357,6 +342,120 @@ TEST_F(LayoutEditorTest, AnEditedLayoutSavesAndReadsBackByteForByte) {
     ASSERT_TRUE(SaveLayoutFile(second.c_str(), 3));
     EXPECT_EQ(testutil::ReadBytes(first), testutil::ReadBytes(second));
     EXPECT_EQ(CountLayoutRecords(), 4);
+}
+
+// The editor screen over a stand-in game view screen that records the keys
+// passed on to it; keys come through the window's queue.
+struct ViewScreen {
+    ScreenProcess head;
+    std::vector<int> keys;
+};
+ViewScreen* TheView = nullptr;
+void ViewKey(ScreenProcess*, int key) { TheView->keys.push_back(key); }
+
+void Press(int key, int modifier = 0) {
+    if (modifier) plat::PostWindowEvent(plat::WM_KEYDOWN_MSG, modifier);
+    plat::PostWindowEvent(plat::WM_KEYDOWN_MSG, key);
+    plat::PostWindowEvent(plat::WM_KEYUP_MSG, key);
+    if (modifier) plat::PostWindowEvent(plat::WM_KEYUP_MSG, modifier);
+    PumpWindowMessages();
+}
+
+class LayoutEditorScreenTest : public LayoutEditorTest {
+protected:
+    LayoutEditorScreenTest() {
+        DestroyLayoutEditorRecord();
+        CreateMainWindow(0);
+        TheView = &view;
+        InitProcess(&view.head, nullptr, nullptr, ViewKey, nullptr, nullptr, 1, 0);
+        editor = CreateLayoutEditor(&view.head);
+        EditorOptionFlags = EDITOR_EDIT_MODE;
+        LayoutFile.state = 0;
+    }
+    ~LayoutEditorScreenTest() override {
+        if (CurrentLayoutEditor) {
+            Terminate(&editor->head);
+            LayoutEditorFrame(&editor->head);
+        }
+        DestroyMainWindow();
+        TheView = nullptr;
+    }
+    ViewScreen view{};
+};
+
+TEST_F(LayoutEditorScreenTest, KeysEditTheSelectionAndUnknownKeysGoNowhere) {
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(EditorOpenOverView());
+    EXPECT_EQ(ActiveScreen, &editor->head);
+    Put(Rec(0, 0, kCone));
+    SelectAll();
+    // PgUp raises the cone a quarter metre; Ctrl + Z takes it back, Ctrl + Y again.
+    Press(VK_PRIOR);
+    Play();
+    ExpectLayout(Layout(), {Rec(0, 0, kCone, kFloat, 10, 3)});
+    Press('Z', VK_CONTROL);
+    Play();
+    ExpectLayout(Layout(), {Rec(0, 0, kCone)});
+    Press('Y', VK_CONTROL);
+    Play();
+    ExpectLayout(Layout(), {Rec(0, 0, kCone, kFloat, 10, 3)});
+    // Period turns the one selected object by 1/256 turn (the placement
+    // heading is kept negated: its stored value grows).
+    Press(190);
+    Play();
+    EXPECT_EQ(Layout()[0].heading, 9);
+    // Del removes it; C empties the selection; keys of the view go on to it.
+    Press(VK_DELETE);
+    Play();
+    EXPECT_EQ(CountLayoutRecords(), 0);
+    EXPECT_EQ(editor->selection.count, 0);
+    Press('P');
+    Press('A');  // no action: only the sound
+    EXPECT_EQ(view.keys, (std::vector<int>{'P'}));
+    EXPECT_EQ(BundleMessageCount(), 0);
+}
+
+TEST_F(LayoutEditorScreenTest, OPlacesPendingObjectsOncePerPressAndEscAsksBeforeLosingChanges) {
+    editor->PickModel(kCone);
+    editor->selection.records[0].flags = kFloat;
+    Point(4.0, 2.0);
+    plat::PostWindowEvent(plat::WM_KEYDOWN_MSG, 'O');
+    PumpWindowMessages();
+    LayoutEditorFrame(&editor->head);
+    LayoutEditorFrame(&editor->head);  // still held: no second add
+    plat::PostWindowEvent(plat::WM_KEYUP_MSG, 'O');
+    PumpWindowMessages();
+    LayoutEditorFrame(&editor->head);
+    Play();
+    ASSERT_EQ(CountLayoutRecords(), 1);
+    EXPECT_EQ(Layout()[0].x, 64);
+    EXPECT_EQ(editor->placing, LE_PLACING);
+    // Unsaved changes: Esc asks first; the editor stays until yes.
+    Press(VK_ESCAPE);
+    EXPECT_EQ(LayoutEditorFrame(&editor->head), &editor->head);
+    ASSERT_NE(editor->head.child, nullptr);
+    EXPECT_NE(CurrentLayoutEditor, nullptr);
+    LayoutEditorRequestExit(true);  // the control protocol does not ask; the dialog goes
+    EXPECT_EQ(LayoutEditorFrame(&editor->head), nullptr);
+    EXPECT_EQ(CurrentLayoutEditor, nullptr);
+    EXPECT_FALSE(EditorOpenOverView());
+}
+
+TEST(LayoutEditorOpening, TheGameViewsRequestOpensOneEditorAsItsOwnersChild) {
+    ScreenProcess owner{};
+    InitProcess(&owner, nullptr, nullptr, nullptr, nullptr, nullptr, 1, 0);
+    OpenGameViewScreen(&owner, GAME_SCREEN_LAYOUT_EDITOR, 0);
+    ASSERT_NE(CurrentLayoutEditor, nullptr);
+    LayoutEditor* first = CurrentLayoutEditor;
+    EXPECT_EQ(owner.child, &first->head);
+    EXPECT_TRUE(EditorOpenOverView());
+    OpenGameViewScreen(&owner, GAME_SCREEN_LAYOUT_EDITOR, 0);
+    EXPECT_EQ(CurrentLayoutEditor, first);
+    EXPECT_EQ(owner.child, &first->head);
+    RemoveSub(&owner, "test");
+    EXPECT_EQ(owner.child, nullptr);
+    EXPECT_EQ(CurrentLayoutEditor, nullptr);
+    EXPECT_FALSE(EditorOpenOverView());
 }
 
 }  // namespace
