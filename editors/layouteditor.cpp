@@ -536,7 +536,7 @@ bool LayoutEditor::MoveSelection(const char* one, const char* many) {
 }
 
 bool LayoutEditor::AddObjects(bool fromPaste) {
-    const bool editing = viewMode != 0 && editingAllowed;
+    const bool editing = viewMode != 0 && LayoutEditorEditing(this);
     if (!editing && selection.count == 0) {
         int32_t target[3];
         if (!PointerTarget(target)) {

@@ -1,10 +1,12 @@
-// What the command processor and the multiplayer code ask of the layout
-// editor's selection (shell/services.h, net/services.h).
+// What the command processor, the multiplayer code and the world ask of
+// the layout editor's selection (shell/services.h, net/services.h,
+// world/services.h).
 #include <cstring>
 
 #include "editors/layouteditor.h"
 #include "net/services.h"
 #include "shell/services.h"
+#include "world/services.h"
 
 int EditorSelectedCount() {
     const ObjectSelection* s = GetLayoutEditorSelection();
@@ -39,4 +41,8 @@ void LayoutEditorSetSelection(int count, int flags, const uint8_t* records) {
     const int n = count < LAYOUT_PACKET_RECORDS ? count : LAYOUT_PACKET_RECORDS;
     std::memcpy(list, records, sizeof(LayoutRecord) * size_t(n));
     CurrentLayoutEditor->SetSelection(n, flags, list);
+}
+
+void LayoutEditorPruneSelection() {
+    if (CurrentLayoutEditor) CurrentLayoutEditor->PruneSelection();
 }

@@ -172,7 +172,7 @@ struct LayoutFileState {
     uint8_t keepName;
     uint8_t raceLength;    // of the open file, at least 1
     uint8_t transferring;  // the host sends a file: packet 23 follows its last packet
-    uint8_t state;         // LAYOUT_STATE_CHANGED after an editor change
+    uint8_t state;         // LAYOUT_STATE_CHANGED after an editor change, 0 once saved
     int32_t count;         // records of the file being sent
     int32_t sent;
     LayoutRecord records[LAYOUT_MAX_OBJECTS + LAYOUT_MAX_SPECIAL];

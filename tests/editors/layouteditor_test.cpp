@@ -198,6 +198,13 @@ TEST_F(LayoutEditorTest, DeleteCutCopyAndAddKeepTheirModesAndUndo) {
     EXPECT_TRUE(Shown("No object is selected to delete"));
     EXPECT_TRUE(Shown("No object is selected to copy"));
     EXPECT_EQ(BundleMessageCount(), 0);
+    // Outside edit mode O reports the position under the pointer instead;
+    // where it does not resolve (no ground here) it says so.
+    EditorOptionFlags &= ~EDITOR_EDIT_MODE;
+    EXPECT_FALSE(editor->AddObjects(false));
+    EditorOptionFlags |= EDITOR_EDIT_MODE;
+    EXPECT_TRUE(Shown("Can't add : invalid position"));
+    EXPECT_EQ(BundleMessageCount(), 0);
 }
 
 TEST_F(LayoutEditorTest, FortyEntriesAreKeptAndANewChangeEndsRedo) {
@@ -226,6 +233,7 @@ TEST_F(LayoutEditorTest, FortyEntriesAreKeptAndANewChangeEndsRedo) {
     // An entry whose objects changed meanwhile refuses to undo.
     const uint8_t clear[4] = {LAYOUT_PACKET_TYPE, 0, 0, LAYOUT_CLEAR};
     ASSERT_TRUE(OnLayoutPacket(clear, 4, false));
+    EXPECT_EQ(editor->selection.count, 0);  // the selection forgot the cone
     const uint8_t count = editor->undoCount;
     EXPECT_FALSE(editor->Undo());
     EXPECT_EQ(editor->undoCount, count);
@@ -333,7 +341,9 @@ TEST_F(LayoutEditorTest, AnEditedLayoutSavesAndReadsBackByteForByte) {
     Play();
     ASSERT_EQ(CountLayoutRecords(), 4);
     const std::string first = dir.file("AS1_a.lyt"), second = dir.file("AS1_b.lyt");
+    EXPECT_EQ(LayoutFile.state, LAYOUT_STATE_CHANGED);
     ASSERT_TRUE(SaveLayoutFile(first.c_str(), 3));
+    EXPECT_EQ(LayoutFile.state, 0);
     const uint8_t clear[4] = {LAYOUT_PACKET_TYPE, 0, 0, LAYOUT_CLEAR};
     ASSERT_TRUE(OnLayoutPacket(clear, 4, false));
     const char* error = nullptr;
