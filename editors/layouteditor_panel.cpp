@@ -115,6 +115,8 @@ void OnLayout(ScreenProcess* p, int, intptr_t id) {
     }
 }
 
+void PropertyRows(LayoutEditor* e, float y);
+
 void UndoRow(LayoutEditor* e) {
     if (LayoutRoute.status == 2) {
         Label(-0.3f, kBottom, 0.3f, LayoutRoute.message, 0, Unavailable());
@@ -157,12 +159,68 @@ void ObjectColumn(LayoutEditor* e) {
         y += kGap;
     }
     const World* w = CurrentWorld;
-    if (!w || !w->models || e->paletteTab == TAB_MARSHALL) return;
-    for (int m = 1; m < LAYOUT_FIRST_UNUSED && m < w->modelCount && y < kBottom - kRow; m++) {
-        const ObjectModelEntry* entry = w->models[m];
-        if (!entry || !entry->present || PaletteTabOfModel(m) != e->paletteTab) continue;
-        row(m, PanelText(e, "model %d", m), primary && primary->index == m, OnModel);
+    if (w && w->models && e->paletteTab != TAB_MARSHALL) {
+        for (int m = 1; m < LAYOUT_FIRST_UNUSED && m < w->modelCount && y < kBottom - kRow; m++) {
+            const ObjectModelEntry* entry = w->models[m];
+            if (!entry || !entry->present || PaletteTabOfModel(m) != e->paletteTab) continue;
+            row(m, PanelText(e, "model %d", m), primary && primary->index == m, OnModel);
+        }
     }
+    PropertyRows(e, y);
+}
+
+void OnPosition(ScreenProcess* p, int mouse, intptr_t direction) {
+    Editor(p)->AdjustPosition(int(direction), (mouse & 2) != 0, ShiftDown != 0);
+}
+void OnHeading(ScreenProcess* p, int mouse, intptr_t up) {
+    Editor(p)->AdjustHeading(up != 0, ShiftDown != 0, (mouse & 2) != 0);
+}
+void OnWidth(ScreenProcess* p, int mouse, intptr_t up) { Editor(p)->AdjustWidth(up != 0, (mouse & 2) != 0); }
+void OnStopFloating(ScreenProcess* p, int, intptr_t) { Editor(p)->StopFloating(); }
+
+// The rows of the primary record below the object column's buttons.
+void PropertyRows(LayoutEditor* e, float y) {
+    const LayoutRecord* primary = e->Primary();
+    if (!primary) return;
+    ScreenProcess* p = &e->head;
+    y += kGap;
+    if (!e->placing) {
+        static const char* const kAxis[3] = {"X : %.2f", "Y : %.2f", "Z : %.2f"};
+        const double values[3] = {primary->x * 0.0625, primary->y * 0.0625, primary->height * 0.25};
+        for (int axis = 0; axis < 3; axis++, y += kRow) {
+            AddButton(p, 0.75f, y, 0.78f, y + kRow, axis * 2, "\xBA", 0, 0, BUTTON_KIND_PLAIN, Normal(), OnPosition);
+            AddButton(p, 0.78f, y, 0.81f, y + kRow, axis * 2 + 1, "\xB9", 0, 0, BUTTON_KIND_PLAIN, Normal(),
+                      OnPosition);
+            Label(0.81f, y, 1.0f, PanelText(e, kAxis[axis], values[axis]), 1, Normal());
+        }
+        if (!primary->IsAdjustable() && primary->index < LAYOUT_FIRST_UNUSED) {
+            if (primary->flags & LAYOUT_KEEPS_HEIGHT)
+                AddButton(p, kColumnLeft, y, 1.0f, y + kRow, 0, "place on ground", 0, 0, BUTTON_KIND_PLAIN, Normal(),
+                          OnStopFloating);
+            else
+                Label(kColumnLeft, y, 1.0f, "on ground", 0, Normal());
+            y += kRow;
+        }
+    }
+    const LayoutRecord* single = e->Primary(true);
+    const int kind = single ? single->ControlKind(nullptr) : 0;
+    if (single && (single->index >= LAYOUT_CHECKPOINT_LINE || kind >= 2)) {
+        const bool diameter = single->index > LAYOUT_CHECKPOINT_LINE;
+        AddButton(p, 0.75f, y, 0.78f, y + kRow, 0, "\xBA", 0, 0, BUTTON_KIND_PLAIN, Normal(), OnWidth);
+        AddButton(p, 0.78f, y, 0.81f, y + kRow, 1, "\xB9", 0, 0, BUTTON_KIND_PLAIN, Normal(), OnWidth);
+        Label(0.81f, y, 1.0f, PanelText(e, diameter ? "Diameter : %.0f m" : "Width : %.0f m", double(e->placementSize)),
+              1, Normal());
+        y += kRow;
+    }
+    // Heading: the arrows act when placing or with one object selected.
+    Label(kColumnLeft, y, 1.0f, PanelText(e, "Heading %.1f\xB0 :", e->placementHeading * 358.59375 / 255.0 - 180.0),
+          0, Normal());
+    y += kRow;
+    const bool turns = e->placing || e->selection.count == 1;
+    AddButton(p, 0.75f, y, 0.78f, y + kRow, 0, turns ? kUndoArrow : kBullet, 0, 0, BUTTON_KIND_PLAIN, Normal(),
+              turns ? OnHeading : nullptr);
+    AddButton(p, 0.97f, y, 1.0f, y + kRow, 1, turns ? kRedoArrow : kBullet, 0, 0, BUTTON_KIND_PLAIN, Normal(),
+              turns ? OnHeading : nullptr);
 }
 
 void LayoutColumn(LayoutEditor* e) {

@@ -82,8 +82,16 @@ TEST_F(LayoutEditorPanel, TheEditPanelShowsTheLayoutAndItsHistory) {
     for (const char* caption : {"objects : 1", "Clear all", "selected : 1", "adjust position"})
         EXPECT_NE(FindButton(caption), nullptr) << caption << "\n" << AllButtons();
     EXPECT_EQ(FindButton("[empty]"), nullptr);
-    // The undo arrow takes the change back; the redo side shows it.
-    ASSERT_TRUE(Click("\x8B"));
+    // The undo arrow (of the bottom row) takes the change back; the redo
+    // side shows it.
+    const UiButton* undo = nullptr;
+    for (int i = 0; i < FrameButtonCount(); i++) {
+        const UiButton* b = FrameButton(i);
+        if (b->top == 0.95f && testutil::ButtonText(*b) == "\x8B") undo = b;
+    }
+    ASSERT_NE(undo, nullptr) << AllButtons();
+    testutil::Click(undo);
+    ui.Frame();
     EXPECT_EQ(editor->undoCount, 0);
     EXPECT_NE(FindButton("\x9B"), nullptr) << AllButtons();
     // "edit" leaves edit mode: the tabs and the undo row go.
@@ -100,6 +108,40 @@ TEST_F(LayoutEditorPanel, WithoutEditingTheLayoutColumnIsShort) {
     EXPECT_NE(FindButton("Options"), nullptr);
     ASSERT_TRUE(Click("edit"));  // unavailable: nothing changes
     EXPECT_NE(EditorOptionFlags & EDITOR_EDIT_MODE, 0u);
+}
+
+TEST_F(LayoutEditorPanel, ThePrimaryObjectsRowsStepItsPositionAndHeading) {
+    bool start = false, route = false;
+    ASSERT_EQ(AddLayoutObject(LayoutRecord{16, -32, 2, 0x80, 30, 10}, nullptr, &start, &route), 1);
+    ASSERT_EQ(AddLayoutObject(LayoutRecord{64, 0, 2, 0x80, 30, 10}, nullptr, &start, &route), 1);
+    editor->AddObjectToSelection(AsLayoutObject(world->objects[world->objectCount - 2]));
+    editor->SelectionChanged();
+    ui.Frame();
+    for (const char* caption : {"X : 1.00", "Y : -2.00", "Z : 0.50", "place on ground"})
+        EXPECT_NE(FindButton(caption), nullptr) << caption << "\n" << AllButtons();
+    // The increase arrow of the X row: one step of 1/16 m.
+    const UiButton* row = FindButton("X : 1.00");
+    ASSERT_NE(row, nullptr);
+    const UiButton* up = nullptr;
+    for (int i = 0; i < FrameButtonCount(); i++) {
+        const UiButton* b = FrameButton(i);
+        if (b->top == row->top && testutil::ButtonText(*b) == "\xB9") up = b;
+    }
+    ASSERT_NE(up, nullptr) << AllButtons();
+    testutil::Click(up);
+    ui.Frame();
+    editorfix::PlayQueued();
+    ui.Frame();
+    EXPECT_NE(FindButton("X : 1.06"), nullptr) << AllButtons();
+    EXPECT_STREQ(editor->undo[0].label, "adjust position");
+    // Two selected: the heading arrows show the bullet and do nothing.
+    EXPECT_EQ(FindButton("\x95"), nullptr);
+    editor->AddObjectToSelection(AsLayoutObject(world->objects[world->objectCount - 1]));
+    ui.Frame();
+    EXPECT_NE(FindButton("\x95"), nullptr) << AllButtons();
+    const uint8_t heading = editor->placementHeading;
+    ASSERT_TRUE(Click("\x95"));
+    EXPECT_EQ(editor->placementHeading, heading);
 }
 
 }  // namespace
