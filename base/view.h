@@ -46,7 +46,9 @@ struct Camera {
     uint16_t heading;
     uint16_t pitch;  // positive looks down
     int16_t roll;    // of the image about the viewing direction
-    uint16_t spare;
+    // A turn of the view to the right about the vertical (the track
+    // camera's pan); the next view matrix built takes it and clears it.
+    int16_t pan;
     Colour groundColour;  // light coming up from the ground, 0..200 per channel
     int32_t farDistance;  // 16.16
 

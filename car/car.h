@@ -58,6 +58,10 @@ constexpr int INPUT_TRACTION_SWITCH = 17;
 // little and far to the left, 6 and 7 a little and far to the right, any
 // other value ahead.
 constexpr int INPUT_LOOK = 8;
+// The horn: 0 silent, else the horn sound 1..5 (the driver's horn type + 1)
+// while it sounds.
+constexpr int INPUT_HORN = 9;
+constexpr int CAR_HORN_SOUNDS = 5;
 // The view ramps of a car: x, y, z and the look angle.
 constexpr int CAR_VIEW_RAMPS = 4;
 constexpr int VIEW_RAMP_X = 0, VIEW_RAMP_Y = 1, VIEW_RAMP_Z = 2, VIEW_RAMP_LOOK = 3;
@@ -458,8 +462,17 @@ public:
     // ---- model and network records (car/carnet.cpp)
     int LoadModel();
     void UnloadModel();
+    // The car becomes simulated here, or driven from elsewhere. Each is
+    // taken once: a car that already is what it is asked to become keeps
+    // its tyres as they are.
     void MakeLocal();
     void MakeRemote();
+    // A remote car's tyre is one segment that stands for all sixteen: the
+    // axles' tread and carcass factors and the segments' heat go over to
+    // segment 0 (gathered), or back over sixteen (spread). Nothing when the
+    // tyres already are so.
+    void GatherTyres();
+    void SpreadTyres();
     void PackCondition(CarConditionRecord* record, uint8_t playerId) const;
     void UnpackCondition(const CarConditionRecord& record);
     void SetRaceState(const CarRaceStateRecord& record, int flag);
@@ -622,6 +635,7 @@ public:
     uint8_t infoFlags;
     uint8_t reSimulating;  // the world step re-runs a remote car's steps
     uint8_t simplified;    // coarse stepping of a remote car
+    uint8_t tyresGathered;  // each tyre is one segment standing for its sixteen (GatherTyres)
     uint8_t aidsOff;
     // Steering and drivetrain state of the step.
     float steerTargets[3];  // previous and new target of the step, target of the sub-step

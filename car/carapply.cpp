@@ -423,7 +423,8 @@ void Car::ApplySetup(int reapply) {
         CarAxle& ax = axles[a];
         const float r = ax.tyreRadius, b = ax.rimRadius, d = ax.tyreWidth;
         const float volume = (r * r - b * b) * kPi * d;
-        const int n = remote ? 1 : TYRE_SEGMENTS;
+        // A gathered tyre is one segment standing for all of them.
+        const int n = tyresGathered ? 1 : TYRE_SEGMENTS;
         ax.rubberDensityFactor = d / 3.0f * (2.0f * kPi * r / n);
         ax.carcassFactor = 2.0f * kPi * r / n * (r - b);
         for (int i = 0; i < wheelCount; ++i) {

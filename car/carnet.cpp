@@ -52,15 +52,39 @@ void Car::UnloadModel() {
     model = nullptr;
 }
 
+namespace {
+
+// A remote car's one tyre segment stands for the sixteen of a local car.
+constexpr float kTyreSegments = 16.0f;
+
+}  // namespace
+
+void Car::GatherTyres() {
+    if (tyresGathered) return;
+    tyresGathered = 1;
+    for (CarAxle& a : axles) {
+        a.rubberDensityFactor *= kTyreSegments;
+        a.carcassFactor *= kTyreSegments;
+    }
+    for (int i = 0; i < wheelCount; ++i) CarWheel::GatherSegments(&wheels[i]);
+}
+
+void Car::SpreadTyres() {
+    if (!tyresGathered) return;
+    tyresGathered = 0;
+    for (CarAxle& a : axles) {
+        a.rubberDensityFactor /= kTyreSegments;
+        a.carcassFactor /= kTyreSegments;
+    }
+    for (int i = 0; i < wheelCount; ++i) CarWheel::SpreadSegments(&wheels[i]);
+}
+
 void Car::MakeLocal() {
+    if (!remote && !tyresGathered) return;
     remote = 0;
     collidable = 1;
     simplified = 0;
-    for (CarAxle& a : axles) {
-        a.rubberDensityFactor /= 16.0f;
-        a.carcassFactor /= 16.0f;
-    }
-    for (int i = 0; i < wheelCount; ++i) CarWheel::SpreadSegments(&wheels[i]);
+    SpreadTyres();
     if (speed < 0.1f) {
         held = 1;
         pitState = 4;
@@ -69,12 +93,9 @@ void Car::MakeLocal() {
 }
 
 void Car::MakeRemote() {
+    if (remote && tyresGathered) return;
     remote = 1;
-    for (CarAxle& a : axles) {
-        a.rubberDensityFactor *= 16.0f;
-        a.carcassFactor *= 16.0f;
-    }
-    for (int i = 0; i < wheelCount; ++i) CarWheel::GatherSegments(&wheels[i]);
+    GatherTyres();
     if (pitState == 4) pitState = 0;
     held = 0;
     pitLimiter = 0;

@@ -96,7 +96,7 @@ void Car::PlaceOnTrack(float heading, int reset, int longProbe) {
         CarWheel& w = wheels[i];
         CarWheel::Init(&w);
         CarWheel::UpdateGeometry(&w, &axles[w.axleIndex & 1]);
-        if (!reset) CarWheel::InitTyre(&w, &axles[w.axleIndex & 1], remote != 0);
+        if (!reset) CarWheel::InitTyre(&w, &axles[w.axleIndex & 1], tyresGathered != 0);
     }
 
     // 7. Aerodynamic state, race events, distance counters.
@@ -235,7 +235,7 @@ void Car::Repair(int tyreWearLevel, int repairEngine) {
         const CarAxle& ax = axles[w.axleIndex & 1];
         const bool worn = CarWheel::IsWorn(&w, tyreWearLevel);
         CarWheel::ResetDamage(&w);
-        if (worn) CarWheel::InitTyre(&w, &ax, remote != 0);
+        if (worn) CarWheel::InitTyre(&w, &ax, tyresGathered != 0);
         if (setup) {
             const CarSetupAxle& sa = w.axleIndex ? setup->front : setup->rear;
             w.toeOffset = 0.0f;  // the toe of the setup is the wheel step's
@@ -250,7 +250,7 @@ void Car::Repair(int tyreWearLevel, int repairEngine) {
 void Car::FitWornTyres(int level) {
     for (int i = 0; i < wheelCount; ++i)
         if (CarWheel::IsWorn(&wheels[i], level))
-            CarWheel::InitTyre(&wheels[i], &axles[wheels[i].axleIndex & 1], remote != 0);
+            CarWheel::InitTyre(&wheels[i], &axles[wheels[i].axleIndex & 1], tyresGathered != 0);
 }
 
 void Car::MarkAxleTyresWorn(int axle) {

@@ -311,9 +311,11 @@ struct CarSoundState {
     uint8_t cylinders;                             // 1..12
     uint8_t firingOrder[CAR_SOUND_MAX_CYLINDERS];  // entries counted from 1
     uint8_t soundOption;                           // the vehicle class sound option (0 normal, 1 quieter)
+    uint8_t horn;                                  // 0 silent, else the horn sound 1..5 that plays
     uint8_t registered;
     // Generator state
     double crankPhase;  // crank angle in turns, 0..2 (two turns per cycle)
+    double hornPhase[2];  // of the horn's two notes, in turns
     float pulseLevel;
     uint32_t noiseSeed;
 

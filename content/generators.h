@@ -37,5 +37,6 @@ struct PlacedModel {
 bool PlaceModels(World* world, const PlacedModel* places, int count);
 bool WriteKnowledgeContent();  // the computer drivers' racing lines (after cars and tracks)
 bool WriteHotLapContent();     // the default hot-lap replay (after cars and tracks)
+bool WriteLessonContent();     // the training lessons, their list and texts
 
 }  // namespace content

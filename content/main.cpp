@@ -82,6 +82,7 @@ int main(int argc, char** argv) {
         {"menus", content::WriteMenuPictureContent},
         {"models", content::WriteModelContent},   {"knowledge", content::WriteKnowledgeContent},
         {"hot lap", content::WriteHotLapContent},
+        {"lessons", content::WriteLessonContent},
     };
     for (const Module& m : modules) {
         if (!m.write()) {

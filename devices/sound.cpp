@@ -276,6 +276,7 @@ void ResetSoundMix() {
 
 void CarSoundState::Init(CarSoundState* state) {
     state->crankPhase = 0.0;
+    state->hornPhase[0] = state->hornPhase[1] = 0.0;
     state->pulseLevel = 0.0f;
     state->noiseSeed = 0x12345678u;
 }
@@ -305,7 +306,46 @@ void UnregisterCarSound(CarSoundState* state) {
 // strength grows with throttle, and each cylinder's pulse differs a little
 // (by its number) as real cylinders do. Tyre scrub adds noise. The level
 // falls with distance from the listener.
+// The horns: the common two-note car horn (a major third), a deep one, a
+// high one, a small car's single note and a lorry's low pair.
+HornNotes CarHornNotes(int sound) {
+    static const HornNotes kHorns[5] = {{420.0f, 525.0f}, {300.0f, 375.0f}, {560.0f, 700.0f}, {760.0f, 0.0f},
+                                        {220.0f, 277.0f}};
+    return sound >= 1 && sound <= 5 ? kHorns[sound - 1] : HornNotes{0.0f, 0.0f};
+}
+
+namespace {
+
+// The horn's notes: a reed's tone, the note with a third of its third
+// harmonic, at a fixed loudness that falls with distance like the engine's.
+void SynthesiseHorn(CarSoundState* s, float* mix, int count) {
+    const HornNotes notes = CarHornNotes(s->horn);
+    if (notes.first <= 0.0f) {
+        s->hornPhase[0] = s->hornPhase[1] = 0.0;
+        return;
+    }
+    constexpr float kHornFullScale = 5000.0f;  // sample value of one note near the listener
+    constexpr double kTwoPi = 6.283185307179586;
+    const float level = kHornFullScale * CarSoundGain() / (1.0f + (s->distance > 0.0f ? s->distance : 0.0f) / 10.0f);
+    const float f[2] = {notes.first, notes.second};
+    for (int n = 0; n < 2; ++n) {
+        if (f[n] <= 0.0f) continue;
+        const double step = double(f[n]) / double(SOUND_STREAM_RATE);
+        double phase = s->hornPhase[n];
+        for (int k = 0; k < count; ++k) {
+            const double a = kTwoPi * phase;
+            mix[k] += level * float(std::sin(a) + std::sin(3.0 * a) / 3.0);
+            phase += step;
+            if (phase >= 1.0) phase -= 1.0;
+        }
+        s->hornPhase[n] = phase;
+    }
+}
+
+}  // namespace
+
 void SynthesiseCarSound(CarSoundState* s, float* mix, int count) {
+    SynthesiseHorn(s, mix, count);
     int cyl = s->cylinders;
     if (cyl < 1) cyl = 1;
     if (cyl > CAR_SOUND_MAX_CYLINDERS) cyl = CAR_SOUND_MAX_CYLINDERS;

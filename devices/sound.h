@@ -119,5 +119,12 @@ constexpr int CAR_SOUND_MAX_CARS = 40;
 // use). The stream keeps the pointer: unregister before the state is freed.
 bool RegisterCarSound(CarSoundState* state);
 void UnregisterCarSound(CarSoundState* state);
-// Adds count samples of the car's sound (at the car gain) into mix.
+// Adds count samples of the car's sound (at the car gain) into mix: the
+// engine, the tyres and, while it sounds, the horn.
 void SynthesiseCarSound(CarSoundState* state, float* mix, int count);
+// The notes of horn sound 1..5 (Hz): two played together, the second 0 for
+// a horn of one note; none (both 0) for another number.
+struct HornNotes {
+    float first, second;
+};
+HornNotes CarHornNotes(int sound);

@@ -399,6 +399,32 @@ int SelectedCar(int index, const uint8_t* p) {
     return 0;
 }
 
+// A car whose driver's connection changed from giver to taker: the side
+// that takes it drives it from now on, the side that gave it lets it go;
+// elsewhere it stays a car driven from elsewhere.
+void ChangeCarSide(PlayerSlot* slot, int giver, int taker) {
+    Car* car = slot->car;
+    if (Session.mprPlayback) {
+        UpdateCarSide(slot);
+        return;
+    }
+    GameView* view = CurrentGameView;
+    if (taker == GameLocalIndex()) {
+        slot->desc.kind = PLAYER_LOCAL;
+        if (view)
+            GameView::TakeOwnCar(slot);
+        else
+            UpdateCarSide(slot);
+    } else if (giver == GameLocalIndex()) {
+        car->FlushTravelReport();
+        slot->desc.kind = PLAYER_REMOTE;
+        if (view && view->ownCar == car)
+            GameView::ReleaseOwnCar();
+        else
+            UpdateCarSide(slot);
+    }
+}
+
 int DriverSwap(int index, const uint8_t* p) {
     RaceSession* race = CurrentRace;
     if (p[1] > 2) return 1;
@@ -436,8 +462,10 @@ int DriverSwap(int index, const uint8_t* p) {
     if (race->PlayerByConnection(uint8_t(taker), &at)) return 0;  // the taker has a player of its own
     char was[32];
     std::memcpy(was, car->desc.name, 32);
+    const int giver = car->desc.connectionId;
     car->desc.connectionId = uint8_t(taker);
     cs.wantedBy = cs.offeredTo = 255;
+    ChangeCarSide(car, giver, taker);
     if (Session.connections[taker].playerName[0]) {
         std::memset(car->desc.name, 0, sizeof car->desc.name);
         std::memcpy(car->desc.name, Session.connections[taker].playerName, 24);

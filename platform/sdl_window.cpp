@@ -142,6 +142,7 @@ bool OpenDisplay(char* why, int whyBytes) {
         return false;
     }
     g_open = true;
+    SDL_ShowCursor(g_cursorShown ? SDL_ENABLE : SDL_DISABLE);
     return true;
 }
 
@@ -273,10 +274,14 @@ void SetRealWindowTitle(const char* title) {
 bool RealWindowMakesCharacters() { return g_window != nullptr; }
 
 void ShowRealCursor(bool shown) {
-    if (!g_open || shown == g_cursorShown) return;
+    if (shown == g_cursorShown) return;
+    // Without a display the state is only kept (and given to the display
+    // when one opens).
     g_cursorShown = shown;
-    SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
+    if (g_open) SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
 }
+
+bool RealCursorShown() { return g_cursorShown; }
 
 void GrabRealMouse(bool on) {
     if (g_window) SDL_SetWindowGrab(g_window, on ? SDL_TRUE : SDL_FALSE);

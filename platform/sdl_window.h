@@ -60,8 +60,10 @@ bool RealWindowMakesCharacters();
 // keys the program does not know.
 int VirtualKeyOfSdlKey(int32_t keycode, int32_t scancode);
 
-// Shows or hides the mouse cursor over the window.
+// Shows or hides the mouse cursor over the window. Without a display the
+// state is kept, and a display opened later takes it.
 void ShowRealCursor(bool shown);
+bool RealCursorShown();
 // Confines the mouse to the window (on) or frees it.
 void GrabRealMouse(bool on);
 

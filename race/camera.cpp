@@ -119,6 +119,16 @@ void InitProgramCamera() {
 // ---- View matrix ------------------------------------------------------------------
 
 void Camera::BuildViewMatrix(Camera* c, bool headPose) {
+    if (c->pan != 0) {
+        // Turning the view to the right turns its back direction the same
+        // way about the vertical.
+        const float a = float(c->pan) * kRollToRadians;
+        const float ca = std::cos(a), sa = std::sin(a);
+        const FixVec back = BackDirection(c);
+        SetBackDirection(c, FixVec{RoundToInt32(ca * float(back.x) + sa * float(back.y)),
+                                   RoundToInt32(ca * float(back.y) - sa * float(back.x)), back.z});
+        c->pan = 0;
+    }
     const FixVec b = BackDirection(c);
     const float bx = b.x * kPerFix, by = b.y * kPerFix, bz = b.z * kPerFix;
     float h = std::sqrt(bx * bx + by * by);

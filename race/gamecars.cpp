@@ -96,16 +96,13 @@ bool CreatePlayerCar(PlayerSlot* slot) {
         ShowMessage(nullptr, text);
         return false;
     }
-    car->remote =
-        (GameViewFlags.mprPlayback || slot->desc.kind == PLAYER_REMOTE || slot->desc.kind == PLAYER_REMOTE_AI)
-            ? 1
-            : 0;
+    slot->car = car;
+    UpdateCarSide(slot);
     // A choice without a setup of its own takes the car's setup in use.
     if (IsZero(&slot->carInfo.setup, sizeof slot->carInfo.setup) && car->setup)
         slot->carInfo.setup = *car->setup;
     if (IsZero(&slot->carInfo.colours, sizeof slot->carInfo.colours) && car->colours)
         slot->carInfo.colours = *car->colours;
-    slot->car = car;
     CarSetSlotLinks(car, &slot->carInfo.setup, &slot->carInfo.colours);
     // The pit instructions start from the setup in force.
     car->liveSetup = slot->carInfo.setup;
@@ -114,6 +111,38 @@ bool CreatePlayerCar(PlayerSlot* slot) {
     if (slot->desc.kind == PLAYER_LOCAL && !car->remote && GameMode != GAME_REPLAY) RunCarScript(car);
     GameView::ApplyCarOptions(slot);
     return true;
+}
+
+namespace {
+
+// The slot's car simulated here or elsewhere (see UpdateCarSide).
+void SetCarSide(PlayerSlot* slot, bool here) {
+    Car* car = slot ? slot->car : nullptr;
+    if (!car) return;
+    if (GameViewFlags.mprPlayback) {
+        // The recorded states move every car; between them each runs as its
+        // recorder ran it.
+        car->remote = 1;
+        if (MprRecorderSimulated(slot->desc.connectionId))
+            car->SpreadTyres();
+        else
+            car->GatherTyres();
+        return;
+    }
+    if (!here) {
+        car->MakeRemote();
+        return;
+    }
+    if (!car->remote && !car->tyresGathered) return;
+    car->MakeLocal();
+    if (CurrentWorld) CarSetPitLimiterSpeed(car, CurrentWorld->GetPitSpeedLimit());
+    RaceKeepLocatorNearCar(SlotIndexOf(slot));
+}
+
+}  // namespace
+
+void UpdateCarSide(PlayerSlot* slot) {
+    if (slot) SetCarSide(slot, slot->desc.kind == PLAYER_LOCAL || slot->desc.kind == PLAYER_LOCAL_AI);
 }
 
 void GameView::ApplyCarOptions(PlayerSlot* slot) {
@@ -464,7 +493,7 @@ void GameView::TakeOwnCar(PlayerSlot* slot) {
     view->ownCar = view->viewedCar = car;
     view->ownCarGridStep = car->stepCounter;
     // From now on the car is simulated here, on the setup of its slot.
-    car->remote = 0;
+    SetCarSide(slot, true);
     GameViewFlags.viewedCar = car;
     ApplyDefaultViewMode();
     RunCarScript(car);
@@ -476,7 +505,13 @@ void GameView::ReleaseOwnCar() {
     SetHudPanelChoice(0);
     GameView* view = CurrentGameView;
     if (!view || !CurrentRace || !view->ownCar) return;
-    view->ownCar->remote = 1;
+    PlayerSlot* slot = nullptr;
+    for (int i = 0; i < CurrentRace->playerCount && !slot; ++i)
+        if (CurrentRace->players[i].car == view->ownCar) slot = &CurrentRace->players[i];
+    if (slot)
+        SetCarSide(slot, false);
+    else
+        view->ownCar->MakeRemote();
     view->ownCar = nullptr;
     ApplyViewMode(kTrackViewMode);
 }

@@ -18,7 +18,8 @@ namespace {
 // Control functions of the input back-end.
 constexpr int CF_STEER_LEFT = 0, CF_STEER_RIGHT = 1, CF_STEER_FAST = 2, CF_STEER_SLOW = 3;
 constexpr int CF_ACCELERATE = 4, CF_BRAKE = 5, CF_SHIFT_UP = 6, CF_SHIFT_DOWN = 7, CF_CLUTCH = 8,
-              CF_HANDBRAKE = 9, CF_RESET_CAR = 15, CF_SPEED_LIMITER = 16, CF_TRACTION = 17, CF_IGNITION = 18;
+              CF_HANDBRAKE = 9, CF_HORN = 13, CF_RESET_CAR = 15, CF_SPEED_LIMITER = 16, CF_TRACTION = 17,
+              CF_IGNITION = 18;
 constexpr int kPedalControl[4] = {CF_ACCELERATE, CF_BRAKE, CF_CLUTCH, CF_HANDBRAKE};
 constexpr int kPedalInput[4] = {INPUT_THROTTLE, INPUT_BRAKE, INPUT_CLUTCH, INPUT_HANDBRAKE};
 
@@ -248,4 +249,11 @@ void GameView::ReadPlayerControls(int remaining) {
     car->inputs[7] = oneShotA;
     car->inputs[13] = oneShotB;
     oneShotA = oneShotB = 0;
+    // The horn sounds the profile's horn while its control is held; a
+    // formula car has none, and with the keyboard a screen over the race
+    // keeps it quiet.
+    const bool keyboardBlocked = SteeringInputMode == 0 && ScreenHasChild(owner);
+    const bool horn = !keyboardBlocked && !startHold && car->IsNotFormulaClass() &&
+                      IsControlPressed(CF_HORN, keysAllowed != 0);
+    car->inputs[INPUT_HORN] = horn ? uint16_t(ProfileHornType() % CAR_HORN_SOUNDS + 1) : 0;
 }

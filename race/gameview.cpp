@@ -10,6 +10,7 @@
 #include <new>
 
 #include "base/assert.h"
+#include "base/cmdline.h"
 #include "base/colour.h"
 #include "base/language.h"
 #include "base/options.h"
@@ -20,6 +21,7 @@
 #include "platform/files.h"
 #include "race/car_access.h"
 #include "race/carduties.h"
+#include "race/hotlap.h"
 #include "race/mpreplay.h"
 #include "race/racecontrol.h"
 #include "race/replayfile.h"
@@ -446,8 +448,14 @@ void GameView::Frame() {
     // The replay viewer's panels are not offered to a live race again.
     if (replayViewer && !GameViewFlags.mprPlayback && HudPanelChoice() > kLastLivePanel) SetHudPanelChoice(0);
     TelemetryAfterSteps(viewedCar, ownCar);
+    // 19. The mouse cursor and the replay bar's show time.
+    UpdateMouseCursor(replayPlayback || GameMode == GAME_REPLAY || GameViewFlags.mprPlayback);
     UpdateGameCamera(viewedCar);
     DrawGameDisplay(viewedCar, ownCar);
+    // 29. The replay bar's show time runs out.
+    keys.replayBarCountdownMs = keys.replayBarCountdownMs > int32_t(FrameTimeMs)
+                                    ? keys.replayBarCountdownMs - int32_t(FrameTimeMs)
+                                    : 0;
 }
 
 void FrameStepMode(uint32_t left, bool first, int* mode, int* remaining) {
@@ -506,7 +514,7 @@ int GameView::SimStep(int mode, int remaining) {
     int result = 0;
     if (ReplayRecordStep()) {
         result = 1;
-        ReplayEnded();
+        ReplayEndedOrExit();
     }
     // A check that failed or a replay that went bad in this step: the race
     // stays as the last good step left it.
@@ -527,6 +535,11 @@ int GameView::SimStep(int mode, int remaining) {
 bool GameView::IsReplayViewerIdle() {
     const GameView* view = CurrentGameView;
     return view && view->replayViewer && view->alive && !ScreenHasChild(view->owner);
+}
+
+void GameView::ReplayEndedOrExit() {
+    if (!HotLapCheckReplayEnded() && StartMode == START_CHECK_REPLAY) ExitWithCode(HLVC_ENDED);
+    ReplayEnded();
 }
 
 void GameView::ReplayEnded() {
@@ -753,7 +766,7 @@ void GameView::UpdateZoom(float seconds) {
         zoomRate = 0.0f;
         if (ViewMode == kCustomView) {
             CustomViewFov() = fov;
-            keys.customViewChanged = true;
+            FlagCustomViewChanged();
         } else {
             ChangeFieldOfView(fov);
         }

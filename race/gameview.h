@@ -28,6 +28,7 @@ struct GameViewFlagsState {
     bool tyreWarmers;  // the race being set up has tyre warmers
     bool raceRunning;  // set by the race start, cleared by the first finish
     bool noWinnerYet;  // cleared when the winner is confirmed
+    bool cursorHidden;  // the view hides the mouse cursor over the window in this frame
 };
 extern GameViewFlagsState GameViewFlags;
 
@@ -155,6 +156,10 @@ struct GameView {
     void CountStep();
     // The replay played reached its end: leave, or hold the last step.
     void ReplayEnded();
+    // The same, but the replay check (the /hlvc= start) whose replay ended
+    // before its lap gave the check's verdict ends the program with
+    // HLVC_ENDED; a verdict due from the lap stays the run's exit code.
+    void ReplayEndedOrExit();
     void UpdateHeadLook(float time);
     // The steering force of the own car for this frame (sent when its level
     // changed, less often for small changes).
@@ -193,6 +198,18 @@ struct GameView {
     uint16_t PedalInput(int pedal, int remaining, uint16_t previous);
 
     // ---- keys and mouse from the owner screen (race/gameview_input.cpp)
+    // The mouse cursor of this frame: hidden or shown, and the replay bar's
+    // show time (replay: a replay plays back).
+    void UpdateMouseCursor(bool replay);
+    // The track camera view: Ctrl and the arrows held turn (left, right)
+    // and zoom (up out, down in) the track camera; every call moves the
+    // camera's turn and the view width smoothly towards them. Called once
+    // the view mode has placed the camera.
+    void UpdateTvCameraPanZoom(float seconds);
+    // The player list shows in this frame: HUD mode 1, "Show Names " 1 (or
+    // a live multiplayer session held at its start), no seek and no screen
+    // over the view.
+    bool PlayerListShown() const;
     // A key the owner screen received (shift: the Shift key is held); a
     // mouse event no button of the frame took (bit 0 left, bit 1 right).
     void OnKey(int key, bool shift);
@@ -347,6 +364,13 @@ KeySteerLimits StabilisedKeySteerLimits(const Car* car, float lock);
 // Builds the slot's car from its car choice (the catalogue car data); false
 // when it cannot be built.
 bool CreatePlayerCar(PlayerSlot* slot);
+// Where the slot's car is simulated, from its player's kind: here for the
+// players of this computer (local and computer drivers), elsewhere for the
+// others (its tyres then one segment each). A car that becomes simulated
+// here keeps its place on the path only near it, and its pit limiter takes
+// the world's limit. In a multiplayer replay every car is moved by its
+// recorded states, with the tyres its recorder simulated it with.
+void UpdateCarSide(PlayerSlot* slot);
 // Puts the slot's car on its saved placement, else on grid place
 // gridIndex (0 the first) or that pit place for a pit start; keepLocator
 // leaves the car's place on the path as it is. False when there is no such

@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/options.h"
 #include "base/services.h"
 #include "car/car.h"
 #include "car/services.h"
+#include "race/camera.h"
 #include "race/car_access.h"
 #include "race/gameview.h"
 #include "race/gameview_keys.h"
@@ -15,6 +17,8 @@
 #include "race/services.h"
 #include "race/session.h"
 #include "race/spreplay.h"
+#include "race/viewfiles.h"
+#include "race/views.h"
 #include "world/services.h"
 #include "world/world.h"
 
@@ -82,6 +86,9 @@ void GameView::SyncKeys() {
     k.oneShotB = oneShotB;
     k.hudMode = GetHudMode();
     k.hudOverlay = HudPanelChoice();
+    k.hornType = ProfileHornType();
+    k.forceDisplay = ForceDisplayShown();
+    k.customMirror = TheCustomView.mirrorMode;
 }
 
 void GameView::TakeKeys(const GameViewKeys& before) {
@@ -111,6 +118,48 @@ void GameView::TakeKeys(const GameViewKeys& before) {
     if (k.automaticJoinPending != before.automaticJoinPending && !k.automaticJoinPending) ClearAutomaticJoin();
     if (k.shifterMode != before.shifterMode || k.autoGearShift != before.autoGearShift)
         SetProfileGearShift(k.shifterMode, k.autoGearShift);
+    if (k.hornType != before.hornType) SetProfileHornType(k.hornType);
+    if (k.forceDisplay != before.forceDisplay) SetForceDisplay(k.forceDisplay);
+    if (k.customMirror != before.customMirror) TheCustomView.mirrorMode = k.customMirror;
+    // The custom view's file is written when the view is left.
+    if (k.customViewChanged) FlagCustomViewChanged();
+    k.customViewChanged = false;
+}
+
+bool GameView::PlayerListShown() const {
+    const bool names = Options.showNames == 1 || (startHold && InMultiplayer() && !GameViewFlags.mprPlayback);
+    // The layout editor is the owner's child while it is open.
+    const bool screenOver = !layoutEditorOpen && ScreenHasChild(owner);
+    return GetHudMode() == 1 && names && !SeekActive && !screenOver && !IsDedicatedHost();
+}
+
+void GameView::UpdateMouseCursor(bool replay) {
+    SyncKeys();
+    MouseCursorInputs in{};
+    in.replay = replay;
+    in.startHold = startHold != 0;
+    // A screen over the view, the layout editor among them, works with the
+    // cursor.
+    in.menuTakesCursor = layoutEditorOpen || ScreenHasChild(owner);
+    in.inWindow = MouseInWindow(&in.x, &in.y, &in.height);
+    in.wanted = PlayerListShown() || LessonRunningState() != 0;
+    in.showMouse = Options.showMouse != 0;
+    in.frameTimeMs = FrameTimeMs;
+    const bool hidden = ::UpdateMouseCursor(&keys, in);
+    // The mouse looks around only while the cursor is hidden.
+    ViewCursorHidden = hidden ? 1 : 0;
+    GameViewFlags.cursorHidden = hidden;
+}
+
+void GameView::UpdateTvCameraPanZoom(float seconds) {
+    const HeldArrowKeys held = ArrowKeysHeld();
+    const bool steer = held.ctrl && keysAllowed && !layoutEditorOpen;
+    const TvCameraKeys k{steer, held.left, held.right, held.up, held.down};
+    // The view width the track camera placement chose is the scale the
+    // zoom works on.
+    ::UpdateTvCameraPanZoom(&keys, seconds, k, 0.0f, CurrentViewWidth(), Options.cameraDelay);
+    CurrentView.viewWidth = keys.viewScale;
+    TheCamera.pan = keys.cameraPan;
 }
 
 void GameView::OnKey(int key, bool shift) {

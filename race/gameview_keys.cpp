@@ -23,7 +23,11 @@ constexpr int SEEK_CANCELLED = 10;
 constexpr int ESCAPE_MENU_LIVE = 0, ESCAPE_MENU_REPLAY = 1, ESCAPE_MENU_VIEWER = 2, ESCAPE_MENU_MPR = 3;
 constexpr int MIRROR_EXTERNAL_MODES = 2, MIRROR_INTERNAL_MODES = 3;
 constexpr uint32_t REPLAY_SAVE_MIN_STEPS = 500;
-constexpr int32_t CURSOR_COUNTDOWN_MS = 1500;
+constexpr int32_t CURSOR_COUNTDOWN_MS = CURSOR_SHOW_MS;
+// The replay bar's strip at the bottom of the window: the last 5 %.
+constexpr float REPLAY_BAR_STRIP = 0.95f;
+// A move of this many pixels either way wakes a resting cursor.
+constexpr int32_t CURSOR_MOVE_PIXELS = 3;
 constexpr int LOOK_MODE_MOUSE = 3;
 constexpr float kPi = 3.14159265358979f;
 // Radians to the 16-bit angle.
@@ -166,7 +170,7 @@ bool FirstTable(GameViewKeys* view, int key, bool shift) {
                 }
                 if (view->hudMode == 2) ClearMessageLines();
             } else {
-                view->drawCars = view->forceCockpit ? false : !view->drawCars;
+                view->forceDisplay = view->forceCockpit ? false : !view->forceDisplay;
             }
             return true;
         case 'N':
@@ -361,7 +365,6 @@ void ResetGameViewKeys(GameViewKeys* view) {
     view->ownSlot = -1;
     view->viewedSlot = -1;
     view->hudMode = 1;
-    view->drawCars = true;
     view->shifterMode = 1;
     view->autoGearShift = true;
     // The track camera looks straight on without zoom.
@@ -416,6 +419,47 @@ void GameViewOnMouse(GameViewKeys* view, int pressedButtons) {
     if ((pressedButtons & 1) && view->cursorVisible) view->clickInView = true;
     if ((pressedButtons & 2) && view->lookMode >= LOOK_MODE_MOUSE && !view->cursorVisible)
         view->cursorToDefault = true;
+}
+
+bool UpdateMouseCursor(GameViewKeys* view, const MouseCursorInputs& in) {
+    const bool replayHud = in.replay && view->hudMode != 2;
+    if (in.startHold) view->replayBarCountdownMs = CURSOR_COUNTDOWN_MS;
+    if (view->hudOverlay == 2 || in.menuTakesCursor) {
+        view->cursorMoved = false;
+        view->cursorCountdownMs = view->replayBarCountdownMs = 0;
+        view->cursorVisible = true;
+        return false;
+    }
+    bool hidden = !replayHud;
+    const auto record = [&] {
+        view->cursorX = in.x;
+        view->cursorY = in.y;
+        view->cursorMoved = true;
+        view->cursorCountdownMs = CURSOR_COUNTDOWN_MS;
+    };
+    if (!in.inWindow) {
+        hidden = false;
+        view->cursorMoved = false;
+    } else if (replayHud && float(in.y) >= REPLAY_BAR_STRIP * float(in.height)) {
+        hidden = false;
+        record();
+        view->replayBarCountdownMs = CURSOR_COUNTDOWN_MS;
+    } else if (in.wanted || in.showMouse || replayHud) {
+        hidden = false;
+        const int32_t dx = in.x - view->cursorX, dy = in.y - view->cursorY;
+        if (!view->cursorMoved || dx >= CURSOR_MOVE_PIXELS || dx <= -CURSOR_MOVE_PIXELS ||
+            dy >= CURSOR_MOVE_PIXELS || dy <= -CURSOR_MOVE_PIXELS)
+            record();
+        view->cursorCountdownMs = view->cursorCountdownMs > int32_t(in.frameTimeMs)
+                                      ? view->cursorCountdownMs - int32_t(in.frameTimeMs)
+                                      : 0;
+        // Over a replay alone the cursor goes once the mouse has rested.
+        if (!in.wanted && !in.showMouse && view->cursorCountdownMs == 0) hidden = true;
+    } else {
+        view->cursorMoved = false;
+    }
+    view->cursorVisible = !hidden;
+    return hidden;
 }
 
 namespace {

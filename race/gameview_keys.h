@@ -95,7 +95,7 @@ struct GameViewKeys {
     bool paused;
     int32_t hudMode;     // 0 off, 1 normal, 2 large
     int32_t hudOverlay;  // 0 none, 1, 2
-    bool drawCars;
+    bool forceDisplay;  // the car drawing shows the wheels' forces (F)
     int32_t customMirror;  // 0 off, 1 real, 2 virtual
     bool customViewChanged;
     int32_t hornType;  // 0..4
@@ -107,6 +107,11 @@ struct GameViewKeys {
     bool cursorVisible;
     bool cursorToDefault;  // a right click asked for the cursor at its default place
     bool replayBarDrag;
+    // The mouse cursor: seen in the window since it last left or was
+    // hidden (moved), where it was seen (client pixels), and the time left
+    // before a resting cursor hides and before the replay bar goes (ms).
+    bool cursorMoved;
+    int32_t cursorX, cursorY;
     int32_t cursorCountdownMs, replayBarCountdownMs;
     // Gears (the profile's values while the view runs)
     int32_t shifterMode;  // controller: 0 auto, 1 sequential, 2 shifter
@@ -131,7 +136,7 @@ struct GameViewKeys {
 // Whether the racing line is drawn (all views).
 extern int32_t RacingLineShown;
 
-// A view of nothing: follow view, no car viewed, HUD mode 1, cars drawn.
+// A view of nothing: follow view, no car viewed, HUD mode 1.
 void ResetGameViewKeys(GameViewKeys* view);
 
 // Handles one key; shift is whether the Shift key is held.
@@ -153,6 +158,24 @@ struct TvCameraKeys {
 };
 void UpdateTvCameraPanZoom(GameViewKeys* view, float elapsedSeconds, const TvCameraKeys& keys,
                            float fovDegrees, float layoutScale, float delaySeconds);
+
+// The mouse cursor of a frame: hidden while driving, shown over the bottom
+// of the window (the replay bar) and while the mouse moves in a replay,
+// hidden again once it has rested for the show time; shown wherever a
+// screen or the player list wants it, and outside the window.
+constexpr int32_t CURSOR_SHOW_MS = 1500;
+struct MouseCursorInputs {
+    bool replay;            // a replay plays back
+    bool startHold;         // the start hold (the replay bar shows through it)
+    bool menuTakesCursor;   // a screen open over the view takes the cursor
+    bool inWindow;          // the mouse is over a client area of nonzero size
+    int32_t x, y, height;   // client pixels
+    bool wanted;            // the player list shows, or a lesson screen is up
+    bool showMouse;         // the show-mouse option (Shift+Z)
+    uint32_t frameTimeMs;
+};
+// Result: the cursor is hidden this frame (cursorVisible holds the opposite).
+bool UpdateMouseCursor(GameViewKeys* view, const MouseCursorInputs& in);
 
 // Where the layout editor's free camera starts: over the viewed car, or
 // over the track's first start position without one (the caller gives

@@ -37,7 +37,7 @@ const char* HotLapExitText(int code) {
         case HLVC_BAD_PLAYERS: return "bad player count";
         case HLVC_OUT_OF_SYNC: return "the replay went out of sync";
         case HLVC_TIME_DIFFERS: return "the lap was driven in another time";
-        case HLVC_NOT_FINISHED: return "the replay ended before the lap";
+        case HLVC_NOT_FINISHED: return "the lap was not verified";
         case HLVC_ENDED: return "the replay ended";
         case 14: return "lap verified on a custom route";
         case HLVC_PIT_STOP: return "a pit stop was asked for";
@@ -64,6 +64,7 @@ struct LapDataRun {
     uint32_t lapsBefore = 0;
     uint8_t lapStateBefore = 0;
     bool pitStop = false;  // the replay asked for a pit stop
+    bool replayEnded = false;  // the replay ended before the lap
     LapDataOutput output;
     char* fileName = nullptr;  // the report's, filled when the file is saved
 };
@@ -95,6 +96,14 @@ void FinishLapFile(const RaceSession* race) {
 bool HotLapCheckRunning() { return LapRun.active; }
 
 void HotLapPitStopAsked() { LapRun.pitStop = true; }
+
+bool HotLapCheckReplayEnded() {
+    const RaceSession* race = CurrentRace;
+    if (!LapRun.active) return true;
+    if (race && race->playerCount >= 1 && race->players[0].race.laps >= LapRun.lap) return true;
+    LapRun.replayEnded = true;
+    return false;
+}
 
 void HotLapCheckStep() {
     RaceSession* race = CurrentRace;
@@ -248,6 +257,7 @@ int VerifyHotLapReplay(const char* name, const char* lapDataName, HotLapReport* 
     view->leaveAtReplayEnd = 1;
     LapRun.active = true;
     LapRun.pitStop = false;
+    LapRun.replayEnded = false;
     LapRun.lap = uint32_t(storedLap);
     LapRun.lapsBefore = 0;
     LapRun.lapStateBefore = slot->race.lapState;
@@ -282,6 +292,7 @@ int VerifyHotLapReplay(const char* name, const char* lapDataName, HotLapReport* 
             }
             return race->verificationResult;
         }
+        if (LapRun.replayEnded) return HLVC_ENDED;
     }
-    return HLVC_NOT_FINISHED;
+    return LapRun.replayEnded ? HLVC_ENDED : HLVC_NOT_FINISHED;
 }

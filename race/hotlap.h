@@ -14,7 +14,12 @@ constexpr int HLVC_NO_BEST_LAP = 8;
 constexpr int HLVC_BAD_PLAYERS = 9;
 constexpr int HLVC_OUT_OF_SYNC = 10;
 constexpr int HLVC_TIME_DIFFERS = 11;
-constexpr int HLVC_NOT_FINISHED = 12;  // the replay ended before the lap did
+// The run's lap ended but is not the replay's best valid hot lap (the
+// race's verification result as a race start leaves it), or the run gave
+// up on a replay that would not end.
+constexpr int HLVC_NOT_FINISHED = 12;
+// The replay ended before the check reached its verdict: its lap never
+// ended.
 constexpr int HLVC_ENDED = 13;
 constexpr int HLVC_PIT_STOP = 15;
 // 16 + reason: the lap became invalid for that reason.
@@ -77,6 +82,10 @@ constexpr const char* HLVC_LAP_DATA_NAME = "hlvc";
 // asks for ends it with HLVC_PIT_STOP.
 bool HotLapCheckRunning();
 void HotLapPitStopAsked();
+// The replay of a verification run ended: true when the run's verdict is
+// due from its lap, which ended first (or when no run plays); false when
+// the lap never ended, and the run then ends with HLVC_ENDED.
+bool HotLapCheckReplayEnded();
 
 // Called after every simulation step: during the verification run it
 // writes the lap data of the verified lap, one record every tenth step.

@@ -36,6 +36,11 @@ constexpr int kSessionStateBytes = 72;
 // Session state: where the race's random seed goes (the first of the
 // session data block's kept bytes).
 constexpr int kSessionSeedAt = 56;
+// Session state: the recorder's own connection id + 1 (0 in replays that
+// do not say it; their players of a local kind tell it).
+constexpr int kSessionRecorderAt = 6;
+// No connection: the recorder simulated no car.
+constexpr uint8_t kNoRecorder = 0xFF;
 constexpr int kDescAt = 4;
 // The host's connection limit when it set none.
 constexpr uint8_t kDefaultConnectionLimit = 16;
@@ -59,6 +64,8 @@ uint32_t RaceStepAtStart = 0;
 // view is paused; the replay's do not).
 uint32_t PlayTime = 0;
 uint8_t PlaybackStartValue = 0;
+// The connection whose cars the recorder simulated (kNoRecorder none).
+uint8_t RecorderConnection = kNoRecorder;
 
 const Colour& NoticeColour() { return InterfacePalette[PAL_INFO]; }
 
@@ -99,6 +106,7 @@ const char* TakeJoinState(RaceSession* race) {
     race->FreePlayerObjects();
     race->playerCount = 0;
     bool sessionState = false;
+    uint8_t recorder = kNoRecorder, localKindConnection = kNoRecorder;
     for (int i = 0; i < Reader.joinCount; ++i) {
         const ReplayPacket& p = Reader.join[i];
         const uint8_t* b = p.bytes;
@@ -112,6 +120,8 @@ const char* TakeJoinState(RaceSession* race) {
                 return Tx(TX_3a_corruptf);
             }
             desc.connectionId = b[1];
+            // The recorder's own players carry a local kind.
+            if (desc.kind == PLAYER_LOCAL || desc.kind == PLAYER_LOCAL_AI) localKindConnection = b[1];
             if (!race->AddPlayer(desc)) return Tx(TX_3a_filenohc);
         } else if (b[0] == MSG_CAR_CHOICE) {
             PlayerSlot* slot = race->PlayerById(b[1], nullptr);
@@ -123,11 +133,15 @@ const char* TakeJoinState(RaceSession* race) {
             race->laps = b[3];
             race->wind = b[4];
             std::memcpy(&race->randomSeed, b + kSessionSeedAt, 4);
+            if (b[kSessionRecorderAt] > MPR_CONNECTIONS) return Tx(TX_3a_corruptf);
+            recorder = b[kSessionRecorderAt] ? uint8_t(b[kSessionRecorderAt] - 1) : localKindConnection;
             sessionState = true;
         }
         // Other packets of a host's join state say nothing the replay needs.
     }
-    return sessionState ? nullptr : Tx(TX_3a_corruptf);
+    if (!sessionState) return Tx(TX_3a_corruptf);
+    RecorderConnection = recorder;
+    return nullptr;
 }
 
 // The session as it was when recording began: the flow with its
@@ -180,6 +194,7 @@ void WriteJoinState(RaceSession* race) {
     p[3] = race->laps;
     p[4] = race->wind;
     p[5] = uint8_t(RaceStateWord());
+    p[kSessionRecorderAt] = uint8_t(OwnConnectionId() + 1);
     std::memcpy(p + 12, &race->stepCounter, 4);
     std::memcpy(p + kSessionSeedAt, &race->randomSeed, 4);
     Recorder.WriteJoinPacket(p, kSessionStateBytes);
@@ -511,6 +526,8 @@ void MprApplyCarStates(const ReplayStep* step, uint32_t time) {
         slot->car->StepRemote(&rec, slot->car->stepCounter);
     }
 }
+
+bool MprRecorderSimulated(uint8_t connectionId) { return connectionId == RecorderConnection; }
 
 bool RestartMprReplay() {
     GameView* view = CurrentGameView;

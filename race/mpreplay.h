@@ -113,6 +113,9 @@ const ReplayStep* MprPlaybackPackets(uint32_t* time);
 // After the flow played the step: the car states of the step are compared
 // at a sync point and taken in.
 void MprApplyCarStates(const ReplayStep* step, uint32_t time);
+// Whether the recorder simulated the cars of a connection itself (its own
+// players and computer drivers); the others it moved by their states.
+bool MprRecorderSimulated(uint8_t connectionId);
 // Plays the replay again from its start (nothing without a playback).
 bool RestartMprReplay();
 // Leaving the game view: a recording is saved, a playback closed.

@@ -48,6 +48,9 @@ constexpr float BEND_CROSS = 0.001f;
 // pits with the reason of a wrong route.
 constexpr uint32_t OUT_OF_WORLD_PHASE_MASK = 255, OUT_OF_WORLD_PHASE = 128;
 constexpr uint8_t OUT_OF_WORLD_REASON = 2;
+// A car taken over keeps its place on the path while it lies within this
+// (m) of its node: behind it, beyond the next node and beside the limits.
+constexpr float TAKEN_CAR_REACH = 20.0f;
 
 // The point lies beyond the world's half size in x or y (a world without
 // an extent has no outside).
@@ -117,6 +120,44 @@ void RaceSearchPathAgain(int slotIndex) {
     slot.race.lastFailedSearchTime = slot.race.carClock;
     slot.race.lastFailedSearchX = p.x;
     slot.race.lastFailedSearchY = p.y;
+}
+
+void RaceKeepLocatorNearCar(int slotIndex) {
+    if (!CurrentRace || slotIndex < 0 || slotIndex >= CurrentRace->playerCount) return;
+    PlayerSlot& slot = CurrentRace->players[slotIndex];
+    if (!slot.car) return;
+    PathLocator* loc = CarLocator(slot.car);
+    if (loc->path && loc->node >= 0 && loc->node < loc->path->mainCount) {
+        const PathNode& ni = loc->path->mainNodes[loc->node];
+        const PathNode& nj = loc->path->mainNodes[loc->NextNode()];
+        const FixVec p = CarPosition(slot.car);
+        float lateral = 0.0f;
+        int32_t lane = 0;
+        ni.LateralSlot(p, &lateral, &lane);
+        if (Along(ni, p) >= -TAKEN_CAR_REACH && Along(nj, p) <= TAKEN_CAR_REACH &&
+            lateral >= ni.leftLimit - TAKEN_CAR_REACH && lateral <= ni.rightLimit + TAKEN_CAR_REACH)
+            return;
+    }
+    RaceSearchPathAgain(slotIndex);
+}
+
+void RaceResetDriveState(int slotIndex) {
+    PlayerSlot& slot = CurrentRace->players[slotIndex];
+    PathLocator* loc = CarLocator(slot.car);
+    // Not located, not lost: the next step searches the paths from where
+    // the car is. Should that find nothing, the car is searched for again
+    // once it has moved on from here.
+    loc->path = nullptr;
+    loc->node = -1;
+    loc->lost = 0;
+    CarClearLocatedFlag(slot.car);
+    CarRaceState& st = slot.race;
+    const FixVec p = CarPosition(slot.car);
+    st.lateral = 0.0f;
+    st.laneSlot = 0;
+    st.lastFailedSearchTime = st.carClock;
+    st.lastFailedSearchX = p.x;
+    st.lastFailedSearchY = p.y;
 }
 
 void RaceCheckPathEnd(int slotIndex, int nodeIndex) {
@@ -272,8 +313,14 @@ void FollowPath(int slotIndex) {
     if (st.lateral >= n.leftLimit - margin && st.lateral <= n.rightLimit + margin) return;
     st.offPathSide = 1;
     // A dedicated host lets every car off the path be: the drivers' own
-    // computers put them back.
-    if (!IsDedicatedHost() && !(CarIsLocal(slot.car) && CurrentWorld->currentPath)) RaceSearchPathAgain(slotIndex);
+    // computers put them back. A car driven here on a driving path forgets
+    // its place on it, never its motion: it drives on and is found again
+    // once it is back beside the path.
+    if (IsDedicatedHost()) return;
+    if (CarIsLocal(slot.car) && CurrentWorld->currentPath)
+        RaceResetDriveState(slotIndex);
+    else
+        RaceSearchPathAgain(slotIndex);
 }
 
 }  // namespace

@@ -9,6 +9,13 @@ void RaceFollowPath(int slotIndex);
 // Forgets the car's place and searches the paths again; a failed search is
 // remembered (car clock, x, y) so that it is not repeated until the car moves.
 void RaceSearchPathAgain(int slotIndex);
+// A car that becomes simulated here keeps its place on the path when it
+// lies within 20 m of its node; otherwise it is searched for again.
+void RaceKeepLocatorNearCar(int slotIndex);
+// A car driven here beyond the side of the path forgets its place on it
+// (the locator, its lateral place, the last search made here and now), so
+// that the paths are searched again; its motion stays as it is.
+void RaceResetDriveState(int slotIndex);
 // A local car that drove off the end of an open path is put back on it at
 // the node; any other car is searched for again.
 void RaceCheckPathEnd(int slotIndex, int nodeIndex);

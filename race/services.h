@@ -361,6 +361,9 @@ bool RequestPitsFromHost(uint8_t playerId);
 void SendLocalPlayerSettings();
 
 // ---- The scene ---------------------------------------------------------------
+// The force display: the car drawing shows each wheel's force on the car.
+bool ForceDisplayShown();
+void SetForceDisplay(bool shown);
 // The smoke puffs: one 10 ms step of all of them; all gone (the scene's
 // effects).
 void UpdateSmoke();
@@ -373,6 +376,9 @@ void ClearSmoke();
 void SetLessonState(int32_t state);
 void LessonRaceSetUp();
 void LessonRouteFailure(int reason);
+// A running lesson hides the on-screen display in this frame (while it
+// shows its own texts).
+bool LessonHidesHud();
 
 // ---- The shell -------------------------------------------------------------
 // A file was handed over to this instance by another one.
@@ -388,6 +394,14 @@ void LeaveMultiplayerGame();
 bool ShiftKeyHeld();
 bool TextDialogOpen();
 void ClearMouseButtonStates();
+// The mouse over the main window: false when it is outside the client area
+// or the area is empty; else its position and the area's height (pixels).
+bool MouseInWindow(int32_t* x, int32_t* y, int32_t* height);
+// Ctrl and the four arrow keys as they are held now.
+struct HeldArrowKeys {
+    bool ctrl, left, right, up, down;
+};
+HeldArrowKeys ArrowKeysHeld();
 // The interface mode stack (2 the 3D view is drawn; 1 holds it back).
 // Insert puts a mode under a top mode 1 (else pushes it); Remove takes the
 // mode under a top mode 1 (else pops the top).
@@ -400,6 +414,15 @@ uint32_t TopInterfaceMode();
 // sequential, 2 shifter) and the keyboard's automatic gear shift.
 void GetProfileGearShift(int32_t* shifterMode, bool* automatic);
 void SetProfileGearShift(int32_t shifterMode, bool automatic);
+// The profile's horn sound (0..4).
+int32_t ProfileHornType();
+void SetProfileHornType(int32_t type);
+
+// ---- The front-end screens ----------------------------------------------------
+// The in-race player list over the view (owner: the game view's owner
+// screen, whose clicks on a name view that car); it hides the HUD's lists
+// in the frame it draws and shows the pending session action.
+void PlayerListPanel(void* owner);
 // A multiplayer replay being opened: its skin list (entries of 20 bytes,
 // zero-terminated names) becomes the session's replay skin list.
 void PrepareReplaySkins(const uint8_t* entries, int count);

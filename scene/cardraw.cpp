@@ -14,6 +14,7 @@
 #include "car/car.h"
 #include "car/services.h"
 #include "car/vecops.h"
+#include "engine/batch.h"
 #include "engine/device.h"
 #include "engine/mesh.h"
 #include "engine/texture.h"
@@ -607,6 +608,45 @@ uint32_t CarLitLightGroups(const Car* car) {
     return lit;
 }
 
+namespace {
+
+// The force display: from each wheel's contact point a bar along the force
+// of the tyre on the car, a metre for each kilonewton (about a quarter of a
+// car's weight), yellow, and red where the tyre slides.
+constexpr float kForceMetresPerNewton = 0.001f;
+constexpr float kForceBarHalfWidth = 0.03f;  // m
+constexpr uint32_t kForceColour = 0xFFFFE000u, kSlidingForceColour = 0xFFFF3000u;
+
+void DrawWheelForces(Car* car, const Vec3f& rel) {
+    CarDrawing* d = car->drawing;
+    SetObjectMatrix(Mat3f{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, rel);
+    if (!BeginWorldBatch(nullptr, 4 * CAR_MAX_WHEELS, 2 * CAR_MAX_WHEELS)) return;
+    for (int i = 0; i < car->wheelCount; ++i) {
+        const CarWheel& w = car->wheels[i];
+        if (w.normalForce <= 0.0f) continue;
+        const Vec3f a = w.contactPoint;
+        const Vec3f f{w.bodyForce.x * kForceMetresPerNewton, w.bodyForce.y * kForceMetresPerNewton,
+                      w.bodyForce.z * kForceMetresPerNewton};
+        // The bar's width across the force and as level as it can be.
+        Vec3f side{-f.y, f.x, 0.0f};
+        const float n = std::sqrt(side.x * side.x + side.y * side.y);
+        side = n > 1e-6f ? Vec3f{side.x / n * kForceBarHalfWidth, side.y / n * kForceBarHalfWidth, 0.0f}
+                         : Vec3f{kForceBarHalfWidth, 0.0f, 0.0f};
+        const uint32_t colour = w.skidValue > 0.0f ? kSlidingForceColour : kForceColour;
+        const int v0 = AddWorldVertex(a.x - side.x, a.y - side.y, a.z, 0.0f, 0.0f, colour);
+        const int v1 = AddWorldVertex(a.x + side.x, a.y + side.y, a.z, 1.0f, 0.0f, colour);
+        const int v2 = AddWorldVertex(a.x + f.x + side.x, a.y + f.y + side.y, a.z + f.z, 1.0f, 1.0f, colour);
+        const int v3 = AddWorldVertex(a.x + f.x - side.x, a.y + f.y - side.y, a.z + f.z, 0.0f, 1.0f, colour);
+        if (AddWorldQuad(v0, v1, v2, v3) && d) ++d->forcesDrawn;
+    }
+    FlushWorldBatch();
+}
+
+}  // namespace
+
+bool ForceDisplayShown() { return ForceDisplayFlag; }
+void SetForceDisplay(bool shown) { ForceDisplayFlag = shown; }
+
 void DrawCarModelParts(Car* car) {
     CarDrawing* d = CarDrawingOf(car, true);
     if (!d) return;
@@ -640,6 +680,7 @@ void DrawCarModelParts(Car* car) {
         SetObjectMatrix(frame, Vec3f{rel.x + hub.x, rel.y + hub.y, rel.z + hub.z});
         DrawMesh(mesh);
     }
+    if (ForceDisplayFlag) DrawWheelForces(car, rel);
     // The world's meshes are drawn under the camera's own matrix again.
     SetWorldMatrix(CurrentView.engineCameraMatrix);
 }

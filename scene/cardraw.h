@@ -102,6 +102,7 @@ struct CarDrawing {
     // Counts for the benchmarks and the tests.
     int32_t modelsDrawn;
     int32_t lightsDrawn;
+    int32_t forcesDrawn;  // wheel force arrows drawn (the force display)
 };
 
 // Pass flags of the viewed car, set by the scene pass: with the eye inside

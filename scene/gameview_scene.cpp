@@ -734,6 +734,8 @@ void UpdateGameCamera(Car* viewed) {
     // 23. The camera of the view mode.
     CurrentView.viewWidth = CurrentViewWidth();
     UpdateView(seconds);
+    // 25. The track camera's turn and zoom of the keys.
+    if (ViewMode == 2) view->UpdateTvCameraPanZoom(seconds);
     if (ViewMode == 0 || ViewMode == 1 || ViewMode == 2) Camera::BuildViewMatrix(&TheCamera, ViewMode != 2);
     Camera::ComputeLightColours(&TheCamera);
     // The game view owns the camera the interface's world pins are seen by.

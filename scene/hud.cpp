@@ -491,23 +491,24 @@ void Hud::DrawCarDiagrams(Car* car) {
 
 namespace {
 
+// In a replay the bar shows for its show time after the mouse came near
+// it, and while it is dragged or a seek runs.
 bool ReplayBarWanted(const GameView* view) {
     if (!view->replayPlayback && GameMode != GAME_REPLAY && !GameViewFlags.mprPlayback) return false;
     if (LessonRuns()) return false;
-    return HudMode != 2 || ReplayBar.dragging || SeekActive;
+    return view->keys.replayBarCountdownMs > 0 || ReplayBar.dragging || SeekActive;
 }
 
-}  // namespace
-
-void DrawGameDisplay(Car* viewed, Car* own) {
-    GameView* view = CurrentGameView;
-    if (!view) return;
+void DrawDisplay(GameView* view, Car* viewed, Car* own) {
     ScreenProcess* owner = static_cast<ScreenProcess*>(view->owner);
     ReplayBar.shown = 0;
+    HudState.listsHidden = 0;
     if (IsDedicatedHost() || !GraphicsEnabled) {
         if (GraphicsEnabled) Hud::DrawMinimal(viewed, owner);
         return;
     }
+    // 27. The player list (it hides the HUD's own lists under it).
+    if (view->PlayerListShown()) PlayerListPanel(owner);
     const bool bar = ReplayBarWanted(view);
     if (!LastSceneFrame.drew3D) {
         if (!NoDraw) Hud::DrawSystemStatus(ColourArgb(InterfacePalette[PAL_INFO]));
@@ -520,4 +521,16 @@ void DrawGameDisplay(Car* viewed, Car* own) {
     if (LastSceneFrame.dashboard) DrawDashboardOverlay(LastSceneFrame.dashboard);
     if (HudMode == 2 && bar) ReplayBarDraw(owner, ReplayBarAction);
     Hud::Draw(viewed, own, ViewCamera.driverVisibility, owner, bar ? ReplayBarAction : nullptr);
+}
+
+}  // namespace
+
+void DrawGameDisplay(Car* viewed, Car* own) {
+    GameView* view = CurrentGameView;
+    if (!view) return;
+    // 26. A lesson may hide the display for the frame.
+    const int32_t mode = HudMode;
+    if (LessonHidesHud()) HudMode = 0;
+    DrawDisplay(view, viewed, own);
+    HudMode = mode;
 }

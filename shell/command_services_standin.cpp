@@ -1,5 +1,5 @@
-// Stands in for the command processor's services of the multiplayer code,
-// the front-end screens and the car and view settings;
+// Stands in for the command processor's services of the multiplayer code
+// and the car and view settings;
 // each owning module replaces its part of this file.
 #include "shell/command_services_standin.h"
 
@@ -25,7 +25,6 @@ struct InitOnLoad {
 
 bool GameFlowBusy() { return S().flowBusy; }
 
-int LessonMode() { return S().lessonMode; }
 
 bool OwnCarIsFormula() { return S().formula; }
 void SetOwnCarSiren(int state) { S().siren = state; }

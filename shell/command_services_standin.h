@@ -1,6 +1,6 @@
 #pragma once
-// Stands in for what the command processor needs of the multiplayer code,
-// the front-end screens and the car and view
+// Stands in for what the command processor needs of the multiplayer code
+// and the car and view
 // settings until those modules are built: a plain record that
 // tests set, and what the commands asked of them. Each owning module
 // replaces its part of this record and shell/command_services_standin.cpp.
@@ -11,8 +11,6 @@
 struct CommandServicesStandInState {
     // Multiplayer
     bool flowBusy;
-    // Front-end screens
-    int lessonMode;
     // Car and view
     bool formula;
     int siren;

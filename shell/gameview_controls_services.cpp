@@ -31,3 +31,16 @@ void GiveScreenBackground(void* screen, const char* picture) {
 }
 
 bool ShiftKeyHeld() { return ShiftDown != 0; }
+
+bool MouseInWindow(int32_t* x, int32_t* y, int32_t* height) {
+    if (!MouseInClient || ClientWidth <= 0 || ClientHeight <= 0) return false;
+    *x = PointerPixelX;
+    *y = PointerPixelY;
+    *height = ClientHeight;
+    return true;
+}
+
+HeldArrowKeys ArrowKeysHeld() {
+    return HeldArrowKeys{CtrlDown != 0, KeyHeld[SC_LEFT] != 0, KeyHeld[SC_RIGHT] != 0, KeyHeld[SC_UP] != 0,
+                         KeyHeld[SC_DOWN] != 0};
+}

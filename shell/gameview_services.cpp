@@ -29,6 +29,9 @@ void SetProfileGearShift(int32_t shifterMode, bool automatic) {
     Player.autoGearShift = automatic ? 1 : 0;
 }
 
+int32_t ProfileHornType() { return Player.horn; }
+void SetProfileHornType(int32_t type) { Player.horn = static_cast<uint8_t>(type < 0 ? 0 : type > 4 ? 4 : type); }
+
 bool FileWasHandedOver() { return HandedOverFileType != 0; }
 int32_t CloseAllScreensState() { return CloseAllScreens; }
 void SetCloseAllScreensState(int32_t state) { CloseAllScreens = state; }

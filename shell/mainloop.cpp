@@ -9,11 +9,14 @@
 #include "base/options.h"
 #include "base/services.h"
 #include "platform/clock.h"
+#include "platform/sdl_window.h"
 #include "platform/signals.h"
+#include "race/gameview.h"
 #include "shell/buttons.h"
 #include "shell/display.h"
 #include "shell/framesync.h"
 #include "shell/messagelist.h"
+#include "shell/osk.h"
 #include "shell/process.h"
 #include "shell/services.h"
 #include "shell/textdraw.h"
@@ -305,6 +308,13 @@ void DrawAndPresent() {
 
 }  // namespace
 
+void ApplyCursorShown() {
+    const bool overClient = MouseInClient && ClientWidth > 0 && ClientHeight > 0;
+    const bool viewHides = GameViewFlags.exists && GameViewFlags.cursorHidden && !OskShown;
+    const bool shown = !(overClient && (VrFlag() || viewHides));
+    if (shown != plat::RealCursorShown()) plat::ShowRealCursor(shown);
+}
+
 void MainLoopTurn() {
     // The shared random number moves on every frame, but not while a race
     // runs: the simulation's own draws (the wind, each step) must follow
@@ -336,6 +346,7 @@ void MainLoopTurn() {
         PrepareMenuFrame();
     }
     if (RootProcess && RootProcess->frame) RootProcess = RootProcess->frame(RootProcess);
+    ApplyCursorShown();
     ReportPlayerViewFlags();
     ReportViewState();
     ++FrameCount;

@@ -72,6 +72,11 @@ extern FrameEndHook ControllerRefreshHook;
 // The mouse cursor's show time: 6000 ms from SetMessageTimeouts, counted
 // down by the frames.
 extern int32_t CursorShowMs;
+// Every turn after the screens' frames: the mouse cursor over the client
+// area hides in VR and while a running game view hides it (unless the
+// on-screen keyboard is up); it shows everywhere else. The window is told
+// only of changes.
+void ApplyCursorShown();
 void SetMessageTimeouts();   // shows the cursor for 6000 ms
 void RestartCursorTime();    // 6000 ms without showing it
 void ClampMessageTimeout();  // at least 2000 ms left

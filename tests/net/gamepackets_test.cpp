@@ -781,6 +781,43 @@ TEST_F(GamePacketTest, ACarChangesHandsWhenBothAgree) {
     EXPECT_EQ(race->PlayerById(2, nullptr)->car->session.wantedBy, 255);
 }
 
+// The car that changed hands is simulated where its new driver is: the
+// side that gave it moves it by its states from now on (its tyres one
+// segment), the side that took it drives it, a third side sees no change.
+TEST_F(GamePacketTest, ACarThatChangedHandsIsSimulatedOnTheSideThatTookIt) {
+    struct Case {
+        int local;
+        bool remote, gathered;
+        uint8_t kind;
+    };
+    const Case cases[] = {
+        {1, true, true, PLAYER_REMOTE},   // it gave the car
+        {2, false, false, PLAYER_LOCAL},  // it took the car
+        {0, true, false, PLAYER_REMOTE},  // the host watched
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.local);
+        race->FreePlayerObjects();
+        race->Reset();
+        ThreeConnections();
+        GameMode = GAME_LIVE;
+        race->RemovePlayer(2);
+        Session.localIndex = uint8_t(c.local);
+        Car* car = race->players[1].car;
+        if (c.local == 1) {  // its own car, driven there
+            race->players[1].desc.kind = PLAYER_LOCAL;
+            car->remote = false;
+        }
+        EXPECT_EQ(Handle(2, {MP_DRIVER_SWAP, 1, 5, 0}), 0);
+        EXPECT_EQ(Handle(1, {MP_DRIVER_SWAP, 2, 6, 0}), 0);
+        ASSERT_EQ(race->players[1].desc.connectionId, 2);
+        EXPECT_EQ(race->players[1].car, car);
+        EXPECT_EQ(bool(car->remote), c.remote);
+        EXPECT_EQ(bool(car->tyresGathered), c.gathered);
+        EXPECT_EQ(race->players[1].desc.kind, c.kind);
+    }
+}
+
 // The host drove car 1 and guest one car 2: each reports its half of their
 // contact, and a remote-control program hears of it once, with each car's
 // half from its driver. A guest's report of two cars not its own is not

@@ -365,3 +365,40 @@ TEST_F(GameViewKeysTest, TheOptionsScreenLetsAFewViewKeysThrough) {
     GameViewForwardKey(&view, 'V', false);
     EXPECT_EQ(view.viewMode, 1);
 }
+
+TEST_F(GameViewKeysTest, AReplaysCursorWakesOnAMoveOfThreePixelsAndAnOverlayOrMenuShowsItAndStopsTheClocks) {
+    MouseCursorInputs in{};
+    in.replay = true;
+    in.inWindow = true;
+    in.x = 400;
+    in.y = 300;
+    in.height = 768;
+    in.frameTimeMs = 500;
+    EXPECT_FALSE(UpdateMouseCursor(&view, in)) << "first seen";
+    EXPECT_EQ(view.cursorCountdownMs, CURSOR_SHOW_MS - 500);
+    in.x += 2;
+    in.y -= 2;
+    EXPECT_FALSE(UpdateMouseCursor(&view, in));
+    EXPECT_TRUE(UpdateMouseCursor(&view, in)) << "two pixels are a rest: 1.5 s after it was seen";
+    in.y -= 3;
+    EXPECT_FALSE(UpdateMouseCursor(&view, in)) << "three wake it";
+    EXPECT_EQ(view.replayBarCountdownMs, 0) << "away from the bar";
+    // HUD mode 2 over a replay: the cursor is hidden like in a race.
+    view.hudMode = 2;
+    in.y -= 10;
+    EXPECT_TRUE(UpdateMouseCursor(&view, in));
+    view.hudMode = 1;
+    // Overlay 2, or a menu: shown, and both clocks stop.
+    in.y = 760;
+    EXPECT_FALSE(UpdateMouseCursor(&view, in));
+    EXPECT_EQ(view.replayBarCountdownMs, CURSOR_SHOW_MS);
+    view.hudOverlay = 2;
+    EXPECT_FALSE(UpdateMouseCursor(&view, in));
+    EXPECT_EQ(view.replayBarCountdownMs, 0);
+    EXPECT_EQ(view.cursorCountdownMs, 0);
+    view.hudOverlay = 0;
+    in.menuTakesCursor = true;
+    in.replay = false;
+    EXPECT_FALSE(UpdateMouseCursor(&view, in));
+    EXPECT_TRUE(view.cursorVisible);
+}

@@ -45,6 +45,7 @@
 #include "shell/services.h"
 #include "support/session_helpers.h"
 #include "world/track_fixture.h"
+#include "world/pathlocator.h"
 #include "world/world.h"
 
 // The host closing its session (shell/process.h, whose handler types clash
@@ -366,15 +367,21 @@ TEST_F(MultiplayerViewTest, DeletedCarsLeaveTheViewAndTheOwnCarChangesHands) {
     EXPECT_EQ(view->physics.count, 1);
     Frames(20);  // the freed cars are nowhere in the steps
 
-    // The local player takes over the remaining car, then leaves it.
+    // The local player takes over the remaining car, then leaves it: its
+    // tyres are sixteen segments while it is driven here, one otherwise.
+    EXPECT_TRUE(two->tyresGathered);
+    const float gathered = two->axles[0].rubberDensityFactor;
     GameView::TakeOwnCar(&race->players[2]);
     EXPECT_EQ(view->ownCar, two);
     EXPECT_EQ(view->viewedCar, two);
     EXPECT_TRUE(CarIsLocal(two));
+    EXPECT_FALSE(two->tyresGathered);
+    EXPECT_EQ(two->axles[0].rubberDensityFactor * 16.0f, gathered);
     Frames(5);
     GameView::ReleaseOwnCar();
     EXPECT_EQ(view->ownCar, nullptr);
     EXPECT_FALSE(CarIsLocal(two));
+    EXPECT_TRUE(two->tyresGathered);
     EXPECT_EQ(view->viewedCar, two) << "still shown";
     EXPECT_EQ(ViewMode, 2);
     Frames(5);
@@ -599,6 +606,42 @@ TEST_F(MultiplayerViewTest, ALayoutRunStartsEveryJoinerFromTheGridAfterItsOwnLig
     EXPECT_EQ(late->desc.gridFlag, 1) << "no start position in the results";
     EXPECT_EQ(GameViewPartsStandIn.childRuns, 0) << "no hot lap";
     EXPECT_EQ(SessionAction.pending, 0);
+}
+
+// The host's own car is simulated here, the guests' are moved by their
+// states with one tyre segment each; a car taken over near its place on
+// the path keeps it, one far from it is looked for again.
+TEST_F(MultiplayerViewTest, GuestsCarsAreRemoteWithOneTyreSegmentATakenCarKeepsItsPlaceOnlyNearIt) {
+    ASSERT_NE(Start({{"me", PLAYER_LOCAL, 0}, {"one", PLAYER_REMOTE, 1}, {"two", PLAYER_REMOTE, 2}}),
+              nullptr);
+    Frames(20);
+    Car* mine = race->players[0].car;
+    Car* one = race->players[1].car;
+    Car* two = race->players[2].car;
+    EXPECT_FALSE(mine->remote);
+    EXPECT_FALSE(mine->tyresGathered);
+    for (Car* guest : {one, two}) {
+        EXPECT_TRUE(guest->remote);
+        EXPECT_TRUE(guest->tyresGathered);
+        for (int a = 0; a < 2; ++a) {
+            EXPECT_EQ(guest->axles[a].rubberDensityFactor, 16.0f * mine->axles[a].rubberDensityFactor);
+            EXPECT_EQ(guest->axles[a].carcassFactor, 16.0f * mine->axles[a].carcassFactor);
+        }
+    }
+    DeletePlayerCar(&race->players[0]);
+    const int node = CarLocator(one)->node;
+    ASSERT_GE(node, 0);
+    GameView::TakeOwnCar(&race->players[1]);
+    EXPECT_EQ(CarLocator(one)->node, node) << "on the grid beside its node";
+    GameView::ReleaseOwnCar();
+    // 60 m to the side of the path, with no step in between.
+    ASSERT_GE(CarLocator(two)->node, 0);
+    const PathNode& n = CarLocator(two)->path->mainNodes[CarLocator(two)->node];
+    two->referencePosition.x += int32_t(60.0f * n.direction.y * kFix);
+    two->referencePosition.y -= int32_t(60.0f * n.direction.x * kFix);
+    GameView::TakeOwnCar(&race->players[2]);
+    EXPECT_EQ(CarLocator(two)->node, -1) << "searched for again, and not found there";
+    EXPECT_EQ(race->players[2].race.lastFailedSearchX, two->referencePosition.x);
 }
 
 TEST_F(MultiplayerViewTest, JoiningAHotLapStartsItsRaceOnTheNextStep) {

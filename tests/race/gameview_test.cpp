@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "base/options.h"
 #include "base/services.h"
@@ -11,6 +12,7 @@
 #include "car/car_fixture.h"
 #include "car/carcatalogue.h"
 #include "devices/controls.h"
+#include "devices/sound.h"
 #include "net/flow.h"
 #include "net/session.h"
 #include "race/gameview.h"
@@ -77,6 +79,13 @@ protected:
         carfx::InDataRoot root;  // the car data
         GameMode = GAME_LIVE;
         return GameView::Create(owner, GAME_VIEW_NORMAL, 1);
+    }
+    // A live view of one local player in the first car; null without the
+    // view or its own car.
+    GameView* CreateOwnCarView() {
+        AddPlayer("me", 1, 0);
+        GameView* v = Create();
+        return v && v->ownCar ? v : nullptr;
     }
     // One frame of ms real milliseconds, scaled as the main loop scales it.
     void Frame(uint32_t ms = 20) {
@@ -187,11 +196,9 @@ TEST_F(GameViewTest, TheOpenLayoutEditorMovesItsViewEveryStepAndHearsOfThePause)
 }
 
 TEST_F(GameViewTest, ALeavingViewCountsStepsButMovesNothing) {
-    AddPlayer("me", 1, 0);
-    GameView* v = Create();
+    GameView* v = CreateOwnCarView();
     ASSERT_NE(v, nullptr);
     Car* car = v->ownCar;
-    ASSERT_NE(car, nullptr);
     const FixVec at = car->referencePosition;
     v->alive = 0;
     GameMode = GAME_LIVE;
@@ -211,11 +218,9 @@ TEST_F(GameViewTest, ALeavingViewCountsStepsButMovesNothing) {
 }
 
 TEST_F(GameViewTest, ControllerSteeringSpreadsOverTheFrameAndPedalsHaveADeadZone) {
-    AddPlayer("me", 1, 0);
-    GameView* v = Create();
+    GameView* v = CreateOwnCarView();
     ASSERT_NE(v, nullptr);
     Car* car = v->ownCar;
-    ASSERT_NE(car, nullptr);
     v->EndStartHold();
     car->inputs[INPUT_STEER] = 32768;
     ControllerList.steer = 1.0f;  // full right: 65535
@@ -251,11 +256,9 @@ void Press(int function, bool held) {
 }
 
 TEST_F(GameViewTest, KeyboardSteeringKeyPedalsAndEdgeControls) {
-    AddPlayer("me", 1, 0);
-    GameView* v = Create();
+    GameView* v = CreateOwnCarView();
     ASSERT_NE(v, nullptr);
     Car* car = v->ownCar;
-    ASSERT_NE(car, nullptr);
     SteeringInputMode = 0;
     const OptionValues saved = Options;
     Options.steerKb = STEER_KB_PLAIN;
@@ -303,6 +306,58 @@ TEST_F(GameViewTest, KeyboardSteeringKeyPedalsAndEdgeControls) {
     EXPECT_EQ(car->inputs[INPUT_IGNITION], 0);
     for (int f = 0; f <= 18; ++f) Press(f, false);
     Options = saved;
+}
+
+// The power of one frequency in a block of samples (the Goertzel filter).
+double PowerAt(const float* x, int n, double hz) {
+    const double w = 2.0 * 3.14159265358979 * hz / SOUND_STREAM_RATE, c = 2.0 * std::cos(w);
+    double s1 = 0.0, s2 = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const double s0 = x[i] + c * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    return s1 * s1 + s2 * s2 - c * s1 * s2;
+}
+
+TEST_F(GameViewTest, TheHornKeyChoosesTheHornThatTheCarSoundsWhileItsControlIsHeld) {
+    GameView* v = CreateOwnCarView();
+    ASSERT_NE(v, nullptr);
+    Car* car = v->ownCar;
+    ASSERT_TRUE(car->IsNotFormulaClass());
+    const int32_t kept = ProfileHornType();
+    // The horn on a key of its own, so that H is the horn type key.
+    const int kHorn = 13;
+    Press(kHorn, false);
+    v->EndStartHold();
+    Frame(0);
+    SetProfileHornType(0);
+    v->OnKey('H', false);
+    v->OnKey('H', false);
+    EXPECT_EQ(ProfileHornType(), 2) << "the profile keeps the horn";
+    Frame(20);
+    EXPECT_EQ(car->inputs[INPUT_HORN], 0);
+    EXPECT_EQ(car->sound.horn, 0);
+    Press(kHorn, true);
+    Frame(20);
+    EXPECT_EQ(car->inputs[INPUT_HORN], 3) << "horn type 3";
+    EXPECT_EQ(car->sound.horn, 3);
+    // What the car plays: the notes of its horn, not those of another.
+    for (int other = 1; other <= CAR_HORN_SOUNDS; ++other) {
+        if (other == 3) continue;
+        CarSoundState played{};
+        played.horn = car->sound.horn;
+        std::vector<float> mix(4410, 0.0f);
+        SynthesiseCarSound(&played, mix.data(), int(mix.size()));
+        const HornNotes own = CarHornNotes(3), theirs = CarHornNotes(other);
+        EXPECT_GT(PowerAt(mix.data(), int(mix.size()), own.first),
+                  100.0 * PowerAt(mix.data(), int(mix.size()), theirs.first))
+            << "horn " << other;
+    }
+    Press(kHorn, false);
+    Frame(20);
+    EXPECT_EQ(car->sound.horn, 0) << "let go, it stops";
+    SetProfileHornType(kept);
 }
 
 TEST_F(GameViewTest, TheFreeCameraIsClampedAndOnlyPlacedInTheDriversViews) {
@@ -557,11 +612,11 @@ TEST_F(GameViewTest, TheZoomKeysMoveTheFieldOfViewAndLetGoOnAWholeDegree) {
     GameView::SetViewMode(4);
     ASSERT_EQ(ViewMode, 4);
     TheCustomView.fieldOfView[0] = 70.0f;
-    v->keys.customViewChanged = false;
+    TheCustomView.changed = 0;
     hold(false, true, 5);
     hold(false, false, 1);
     EXPECT_FLOAT_EQ(TheCustomView.fieldOfView[0], 71.0f);
-    EXPECT_TRUE(v->keys.customViewChanged);
+    EXPECT_EQ(TheCustomView.changed, 1) << "flagged for its file";
     EXPECT_FLOAT_EQ(CurrentFieldOfView(), 10.0f) << "the driving views' own is left alone";
     TheCustomView.fieldOfView[0] = customBefore;
     ChangeFieldOfView(90.0f);
@@ -731,11 +786,9 @@ TEST_F(GameViewTest, TheSteeringForceFollowsTheCarsSteeringTorqueAndRampsInOnThe
     const OptionValues savedOptions = Options;
     Options.ffStrength = 50.0f;
     Options.ffStepNum = 256;
-    AddPlayer("me", 1, 0);
-    GameView* v = Create();
+    GameView* v = CreateOwnCarView();
     ASSERT_NE(v, nullptr);
     Car* car = v->ownCar;
-    ASSERT_NE(car, nullptr);
     ControllerList.steer = 0.0f;
     car->speed = 10.0f;  // the filter takes the new force whole
     // 3 s after the grid and control time 2 s: the full force, no bump.

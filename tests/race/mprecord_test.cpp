@@ -152,6 +152,8 @@ protected:
             car->gear = car->selectedGear = 2;
             drivers[i].car = car;
         }
+        // As the guest's own computer has it.
+        race->players[1].car->SpreadTyres();
         race->players[1].car->remote = 0;
         for (int f = 0; f < int(steps) && CurrentGameView && race->stepCounter < steps; ++f) {
             const bool go = track.world->startPhase >= 4 && race->RaceTime() > 0;
@@ -289,6 +291,104 @@ TEST_F(MprRecord, AGuestRecordsFromTheRaceStartAndFromItsJoiningIntoARaceUnderWa
         ASSERT_GT(file.size(), size_t(MPR_RACE_INFO_OFFSET));
         EXPECT_EQ(file[9], start) << "the start value the replay's cars are made with";
     }
+}
+
+// Where the session state packet of a replay's join state lies in the file.
+size_t SessionStateAt(const std::vector<uint8_t>& b) {
+    size_t at = MPR_RACE_INFO_OFFSET + sizeof(MprRaceInfo);
+    while (at + 1 < b.size()) {
+        const size_t n = b[at] == 0 ? 256 : b[at];
+        if (b[at + 1] == 19) return at + 1;
+        at += 1 + n;
+    }
+    return 0;
+}
+
+TEST_F(MprRecord, AGuestsReplayRunsItsOwnCarAsItDroveItAndTheHostsAsItsStatesMovedIt) {
+    Options.mprAutoSave = 1;
+    NewSession(true);
+    GameView* view = Start(true);
+    ASSERT_NE(view, nullptr);
+    Car* own = race->players[1].car;
+    Car* host = race->players[0].car;
+    ASSERT_EQ(view->ownCar, own);
+    EXPECT_FALSE(own->remote);
+    EXPECT_FALSE(own->tyresGathered);
+    EXPECT_TRUE(host->remote);
+    EXPECT_TRUE(host->tyresGathered) << "the host's car is moved by its states, its tyres one segment";
+    PathDriver driver;
+    own->ApplyPlayerAids(1u << 9);
+    own->gear = own->selectedGear = 2;
+    driver.car = own;
+    // The host's car waits on the grid: the host sends its states as it
+    // stands there.
+    PlayerSlot& hostSlot = race->players[0];
+    CarMovementRecord parked;
+    for (int f = 0; f < int(kLongSteps) && CurrentGameView && race->stepCounter < kLongSteps; ++f) {
+        // The host's flow goes on as the host sends it.
+        PacketFlow::PushOwn(nullptr, 0);
+        PacketFlow::PushOwn(nullptr, 0);
+        if (!hostSlot.positionPending) {
+            host->WriteMovementRecord(&parked);
+            std::memcpy(hostSlot.receivedPosition, parked.bytes, sizeof parked.bytes);
+            hostSlot.positionStep = race->stepCounter + MPR_POSITION_INTERVAL;
+            hostSlot.positionPending = 1;
+        }
+        driver.Think(track.world->lapPath, race->stepCounter > 300);
+        driver.ToController();
+        Frame();
+    }
+    ASSERT_EQ(race->stepCounter, kLongSteps);
+    const FixVec ran = own->referencePosition;
+    Leave();
+    const std::vector<uint8_t> file = ReadFile(kTemp);
+    const size_t state = SessionStateAt(file);
+    ASSERT_GT(state, 0u);
+    EXPECT_EQ(file[state + 6], 2) << "the recorder's own connection, 1, plus one";
+    std::vector<uint8_t> unsaid = file;  // as a replay that does not say it
+    unsaid[state + 6] = 0;
+    WriteFile("data/mpr/unsaid.mpr", unsaid);
+    std::vector<uint8_t> bad = file;
+    bad[state + 6] = 49;
+    WriteFile("data/mpr/bad.mpr", bad);
+
+    // Played back: its own car with the tyres it drove on, the host's with
+    // one segment, every sync point passed, where it was driven; a replay
+    // that does not say whose it was is told by its players' kinds.
+    for (const char* path : {kTemp, "data/mpr/unsaid.mpr"}) {
+        SCOPED_TRACE(path);
+        NewSession();
+        sessionfix::LiveHost(false);
+        ASSERT_EQ(OpenMprPlayback(path), nullptr);
+        EXPECT_TRUE(MprRecorderSimulated(1));
+        EXPECT_FALSE(MprRecorderSimulated(0));
+        {
+            carfx::InDataRoot root;
+            GameMode = GAME_LIVE;
+            ASSERT_NE(GameView::CreateReplayViewer(nullptr, std::move(ownRace), MprStartValue()), nullptr);
+        }
+        ASSERT_EQ(race->playerCount, 2);
+        EXPECT_TRUE(race->players[1].car->remote) << "moved by its recorded states";
+        EXPECT_FALSE(race->players[1].car->tyresGathered);
+        EXPECT_TRUE(race->players[0].car->tyresGathered);
+        for (int f = 0; f < int(2 * kLongSteps) && CurrentGameView && !MprPlayback.ended; ++f) {
+            Frame();
+            if (MprPlayback.halted) break;
+        }
+        EXPECT_FALSE(MprPlayback.halted) << (MprPlayback.message ? MprPlayback.message : "");
+        EXPECT_TRUE(MprPlayback.ended);
+        EXPECT_EQ(MprPlayback.mismatches, 0);
+        EXPECT_EQ(MprPlayback.checksPassed, 3) << "flow steps 0, 1200 and 2400";
+        if (CurrentGameView && race) {
+            const FixVec at = race->players[1].car->referencePosition;
+            EXPECT_LT(std::abs(at.x - ran.x) + std::abs(at.y - ran.y), 65536) << "the guest's car ran as it did";
+        }
+        Leave();
+    }
+    NewSession();
+    sessionfix::LiveHost(false);
+    EXPECT_NE(OpenMprPlayback("data/mpr/bad.mpr"), nullptr) << "no such connection";
+    EXPECT_EQ(race->playerCount, 0) << "and nothing changed";
 }
 
 TEST_F(MprRecord, TheHostsSaveTakesPlainNamesOnlyAndReplacesAReplayOfThatName) {

@@ -174,7 +174,9 @@ protected:
         }
         ASSERT_NE(view, nullptr);
         ASSERT_NE(view->ownCar, nullptr);
-        // The guest drives its car on its own computer: here the script.
+        // The guest drives its car on its own computer: here the script,
+        // on the car as that computer has it.
+        race->players[1].car->SpreadTyres();
         race->players[1].car->remote = 0;
         for (int i = 0; i < 2; ++i) {
             Car* car = race->players[i].car;

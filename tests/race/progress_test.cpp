@@ -3,6 +3,7 @@
 #include "base/options.h"
 #include "base/services.h"
 #include "race/aidriver.h"
+#include "race/car_access.h"
 #include "race/progress.h"
 #include "race/services.h"
 #include "track_fixture.h"
@@ -128,6 +129,50 @@ TEST_F(TrackRaceTest, ALostCarIsSearchedForAgainOnlyOnceItMoves) {
     Place(car, 1.0, 0.0f);
     for (int s = 0; s < 400; ++s) Step();
     EXPECT_EQ(CarLocator(car)->node, 2);
+}
+
+// A car driven here more than 20 m beyond the side of the path forgets its
+// place on it, never its motion, and is found again once it is back; one
+// 10 m beyond the side keeps its place all along.
+TEST_F(TrackRaceTest, ACarFarBesideThePathForgetsItsPlaceNotItsMotionAndIsFoundAgainBackOnIt) {
+    AddWithCar("far", 1);
+    AddWithCar("near", 2);
+    Car* far = race->players[0].car;
+    Car* near = race->players[1].car;
+    race->PrepareForStart(false);
+    double angles[2] = {0.3, 2.3};
+    const float speeds[2] = {10.0f, 10.0f};
+    Drive(5, angles, speeds);
+    ASSERT_GE(CarLocator(far)->node, 0);
+    ASSERT_GE(CarLocator(near)->node, 0);
+    const float limit = tw.Path(1)->mainNodes[0].rightLimit;
+    float lateral[2] = {limit + 25.0f, limit + 10.0f};
+    const CarRaceState& farState = race->players[0].race;
+    const CarRaceState& nearState = race->players[1].race;
+    bool nearKept = true, farForgot = false, farKeptMotion = true;
+    for (int s = 0; s < 800; ++s) {
+        for (int i = 0; i < 2; ++i) {
+            angles[i] += speeds[i] * 0.01 / kRadius;
+            Place(race->players[i].car, angles[i], speeds[i], lateral[i]);
+        }
+        const Vec3f v = far->velocity;
+        Step();
+        farForgot |= CarLocator(far)->node < 0;
+        farKeptMotion &= far->velocity.x == v.x && far->velocity.y == v.y && far->velocity.z == v.z;
+        nearKept &= CarLocator(near)->node >= 0 && nearState.offPathSide == 0;
+        if (s == 0) {
+            EXPECT_EQ(CarLocator(far)->node, -1) << "its place forgotten at once";
+            EXPECT_EQ(farState.offPathSide, 1);
+        }
+        // The far car drives back towards the path at 10 cm a step.
+        if (s >= 50 && lateral[0] > 0.0f) lateral[0] -= 0.1f;
+    }
+    EXPECT_TRUE(farForgot);
+    EXPECT_TRUE(farKeptMotion) << "the car drove on as it drove";
+    EXPECT_GE(CarLocator(far)->node, 0) << "found again back on the path";
+    EXPECT_EQ(farState.offPathSide, 0);
+    EXPECT_LT(std::fabs(farState.lateral), limit) << "beside its node within the road";
+    EXPECT_TRUE(nearKept);
 }
 
 TEST_F(TrackRaceTest, ACarOffTheEndOfAnOpenPathIsPutBackOnIt) {

@@ -101,17 +101,10 @@ protected:
     // in the pits). Null when the session, the replay or the view is refused.
     GameView* StartView(std::initializer_list<Player> players, const char* replayPath = nullptr,
                         uint8_t laps = 1) {
-        if (race) race->FreePlayerObjects();
-        race.reset(new RaceSession);
-        race->Reset();
-        CurrentRace = race.get();
-        ResetLocalSession();
-        SteeringInputMode = 1;
-        race->laps = laps;
+        FreshSession(laps);
         // The session's state (2 qualifying) and its qualifying time.
         if (raceStateAtStart) SetRaceStateWord(raceStateAtStart);
         race->qualifyingMinutes = qualifyingMinutesAtStart;
-        SetSessionTrack("velkorring", 1, 0, 0);  // the computer drivers' knowledge of the track
         uint8_t id = 1;
         for (const Player& p : players) {
             PlayerDesc d{};
@@ -136,6 +129,17 @@ protected:
     // A replay's view as the program opens it: its players, their car
     // choices and setups read from the file.
     GameView* StartRecordedView(const char* replayPath, uint8_t laps = 1) {
+        FreshSession(laps);
+        openError = LoadSprPlayers(race.get(), replayPath);
+        if (openError) return nullptr;
+        GameMode = GAME_REPLAY;
+        return GameView::Create(nullptr, GAME_VIEW_NORMAL, 0);
+    }
+
+    // A new race object made current for a session of that laps code, the
+    // local session reset, the own car read from the controller, and the
+    // session's track (the computer drivers' knowledge of it).
+    void FreshSession(uint8_t laps) {
         if (race) race->FreePlayerObjects();
         race.reset(new RaceSession);
         race->Reset();
@@ -144,10 +148,6 @@ protected:
         SteeringInputMode = 1;
         race->laps = laps;
         SetSessionTrack("velkorring", 1, 0, 0);
-        openError = LoadSprPlayers(race.get(), replayPath);
-        if (openError) return nullptr;
-        GameMode = GAME_REPLAY;
-        return GameView::Create(nullptr, GAME_VIEW_NORMAL, 0);
     }
 
     // One frame of the view after ms of the test clock.

@@ -5,10 +5,12 @@
 // whole frames of a race drawn through the headless device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/options.h"
@@ -19,19 +21,24 @@
 #include "engine/device.h"
 #include "engine/texture.h"
 #include "platform/gl_graphics.h"
+#include "platform/sdl_window.h"
 #include "race/camera.h"
+#include "race/car_access.h"
 #include "race/view_race_fixture.h"
 #include "race/viewfiles.h"
 #include "race/views.h"
 #include "scene/cardraw.h"
 #include "scene/gameview_scene.h"
+#include "scene/hud.h"
 #include "scene/object3d.h"
 #include "scene/render.h"
 #include "race/services.h"
 #include "shell/buttons.h"
 #include "shell/gameview_owner.h"
+#include "shell/mainloop.h"
 #include "shell/window.h"
 #include "support/datalinks.h"
+#include "support/frametext.h"
 #include "support/testutil.h"
 
 namespace {
@@ -312,11 +319,47 @@ protected:
         GraphicsEnabled = 0;
         ClientWidth = ClientHeight = 0;
     }
-    // One frame of the view drawn and presented.
-    void DrawnFrame() {
+    // One frame of the view drawn and presented (its buttons kept until
+    // the next).
+    void DrawnFrame(int32_t ms = 20) {
+        BeginFrame2D();
         BeginScene();
-        Frame(20);
+        Frame(ms);
         PresentFrame();
+    }
+    // A key through the screen that runs the race, with Shift held or not.
+    static void Key(int key, bool shift = false) {
+        ScreenProcess owner{};
+        ShiftDown = shift ? 1 : 0;
+        OwnerGameViewKey(&owner, key);
+        ShiftDown = 0;
+    }
+    // The frame's button captions on one line with the one that shows text,
+    // left to right; "" when no button shows it.
+    static std::string RowWith(const std::string& text) {
+        const UiButton* found = nullptr;
+        for (int i = 0; i < FrameButtonCount() && !found; ++i)
+            if (testutil::ButtonText(*FrameButton(i)) == text) found = FrameButton(i);
+        if (!found) return "";
+        std::vector<const UiButton*> row;
+        for (int i = 0; i < FrameButtonCount(); ++i)
+            if (std::fabs(FrameButton(i)->top - found->top) < 0.005f && !testutil::ButtonText(*FrameButton(i)).empty())
+                row.push_back(FrameButton(i));
+        std::sort(row.begin(), row.end(), [](auto* a, auto* b) { return a->left < b->left; });
+        std::string out;
+        for (const UiButton* b : row) out += (out.empty() ? "" : " ") + testutil::ButtonText(*b);
+        return out;
+    }
+    static int CountShowing(const std::string& text) {
+        int n = 0;
+        for (int i = 0; i < FrameButtonCount(); ++i) n += testutil::ButtonText(*FrameButton(i)) == text;
+        return n;
+    }
+    // The mouse over the window at a pixel, or outside it.
+    static void Mouse(int x, int y) {
+        MouseInClient = 1;
+        PointerPixelX = x;
+        PointerPixelY = y;
     }
 };
 
@@ -611,4 +654,238 @@ TEST(ViewedCarFlags, TheShellIsHiddenFromTheInsideAndTheCockpitFromTheMirrorsAnd
     }
     ViewMode = savedMode;
     ViewCamera.insideCar = savedInside;
+}
+
+// ---- What the view's keys and the mouse change in the frame -----------------------------------
+
+TEST_F(DrawnRace, TheNamesKeyShowsThePlayerListOverTheRace) {
+    const int32_t keptNames = Options.showNames, keptFlags = Options.screenFlags;
+    Options.showNames = 0;
+    Options.screenFlags |= SCREEN_POSITION_LIST;
+    GameView* view = StartView({{"Ann", PLAYER_LOCAL}, {"Bob", PLAYER_LOCAL_AI}, {"Cid", PLAYER_LOCAL_AI}});
+    ASSERT_NE(view, nullptr);
+    // Until the race order is first made (every 128 steps).
+    for (int i = 0; i < 100; ++i) DrawnFrame();
+    const std::string car = CarModelCode(view->ownCar);
+    ASSERT_FALSE(LessonHidesHud()) << "no lesson hides the display";
+    // "Show Names " 0: the HUD's own position list, no player list.
+    EXPECT_EQ(CountShowing("Bob"), 1);
+    EXPECT_EQ(CountShowing("DRIVER"), 0);
+    // N: "connection list". The rows in race order, the position list gone
+    // under it.
+    Key('N');
+    EXPECT_EQ(Options.showNames, 1);
+    DrawnFrame();
+    EXPECT_EQ(RowWith("DRIVER"), "DRIVER CAR");
+    ASSERT_GE(race->orderCount, 3);
+    for (int k = 0; k < 3; ++k) {
+        const PlayerSlot& slot = race->players[race->order[k]];
+        EXPECT_EQ(RowWith(slot.desc.name), std::to_string(k + 1) + " " + slot.desc.name + " " + car) << k;
+    }
+    EXPECT_EQ(CountShowing("Bob"), 1) << "the position list leaves room for the player list";
+    EXPECT_EQ(HudState.listsHidden, 1u);
+    // A click on a name views that car.
+    for (int i = 0; i < FrameButtonCount(); ++i) {
+        UiButton* b = FrameButton(i);
+        if (testutil::ButtonText(*b) == "Cid" && b->onClick) b->onClick(b->owner, 1, b->value);
+    }
+    EXPECT_STREQ(race->PlayerByCar(view->viewedCar, nullptr)->desc.name, "Cid");
+    // N again: names over the cars; the list goes.
+    Key('N');
+    EXPECT_EQ(Options.showNames, 2);
+    DrawnFrame();
+    EXPECT_EQ(CountShowing("DRIVER"), 0);
+    EXPECT_EQ(HudState.listsHidden, 0u);
+    // The list with the HUD off (Shift+F) does not show either.
+    Options.showNames = 1;
+    Key('F', true);
+    DrawnFrame();
+    EXPECT_EQ(CountShowing("DRIVER"), 0);
+    Key('F', true);
+    DrawnFrame();
+    EXPECT_EQ(RowWith("DRIVER"), "DRIVER CAR") << "back in HUD mode 1";
+    Options.showNames = keptNames;
+    Options.screenFlags = keptFlags;
+}
+
+TEST_F(DrawnRace, TheCursorHidesWhileDrivingAndShowsWithTheShowMouseKeyOrOutsideTheWindow) {
+    const int32_t keptShowMouse = Options.showMouse, keptNames = Options.showNames;
+    Options.showMouse = 0;
+    Options.showNames = 0;
+    GameView* view = StartView({{"me", PLAYER_LOCAL}});
+    ASSERT_NE(view, nullptr);
+    Mouse(640, 300);
+    DrawnFrame();
+    ApplyCursorShown();
+    EXPECT_FALSE(plat::RealCursorShown()) << "over the race the cursor is hidden";
+    EXPECT_EQ(ViewCursorHidden, 1) << "the mouse looks around";
+    // Shift+Z: "show mouse".
+    Key('Z', true);
+    DrawnFrame();
+    ApplyCursorShown();
+    EXPECT_TRUE(plat::RealCursorShown());
+    EXPECT_EQ(ViewCursorHidden, 0);
+    Key('Z', true);
+    DrawnFrame();
+    ApplyCursorShown();
+    EXPECT_FALSE(plat::RealCursorShown());
+    // A menu over the race works with the cursor.
+    ScreenProcess owner{}, menu{};
+    owner.child = &menu;
+    view->owner = &owner;
+    DrawnFrame();
+    ApplyCursorShown();
+    EXPECT_TRUE(plat::RealCursorShown());
+    view->owner = nullptr;
+    DrawnFrame();
+    ApplyCursorShown();
+    EXPECT_FALSE(plat::RealCursorShown());
+    // The player list wants the cursor for its clicks.
+    Options.showNames = 1;
+    DrawnFrame();
+    ApplyCursorShown();
+    EXPECT_TRUE(plat::RealCursorShown());
+    Options.showNames = 0;
+    // Off the window the cursor is the desktop's.
+    MouseInClient = 0;
+    DrawnFrame();
+    ApplyCursorShown();
+    EXPECT_TRUE(plat::RealCursorShown());
+    Options.showMouse = keptShowMouse;
+    Options.showNames = keptNames;
+}
+
+TEST_F(DrawnRace, InAReplayTheCursorRestsAwayAndTheBarShowsForItsTimeAfterTheMouseCameToIt) {
+    // A session driven and played back.
+    ASSERT_NE(StartView({{"me", PLAYER_LOCAL}}), nullptr);
+    while (CurrentGameView && race->stepCounter < 600) Frame();
+    GameView::RequestLeave();
+    CurrentGameView->Frame();
+    ASSERT_EQ(CurrentGameView, nullptr);
+    GameView* view = StartView({{"me", PLAYER_LOCAL}}, "data/spr/temp_spr.spr");
+    ASSERT_NE(view, nullptr) << (openError ? openError : "no view");
+    view->leaveAtReplayEnd = 1;
+    // Past the start hold (the bar shows through it) and its show time.
+    Mouse(640, 300);
+    for (int i = 0; i < 150 && view->startHold; ++i) DrawnFrame();
+    ASSERT_FALSE(view->startHold);
+    for (int t = 0; t < 1600; t += 20) DrawnFrame();
+    EXPECT_EQ(ReplayBar.shown, 0u) << "the bar is away";
+    EXPECT_TRUE(GameViewFlags.cursorHidden) << "the mouse has rested";
+    // A move wakes the cursor, which rests away again after 1.5 s.
+    Mouse(650, 300);
+    DrawnFrame();
+    EXPECT_FALSE(GameViewFlags.cursorHidden);
+    EXPECT_EQ(ReplayBar.shown, 0u) << "a move away from the bar leaves it away";
+    for (int t = 0; t < 1400; t += 20) DrawnFrame();
+    EXPECT_FALSE(GameViewFlags.cursorHidden);
+    for (int t = 0; t < 200; t += 20) DrawnFrame();
+    EXPECT_TRUE(GameViewFlags.cursorHidden);
+    // Down at the bar (the bottom 5 % of the window) it shows with the
+    // cursor, and stays for 1.5 s after the mouse left it.
+    Mouse(650, 700);
+    DrawnFrame();
+    EXPECT_EQ(ReplayBar.shown, 1u);
+    EXPECT_FALSE(GameViewFlags.cursorHidden);
+    Mouse(650, 300);
+    for (int t = 0; t < 1400; t += 20) {
+        DrawnFrame();
+        ASSERT_EQ(ReplayBar.shown, 1u) << t << " ms after";
+    }
+    for (int t = 0; t < 200; t += 20) DrawnFrame();
+    EXPECT_EQ(ReplayBar.shown, 0u);
+    MouseInClient = 0;
+}
+
+TEST_F(DrawnRace, CtrlAndTheArrowsTurnAndZoomTheTrackCamera) {
+    GameView* view = StartView({{"me", PLAYER_LOCAL}});
+    ASSERT_NE(view, nullptr);
+    const float keptDelay = Options.cameraDelay;
+    Options.cameraDelay = 0.5f;
+    GameView::SetViewMode(2);
+    for (int i = 0; i < 60; ++i) DrawnFrame();
+    const FixVec ahead = TheCamera.forward;
+    const float width = CurrentView.viewWidth;
+    ASSERT_GT(width, 0.0f);
+    // Ctrl+Right for half a second: a turn of pi/4 to the right once the
+    // camera's delay has passed.
+    CtrlDown = 1;
+    KeyHeld[SC_RIGHT] = 1;
+    for (int t = 0; t < 500; t += 20) DrawnFrame();
+    KeyHeld[SC_RIGHT] = 0;
+    for (int t = 0; t < 600; t += 20) DrawnFrame();
+    const FixVec turned = TheCamera.forward;
+    const double ax = ahead.x, ay = ahead.y, bx = turned.x, by = turned.y;
+    const double angle = std::atan2(ax * by - ay * bx, ax * bx + ay * by);  // positive to the left
+    EXPECT_NEAR(angle, -3.14159265 / 4, 0.03);
+    // Ctrl+Down for a second: zoomed in twice, half the view's width.
+    KeyHeld[SC_DOWN] = 1;
+    for (int t = 0; t < 1000; t += 20) DrawnFrame();
+    KeyHeld[SC_DOWN] = 0;
+    for (int t = 0; t < 600; t += 20) DrawnFrame();
+    EXPECT_NEAR(CurrentView.viewWidth, width / 2, width * 0.03f);
+    // Left and Right together straighten it, Up and Down together unzoom.
+    KeyHeld[SC_LEFT] = KeyHeld[SC_RIGHT] = KeyHeld[SC_UP] = KeyHeld[SC_DOWN] = 1;
+    DrawnFrame();
+    KeyHeld[SC_LEFT] = KeyHeld[SC_RIGHT] = KeyHeld[SC_UP] = KeyHeld[SC_DOWN] = 0;
+    CtrlDown = 0;
+    for (int t = 0; t < 600; t += 20) DrawnFrame();
+    EXPECT_NEAR(CurrentView.viewWidth, width, width * 0.01f);
+    const FixVec back = TheCamera.forward;
+    EXPECT_NEAR(std::atan2(double(ahead.x) * back.y - double(ahead.y) * back.x,
+                           double(ahead.x) * back.x + double(ahead.y) * back.y),
+                0.0, 0.01);
+    Options.cameraDelay = keptDelay;
+}
+
+TEST_F(DrawnRace, ShiftMCyclesTheCustomViewsMirrorAndTheFrameDrawsWhatItNames) {
+    GameView* view = StartView({{"me", PLAYER_LOCAL}, {"a", PLAYER_LOCAL_AI}});
+    ASSERT_NE(view, nullptr);
+    const int32_t kept = TheCustomView.mirrorMode;
+    TheCustomView.mirrorMode = 0;
+    GameView::SetViewMode(4);
+    ASSERT_EQ(ViewMode, 4);
+    DrawnFrame();
+    EXPECT_FALSE(LastSceneFrame.mirrorDrawn) << "off";
+    struct Step {
+        int mode;
+        bool cockpitSlots;  // the real mirrors into their slots, else the rear-view strip
+    } steps[] = {{1, true}, {2, false}};
+    for (const Step& st : steps) {
+        TheCustomView.changed = 0;
+        Key('M', true);
+        EXPECT_EQ(TheCustomView.mirrorMode, st.mode);
+        EXPECT_EQ(TheCustomView.changed, 1) << "kept in the custom view's file";
+        DrawnFrame();
+        EXPECT_EQ(LastSceneFrame.mirrorMode, st.mode);
+        EXPECT_TRUE(LastSceneFrame.mirrorDrawn) << st.mode;
+        bool slots = false;
+        for (const MirrorSlot& m : MirrorSlots) slots = slots || m.size != 0;
+        EXPECT_EQ(slots, st.cockpitSlots) << st.mode;
+    }
+    Key('M', true);
+    EXPECT_EQ(TheCustomView.mirrorMode, 0);
+    DrawnFrame();
+    EXPECT_FALSE(LastSceneFrame.mirrorDrawn);
+    TheCustomView.mirrorMode = kept;
+}
+
+TEST_F(DrawnRace, TheForcesKeyDrawsEachWheelsForceOnTheCar) {
+    GameView* view = StartView({{"me", PLAYER_LOCAL}});
+    ASSERT_NE(view, nullptr);
+    GameView::SetViewMode(0);  // from behind the car
+    ForceDisplayFlag = false;
+    for (int i = 0; i < 60; ++i) DrawnFrame();
+    CarDrawing* d = view->ownCar->drawing;
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->forcesDrawn, 0);
+    Key('F');
+    EXPECT_TRUE(ForceDisplayFlag);
+    DrawnFrame();
+    EXPECT_EQ(d->forcesDrawn, view->ownCar->wheelCount) << "one bar a wheel on the ground";
+    Key('F');
+    EXPECT_FALSE(ForceDisplayFlag);
+    const int32_t drawn = d->forcesDrawn;
+    DrawnFrame();
+    EXPECT_EQ(d->forcesDrawn, drawn);
 }

@@ -1,7 +1,8 @@
 // The connection lists by what they show and what their buttons send: the
 // setup list's columns for an administrator, a kick that an administrator
-// confirms and a guest's kick that becomes a vote, the lag texts, and the
-// race list's rows that shrink to fit 48 connections.
+// confirms and a guest's kick that becomes a vote, the lag texts, the
+// race list's rows that shrink to fit 48 connections, and the player list's
+// lag of each player's connection.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,8 @@
 
 #include "net/connections.h"
 #include "net/session.h"
+#include "race/services.h"
+#include "race/session.h"
 #include "screens/connlist.h"
 #include "screens/setupscreen.h"
 #include "shell/ui_fixture.h"
@@ -134,3 +137,43 @@ TEST_F(ConnListTest, TheRaceListOfFortyEightConnectionsEndsAtTheBottomEdge) {
 }
 
 }  // namespace
+
+TEST_F(ConnListTest, ThePlayerListShowsTheLagOfEachPlayersConnection) {
+    RaceSession race;
+    race.Reset();
+    const struct {
+        const char* name;
+        uint8_t connection;
+    } players[] = {{"Host Driver", 0}, {"Carl", 9}, {"Bea", 7}};
+    for (const auto& p : players) {
+        PlayerDesc d{};
+        std::strncpy(d.name, p.name, sizeof d.name - 1);
+        d.connectionId = p.connection;
+        ASSERT_NE(race.AddPlayer(d), nullptr);
+    }
+    Session.connections[1].lag = 37;   // Bea: 370 ms
+    Session.connections[2].lag = 150;  // Carl: 6 s, late
+    CurrentRace = &race;
+    Show([](ScreenProcess* o) { PlayerListPanel(o); });
+    ui.Frame();
+    CurrentRace = nullptr;
+    EXPECT_NE(FindButton("Ping"), nullptr) << testutil::AllButtons();
+    const struct {
+        const char* name;
+        const char* position;
+        const char* lag;
+        bool red;
+    } rows[] = {{"Host Driver", "1", "0", false}, {"Carl", "2", "6.0", true}, {"Bea", "3", "370", false}};
+    for (const auto& r : rows) {
+        const UiButton* name = FindButton(r.name);
+        const UiButton* lag = FindButton(r.lag);
+        const UiButton* position = FindButton(r.position);
+        ASSERT_NE(name, nullptr) << r.name;
+        ASSERT_NE(lag, nullptr) << r.lag << "\n" << testutil::AllButtons();
+        ASSERT_NE(position, nullptr) << r.position;
+        EXPECT_FLOAT_EQ(lag->top, name->top) << r.name << "'s row";
+        EXPECT_FLOAT_EQ(position->top, name->top) << r.name << "'s row";
+        EXPECT_GT(lag->left, name->left);
+        EXPECT_EQ(lag->textColour && lag->textColour->g == 0 && lag->textColour->r == 255, r.red) << r.name;
+    }
+}

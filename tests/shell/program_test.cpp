@@ -223,9 +223,10 @@ TEST(Program, ABadReplayEndsWithAnErrorAndANonzeroCode) {
 // The README's first job as a user runs it: the program plays the
 // generated hot lap in a folder that holds the generated data, verifies it
 // (exit code 1) and gives its account, on the screen and in deb.log; a copy
-// whose check value was changed goes out of sync (exit code 10). Every
+// whose check value was changed goes out of sync (exit code 10), and one
+// whose stream ends before its lap does ends with its replay (13). Every
 // message is a line of its own, whatever shares the output.
-TEST(Program, TheGeneratedHotLapVerifiesAndAnAlteredCopyGoesOutOfSync) {
+TEST(Program, TheGeneratedHotLapVerifiesAnAlteredCopyGoesOutOfSyncACutOneEndsWithItsReplay) {
     TempDir d;
     const std::string dir = fs::absolute(d.path()).string();
     ASSERT_TRUE(testutil::LinkGeneratedData(testutil::DataRoot(), dir.c_str()));
@@ -246,6 +247,10 @@ TEST(Program, TheGeneratedHotLapVerifiesAndAnAlteredCopyGoesOutOfSync) {
     ASSERT_LE(at + 8, altered.size());
     altered[at + 4] ^= 0x5A;
     ASSERT_TRUE(testutil::WriteBytes(dir + "/data/spr/altered.spr", altered));
+    // A cut copy: its stream ends at step 3000, long before its lap does.
+    std::vector<uint8_t> cut(original.begin(), original.begin() + long(at));
+    for (const uint8_t b : {uint8_t(3000 & 0xFF), uint8_t(3000 >> 8), uint8_t(SPR_END), uint8_t(0)}) cut.push_back(b);
+    ASSERT_TRUE(testutil::WriteBytes(dir + "/data/spr/cut.spr", cut));
 
     struct Case {
         const char* replay;
@@ -259,6 +264,10 @@ TEST(Program, TheGeneratedHotLapVerifiesAndAnAlteredCopyGoesOutOfSync) {
         {"altered", HLVC_OUT_OF_SYNC,
          {"replay OOS error", "Hot-lap check of altered", "  stored lap: 2:02.16", "  lap data: none written",
           "  exit code 10: the replay went out of sync"}},
+        // The replay ends with no verdict of the check.
+        {"cut", HLVC_ENDED,
+         {"Hot-lap check of cut", "  stored lap: 2:02.16", "  lap data: none written",
+          "  exit code 13: the replay ended"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.replay);
