@@ -27,6 +27,8 @@ PACKAGES=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev l
 # Mesa, its software renderer too), pictures (libpng, libjpeg-turbo) and the
 # X server the window tests start (Xvfb).
 PACKAGES+=(libsdl2-dev libgl-dev libegl-dev libopengl-dev libgl1-mesa-dri libegl-mesa0 libpng-dev libjpeg62-turbo-dev xvfb xauth)
+# HTTP downloads (libcurl) and the signatures of update files (libsodium).
+PACKAGES+=(libcurl4-openssl-dev libsodium-dev)
 # The optional fuzz step needs clang (libFuzzer and its sanitizers).
 [ "${1:-}" = fuzz ] && PACKAGES+=(clang libclang-rt-dev)
 

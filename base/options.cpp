@@ -292,6 +292,8 @@ const OptionKey OptionKeyTable[] = {
     O_INT("FW_K ", fwK, 100, 900),
     O_INT("Physics Threads ", physicsThreads, 0, 64),
     O_TEXT("Master Server ", masterServer),
+    O_TEXT("Skin Server ", skinServer),
+    O_TEXT("Update Server ", updateServer),
 };
 static_assert(sizeof OptionKeyTable / sizeof OptionKeyTable[0] == OPTION_KEY_COUNT);
 

@@ -20,7 +20,7 @@
 #include "base/textfile.h"
 #include "base/types.h"
 
-constexpr int OPTION_KEY_COUNT = 217;
+constexpr int OPTION_KEY_COUNT = 219;
 constexpr int DASH_COLOUR_KEYS = 4;      // car models with a dashboard of their own
 constexpr int OPTION_VERSION_BYTES = 8;  // the "Version " text line
 constexpr int MUSIC_PATTERN_BYTES = 96;
@@ -251,6 +251,12 @@ struct OptionValues {
     // one port instead of the master server's twelve (a private master, a
     // test's). Empty: none is known, and every connect says so.
     char masterServer[64] = "";
+    // The skin server: "host[:port][/path]" that skins are asked of; empty:
+    // no skin is downloaded.
+    char skinServer[64] = "";
+    // The main update server: "host[:port]/path/" that update files are
+    // fetched from when no mirror serves them; empty: none.
+    char updateServer[80] = "";
 };
 
 // The program-wide settings.

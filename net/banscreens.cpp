@@ -9,9 +9,9 @@
 #include "base/services.h"
 #include "base/text.h"
 #include "net/bans.h"
-#include "net/hosting_standin.h"
 #include "net/mpscreens.h"
 #include "net/session.h"
+#include "net/skindownload.h"
 #include "platform/wallclock.h"
 #include "race/services.h"
 #include "screens/options_tabs.h"
@@ -182,8 +182,7 @@ void Downloading(ReplaySkinsScreen* s) {
     SkinDownloadInfo queued[1];
     const int pending = ListSkinDownloads(queued, 1);
     if (SkinDownloadRunning() && pending > 0) {
-        std::snprintf(s->progress, sizeof s->progress, "Downloading Skin : %s_%s ^8(%d/%d)", queued[0].carCode,
-                      queued[0].skinName, s->missing - pending + 1, s->missing);
+        FormatSkinProgress(s->progress, sizeof s->progress, s->missing - pending + 1, s->missing);
         RowText(-0.8f, 0.0f, 0.8f, s->progress, &C.textUnselected, true);
     }
     if (const char* result = TakeSkinDownloadResult()) Msg(result, InterfacePalette[PAL_ERROR]);

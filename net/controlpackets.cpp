@@ -18,6 +18,7 @@
 #include "net/mprace.h"
 #include "net/bans.h"
 #include "net/outside_standin.h"
+#include "net/skindownload.h"
 #include "net/packetcheck.h"
 #include "net/services.h"
 #include "net/syncreport.h"

@@ -1,7 +1,7 @@
 // Stand-in, replaced section by section by the host's registration with
 // the master server, the host list and the join screen, the game
-// setup screen, the confirmation help screen and the skin downloads'
-// worker; see net/hosting_standin.h.
+// setup screen and the confirmation help screen; see
+// net/hosting_standin.h.
 #include "net/hosting_standin.h"
 
 #include <cstring>
@@ -56,15 +56,3 @@ ScreenProcess* OpenConfirmHelp(ScreenProcess*, const char*, const char* topic) {
     return nullptr;
 }
 bool ConfirmHelpAccepted() { return HostingCalls.confirmAccepted; }
-
-// ---- Skin downloads ----
-bool SkinDownloadRunning() { return HostingCalls.downloadRunning; }
-bool SkinDownloadConnectFailed() { return HostingCalls.downloadConnectFailed; }
-void StartNextSkinDownload() { ++HostingCalls.downloadsStarted; }
-const char* TakeSkinDownloadResult() {
-    static char shown[64];
-    if (!HostingCalls.downloadResult[0]) return nullptr;
-    SafeCopy(shown, HostingCalls.downloadResult, sizeof shown);
-    HostingCalls.downloadResult[0] = 0;
-    return shown;
-}

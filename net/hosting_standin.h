@@ -4,7 +4,7 @@
 // registration with the master server (net/: the registration thread and
 // its error text; the link itself is net/master.h), the host list and the hand-over of a join
 // link from a second start (net/), the confirmation help screen
-// (shell/), and the skin downloads' worker (net/). Each call is recorded in
+// (shell/). Each call is recorded in
 // HostingCalls and the answers come from it, so that tests can set them.
 #include <cstdint>
 
@@ -30,12 +30,6 @@ struct HostingCallRecord {
     int32_t confirmsOpened;
     char lastConfirmTopic[16];
     bool confirmAccepted;
-    // Skin downloads: a download runs, one failed to get connected, the
-    // next was started, a result text waiting.
-    bool downloadRunning;
-    bool downloadConnectFailed;
-    int32_t downloadsStarted;
-    char downloadResult[64];
 };
 extern HostingCallRecord HostingCalls;
 void ResetHostingCalls();
@@ -64,12 +58,3 @@ bool TakeLinkJoin();
 ScreenProcess* OpenConfirmHelp(ScreenProcess* parent, const char* title, const char* topic);
 // Whether the last one was left with its accept button.
 bool ConfirmHelpAccepted();
-
-// ---- Skin downloads ------------------------------------------------------------------
-bool SkinDownloadRunning();
-// The last download could not get connected (no name, socket, connect or
-// event selection).
-bool SkinDownloadConnectFailed();
-void StartNextSkinDownload();
-// A result text of a download (shown once), else null.
-const char* TakeSkinDownloadResult();

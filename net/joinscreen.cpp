@@ -32,6 +32,7 @@
 #include "net/outside_standin.h"
 #include "net/packetcheck.h"
 #include "net/session.h"
+#include "net/skindownload.h"
 #include "net/sessionstatus.h"
 #include "platform/bytes.h"
 #include "race/services.h"
@@ -61,7 +62,6 @@ constexpr uint32_t kConnectRepeatMs = 1000;
 constexpr uint32_t kUdpRepeatMs = 200;
 constexpr uint32_t kWelcomePauseMs = 4000;
 constexpr uint32_t kReconnectDelayMs = 2000;
-constexpr uint32_t kDownloadPauseMs = 100;
 constexpr int kLoadStepsPerFrame = 64;
 // Numbered messages.
 constexpr int kMsgUnknownError = 13, kMsgPrivateHost = 18, kMsgNameUsed = 34;
@@ -587,13 +587,21 @@ void RunState(JoinScreen* j) {
             }
             return;
         }
-        case JOIN_SKIN_DOWNLOAD:
-            if (Waited(j) < kDownloadPauseMs) return;
-            // No download runs here: the skins server is not part of this
-            // program, so the skin stays the default one.
-            ++j->downloaded;
-            NextSkin(j);
+        case JOIN_SKIN_DOWNLOAD: {
+            const SkinEntry& e = j->skins[j->skinIndex];
+            StartNextSkinDownload();
+            if (const char* result = TakeSkinDownloadResult()) Msg(result, ErrorColour());
+            if (!SkinDownloadPending(e.carCode, e.name)) {
+                if (CarSkinFileExists(e.carCode, e.name)) ++j->downloaded;
+                NextSkin(j);
+                return;
+            }
+            char line[64];
+            FormatSkinProgress(line, sizeof line, j->downloaded + 1, j->toDownload);
+            Status(j, line);
+            SendAlive(j, "download skin");
             return;
+        }
         case JOIN_WELCOME:
             AcceptGuests(&j->head, ReplyHandler);
             if (int32_t(j->clock - j->welcomeEnd) < 0) {

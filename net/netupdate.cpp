@@ -27,6 +27,7 @@
 #include "net/packetcheck.h"
 #include "net/services.h"
 #include "net/session.h"
+#include "net/skindownload.h"
 #include "platform/bytes.h"
 #include "race/gameview.h"
 #include "race/services.h"
@@ -195,7 +196,7 @@ void FlushAndCheckConnections() {
     FlushOutgoingBundle();
     if (Session.multiplayer && !Session.replay && !Session.mprPlayback) {
         if (LocalIsServer) CheckLostConnections();
-        SkinDownloadUpkeep();
+        StartNextSkinDownload();
     }
 }
 

@@ -1,5 +1,5 @@
 // Stand-in, replaced section by section by the screens, the master-server
-// link, Dexlink's layout objects and skin downloads; see
+// link, Dexlink's layout objects and skin textures; see
 // net/outside_standin.h.
 #include "net/outside_standin.h"
 
@@ -43,8 +43,6 @@ uint32_t MasterTicket() { return 0; }
 void DexlinkSendAXM(int, const uint8_t*, int, int, int) {}
 
 // ---- Skins ----
-void RequestSkinDownload(const char*, const char*) { ++OutsideCalls.skinDownloads; }
-void SkinDownloadUpkeep() {}
 uint32_t RequestCarSkinTexture(const char*, const char*) {
     ++OutsideCalls.skinRequests;
     return 0x100u + static_cast<uint32_t>(OutsideCalls.skinRequests);

@@ -3,8 +3,8 @@
 // yet, each deleting its section: the setup and garage screens
 // (screens/), a running host's reports on the
 // master link (net/; the link itself is net/master.h), Dexlink's layout objects (remote/)
-// and skin files and downloads
-// (net/ downloads, scene/ skins) and the single-player replay's recording of
+// and skin textures
+// (scene/ skins) and the single-player replay's recording of
 // game packets (race/). Each call is recorded in OutsideCalls so
 // that tests can see it was made; the answers are the neutral ones.
 #include <cstdint>
@@ -25,7 +25,6 @@ struct OutsideCallRecord {
     int32_t lastMasterFrameLength;
     // Skins.
     int32_t skinRequests;
-    int32_t skinDownloads;
     // The single-player replay.
     int32_t sprPackets;
 };
@@ -64,8 +63,3 @@ uint32_t MasterTicket();
 // A layout selection the host received, to its programs.
 void DexlinkSendAXM(int count, const uint8_t* records, int flags, int ucid, int action);
 
-// ---- Skins ----
-// A skin is asked of the skin server.
-void RequestSkinDownload(const char* carCode, const char* skinName);
-// The downloads' upkeep of every flush of a live session.
-void SkinDownloadUpkeep();

@@ -701,6 +701,11 @@ void DeferCarModel(Car* car) {
 
 bool CarNeedsSkin(const Car* car) { return car && car->drawing && car->drawing->skinPending; }
 
+void MarkCarSkinArrived(Car* car) {
+    CarDrawing* d = CarDrawingOf(car, false);
+    if (d && d->usesDefaultSkin) d->skinPending = true;
+}
+
 void ApplyCarSkin(Car* car) {
     CarDrawing* d = CarDrawingOf(car, false);
     if (!d) return;

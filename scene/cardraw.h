@@ -120,6 +120,8 @@ bool CarUsesDefaultSkin(const Car* car);
 // A skin name as it may come from a peer or a file: no path separator, no
 // ".." and no ":".
 bool IsSafeSkinName(const char* name);
+// A downloaded skin has arrived: a car that waits for it looks again.
+void MarkCarSkinArrived(Car* car);
 // The material textures and colours from the colour set (skinned materials
 // take "<code>_<skin>"); light groups and mirrors from the model.
 void ApplyCarColours(Car* car, bool defaultSkin);

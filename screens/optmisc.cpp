@@ -106,6 +106,7 @@ void ApplySkinOption(MiscOptions* t, bool helmets) {
     }
     (helmets ? t->previousHelmetSkins : t->previousCarSkins) = option;
     RemoveSkinDownloads(helmets);
+    if (option == 2) AllowHighResolutionSkins();
     if (option != 0) RequestPlayerSkins(helmets, option);
 }
 

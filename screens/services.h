@@ -121,3 +121,6 @@ int ListSkinDownloads(SkinDownloadInfo* out, int max);
 void RemoveSkinDownloads(bool helmets);
 // Queues the download of a skin to the file path; false when refused.
 bool QueueSkinDownload(const char* carCode, const char* skinName, const char* path, int highResolution);
+// High-resolution skins are asked for again (a skin option was set to
+// them after the server had said no).
+void AllowHighResolutionSkins();

@@ -427,6 +427,7 @@ void ShutDown() {
     Step("shutting down");
     HostConsoleFree();
     DexlinkClose();
+    ClearSkinDownloads();
     char name[64];
     std::snprintf(name, sizeof name, MprFilePattern, "temp_mpr");
     plat::RemoveFile(name);

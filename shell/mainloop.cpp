@@ -367,6 +367,7 @@ void MainLoopTurn() {
     }
     PollHandOverRequests();
     DexlinkFlushTcp();
+    PollSkinDownloads();
     if (!GraphicsEnabled && DedicatedMode >= 2) HostConsoleFrame();
     ApplyPendingDisplayChanges();
     if (ControllerRefreshHook) ControllerRefreshHook();

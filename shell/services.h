@@ -323,6 +323,11 @@ void DexlinkSendCommandText(const char* line, int playerId);
 void DexlinkFramePoll(bool buttonsShown);
 // Once per frame by the main loop: the queued TCP output.
 void DexlinkFlushTcp();
+// Once per frame by the main loop: a finished skin download ends
+// (net/skindownload.cpp).
+void PollSkinDownloads();
+// At shut-down: a running download ends and the queue empties.
+void ClearSkinDownloads();
 // The external buttons: nonzero when a screen should draw them; drawn into
 // the frame's button list (all false: only the always-shown ones); the
 // user's request to clear them (local: the buttons of programs beside this

@@ -20,7 +20,8 @@
 #include "net/mpscreens.h"
 #include "net/netupdate.h"
 #include "net/session.h"
-#include "net/skindownloads_standin.h"
+#include "net/skindownload.h"
+#include "http_fixture.h"
 #include "platform/wallclock.h"
 #include "race/services.h"
 #include "race/session.h"
@@ -51,7 +52,7 @@ protected:
         root.Install();
         ResetHostingCalls();
         ResetLocalSession();
-        ClearSkinDownloadsStandIn();
+        ClearSkinDownloads();
         std::filesystem::create_directories("data/misc");
         std::strcpy(Options.gameName, "Night Races");
         Options.connToMaster = 0;
@@ -478,6 +479,8 @@ TEST_F(HostScreens, SixtyOneBansTakeTwoPagesAndAddBanAsksForTheName) {
 // ---- The replay skins screen ---------------------------------------------------------------------------
 
 TEST_F(HostScreens, AReplaysMissingSkinIsAskedForOnceAlwaysIsChosen) {
+    httpfix::Server server([](const std::string&) { return httpfix::Reply{"", true}; });
+    std::snprintf(Options.skinServer, sizeof Options.skinServer, "%s", server.Address().c_str());
     AddReplaySkin("XRG", "blue_flash");
     Options.replaySkins = 1;
     Open(OpenReplaySkins(&root.head));
@@ -490,12 +493,12 @@ TEST_F(HostScreens, AReplaysMissingSkinIsAskedForOnceAlwaysIsChosen) {
     ASSERT_EQ(ListSkinDownloads(queued, 2), 1);
     EXPECT_STREQ(queued[0].carCode, "XRG");
     EXPECT_STREQ(queued[0].skinName, "blue_flash");
-    EXPECT_GE(HostingCalls.downloadsStarted, 1);
-    HostingCalls.downloadRunning = true;
+    // The download runs against a server that takes the connection and
+    // never answers.
     ui.Frame();
+    EXPECT_TRUE(SkinDownloadRunning());
     EXPECT_TRUE(Shows("Downloading Skin : XRG_blue_flash ^8(1/1)"));
-    HostingCalls.downloadRunning = false;
-    ClearSkinDownloadsStandIn();
+    ClearSkinDownloads();
     ui.Frame(2);
     EXPECT_EQ(CurrentReplaySkins, nullptr) << "nothing left to download";
     // The next replay's skins download without a question.
@@ -505,7 +508,8 @@ TEST_F(HostScreens, AReplaysMissingSkinIsAskedForOnceAlwaysIsChosen) {
     EXPECT_EQ(FindButton("yes"), nullptr);
     ASSERT_EQ(ListSkinDownloads(queued, 2), 1);
     EXPECT_STREQ(queued[0].carCode, "HEL");
-    ClearSkinDownloadsStandIn();
+    ClearSkinDownloads();
+    Options.skinServer[0] = 0;
 }
 
 TEST_F(HostScreens, AReplaysSkinListBecomesTheSessionsWithoutNamesThatLeaveTheSkinsFolder) {

@@ -21,7 +21,10 @@
 #include "net/joinscreen.h"
 #include "net/session.h"
 #include "net/sessionstatus.h"
+#include "http_fixture.h"
+#include "net/skindownload.h"
 #include "net_fixture.h"
+#include "scene/render.h"
 #include "platform/bytes.h"
 #include "platform/clock.h"
 #include "race/session.h"
@@ -330,6 +333,40 @@ TEST_F(JoinScreenTest, SkinNamesFromTheHostWithAPathInThemAreRefused) {
     size_t refused = 0;
     for (size_t at = 0; (at = log.find("Refused skin name from host", at)) != std::string::npos; ++at) ++refused;
     EXPECT_EQ(refused, 3u) << log;
+}
+
+// The host's car uses a skin this guest lacks: the guest asks the skin
+// server for it while joining, installs it, and goes on to its connect
+// handshake.
+TEST_F(JoinScreenTest, ASkinTheGuestLacksIsDownloadedWhileJoining) {
+    const std::string jpeg = httpfix::JpegBytes();
+    httpfix::Server server([&](const std::string&) { return httpfix::Reply{httpfix::Response("200 OK", jpeg)}; });
+    std::snprintf(Options.skinServer, sizeof Options.skinServer, "%s", server.Address().c_str());
+    std::filesystem::remove("data/skins/XRG_green_9.jpg");
+    ASSERT_FALSE(CarSkinFileExists("XRG", "green_9"));
+    Open();
+    ASSERT_EQ(Next().size(), 52u);
+    Send(Track(3));  // the skin list offered, downloads allowed
+    ASSERT_EQ(Next(), (Bytes{1, 0, 0, 0}));
+    Bytes chunk(196, 0);
+    chunk[1] = 1;  // the last
+    std::memcpy(chunk.data() + 4, "XRG", 3);
+    std::memcpy(chunk.data() + 8, "green_9", 7);
+    Send(chunk);
+    bool downloading = false;
+    Bytes connect;
+    for (int i = 0; i < 200 && connect.size() != 20; ++i) {
+        connect = Next(50);
+        downloading = downloading || JoinScreenState() == JOIN_SKIN_DOWNLOAD;
+    }
+    ASSERT_EQ(connect.size(), 20u);
+    EXPECT_EQ(connect[5], HANDSHAKE_CONNECT);
+    EXPECT_TRUE(downloading);
+    ASSERT_EQ(server.Requests().size(), 1u);
+    EXPECT_EQ(server.Requests()[0].rfind("GET /XRG/512/XRG_GREEN_9.JPG HTTP/1.1\r\n", 0), 0u);
+    EXPECT_TRUE(CarSkinFileExists("XRG", "green_9"));
+    std::filesystem::remove("data/skins/XRG_green_9.jpg");
+    Options.skinServer[0] = 0;
 }
 
 }  // namespace

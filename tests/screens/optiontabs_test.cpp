@@ -24,7 +24,7 @@
 #include "shell/namefiles.h"
 #include "shell/uicolours.h"
 #include "shell/window.h"
-#include "net/skindownloads_standin.h"
+#include "net/skindownload.h"
 #include "options_fixture.h"
 #include "support/testutil.h"
 #include "screens/options_tabs.h"
@@ -395,7 +395,7 @@ TEST_F(OptionTabs, MiscCountersStopAtTheirEndsAndSkinOptionsPurgeTheQueue) {
     Options.startWindowed = 1;
     Options.verticalSync = 0;
     // Car skins off: their queued downloads go, the helmets' stay.
-    ClearSkinDownloadsStandIn();
+    ClearSkinDownloads();
     QueueSkinDownload("POR", "red", "x", 0);
     QueueSkinDownload("HEL", "blue", "y", 0);
     QueueSkinDownload("BKG", "green", "z", 0);
@@ -422,7 +422,7 @@ TEST_F(OptionTabs, MiscCountersStopAtTheirEndsAndSkinOptionsPurgeTheQueue) {
     ui.Frame(2);
     EXPECT_EQ(CurrentHelpScreen, nullptr);
     EXPECT_EQ(ListSkinDownloads(queued, 4), 1);
-    ClearSkinDownloadsStandIn();
+    ClearSkinDownloads();
 }
 
 // ---- Help -----------------------------------------------------------------------------------
