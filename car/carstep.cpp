@@ -777,6 +777,8 @@ void Car::StepPhysics(float dt, float gravity) {
     // 21. The sub-steps.
     fixedSurfaceForce = Vec3f{0.0f, 0.0f, 0.0f};
     float fuelUsed = 0.0f;
+    TouchingPoints touching;
+    touching.Gather(*this);
     auto bodyForces = [&](float h) {
         forceSum = aeroForce;
         float sprung = mass;
@@ -786,12 +788,13 @@ void Car::StepPhysics(float dt, float gravity) {
             forceSum = Add(forceSum, w.bodyForce);
             torqueSum = Add(torqueSum, Cross(Sub(w.contactPoint, originOffset), w.bodyForce));
         }
-        for (int k = 0; k < pointCount; ++k) {
+        // After the contact forces only points in contact may be compressed.
+        touching.ForEach(*this, [&](int k) {
             const ContactPoint& pt = points[k];
-            if (!pt.compression) continue;
+            if (!pt.compression) return;
             forceSum = Add(forceSum, pt.force);
             torqueSum = Add(torqueSum, Cross(Sub(pt.anchor, originOffset), pt.force));
-        }
+        });
         forceSum.z += sprung * gravity;
         torqueSum =
             Add(torqueSum, Cross(Mul(orientation, centreOfGravity), Vec3f{0.0f, 0.0f, sprung * gravity}));
@@ -840,18 +843,21 @@ void Car::StepPhysics(float dt, float gravity) {
                 }
             }
             UpdateWheels(h, 0, gravity);
-            for (int k = 0; k < pointCount; ++k) {
+            touching.ForEach(*this, [&](int k) {
                 ContactPoint& pt = points[k];
-                if (!pt.contactKind) continue;
                 pt.plane = Add(Scale(pt.planePrev, p), Scale(pt.planeCur, n));
                 pt.frictionUsed = pt.frictionPrev * p + pt.frictionCur * n;
                 pt.normal = Add(Scale(pt.normalPrev, p), Scale(pt.normalCur, n));
-            }
-            ComputeContactForces(h, i == PHYSICS_SUBSTEPS - 1);
-            for (int k = 0; k < damagePoints; ++k)
-                if (points[k].compression &&
+            });
+            if (i == 0 || i == PHYSICS_SUBSTEPS - 1)
+                ComputeContactForces(h, i == PHYSICS_SUBSTEPS - 1);
+            else
+                ComputeTouchingContactForces(h, touching);
+            touching.ForEach(*this, [&](int k) {
+                if (k < damagePoints && points[k].compression &&
                     LengthSquared(points[k].force) > LengthSquared(peakPointForce[k]))
                     peakPointForce[k] = points[k].force;
+            });
             bodyForces(h);
         }
         // A car driven from elsewhere gets its dents from its own program.

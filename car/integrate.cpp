@@ -19,60 +19,78 @@ constexpr float kRotationThreshold = 1e-5f;
 
 }  // namespace
 
-void PhysicsObject::ComputeContactForces(float h, bool lastSubStep) {
-    for (int i = 0; i < pointCount; ++i) {
-        ContactPoint& pt = points[i];
-        pt.sliding = 0;
-        if (!pt.contactKind && !lastSubStep) {
-            pt.depth = 0.0f;
-            pt.force = Vec3f{0.0f, 0.0f, 0.0f};
-            pt.compression = 0;
-            continue;
+void TouchingPoints::Gather(const PhysicsObject& body) {
+    count = 0;
+    all = false;
+    for (int k = 0; k < body.pointCount; ++k) {
+        if (!body.points[k].contactKind) continue;
+        if (count == kCapacity) {
+            all = true;
+            return;
         }
-        Vec3f p = Add(Mul(orientation, pt.local), originOffset);
-        float e = pt.contactKind ? Dot(Sub(pt.plane, p), pt.normal) : 0.0f;
-        if (!pt.contactKind || !(e > 0.0f)) {
-            pt.depth = 0.0f;
-            pt.force = Vec3f{0.0f, 0.0f, 0.0f};
-            pt.anchor = p;
-            pt.compression = 0;
-            continue;
-        }
-        PhysicsObject* b = pt.probe.body;
-        float k = stiffness, c = damping;
-        if (b && (b->dynamic || PhysicsVersion < 15)) {
-            if (b->stiffness < k) k = b->stiffness;
-            if (b->damping < c) c = b->damping;
-        }
-        Vec3f s = Add(p, Scale(pt.normal, e));
-        Vec3f spring = Scale(Sub(pt.anchor, s), k);
-        float previousDepth = pt.depth;
-        float rate = (e - previousDepth) / h;
-        if (rate > kDepthRateLimit) rate = kDepthRateLimit;
-        if (rate < -kDepthRateLimit) rate = -kDepthRateLimit;
-        pt.depth = e;
-        float fn = c * rate + k * e;
-        pt.force = Scale(pt.normal, fn);
-        if (!b || !b->dynamic) fixedSurfaceForce = Add(fixedSurfaceForce, pt.force);
-        float mu = pt.frictionUsed * friction * fn;
-        if (mu * mu < kFrictionFloor) {
-            pt.anchor = s;
-            spring = Vec3f{0.0f, 0.0f, 0.0f};
-        } else {
-            float t2 = LengthSquared(spring);
-            if (t2 > mu * mu) {
-                spring = Scale(spring, mu / std::sqrt(t2));
-                pt.anchor = Add(s, Scale(spring, 1.0f / k));
-                pt.sliding = 1;
-            }
-        }
-        pt.force = Add(pt.force, spring);
-        if (b) PushBody(this, b, Scale(pt.force, h), pt.probe.end, BODY_PUSH_POINT);
-        if (e - previousDepth > 0.0f)
-            pt.compression = 1;
-        else if (pt.compression == 1)
-            pt.compression = 2;
+        index[count++] = k;
     }
+}
+
+void PhysicsObject::ComputeContactForces(float h, bool lastSubStep) {
+    for (int i = 0; i < pointCount; ++i) ContactForce(points[i], h, lastSubStep);
+}
+
+void PhysicsObject::ComputeTouchingContactForces(float h, const TouchingPoints& touching) {
+    touching.ForEach(*this, [&](int k) { ContactForce(points[k], h, false); });
+}
+
+void PhysicsObject::ContactForce(ContactPoint& pt, float h, bool lastSubStep) {
+    pt.sliding = 0;
+    if (!pt.contactKind && !lastSubStep) {
+        pt.depth = 0.0f;
+        pt.force = Vec3f{0.0f, 0.0f, 0.0f};
+        pt.compression = 0;
+        return;
+    }
+    Vec3f p = Add(Mul(orientation, pt.local), originOffset);
+    float e = pt.contactKind ? Dot(Sub(pt.plane, p), pt.normal) : 0.0f;
+    if (!pt.contactKind || !(e > 0.0f)) {
+        pt.depth = 0.0f;
+        pt.force = Vec3f{0.0f, 0.0f, 0.0f};
+        pt.anchor = p;
+        pt.compression = 0;
+        return;
+    }
+    PhysicsObject* b = pt.probe.body;
+    float k = stiffness, c = damping;
+    if (b && (b->dynamic || PhysicsVersion < 15)) {
+        if (b->stiffness < k) k = b->stiffness;
+        if (b->damping < c) c = b->damping;
+    }
+    Vec3f s = Add(p, Scale(pt.normal, e));
+    Vec3f spring = Scale(Sub(pt.anchor, s), k);
+    float previousDepth = pt.depth;
+    float rate = (e - previousDepth) / h;
+    if (rate > kDepthRateLimit) rate = kDepthRateLimit;
+    if (rate < -kDepthRateLimit) rate = -kDepthRateLimit;
+    pt.depth = e;
+    float fn = c * rate + k * e;
+    pt.force = Scale(pt.normal, fn);
+    if (!b || !b->dynamic) fixedSurfaceForce = Add(fixedSurfaceForce, pt.force);
+    float mu = pt.frictionUsed * friction * fn;
+    if (mu * mu < kFrictionFloor) {
+        pt.anchor = s;
+        spring = Vec3f{0.0f, 0.0f, 0.0f};
+    } else {
+        float t2 = LengthSquared(spring);
+        if (t2 > mu * mu) {
+            spring = Scale(spring, mu / std::sqrt(t2));
+            pt.anchor = Add(s, Scale(spring, 1.0f / k));
+            pt.sliding = 1;
+        }
+    }
+    pt.force = Add(pt.force, spring);
+    if (b) PushBody(this, b, Scale(pt.force, h), pt.probe.end, BODY_PUSH_POINT);
+    if (e - previousDepth > 0.0f)
+        pt.compression = 1;
+    else if (pt.compression == 1)
+        pt.compression = 2;
 }
 
 void PhysicsObject::IntegrateRotation(float h, Vec3f* angularVelocity) {
@@ -119,6 +137,8 @@ void PhysicsObject::Step(float dt, float gravity) {
     Vec3f drag = Scale(air, -std::sqrt(LengthSquared(air)));
     // A body without mass takes no forces: it is held where it is.
     bool integrates = mass > 0.0f;
+    TouchingPoints touching;
+    touching.Gather(*this);
 
     for (int i = 0; i < PHYSICS_SUBSTEPS; ++i) {
         float wOld = static_cast<float>(PHYSICS_SUBSTEPS - i) * 0.05f;
@@ -127,23 +147,25 @@ void PhysicsObject::Step(float dt, float gravity) {
             Vec3f w;
             IntegrateRotation(h, &w);
         }
-        for (int k = 0; k < pointCount; ++k) {
+        touching.ForEach(*this, [&](int k) {
             ContactPoint& pt = points[k];
-            if (!pt.contactKind) continue;
             pt.normal = Add(Scale(pt.normalPrev, wOld), Scale(pt.normalCur, wNew));
             pt.plane = Add(Scale(pt.planePrev, wOld), Scale(pt.planeCur, wNew));
             pt.frictionUsed = pt.frictionPrev * wOld + pt.frictionCur * wNew;
-        }
-        ComputeContactForces(h, i == PHYSICS_SUBSTEPS - 1);
+        });
+        if (i == 0 || i == PHYSICS_SUBSTEPS - 1)
+            ComputeContactForces(h, i == PHYSICS_SUBSTEPS - 1);
+        else
+            ComputeTouchingContactForces(h, touching);
         if ((awake || touched) && integrates) {
             forceSum = drag;
             torqueSum = Vec3f{0.0f, 0.0f, 0.0f};
-            for (int k = 0; k < pointCount; ++k) {
+            touching.ForEach(*this, [&](int k) {
                 const ContactPoint& pt = points[k];
-                if (!pt.compression) continue;
+                if (!pt.compression) return;
                 forceSum = Add(forceSum, pt.force);
                 torqueSum = Add(torqueSum, Cross(Sub(pt.anchor, originOffset), pt.force));
-            }
+            });
             Vec3f c = Mul(orientation, centreOfMass);
             float g = gravity * mass;
             forceSum.z += g;

@@ -113,6 +113,24 @@ struct WorldCasts {
 };
 constexpr int MAX_POSTS = 64;              // posts per pre-step
 
+class PhysicsObject;
+
+// The contact points of a body that touch something in a step (contactKind
+// set by its casts), in the points' order: the sub-steps look only at these
+// where a point without contact has nothing to add. A body with more of them
+// than the list holds has every point looked at, as if all touched.
+struct TouchingPoints {
+    static constexpr int kCapacity = 64;
+    int32_t index[kCapacity];
+    int count;
+    bool all;
+
+    void Gather(const PhysicsObject& body);
+    // f(k) for every touching point k, in order.
+    template <typename F>
+    void ForEach(const PhysicsObject& body, F f) const;
+};
+
 class PhysicsObject {
 public:
     // Virtual operations, in slot order.
@@ -182,6 +200,12 @@ public:
     // sub-step (lastSubStep) places it there, since the anchor is read
     // again only once the point touches, in a later step.
     void ComputeContactForces(float h, bool lastSubStep = true);
+    // The same for a sub-step between a step's first and its last: only the
+    // points in contact change (the first left the others free, with no
+    // force, and nothing but the last moves their anchors).
+    void ComputeTouchingContactForces(float h, const TouchingPoints& touching);
+    // One point's force over a sub-step, as ComputeContactForces takes it.
+    void ContactForce(ContactPoint& pt, float h, bool lastSubStep);
     void IntegrateRotation(float h, Vec3f* angularVelocity);
 
     uint8_t dynamic;
@@ -225,6 +249,16 @@ public:
     // the cars side by side; null: a push acts at once.
     BodyPushLog* pushLog;
 };
+
+template <typename F>
+void TouchingPoints::ForEach(const PhysicsObject& body, F f) const {
+    if (!all) {
+        for (int j = 0; j < count; ++j) f(index[j]);
+        return;
+    }
+    for (int k = 0; k < body.pointCount; ++k)
+        if (body.points[k].contactKind) f(k);
+}
 
 // The 3 x 3 inverse by cofactors over the determinant; false when the
 // matrix is singular or not finite (out untouched).

@@ -11,7 +11,7 @@
 #include "base/services.h"
 #include "base/text.h"
 #include "net/connections.h"
-#include "net/outside_standin.h"
+#include "net/master.h"
 #include "net/session.h"
 #include "platform/bytes.h"
 #include "platform/files.h"

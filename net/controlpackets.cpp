@@ -17,6 +17,7 @@
 #include "net/initialstate.h"
 #include "net/mprace.h"
 #include "net/bans.h"
+#include "net/master.h"
 #include "net/outside_standin.h"
 #include "net/skindownload.h"
 #include "net/packetcheck.h"

@@ -18,6 +18,7 @@
 #include "net/netupdate.h"
 #include "net/newconn.h"
 #include "net/mprace.h"
+#include "net/masterlink.h"
 #include "net/outside_standin.h"
 #include "net/packetcheck.h"
 #include "net/services.h"
@@ -271,7 +272,7 @@ int Pits(int index, const uint8_t* p) {
         SetStepMark200();
         if (slot && slot->car) {
             if (!Session.practiceOnly) Say1(Tx(TX_3a_x_pitted), NameToDisplay(slot->desc.name), Info());
-            ReportToMaster(17, index);
+            ReportToMaster(index, 17);
             ShowNotRecordingNotice();
             DeletePlayerCar(slot);
             Tell(p, 4);
@@ -279,7 +280,7 @@ int Pits(int index, const uint8_t* p) {
         }
     } else if (GameMode <= GAME_SETUP) {
         Session.connections[index].ready = 0;
-        if (slot) ReportToMaster(17, index);
+        if (slot) ReportToMaster(index, 17);
     }
     if (IsLocal(index)) SetupOpenGarage();
     return 0;
@@ -472,7 +473,7 @@ int DriverSwap(int index, const uint8_t* p) {
     }
     Say2(Tx(TX_3g_xtakovrx), NameToDisplay(car->desc.name), NameToDisplay(was), Info());
     Tell(p, 4);
-    ReportToMaster(31, taker);
+    ReportToMaster(taker, 31);
     return 0;
 }
 

@@ -17,6 +17,7 @@
 #include "net/gamepackets.h"
 #include "net/newconn.h"
 #include "net/mprace.h"
+#include "net/masterlink.h"
 #include "net/outside_standin.h"
 #include "net/packetcheck.h"
 #include "net/receivecontacts.h"
@@ -125,7 +126,7 @@ int GridEdit(int index, const uint8_t* p) {
                 Msg(line, Info());
             }
             if (s->desc.kind == PLAYER_LOCAL || s->desc.kind == PLAYER_REMOTE)
-                ReportToMaster(18, s->desc.connectionId);
+                ReportToMaster(s->desc.connectionId, 18);
             race->RemovePlayer(at);
         } else {
             MovePlayer(race, p[2], p[3]);
@@ -235,7 +236,7 @@ int RaceAction(int index, const uint8_t* p, int n) {
             }
         }
         if (s->desc.kind == PLAYER_LOCAL || s->desc.kind == PLAYER_REMOTE)
-            ReportToMaster(18, s->desc.connectionId);
+            ReportToMaster(s->desc.connectionId, 18);
         RaceActionEffects(index, p, n);
         return 0;
     }
@@ -247,7 +248,7 @@ int RaceAction(int index, const uint8_t* p, int n) {
         PlayerSlot* s = race->PlayerById(value, nullptr);
         if (s && p[3]) Say1("%s^8 returned to the pit lane", NameToDisplay(s->desc.name));
         if (s && (s->desc.kind == PLAYER_LOCAL || s->desc.kind == PLAYER_REMOTE))
-            ReportToMaster(41, s->desc.connectionId);
+            ReportToMaster(s->desc.connectionId, 41);
     } else if (action == 11) {
         if (p[3]) Msg("All cars returned to the pit lane", Info());
     } else if (action == 12) {
@@ -605,7 +606,7 @@ void OnSplitTime(int slotIndex, const uint8_t* p) {
     uint32_t time;
     std::memcpy(&time, p + 4, 4);
     if (Session.masterReports && (s.desc.kind == PLAYER_LOCAL || s.desc.kind == PLAYER_REMOTE))
-        ReportToMaster(10 + (p[2] < 3 ? 3 : p[2]), s.desc.connectionId);
+        ReportToMaster(s.desc.connectionId, 10 + (p[2] < 3 ? 3 : p[2]));
     DexlinkGamePacket(p, 8);
     if (!CarIsLocal(s.car)) s.race.lastSplitTime = time;
     CarSessionValues& cs = s.car->session;
@@ -629,7 +630,7 @@ void OnLapTime(int slotIndex, const uint8_t* p) {
     if (newBest) st.bestLap = lap;
     const int lapsBefore = CarIsLocal(s.car) ? st.laps - 1 : st.laps;
     const bool candidate = newBest && race->playerCount >= 2 && lapsBefore >= 1;
-    if (Session.masterReports) ReportToMaster(1, s.desc.connectionId);
+    if (Session.masterReports) ReportToMaster(s.desc.connectionId, 1);
     // A car simulated here counted its own lap as it crossed the line; a
     // remote car's lap is its owner's word.
     if (!CarIsLocal(s.car)) {

@@ -1,6 +1,5 @@
-// Stand-in, replaced section by section by the host's registration with
-// the master server, the host list and the join screen, the game
-// setup screen and the confirmation help screen; see
+// Stand-in, replaced section by section by the join link hand-over and
+// the confirmation help screen; see
 // net/hosting_standin.h.
 #include "net/hosting_standin.h"
 
@@ -15,34 +14,7 @@ HostingCallRecord HostingCalls;
 
 void ResetHostingCalls() { HostingCalls = HostingCallRecord{}; }
 
-namespace {
-const Colour& ErrorColour() { return InterfacePalette[PAL_ERROR]; }
-}  // namespace
-
-// ---- Master server: the host's registration ----
-bool RegistrationThreadRunning() { return HostingCalls.registrationRunning; }
-bool StartHostRegistration() {
-    ++HostingCalls.registrations;
-    return !HostingCalls.threadRefused;
-}
-int HostRegistrationOutcome() {
-    // Without a registration thread no master server is reached.
-    if (HostingCalls.registrationOutcome) return HostingCalls.registrationOutcome;
-    MasterError = MASTER_ERROR_NO_PORT;
-    return -1;
-}
-void SetMasterLinkClosedByUser(bool closed) { HostingCalls.linkClosedByUser = closed; }
-void ShowRegistrationError(ScreenProcess*) {
-    ++HostingCalls.registrationErrorsShown;
-    Msg("The master server refused the host", ErrorColour());
-}
-
-// ---- Host list and joining ----
-ScreenProcess* OpenHostList(ScreenProcess*) {
-    ++HostingCalls.hostListsOpened;
-    return nullptr;
-}
-void ClearHostList() { ++HostingCalls.hostListsCleared; }
+// ---- Joining ----
 bool TakeLinkJoin() {
     const bool waiting = HostingCalls.linkJoinWaiting;
     HostingCalls.linkJoinWaiting = false;

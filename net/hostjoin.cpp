@@ -24,7 +24,6 @@
 #include "net/framing.h"
 #include "net/mprace.h"
 #include "net/newconn.h"
-#include "net/outside_standin.h"
 #include "net/packetcheck.h"
 #include "net/session.h"
 #include "net/sessionstatus.h"

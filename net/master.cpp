@@ -17,8 +17,10 @@
 #include "base/services.h"
 #include "base/text.h"
 #include "net/framing.h"
+#include "net/session.h"
 #include "platform/bytes.h"
 #include "platform/threads.h"
+#include "shell/mainloop.h"
 #include "shell/helpscreen.h"
 #include "shell/process.h"
 
@@ -188,6 +190,12 @@ int ConnectToMaster(int mode, int bind) {
     const int ports = onlyPort ? 1 : MASTER_PORT_COUNT;
     bool candidate[MASTER_PORT_COUNT] = {};
     for (int i = 0; i < ports; ++i) {
+        // A worker whose socket an earlier connect took ends at its next
+        // pass: its port is a candidate again once it has.
+        for (int pass = 0; pass < kHandOverPasses && g_slots[i].state.load() == SLOT_CONNECTED &&
+                           g_slots[i].socket.load() == plat::NO_SOCKET;
+             ++pass)
+            plat::SleepMs(1);
         const int32_t st = g_slots[i].state.load();
         if (st == SLOT_CONNECTING || st == SLOT_CONNECTED) continue;
         g_slots[i].state = SLOT_IDLE;
@@ -337,6 +345,45 @@ void CloseMasterLink() {
     std::lock_guard<std::mutex> hold(g_linkMutex);
     ++g_generation;
     CloseLinkRecord();
+}
+
+int SendMasterPacket(int type, const uint8_t* data, int length, int connection) {
+    if (length < 0 || length > MASTER_PACKET_MOST_DATA || (length > 0 && !data)) return 0;
+    if (MasterLink.socket == plat::NO_SOCKET) return 0;
+    if (connection >= 0 && connection < SESSION_CONNECTIONS)
+        Session.connections[connection].onlineReportDeadline = ProgramTimeMs + MASTER_ONLINE_REPORT_MS;
+    uint8_t packet[MASTER_PACKET_MOST_DATA + 6];
+    packet[0] = uint8_t(length + 5);
+    std::memcpy(packet + 1, "VXP", 3);
+    packet[4] = 0;
+    packet[5] = uint8_t(type);
+    if (length > 0) std::memcpy(packet + 6, data, size_t(length));
+    if (plat::SendSocket(MasterLink.socket, packet, length + 6) >= 1) return 1;
+    SocketErrorName(-1, nullptr, true, "NET ERROR :");
+    CloseMasterLink();
+    return 0;
+}
+
+int SendMasterFramed(const uint8_t* data, int length) {
+    if (MasterLink.socket == plat::NO_SOCKET) return 0;
+    MasterLink.sending = 1;
+    ConnRecord::SendFramed(&MasterLink, data, length);
+    if (MasterLink.sending && MasterLink.socket != plat::NO_SOCKET) return 1;
+    CloseMasterLink();
+    return 0;
+}
+
+void ReportRefusedGuest(const ConnRecord* guest, uint8_t reason) {
+    uint8_t data[68] = {};
+    SafeCopy(reinterpret_cast<char*>(data), Options.gameName, 32);
+    if (guest) {
+        // The address as its four dotted numbers, first number first.
+        for (int b = 0; b < 4; ++b) data[32 + b] = uint8_t(guest->peer.ip >> (24 - 8 * b));
+        plat::StoreLe32(data + 36, guest->masterTicket);
+        SafeCopy(reinterpret_cast<char*>(data + 40), guest->userName, 24);
+    }
+    data[64] = reason;
+    SendMasterPacket(MASTER_PACKET_REFUSED_GUEST, data, sizeof data);
 }
 
 const char* MasterErrorText(int code) {

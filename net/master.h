@@ -82,3 +82,19 @@ void CloseMasterLink();
 // line; without graphics the help is left out.
 void ShowMasterError(ScreenProcess* screen);
 const char* MasterErrorText(int code);
+
+// ---- Frames on the open link ------------------------------------------------------
+// A master packet: [data length + 5]["VXP"][0][type][data], at most 250 data
+// bytes, in one direct send. A connection index of 0 or more moves that
+// connection's online report 240 s on. A failed send logs its error and
+// closes the link. 1 sent.
+constexpr int MASTER_PACKET_MOST_DATA = 250;
+constexpr uint32_t MASTER_ONLINE_REPORT_MS = 240000;
+int SendMasterPacket(int type, const uint8_t* data, int length, int connection = -1);
+// One frame [length][data] of the caller's own layout; a failure closes the
+// link. 1 sent.
+int SendMasterFramed(const uint8_t* data, int length);
+// Master packet 39: a guest the host turned away, with the reason (the
+// guest's record may be null: its address, id and name then stay zero).
+constexpr int MASTER_PACKET_REFUSED_GUEST = 39;
+void ReportRefusedGuest(const ConnRecord* guest, uint8_t reason);

@@ -71,9 +71,6 @@ struct StartNewHostScreen {
     bool commandLine;  // started by the command line: a host without a window that fails ends the program
 };
 extern StartNewHostScreen* CurrentStartNewHost;
-// Set while the form is open: the host registration does not list the
-// host yet.
-extern bool HostRegistrationNoList;
 
 ScreenProcess* OpenStartNewHost(ScreenProcess* parent);
 // 1: validate and start; 2: ask first whether the bandwidth may be

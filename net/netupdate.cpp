@@ -23,6 +23,8 @@
 #include "net/framing.h"
 #include "net/hostjoin.h"
 #include "net/newconn.h"
+#include "base/options.h"
+#include "net/masterlink.h"
 #include "net/outside_standin.h"
 #include "net/packetcheck.h"
 #include "net/services.h"
@@ -227,6 +229,7 @@ void NetFrameUpdate() {
         Session.relayDone = false;
         FlushAllConnections();
         PollHostUDP();
+        if (Options.connToMaster != 0 && Session.multiplayer && !Session.replay) PollMasterLink();
         return;
     }
     if (messages || Flow.steps != stepsBefore) FlushAndCheckConnections();
@@ -352,6 +355,7 @@ void RemoveConn(int i) {
     if (i < 1 || i >= count || i >= Session.connectionCount) return;
     ConnInfo& leaving = Session.connections[i];
     const uint8_t ucid = leaving.ucid;
+    const uint32_t leavingId = leaving.masterId;
     LogF("connection %d (%s) removed at step %d", ucid, DisplayName(&leaving), Session.processedSteps);
     const uint8_t reason = leaving.removeAtNextStep ? leaving.removeAtNextStep : leaving.leaveReason;
     if (LocalIsServer) {
@@ -386,7 +390,7 @@ void RemoveConn(int i) {
     Session.playerListDirty = true;
     Session.connections[last] = ConnInfo{};
     SortConnectionsByName();
-    ReportToMaster(MASTER_REPORT_LEFT, i);
+    ReportLeftOnline(leavingId);
     WriteStatusFile();
     // The leaving connection's record has its number now; a guest being
     // admitted keeps the number after the last connection.

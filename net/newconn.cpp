@@ -18,7 +18,8 @@
 #include "net/hostjoin.h"
 #include "net/initialstate.h"
 #include "net/mprace.h"
-#include "net/outside_standin.h"
+#include "net/master.h"
+#include "net/masterlink.h"
 #include "net/packetcheck.h"
 #include "net/services.h"
 #include "net/session.h"
@@ -68,7 +69,7 @@ bool SendStartInformation(ConnInfo& c, int position, const uint8_t* packet) {
         char line[128];
         std::snprintf(line, sizeof line, "Incomplete guest (%d, %s) : %s", code, r->addressText, user);
         NetReport(line);
-        if (Session.masterReports) ReportToMaster(MASTER_REPORT_REFUSED, int(&c - Session.connections));
+        if (IsReportingToMaster()) ReportRefusedGuest(r, uint8_t(code));
         KickForBadPacket(&c, LEAVE_BAD_PACKET, "Invalid Connection");
         return false;
     }
@@ -136,6 +137,7 @@ void OnConnectionAdded(const uint8_t* p, int n) {
             r->sending = 1;
             c.masterId = r->masterTicket;
             c.onlineReportDeadline = ProgramTimeMs + kOnlineReportMs;
+            if (c.masterId) ReportJoined(c.masterId, c.userName);
         }
         if (NewGuest == JS_P_ERROR)
             DebugNote("JS_P_ERROR - will not send start info", true);

@@ -18,6 +18,9 @@
 #include "net/framing.h"
 #include "net/mprace.h"
 #include "net/netupdate.h"
+#include "net/hostregistration.h"
+#include "net/master.h"
+#include "net/masterlink.h"
 #include "net/outside_standin.h"
 #include "net/packetcheck.h"
 #include "net/receivecontacts.h"
@@ -48,7 +51,6 @@ constexpr int kMostVotesNeeded = 8;
 // One hour in hundredths: the longest time PackTimeMSH shows.
 constexpr uint32_t kHourHundredths = 360000;
 // The master ticket of an announced local session stays valid this long.
-constexpr uint32_t kMasterTicketMs = 240000;
 // The last laps byte of a race of laps, and the hours range.
 constexpr int kLastLapsByte = 190, kFirstHoursByte = 191, kLastHoursByte = 238;
 constexpr int kLastPlainLaps = 100;
@@ -174,7 +176,7 @@ void ClearRaceForNewSession() {
         CurrentRace->resultCount = 0;
     }
     DexlinkTiny(DEXLINK_TINY_RACE_CLEARED);
-    ReportToMaster(MASTER_REPORT_RACE_CLEARED, 0);
+    ReportRaceCleared(0);
 }
 
 // ---- Look-ups ---------------------------------------------------------------------
@@ -569,10 +571,9 @@ void StartLocalSession(bool sendJoin, bool announce) {
     if (sendJoin) SendJoinRequest(0);
     if (announce) {
         ConnInfo& host = Session.connections[0];
-        host.masterId = MasterTicket();
-        host.onlineReportDeadline = ProgramTimeMs + kMasterTicketMs;
+        host.masterId = LocalMasterId.load();
+        host.onlineReportDeadline = ProgramTimeMs + MASTER_ONLINE_REPORT_MS;
         SafeCopy(host.userName, LocalUserName, SESSION_NAME_BYTES);
-        ReportToMaster(MASTER_REPORT_ONLINE, 0);
     }
     if (Session.multiplayer) SafeCopy(Session.connections[0].selectedCar, Options.selectedCar, 32);
 }

@@ -15,6 +15,9 @@
 #include "net/flow.h"
 #include "net/hostjoin.h"
 #include "net/hostsettings.h"
+#include "net/hostlist.h"
+#include "net/hostregistration.h"
+#include "net/masterlink.h"
 #include "net/hosting_standin.h"
 #include "net/master.h"
 #include "net/mpscreens.h"
@@ -34,7 +37,6 @@
 #include "shell/window.h"
 
 StartNewHostScreen* CurrentStartNewHost = nullptr;
-bool HostRegistrationNoList = false;
 
 namespace {
 
@@ -129,6 +131,7 @@ void EnterHostSession(bool listed) {
     CreateSessionRace();
     SetMultiplayerState(true);
     FlushOutgoingBundle();
+    if (listed) ReportJoinedOnline(Session.connections[0].masterId);
     if (DedicatedMode >= 2) MessageLogging = true;  // no window shows them
     char track[16];
     FormatSessionTrackCode(track, sizeof track);
@@ -216,7 +219,7 @@ ScreenProcess* FormFrame(ScreenProcess* p) {
     StartNewHostScreen* s = Form(p);
     if (!p->alive) {
         if (!Session.multiplayer && DedicatedMode == 1) DedicatedMode = 0;
-        HostRegistrationNoList = false;
+        Registration.noList = 0;  // its first registration has no guests to tell of
         FreeHostScreen(s, CurrentStartNewHost);
         return nullptr;
     }
@@ -339,7 +342,7 @@ ScreenProcess* OpenStartNewHost(ScreenProcess* parent) {
     ClearHostList();
     SetActiveScreen(&s->head);
     ClampPacketRate();
-    HostRegistrationNoList = true;
+    Registration.noList = 1;
     if (StartMode == START_HOST) {
         s->commandLine = true;
         StartNewHost(&s->head, 1);

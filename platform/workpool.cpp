@@ -72,8 +72,32 @@ void WorkPool::SetThreads(int threads) {
     for (int i = 1; i < threads; ++i) workers_.emplace_back([this, i] { Worker(i); });
 }
 
-void WorkPool::RunShare(int index) {
-    for (int item = index; item < count_; item += used_) fn_(context_, item);
+namespace {
+
+// The claim word: the batch's number, its count and its next item.
+constexpr uint64_t Claim(uint32_t batch, int count, int next) {
+    return (uint64_t(batch) << 32) | (uint64_t(uint32_t(count)) << 16) | uint64_t(uint32_t(next));
+}
+constexpr uint32_t ClaimBatch(uint64_t claim) { return uint32_t(claim >> 32); }
+constexpr int ClaimCount(uint64_t claim) { return int((claim >> 16) & 0xffff); }
+constexpr int ClaimNext(uint64_t claim) { return int(claim & 0xffff); }
+
+}  // namespace
+
+void WorkPool::RunItems(uint32_t batch) {
+    uint64_t claim = claim_.load(std::memory_order_acquire);
+    for (;;) {
+        if (ClaimBatch(claim) != batch) return;
+        const int count = ClaimCount(claim), item = ClaimNext(claim);
+        if (item >= count) return;
+        if (!claim_.compare_exchange_weak(claim, claim + 1, std::memory_order_acq_rel, std::memory_order_acquire))
+            continue;
+        // The item is taken and not yet done, so the batch is still the one
+        // whose function and context these are.
+        fn_(context_, item);
+        if (done_.fetch_add(1, std::memory_order_acq_rel) + 1 == count) done_.notify_one();
+        claim = claim_.load(std::memory_order_acquire);
+    }
 }
 
 void WorkPool::Worker(int index) {
@@ -84,8 +108,7 @@ void WorkPool::Worker(int index) {
     for (;;) {
         seen = WaitForChange(ticket, seen);
         if (stop_.load(std::memory_order_acquire)) return;
-        RunShare(index);
-        if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) pending_.notify_one();
+        RunItems(seen);
     }
 }
 
@@ -97,19 +120,35 @@ void WorkPool::Run(int count, ItemFunction fn, void* context) {
         for (int item = 0; item < count; ++item) fn(context, item);
         return;
     }
+    if (count > kMostItems) {
+        // In batches of at most kMostItems, each item given its own number.
+        struct Part {
+            ItemFunction fn;
+            void* context;
+            int first;
+        };
+        for (int first = 0; first < count; first += kMostItems) {
+            Part part{fn, context, first};
+            const int n = count - first < kMostItems ? count - first : kMostItems;
+            Run(n, [](void* c, int item) {
+                const Part& p = *static_cast<const Part*>(c);
+                p.fn(p.context, p.first + item);
+            }, &part);
+        }
+        return;
+    }
     fn_ = fn;
     context_ = context;
-    count_ = count;
-    used_ = used;
-    pending_.store(used - 1, std::memory_order_release);
+    done_.store(0, std::memory_order_relaxed);
     if (++batch_ == 0) ++batch_;
+    claim_.store(Claim(batch_, count, 0), std::memory_order_release);
     for (int i = 1; i < used; ++i) {
         tickets_[i].value.store(batch_, std::memory_order_release);
         tickets_[i].value.notify_one();
     }
-    RunShare(0);
-    int left = pending_.load(std::memory_order_acquire);
-    while (left != 0) left = WaitForChange(pending_, left);
+    RunItems(batch_);
+    int done = done_.load(std::memory_order_acquire);
+    while (done != count) done = WaitForChange(done_, done);
 }
 
 }  // namespace plat

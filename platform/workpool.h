@@ -1,9 +1,11 @@
 #pragma once
 // A fixed pool of worker threads that runs one batch of independent items at
-// a time. The items are divided by a fixed rule (thread t of n takes the
-// items t, t + n, t + 2n, ...; the calling thread is thread 0), never by who
-// is free first, and a batch returns only when every item has run. A batch
-// takes a plain function and a pointer, so running one allocates nothing.
+// a time. Each thread of the batch (the calling one among them) takes the
+// next item not yet taken until none is left, so a thread that the system
+// holds up leaves its share to the others; a batch returns only when every
+// item has run. The items of a batch write nothing another item reads, so
+// which thread runs an item changes nothing of the result. A batch takes a
+// plain function and a pointer, so running one allocates nothing.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -43,24 +45,31 @@ public:
 
 private:
     void Worker(int index);
-    void RunShare(int index);
+    // Takes and runs items of the batch with the given number while there
+    // are any.
+    void RunItems(uint32_t batch);
     void StopWorkers();
+
+    // The most items of one batch of the claim word; Run shares a larger
+    // count out in batches of this many.
+    static constexpr int kMostItems = 0xffff;
 
     int threads_ = 1;
     std::vector<std::thread> workers_;
-    // One batch: the threads 0..used_-1 share its items; a worker of them
-    // starts when its ticket changes, and the batch is done when pending_
-    // (the workers in it) is 0. A worker outside the batch is not woken.
+    // One batch: its number, its item count and its next item not yet taken
+    // in one word (claim_), so that a thread takes an item only of the batch
+    // it was woken for. A worker of the batch starts when its ticket changes
+    // to the batch's number (a worker outside the batch is not woken), and
+    // the batch is done when done_ reaches its count.
     struct alignas(64) Ticket {
         std::atomic<uint32_t> value{0};
     };
     ItemFunction fn_ = nullptr;
     void* context_ = nullptr;
-    int count_ = 0;
-    int used_ = 1;
     uint32_t batch_ = 0;
     std::unique_ptr<Ticket[]> tickets_;  // one per worker, index 1..threads-1
-    std::atomic<int> pending_{0};
+    alignas(64) std::atomic<uint64_t> claim_{0};
+    alignas(64) std::atomic<int> done_{0};
     std::atomic<bool> stop_{false};
 };
 

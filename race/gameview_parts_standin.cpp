@@ -66,11 +66,3 @@ void SendLocalPlayerSettings() { ++S().settingsSent; }
 
 bool TextDialogOpen() { return S().textDialogOpen; }
 
-bool IsReportingToMaster() { return S().reportingToMaster; }
-void SendMasterPacket(const uint8_t* bytes, int length, int type) {
-    if (S().masterPackets >= GAME_VIEW_PARTS_PACKETS || length < 0 || length > 8) return;
-    GameViewPartsStandInState::MasterPacket& p = S().master[S().masterPackets++];
-    p.type = type;
-    p.length = length;
-    for (int i = 0; i < length; ++i) p.bytes[i] = bytes[i];
-}

@@ -8,8 +8,6 @@
 
 class Car;
 
-constexpr int GAME_VIEW_PARTS_PACKETS = 16;
-
 struct GameViewPartsStandInState {
     // Skins downloaded for remote cars.
     bool skinDownloadFinished;
@@ -35,13 +33,6 @@ struct GameViewPartsStandInState {
     uint8_t lastPitPlayer;
     // A text dialog is open (the dialogs).
     bool textDialogOpen;
-    // The master server: reporting, packets sent.
-    bool reportingToMaster;
-    struct MasterPacket {
-        int32_t type, length;
-        uint8_t bytes[8];
-    } master[GAME_VIEW_PARTS_PACKETS];
-    int32_t masterPackets;
 };
 
 extern GameViewPartsStandInState GameViewPartsStandIn;

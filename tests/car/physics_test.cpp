@@ -243,6 +243,64 @@ TEST_F(PhysicsTest, ContactForceCases) {
     EXPECT_NEAR(pt.anchor.x, pt.local.x + 300.0f / 60000.0f, 1e-6f);
 }
 
+// A middle sub-step that takes only the touching points leaves every point
+// as the full pass over all of them does, once the first sub-step has freed
+// the others; with more touching points than the list holds, all are taken.
+TEST_F(PhysicsTest, TouchingPointsSubStepMatchesTheFullPass) {
+    for (int touchingCount : {3, TouchingPoints::kCapacity + 6}) {
+        SCOPED_TRACE(touchingCount);
+        const int n = touchingCount * 3 / 2 + 9;  // two of every three touch, up to the count
+        std::vector<Vec3f> local;
+        for (int i = 0; i < n; ++i) local.push_back(Vec3f{0.01f * float(i) - 0.3f, 0.25f - 0.007f * float(i), -0.5f});
+        PhysicsObject full, part;
+        for (PhysicsObject* b : {&full, &part}) {
+            b->ClearArrays();
+            b->Init(1, 1, nullptr);
+            b->stiffness = 60000.0f;
+            b->damping = 300.0f;
+            b->friction = 0.8f;
+            ASSERT_TRUE(b->CreatePoints(local.data(), n));
+            b->orientation = Mat3f{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+            // Every third point off the ground, left with the forces of an
+            // earlier contact; the others pressed in by different depths.
+            int touching = 0;
+            for (int i = 0; i < n; ++i) {
+                ContactPoint& pt = b->points[i];
+                const bool touches = i % 3 != 1 && touching < touchingCount;
+                touching += touches ? 1 : 0;
+                pt.contactKind = touches ? 1 : 0;
+                pt.normal = Vec3f{0.0f, 0.1f, 0.995f};
+                pt.plane = Vec3f{pt.local.x, pt.local.y, pt.local.z + 0.002f * float(i % 5 + 1)};
+                pt.frictionUsed = 0.9f;
+                pt.force = Vec3f{1.0f, 2.0f, 3.0f};
+                pt.depth = 0.001f;
+                pt.compression = 1;
+            }
+        }
+        TouchingPoints touching;
+        touching.Gather(part);
+        EXPECT_EQ(touching.all, touchingCount > TouchingPoints::kCapacity);
+        int listed = 0, last = -1;
+        touching.ForEach(part, [&](int k) {
+            EXPECT_GT(k, last);
+            EXPECT_NE(part.points[k].contactKind, 0) << k;
+            last = k;
+            ++listed;
+        });
+        EXPECT_EQ(listed, touchingCount);
+        const float h = 0.0005f;
+        full.ComputeContactForces(h, false);
+        part.ComputeContactForces(h, false);
+        for (int sub = 1; sub < 4; ++sub) {
+            full.ComputeContactForces(h, false);
+            part.ComputeTouchingContactForces(h, touching);
+        }
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ(std::memcmp(&full.points[i], &part.points[i], sizeof(ContactPoint)), 0) << "point " << i;
+        EXPECT_EQ(std::memcmp(&full.fixedSurfaceForce, &part.fixedSurfaceForce, sizeof(Vec3f)), 0);
+    }
+}
+
 TEST_F(PhysicsTest, SubStepsBlendFromThePreviousContactTowardsThisStepsOne) {
     // A resting, untouched body only blends and measures its contacts. The
     // last of the 20 sub-steps uses 5 % of the previous step's plane, normal

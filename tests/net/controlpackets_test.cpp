@@ -27,6 +27,7 @@
 #include "session_fixture.h"
 #include "shell/command_services_standin.h"
 #include "shell/messagelist.h"
+#include "support/fakemaster.h"
 #include "support/session_helpers.h"
 #include "support/testutil.h"
 #include "world/world.h"
@@ -235,15 +236,19 @@ TEST_F(ControlPackets, ATrackChangeIsRewrittenToTheConfigurationTheTracksFileNam
 
 TEST_F(ControlPackets, TravelReportsReachTheMasterServerWithLongDistancesMarked) {
     Host(1);
+    fakemaster::FakeMaster master;
+    ASSERT_TRUE(master.Link(MASTER_REGISTER_HOST));
     Session.masterReports = 1;
     Session.connections[1].masterId = 0x01020304;
     const uint16_t cases[][2] = {{4000, 65533}, {2048, 2048}, {65535, 65535}, {65534, 65534}, {100, 100}};
     for (const auto& c : cases) {
         Handle(1, {MP_TRAVEL_REPORT, 7, uint8_t(c[0]), uint8_t(c[0] >> 8)});
-        EXPECT_EQ(OutsideCalls.lastMasterPacketType, 7);
-        EXPECT_EQ(plat::LoadLe32(OutsideCalls.lastMasterPacket), 0x01020304u);
-        EXPECT_EQ(plat::LoadLe16(OutsideCalls.lastMasterPacket + 4), c[1]) << c[0];
-        EXPECT_EQ(OutsideCalls.lastMasterPacket[6], 7);
+        const fakemaster::MasterPacketRead m = fakemaster::ReadMasterPacket(master.Wait());
+        EXPECT_EQ(m.type, 7);
+        ASSERT_EQ(m.data.size(), 8u);
+        EXPECT_EQ(plat::LoadLe32(m.data.data()), 0x01020304u);
+        EXPECT_EQ(plat::LoadLe16(m.data.data() + 4), c[1]) << c[0];
+        EXPECT_EQ(m.data[6], 7);
     }
 }
 
@@ -334,6 +339,9 @@ struct HostState {
 
 TEST_F(ControlPackets, AMalformedControlPacketFromAGuestIsRefusedAndChangesNothing) {
     Host(2);
+    fakemaster::FakeMaster master;
+    ASSERT_TRUE(master.Link(MASTER_REGISTER_HOST));
+    Session.masterReports = 1;
     Session.connections[1].admin = 1;
     Session.sessionFlags = SESSION_FLAG_GUEST_VOTES | SESSION_FLAG_RESETS;
     PlayerDesc other{};
@@ -371,7 +379,6 @@ TEST_F(ControlPackets, AMalformedControlPacketFromAGuestIsRefusedAndChangesNothi
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const HostState before(*race);
-        const int outsideBefore = OutsideCalls.masterPackets;
         // Over the guest's socket as a control frame.
         Bytes frame = {uint8_t(c.packet.size() + 1), FRAME_CONTROL};
         frame.insert(frame.end(), c.packet.begin(), c.packet.end());
@@ -382,7 +389,7 @@ TEST_F(ControlPackets, AMalformedControlPacketFromAGuestIsRefusedAndChangesNothi
             return r->receivedCount == 0 && plat::PollSocket(r->socket, CONN_EVENTS_STREAM) == 0;
         }));
         EXPECT_EQ(HostState(*race).bytes, before.bytes);
-        EXPECT_EQ(OutsideCalls.masterPackets, outsideBefore);
+        EXPECT_TRUE(master.Take().empty()) << "nothing told to the master server";
         EXPECT_TRUE(Queued(1).empty());
         EXPECT_TRUE(Queued(2).empty());
     }

@@ -18,6 +18,8 @@
 #include "race/racecontrol.h"
 #include "race/services.h"
 #include "race/track_fixture.h"
+#include "platform/bytes.h"
+#include "support/fakemaster.h"
 #include "support/session_helpers.h"
 #include "car/carcatalogue.h"
 #include "car/carsetup.h"
@@ -743,6 +745,9 @@ namespace {
 
 TEST_F(GamePacketTest, PittingTakesTheCarAwayAndSwapSideWaitsForIt) {
     ThreeConnections();
+    fakemaster::FakeMaster master;
+    ASSERT_TRUE(master.Link(MASTER_REGISTER_HOST));
+    Session.connections[1].masterId = 0x51;
     GameMode = GAME_LIVE;
     PlayerSlot* one = &race->players[1];
     GameViewFlags.viewedCar = one->car;
@@ -753,7 +758,10 @@ TEST_F(GamePacketTest, PittingTakesTheCarAwayAndSwapSideWaitsForIt) {
     EXPECT_EQ(GameViewFlags.viewedCar, nullptr);
     EXPECT_NE(one->desc.flags & 0x100, 0);
     EXPECT_TRUE(Shown("one^8 pitted"));
-    EXPECT_EQ(OutsideCalls.lastMasterReport, 17);
+    const fakemaster::MasterPacketRead pitted = fakemaster::ReadMasterPacket(master.Wait());
+    EXPECT_EQ(pitted.type, 17) << "the master server is told";
+    ASSERT_EQ(pitted.data.size(), 4u);
+    EXPECT_EQ(plat::LoadLe32(pitted.data.data()), 0x51u) << "with the guest's master id";
     EXPECT_EQ(Handle(1, {MP_SWAP_SIDE, 1, 0, 0}), 0);
     EXPECT_EQ(one->desc.flags & 1, 1);
     // In the setup state pitting only withdraws the readiness.

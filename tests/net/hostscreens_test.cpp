@@ -33,6 +33,8 @@
 #include "shell/helpscreen.h"
 #include "shell/mainloop.h"
 #include "shell/process.h"
+#include "net/hostlist.h"
+#include "support/fakemaster.h"
 #include "support/frametext.h"
 #include "support/rootscreen.h"
 #include "support/netslots.h"
@@ -105,6 +107,7 @@ protected:
 // ---- The multiplayer menu ----------------------------------------------------------------------
 
 TEST_F(HostScreens, TheMenuOffersTheWaysInAndWaitsForItsConnectsBeforeItCloses) {
+    ASSERT_TRUE(AllocHostList(2));  // a list from an earlier visit
     Open(CreateMultiplayerScreen(&root.head));
     for (const char* caption : {"Display list of hosts", "Join specific host", "Start new host", "Find user online"})
         EXPECT_NE(FindButton(caption), nullptr) << caption << "\n" << testutil::AllButtons();
@@ -128,7 +131,7 @@ TEST_F(HostScreens, TheMenuOffersTheWaysInAndWaitsForItsConnectsBeforeItCloses) 
     ui.Frame(2);
     EXPECT_EQ(root.head.child, nullptr);
     EXPECT_EQ(CurrentMultiplayerScreen, nullptr);
-    EXPECT_EQ(HostingCalls.hostListsCleared, 1);
+    EXPECT_EQ(HostList.capacity, 0) << "the host list goes with the menu";
 }
 
 // The join form counts the stored host passwords and forgets them all
@@ -362,6 +365,11 @@ TEST_F(HostScreens, TheHostOptionsShowTheBansAndConnectToTheMasterServer) {
     AddBan("speeder", 2);
     AddBan("rammer", 0);
     Options.connToMaster = 1;
+    // A master server that is not there: nothing listens on its port.
+    {
+        fakemaster::FakeMaster gone;
+        gone.Name();
+    }
     Open(OpenHostOptions(&root.head));
     EXPECT_NE(FindButton("Night Races", BUTTON_KIND_TITLE), nullptr);
     EXPECT_TRUE(Shows("2 banned"));
@@ -369,9 +377,11 @@ TEST_F(HostScreens, TheHostOptionsShowTheBansAndConnectToTheMasterServer) {
     EXPECT_TRUE(Shows("Host name :")) << "the names while not connected";
     EXPECT_TRUE(Shows("Max guests :")) << "the settings rows of a running host";
     ASSERT_TRUE(Click("connect"));
-    EXPECT_EQ(HostingCalls.registrations, 1);
     EXPECT_TRUE(Shows("Connecting to master server"));
-    ui.Frame();
+    for (int i = 0; i < 3000 && !CurrentHelpScreen; ++i) {
+        plat::SleepMs(1);  // the registration thread
+        ui.Frame();
+    }
     ASSERT_NE(CurrentHelpScreen, nullptr) << "no master server to reach: its help under the message";
     EXPECT_STREQ(CurrentHelpScreen->title, "Could not connect to master server");
     EXPECT_EQ(CurrentHostOptions->state, 0);

@@ -60,14 +60,7 @@ protected:
     }
 
     // A folder of its own that sees the generated data.
-    std::string MakeFolder(const std::string& name) {
-        const std::string dir = root + "/" + name;
-        std::error_code ec;
-        fs::create_directories(dir + "/data/spr", ec);
-        for (const fs::directory_entry& e : fs::directory_iterator(fs::path(testutil::DataRoot()) / "data", ec))
-            if (e.path().filename() != "spr") fs::create_symlink(e.path(), fs::path(dir) / "data" / e.path().filename(), ec);
-        return dir;
-    }
+    std::string MakeFolder(const std::string& name) { return programtest::MakeLinkedDataFolder(root, name); }
 
     void StartHost(const std::vector<std::string>& settings) {
         host.dir = MakeFolder("host");

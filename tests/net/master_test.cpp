@@ -28,6 +28,7 @@
 #include "shell/helpscreen.h"
 #include "shell/mainloop.h"
 #include "shell/process.h"
+#include "support/fakemaster.h"
 #include "support/frametext.h"
 #include "support/rootscreen.h"
 #include "support/testutil.h"
@@ -36,44 +37,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// The master server of the test: one listener, the client's connection
-// taken and read whenever it is polled.
-struct FakeMaster {
-    netfix::Listener listener;
-    plat::SocketHandle peer = plat::NO_SOCKET;
-    Bytes in;
-    int connections = 0;
-
-    ~FakeMaster() { plat::CloseSocket(peer); }
-    std::string Address() const { return "127.0.0.1:" + listener.PortText(); }
-    void Poll() {
-        if (peer == plat::NO_SOCKET) {
-            peer = plat::AcceptSocket(listener.socket, nullptr);
-            if (peer != plat::NO_SOCKET) ++connections;
-        }
-        if (peer == plat::NO_SOCKET) return;
-        uint8_t b[1024];
-        for (int n; (n = plat::ReceiveSocket(peer, b, sizeof b)) > 0;) in.insert(in.end(), b, b + n);
-    }
-    // The next complete frame's payload, or empty.
-    Bytes Take() {
-        Poll();
-        if (in.empty() || in.size() < size_t(in[0]) + 1) return {};
-        Bytes f(in.begin() + 1, in.begin() + 1 + in[0]);
-        in.erase(in.begin(), in.begin() + 1 + in[0]);
-        return f;
-    }
-    void Send(const Bytes& payload) {
-        Bytes f{uint8_t(payload.size())};
-        f.insert(f.end(), payload.begin(), payload.end());
-        ASSERT_EQ(plat::SendSocket(peer, f.data(), int(f.size())), int(f.size()));
-    }
-    void Hang() {
-        plat::CloseSocket(peer);
-        peer = plat::NO_SOCKET;
-        in.clear();
-    }
-};
+using fakemaster::FakeMaster;
 
 // The answer to a host looked up by name: its port, its address and the
 // ticket words.
@@ -374,8 +338,8 @@ TEST_F(MasterJoin, ALostMasterLinkAndAnUnreachableMasterGoBackToTheFormWithTheir
     EXPECT_NE(testutil::FindButtonContaining("Host name : Night Races"), nullptr) << "the form of a host by name";
 
     // No master listens at all: the master error, its help under it.
-    plat::CloseSocket(master.listener.socket);
-    master.listener.socket = plat::NO_SOCKET;
+    plat::CloseSocket(master.listener);
+    master.listener = plat::NO_SOCKET;
     StartJoin(JoinScreenProcess());
     ASSERT_TRUE(FramesUntil([] { return CurrentHelpScreen != nullptr; }, 2000));
     EXPECT_STREQ(CurrentHelpScreen->title, "Could not connect to master server");

@@ -1,6 +1,7 @@
-// The worker pool: every item of a batch runs once, on the thread the fixed
-// rule gives it, whatever the thread count, and a small batch stays on the
-// calling thread.
+// The worker pool: every item of a batch runs once, on at most the threads
+// the batch takes, whatever the thread count; a small batch stays on the
+// calling thread, and a batch larger than one claim word holds is shared out
+// whole.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -24,7 +25,7 @@ void Item(void* context, int item) {
     b.by[size_t(item)] = std::this_thread::get_id();
 }
 
-TEST(WorkPool, EveryItemRunsOnceOnTheThreadTheRuleGivesIt) {
+TEST(WorkPool, EveryItemRunsOnceOnTheThreadsTheBatchTakes) {
     plat::WorkPool pool;
     for (int threads : {1, 2, 3, 8}) {
         pool.SetThreads(threads);
@@ -34,19 +35,25 @@ TEST(WorkPool, EveryItemRunsOnceOnTheThreadTheRuleGivesIt) {
             Batch b(count);
             for (int repeat = 0; repeat < 3; ++repeat) pool.Run(count, Item, &b);
             for (int i = 0; i < count; ++i) EXPECT_EQ(b.runs[size_t(i)].load(), 3) << "item " << i;
-            // n threads, at most one per four items; item i on thread i mod n,
-            // the calling thread being thread 0.
+            // At most one thread per four items; a batch of one thread is
+            // the calling thread's.
             int n = count / plat::WorkPool::kMinItemsPerThread;
             if (n > threads) n = threads;
             if (n < 1) n = 1;
             std::set<std::thread::id> distinct(b.by.begin(), b.by.end());
-            EXPECT_EQ(int(distinct.size()), count ? n : 0);
-            for (int i = 0; i < count; ++i) {
-                EXPECT_EQ(b.by[size_t(i)], b.by[size_t(i % n)]) << "item " << i;
-                if (i % n == 0) EXPECT_EQ(b.by[size_t(i)], std::this_thread::get_id());
-            }
+            EXPECT_LE(int(distinct.size()), n);
+            if (n == 1)
+                for (int i = 0; i < count; ++i) EXPECT_EQ(b.by[size_t(i)], std::this_thread::get_id()) << "item " << i;
         }
     }
+    // More items than one batch's claim word counts: every one still once.
+    pool.SetThreads(4);
+    const int many = 70000 * 2 + 3;
+    Batch big(many);
+    pool.Run(many, Item, &big);
+    int wrong = 0;
+    for (int i = 0; i < many; ++i) wrong += big.runs[size_t(i)].load() == 1 ? 0 : 1;
+    EXPECT_EQ(wrong, 0);
     pool.SetThreads(0);
     EXPECT_EQ(pool.Threads(), plat::WorkPool::MachineThreads() < plat::WorkPool::kMaxThreads
                                   ? plat::WorkPool::MachineThreads()

@@ -29,6 +29,7 @@
 #include "shell/mainloop.h"
 #include "shell/messages.h"
 #include "shell/process.h"
+#include "support/fakemaster.h"
 #include "support/session_helpers.h"
 #include "world/track_fixture.h"
 
@@ -304,13 +305,16 @@ TEST_F(GameActions, ACarTakenOutReportsTheDistanceItDroveFirst) {
     Session.masterReports = 1;
     Session.connections[0].masterId = 0x0A0B0C0D;
     race->players[0].car->travelCounter = 700 << 16;
-    const int before = OutsideCalls.masterPackets;
+    fakemaster::FakeMaster master;
+    ASSERT_TRUE(master.Link(MASTER_REGISTER_HOST));
     ASSERT_NE(RemovePlayerCarForAction(1, 0, false, nullptr), nullptr);
     EXPECT_EQ(race->players[0].car, nullptr);
-    ASSERT_EQ(OutsideCalls.masterPackets, before + 1);
-    EXPECT_EQ(OutsideCalls.lastMasterPacketType, 7) << "a travel report";
-    EXPECT_EQ(plat::LoadLe32(OutsideCalls.lastMasterPacket), 0x0A0B0C0Du);
-    EXPECT_EQ(plat::LoadLe16(OutsideCalls.lastMasterPacket + 4), 700);
+    const fakemaster::MasterPacketRead m = fakemaster::ReadMasterPacket(master.Wait());
+    EXPECT_EQ(m.type, 7) << "a travel report";
+    ASSERT_GE(m.data.size(), 6u);
+    EXPECT_EQ(plat::LoadLe32(m.data.data()), 0x0A0B0C0Du);
+    EXPECT_EQ(plat::LoadLe16(m.data.data() + 4), 700);
+    EXPECT_TRUE(master.Take().empty()) << "one report";
     Session.multiplayer = false;
     Session.masterReports = 0;
 }

@@ -28,6 +28,7 @@
 #include "shell/process.h"
 #include "shell/services.h"
 #include "shell/window.h"
+#include "support/fakemaster.h"
 #include "support/session_helpers.h"
 #include "world/world.h"
 
@@ -890,27 +891,33 @@ TEST_F(GameViewTest, QualifyingResultsGoToTheMasterServerOnceWhenTheRaceIsTaken)
     AddPlayer("you", 2, 1);
     AddPlayer("her", 3, 2);
     Session.raceState = 2;
-    GameViewPartsStandIn.reportingToMaster = true;
+    // A host that reports to the master server.
+    fakemaster::FakeMaster master;
+    ASSERT_TRUE(master.Link(MASTER_REGISTER_HOST));
+    Session.multiplayer = true;
+    LocalIsServer = 1;
     // Qualifying is possible: it has minutes, and the race a track to run on.
     Session.qualifyingMinutes = 10;
     World track;
     World* const world = CurrentWorld;
     CurrentWorld = &track;
     ReportQualifyingResults(SESSION_ACTION_QUALIFY);
-    EXPECT_EQ(GameViewPartsStandIn.masterPackets, 0) << "only when the race is taken";
+    EXPECT_TRUE(master.Take().empty()) << "only when the race is taken";
     ReportQualifyingResults(SESSION_ACTION_RACE);
-    ASSERT_EQ(GameViewPartsStandIn.masterPackets, 1);
-    const auto& p = GameViewPartsStandIn.master[0];
+    const fakemaster::MasterPacketRead p = fakemaster::ReadMasterPacket(master.Wait());
     EXPECT_EQ(p.type, 6);
-    ASSERT_EQ(p.length, 8);
+    ASSERT_EQ(p.data.size(), 8u);
     uint32_t time;
-    std::memcpy(&time, p.bytes, 4);
+    std::memcpy(&time, p.data.data(), 4);
     EXPECT_EQ(time, 9000u);
-    EXPECT_EQ(p.bytes[4], 1) << "first";
-    EXPECT_EQ(p.bytes[5], 3) << "a field of three players";
+    EXPECT_EQ(p.data[4], 1) << "first";
+    EXPECT_EQ(p.data[5], 3) << "a field of three players";
     EXPECT_EQ(race->results[0].flags & 2, 2);
+    EXPECT_TRUE(master.Take().empty()) << "the reported one is not sent";
     ReportQualifyingResults(SESSION_ACTION_RACE);
-    EXPECT_EQ(GameViewPartsStandIn.masterPackets, 1) << "each result once";
+    EXPECT_TRUE(master.Take().empty()) << "each result once";
+    Session.multiplayer = false;
+    LocalIsServer = 0;
     Session.raceState = 0;
     Session.qualifyingMinutes = 0;
     CurrentWorld = world;

@@ -51,7 +51,10 @@ TEST(HotLapPictures, TheCheckAskedForPicturesVerifiesAndKeepsTheGridAndACorner) 
     if (!plat::OffscreenGlAvailable(why, sizeof why)) GTEST_SKIP() << "no offscreen OpenGL: " << why;
     const std::string folder = RunFolder();
     setenv("VKR_HOTLAP_SHOTS", "1", 1);
-    const int code = programtest::RunVkr(VKR_PROGRAM, "VKR", {"/hlvc=" + std::string(HOT_LAP_REPLAY_NAME)}, folder);
+    // A whole lap with two frames drawn by the software renderer: under the
+    // sanitizers on a loaded machine that takes longer than a plain check.
+    const int code =
+        programtest::RunVkr(VKR_PROGRAM, "VKR", {"/hlvc=" + std::string(HOT_LAP_REPLAY_NAME)}, folder, 50000);
     unsetenv("VKR_HOTLAP_SHOTS");
     EXPECT_EQ(code, HLVC_VERIFIED) << "the drawn run verifies as the headless one";
     Shot grid, corner;

@@ -31,6 +31,17 @@ inline void AddRequiredContent(const std::string& folder) {
     }
 }
 
+// A folder root/name of its own whose data folder sees the generated data
+// (links to each of its folders), with an empty replay folder of its own.
+inline std::string MakeLinkedDataFolder(const std::string& root, const std::string& name) {
+    const std::string dir = root + "/" + name;
+    std::error_code ec;
+    fs::create_directories(dir + "/data/spr", ec);
+    for (const fs::directory_entry& e : fs::directory_iterator(fs::path(testutil::DataRoot()) / "data", ec))
+        if (e.path().filename() != "spr") fs::create_symlink(e.path(), fs::path(dir) / "data" / e.path().filename(), ec);
+    return dir;
+}
+
 // The command line of a guest program that joins the host on 127.0.0.1 at
 // hostPort as the named player, remote-controlled on its Dexlink port.
 inline std::vector<std::string> GuestArguments(uint16_t hostPort, const std::string& name, uint16_t dexlink,
@@ -60,10 +71,10 @@ struct KillOnExit {
 
 // Runs program with the arguments in folder; result its exit code.
 inline int RunVkr(const std::string& program, const char* name, const std::vector<std::string>& arguments,
-                  const std::string& folder) {
+                  const std::string& folder, uint32_t timeoutMs = 20000) {
     plat::Process p;
     if (!Start(&p, program, name, arguments, folder)) return -100;
-    return plat::WaitProcess(&p, 20000);
+    return plat::WaitProcess(&p, timeoutMs);
 }
 
 // Runs program with the arguments in folder, its standard output and error

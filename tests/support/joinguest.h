@@ -171,6 +171,18 @@ public:
         if (track.size() == 32) return Refused(track);
         return track.size() == 44 || track.size() == 244 ? true : Fail("no track");
     }
+    // A join the master server announced: the track asked for with the
+    // master's ticket and its two words in place of a user name.
+    bool AskTrackWithTicket(uint32_t ticket, uint16_t word1, uint16_t word2) {
+        Frame hello = Handshake(SEND_TRACK, 20);
+        plat::StoreLe32(hello.data() + 12, ticket);
+        plat::StoreLe16(hello.data() + 16, word1);
+        plat::StoreLe16(hello.data() + 18, word2);
+        if (!SendFrame(hello)) return Fail("send join");
+        track = NextOfLength({44, 244, 32, 4});
+        if (track.size() == 32) return Refused(track);
+        return track.size() == 44 || track.size() == 244 ? true : Fail("no track");
+    }
     // The connect handshake until the host says go on (queue position 0),
     // asking again while queued.
     bool WaitForOk(uint32_t timeoutMs = 20000) {
