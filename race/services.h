@@ -377,6 +377,11 @@ void LessonRouteFailure(int reason);
 // shows its own texts).
 bool LessonHidesHud();
 
+// ---- The car sound editor ----------------------------------------------------
+// Draws the sound editor's panel over the game view for one frame (the
+// on-screen display's panel 2); the owner takes its clicks.
+void DrawSoundEditorPanel(Car* car, struct ScreenProcess* owner);
+
 // ---- The shell -------------------------------------------------------------
 // A file was handed over to this instance by another one.
 bool FileWasHandedOver();
