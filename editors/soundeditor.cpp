@@ -5,12 +5,14 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/services.h"
 #include "car/car.h"
 #include "car/carcatalogue.h"
 #include "devices/sound.h"
+#include "devices/wave.h"
 #include "platform/files.h"
 #include "race/services.h"
 #include "race/services.h"
@@ -25,6 +27,9 @@ SoundEditBufferRecord SoundEditBuffer = {};
 namespace {
 
 constexpr const char* kEngineFolder = "data\\engine\\%s.eng";
+constexpr const char* kWaveFolder = "data\\engine\\%s.wav";
+// Exported waves: the rate the engine sounds are recorded at.
+constexpr int32_t kWaveRate = 44100;
 constexpr int kPackNameLength = 28;
 // Steps the recording speeds are kept at (rpm).
 constexpr float kTurboRpmStep = 5000.0f, kGearWhineRpmStep = 500.0f;
@@ -149,6 +154,40 @@ void SaveEntered(ScreenProcess* owner, const char* text, int) {
 }
 void PackEntered(ScreenProcess* owner, const char* text, int) {
     if (g_car) SoundEditor::LoadPack(g_car, text, owner);
+}
+
+// The import dialog of wave slot n: its title, its sample limit and
+// whether the wave loops.
+struct WaveKind {
+    const char* title;
+    int32_t limit;
+    bool loop;
+};
+WaveKind WaveKindOf(int slot) {
+    switch (slot) {
+        case ENGINE_SOUND_PULSE: return {"Exhaust pulse (max 8 KB)", 4096, false};
+        case ENGINE_SOUND_GEAR_SHIFT: return {"Gear shift (max 16 kb)", 8192, false};
+        case ENGINE_SOUND_STARTER: return {"Starter motor (max 64 KB)", 32768, false};
+        default: return {"Looping wave (max 64 KB)", 32768, true};
+    }
+}
+
+void WaveImportEntered(ScreenProcess* owner, const char* text, int slot) {
+    if (g_car) SoundEditor::ImportWave(g_car, slot, text, owner);
+}
+void WaveExportEntered(ScreenProcess*, const char* text, int slot) {
+    if (g_car) SoundEditor::ExportWave(g_car, slot, text);
+}
+void WaveClicked(ScreenProcess* owner, int, intptr_t value) {
+    const int slot = int(value & 0xFF);
+    if (!g_car || slot < 0 || slot >= ENGINE_WAVE_COUNT) return;
+    if (value & 0x100) {
+        AskText(owner, WaveExportEntered, "Enter name of wave to save", ENGINE_SOUND_NAME_SIZE, slot, "", 0,
+                TEXT_DIALOG_SAVE, kWaveFolder);
+    } else {
+        AskText(owner, WaveImportEntered, WaveKindOf(slot).title, ENGINE_SOUND_NAME_SIZE, slot, "", 0,
+                TEXT_DIALOG_LOAD, kWaveFolder);
+    }
 }
 
 void Clicked(ScreenProcess* owner, int, intptr_t value) {
@@ -282,6 +321,49 @@ bool Save(Car* car, const char* name, ScreenProcess* owner) {
     return true;
 }
 
+bool ImportWave(Car* car, int slot, const char* name, ScreenProcess* owner) {
+    char path[96];
+    if (!car || slot < 0 || slot >= ENGINE_WAVE_COUNT || !name || !name[0] ||
+        !TypedNamePath(kWaveFolder, name, path, sizeof path))
+        return false;
+    const WaveKind kind = WaveKindOf(slot);
+    WaveSamples wave{};
+    if (LoadWaveFile(path, kind.limit, kind.loop, &wave)) return false;  // the reader told the user
+    float* samples = wave.count > 0 ? static_cast<float*>(std::malloc(sizeof(float) * size_t(wave.count))) : nullptr;
+    if (!samples) {
+        FreeWaveSamples(&wave);
+        ShowMessage2(owner, "Empty wave", path);
+        return false;
+    }
+    for (int32_t i = 0; i < wave.count; ++i) samples[i] = float(wave.samples[i]);
+    WaveBlock& block = car->engine.sound.waves[slot];
+    WaveBlock::Free(&block, false);
+    block.samples = samples;
+    block.count = wave.count;
+    FreeWaveSamples(&wave);
+    car->soundEdited = 1;
+    CarSoundState::Init(&car->sound);
+    return true;
+}
+
+bool ExportWave(const Car* car, int slot, const char* name) {
+    char path[96];
+    if (!car || slot < 0 || slot >= ENGINE_WAVE_COUNT || !name || !name[0] ||
+        !TypedNamePath(kWaveFolder, name, path, sizeof path))
+        return false;
+    const WaveBlock& block = car->engine.sound.waves[slot];
+    if (!block.samples || block.count <= 0) return false;
+    int16_t* out = static_cast<int16_t*>(std::malloc(sizeof(int16_t) * size_t(block.count)));
+    if (!out) return false;
+    for (int32_t i = 0; i < block.count; ++i) {
+        const float v = block.samples[i];
+        out[i] = !(v == v) ? 0 : v >= 32767.0f ? 32767 : v <= -32768.0f ? -32768 : int16_t(std::lrint(v));
+    }
+    const bool ok = SaveWaveFile(path, out, block.count, kWaveRate);
+    std::free(out);
+    return ok;
+}
+
 void Undo(Car* car) {
     if (!car) return;
     CarEngine::SetSoundDefaults(&car->engine);
@@ -296,15 +378,13 @@ int LoadPack(Car* car, const char* pack, ScreenProcess* owner) {
     for (int i = 0; i < CAR_MODEL_COUNT; ++i) {
         const char* code = CarCode(i);
         if (!code || !code[0]) continue;
-        char engine[ENGINE_SOUND_NAME_SIZE + 8], path[96];
-        if (defaultPack) {
-            std::snprintf(engine, sizeof engine, "%s_DEFAULT", code);
-        } else {
-            std::snprintf(engine, sizeof engine, "%s_%s", code, pack);
-        }
-        if (std::strlen(engine) >= ENGINE_SOUND_NAME_SIZE) continue;
+        char engine[ENGINE_SOUND_NAME_SIZE], path[96];
+        const int length = defaultPack ? std::snprintf(engine, sizeof engine, "%s_DEFAULT", code)
+                                       : std::snprintf(engine, sizeof engine, "%s_%s", code, pack);
+        if (length < 0 || length >= int(sizeof engine)) continue;  // a name too long for the record
         if (!EngineFilePath(path, sizeof path, engine) || !plat::PathExists(path)) continue;
-        std::snprintf(Player.cars[i].engineName, sizeof Player.cars[i].engineName, "%s", defaultPack ? "" : engine);
+        std::memcpy(Player.cars[i].engineName, engine, sizeof engine);
+        if (defaultPack) Player.cars[i].engineName[0] = 0;
         ++counted;
         last = i;
         if (car && CarIndex(car) == i) {
@@ -339,6 +419,7 @@ void Draw(Car* car, ScreenProcess* owner) {
     CurrentRowLayout = {kLabelLeft, kLabelRight, kValueLeft, kValueRight, 0.0f, 0.0f, kRow};
     const bool turbo = (car->engine.flags & ENGINE_TURBO) != 0;
     const uint16_t heard = HeardMask(car);
+    int waveSlot = -1;  // the sound whose wave buttons stand beside this row
     for (const SliderEntry& s : kSliders) {
         if (s.turboOnly && !turbo) continue;
         if (s.gapBefore) y += kRow * 0.5f;
@@ -350,7 +431,13 @@ void Draw(Car* car, ScreenProcess* owner) {
                       BUTTON_KIND_TINTED, &c.textUnselected, SoloClicked);
             AddButton(owner, kOnLeft, y, kOnRight, y + kRow, s.sound, (heard & bit) ? "on" : "off",
                       (heard & bit) ? 1 : 0, 0, BUTTON_KIND_TINTED, &c.textUnselected, OnOffClicked);
+        } else if (waveSlot >= 0) {
+            AddButton(owner, kSoloLeft, y, kOnLeft, y + kRow, waveSlot, "L", 0, 0, BUTTON_KIND_PLAIN,
+                      &c.textUnselected, WaveClicked);
+            AddButton(owner, kOnLeft, y, kOnRight, y + kRow, waveSlot | 0x100, "S", 0, 0, BUTTON_KIND_PLAIN,
+                      &c.textUnselected, WaveClicked);
         }
+        waveSlot = s.sound >= 0 && s.sound < ENGINE_WAVE_COUNT ? s.sound : -1;
         y += kRow;
     }
     CurrentRowLayout = saved;

@@ -54,6 +54,12 @@ void Undo(Car* car);
 // Gives every model with a file of the pack its sound; result the models
 // counted.
 int LoadPack(Car* car, const char* pack, ScreenProcess* owner);
+// Wave slot n (sounds 0..7) from data\engine\<name>.wav, at most the
+// slot's sample limit; result false (a message, nothing changed) when the
+// file cannot be read. The export writes the slot as a 16-bit mono wave
+// when it holds samples.
+bool ImportWave(Car* car, int slot, const char* name, ScreenProcess* owner);
+bool ExportWave(const Car* car, int slot, const char* name);
 // The mask of heard sounds (bit n for sound n) and its two buttons.
 uint16_t HeardMask(const Car* car);
 void ToggleSound(Car* car, int sound);

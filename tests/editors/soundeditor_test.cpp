@@ -12,6 +12,7 @@
 
 #include "car/car_fixture.h"
 #include "devices/sound.h"
+#include "devices/wave.h"
 #include "editors/soundeditor.h"
 #include "platform/audio_out.h"
 #include "race/services.h"
@@ -264,7 +265,9 @@ TEST_F(SoundEditorTest, BadFilesAndFailedSavesChangeNothing) {
     for (const char* name : {"BNB_bad", "BNB_short", "BNB_text", "BNB_missing", ""}) {
         ClearShownMessages();
         EXPECT_FALSE(SoundEditor::Load(car.get(), name, &root.head)) << name;
-        if (name[0]) EXPECT_TRUE(root.head.child || ShownMessageCount() > 0) << name << ": the user is told";
+        if (name[0]) {
+            EXPECT_TRUE(root.head.child || ShownMessageCount() > 0) << name << ": the user is told";
+        }
         if (root.head.child) RemoveSub(&root.head, "test");
         EXPECT_EQ(std::memcmp(&before, &car->engine.sound, sizeof before), 0) << name;
         EXPECT_EQ(car->soundEdited, 1) << name;
@@ -275,7 +278,9 @@ TEST_F(SoundEditorTest, BadFilesAndFailedSavesChangeNothing) {
     std::filesystem::permissions("data/engine", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     const bool saved = SoundEditor::Save(car.get(), "BNB_default", nullptr);
     std::filesystem::permissions("data/engine", std::filesystem::perms::owner_all);
-    if (geteuid() != 0) EXPECT_FALSE(saved);
+    if (geteuid() != 0) {
+        EXPECT_FALSE(saved);
+    }
     if (!saved) {
         EXPECT_EQ(testutil::ReadBytes("data/engine/BNB_default.eng"), old);
         EXPECT_EQ(car->soundEdited, 1);
@@ -292,4 +297,35 @@ TEST_F(SoundEditorTest, APackGivesEveryModelWithAFileItsSound) {
     EXPECT_EQ(SoundEditor::LoadPack(car.get(), "DEFAULT", nullptr), 1) << "only this folder's default file";
     EXPECT_STREQ(Player.cars[FindCarByCode("BNB")].engineName, "");
     EXPECT_STREQ(car->engine.sound.name, "");
+}
+
+TEST_F(SoundEditorTest, AWaveImportedIntoASlotExportsSampleForSample) {
+    // A pulse of 300 samples with both signs, and one past the pulse
+    // slot's limit of 4096.
+    std::vector<int16_t> pulse(300);
+    for (int i = 0; i < 300; ++i) pulse[i] = int16_t((i % 7) * 900 - 2500 - i);
+    ASSERT_TRUE(SaveWaveFile("data\\engine\\thump.wav", pulse.data(), 300, 44100));
+    std::vector<int16_t> longer(5000, 100);
+    ASSERT_TRUE(SaveWaveFile("data\\engine\\long.wav", longer.data(), 5000, 44100));
+
+    ClickBeside("Off power tone", "L");  // the row below the exhaust pulse's first
+    ASSERT_NE(testutil::FindButtonContaining("Exhaust pulse (max 8 KB)"), nullptr) << testutil::AllButtons();
+    Enter("thump");
+    const WaveBlock& slot = car->engine.sound.waves[0];
+    ASSERT_EQ(slot.count, 300);
+    for (int i = 0; i < 300; ++i) ASSERT_EQ(slot.samples[i], float(pulse[i])) << i;
+    EXPECT_EQ(car->soundEdited, 1);
+    EXPECT_NE(FindButton("save")->owner, nullptr);
+
+    EXPECT_FALSE(SoundEditor::ImportWave(car.get(), 0, "long", nullptr));
+    EXPECT_EQ(slot.count, 300) << "a wave over the limit changes nothing";
+
+    ClickBeside("Off power tone", "S");
+    ASSERT_NE(testutil::FindButtonContaining("Enter name of wave to save"), nullptr) << testutil::AllButtons();
+    Enter("copy");
+    WaveSamples back{};
+    ASSERT_EQ(LoadWaveFile("data\\engine\\copy.wav", 4096, false, &back), nullptr);
+    ASSERT_EQ(back.count, 300);
+    EXPECT_EQ(std::memcmp(back.samples, pulse.data(), 600), 0);
+    FreeWaveSamples(&back);
 }
