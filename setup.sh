@@ -82,7 +82,7 @@ cmake -S . -B "$BUILD" "${EXTRA[@]}" >/dev/null
 # The first race needs only the program and its content; the tests and
 # benchmarks are built for the commands that use them.
 if [ "${1:-run}" = run ]; then
-  cmake --build "$BUILD" -j "$JOBS" --target VKR vkr_data
+  cmake --build "$BUILD" -j "$JOBS" --target VKR vkr_restart vkr_data
 else
   cmake --build "$BUILD" -j "$JOBS"
 fi

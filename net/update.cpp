@@ -2,8 +2,6 @@
 // data file; see net/update.h.
 #include "net/update.h"
 
-#include <sodium.h>
-
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -15,12 +13,15 @@
 #include "base/text.h"
 #include "net/httpdownload.h"
 #include "platform/files.h"
+#include "platform/process.h"
 
 namespace {
 
-// The release key of the program's updates. All zero: no release key is
-// built in, and no update is accepted.
-uint8_t g_publicKey[UPDATE_KEY_BYTES] = {};
+// The key signatures are checked against: the release key unless a test
+// set its own.
+uint8_t g_testKey[UPDATE_KEY_BYTES] = {};
+bool g_testKeySet = false;
+const uint8_t* PublicKey() { return g_testKeySet ? g_testKey : UpdateReleaseKey; }
 
 constexpr char kRestarterProgram[] = "vkr_restart";
 constexpr char kRestarterData[] = "vkr_restart.bin";
@@ -146,6 +147,9 @@ void FileDone() {
 
 void PhaseFailed(int result) {
     char text[96], line[160];
+    // A signature kept for a file that did not come stays no longer.
+    std::snprintf(line, sizeof line, "%s%s", Current().fileName, UPDATE_SIGNATURE_SUFFIX);
+    plat::RemoveFile(line);
     DownloadResultText(result ? result : DL_NO_ADDRESS, DownloadStatusText(), text, sizeof text);
     const UpdateEntry& e = Current();
     if (e.mirrorUse != 0 && !g.retry && g.mirror > 0) {
@@ -170,17 +174,6 @@ void PhaseFailed(int result) {
 }  // namespace
 
 // ---- Frames -------------------------------------------------------------------------------
-
-bool IsSafeUpdateFileName(const char* name) {
-    if (!name || !name[0] || name[0] == '/' || std::strstr(name, "..") || std::strstr(name, "//")) return false;
-    for (const char* p = name; *p; ++p) {
-        const char c = *p;
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                           c == '-' || c == '.' || c == '/';
-        if (!plain) return false;
-    }
-    return name[std::strlen(name) - 1] != '/';
-}
 
 bool ReadUpdateEntry(const uint8_t* frame, int length, UpdateEntry* out) {
     if (!frame || length != UPDATE_ENTRY_BYTES || std::memcmp(frame, "AUI", 4) != 0) return false;
@@ -273,10 +266,11 @@ void UpdateFrame() {
     }
     if (g.phase == PHASE_SIGNATURE) {
         char path[UPDATE_NAME_BYTES + 8];
-        std::snprintf(path, sizeof path, "%s.sig", Current().fileName);
+        std::snprintf(path, sizeof path, "%s%s", Current().fileName, UPDATE_SIGNATURE_SUFFIX);
         std::vector<uint8_t> bytes;
         const bool read = ReadDownloadedFile(path, &bytes) && bytes.size() == UPDATE_SIGNATURE_BYTES;
-        plat::RemoveFile(path);
+        // A package's signature stays beside it for the restarter.
+        if (!read || !Current().run) plat::RemoveFile(path);
         if (!read) {
             PhaseFailed(DL_CORRUPTED);
             return;
@@ -294,6 +288,22 @@ void UpdateFrame() {
 }
 
 UpdateState UpdateStatus() { return g.state; }
+
+const char* StartRestarter(plat::Process* started) {
+    if (g.state != UPDATE_READY) return "Did not receive automatic update information";
+    if (!plat::PathExists(kRestarterProgram)) return "Could not open the restarter program";
+    if (!plat::PathExists(kRestarterData)) return "Could not create the restarter data file";
+    const char* const args[] = {kRestarterProgram, kRestarterData, nullptr};
+    char program[sizeof kRestarterProgram + 2];
+    std::snprintf(program, sizeof program, "./%s", kRestarterProgram);
+    plat::Process process;
+    if (!plat::StartProcess(&process, program, args, nullptr)) return "Could not start the restarter";
+    if (started) *started = process;
+    // The restarter waits for this instance to stop listening for
+    // hand-overs, which it does as it ends.
+    RequestCloseAllScreens(0);
+    return nullptr;
+}
 
 int UpdateRestarterRecords(RestarterRecord* out, int max) {
     for (int i = 0; out && i < max && i < int(g.restarter.size()); ++i) out[i] = g.restarter[size_t(i)];
@@ -322,14 +332,10 @@ bool WriteRestarterDataFile(const char* path, const RestarterRecord* records, in
 
 bool VerifyUpdateSignature(const char* fileName, const uint8_t* data, size_t size,
                            const uint8_t signature[UPDATE_SIGNATURE_BYTES]) {
-    static const uint8_t none[UPDATE_KEY_BYTES] = {};
-    if (!fileName || !signature || std::memcmp(g_publicKey, none, sizeof none) == 0) return false;
-    if (sodium_init() < 0) return false;
-    // The name block binds the signature to the file's place.
-    std::vector<uint8_t> message(UPDATE_NAME_BYTES + size);
-    SafeCopy(reinterpret_cast<char*>(message.data()), fileName, UPDATE_NAME_BYTES);
-    if (size) std::memcpy(message.data() + UPDATE_NAME_BYTES, data, size);
-    return crypto_sign_verify_detached(signature, message.data(), message.size(), g_publicKey) == 0;
+    return VerifyUpdateSignatureWithKey(PublicKey(), fileName, data, size, signature);
 }
 
-void SetUpdatePublicKey(const uint8_t key[UPDATE_KEY_BYTES]) { std::memcpy(g_publicKey, key, UPDATE_KEY_BYTES); }
+void SetUpdatePublicKey(const uint8_t key[UPDATE_KEY_BYTES]) {
+    std::memcpy(g_testKey, key, UPDATE_KEY_BYTES);
+    g_testKeySet = true;
+}

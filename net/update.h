@@ -6,18 +6,18 @@
 // is trusted by its checksum alone: each file comes with a detached Ed25519
 // signature ("<file>.sig", 64 bytes) over its name block and contents,
 // checked against the public key built into the program before the file is
-// renamed into place; a file that fails is removed. Nothing downloaded is
-// started by the program.
+// renamed into place; a file that fails is removed. A package keeps its
+// signature beside it ("<file>.sig"), since the restarter checks it again
+// before it runs the package. Nothing downloaded is started by the program.
 #include <cstddef>
 #include <cstdint>
 
+#include "net/update_trust.h"
+#include "platform/process.h"
+
 constexpr int UPDATE_ENTRY_BYTES = 136;
 constexpr int MIRROR_ENTRY_BYTES = 144;
-constexpr int RESTARTER_RECORD_BYTES = 48;
 constexpr int UPDATE_MIRRORS_MAX = 25;
-constexpr int UPDATE_SIGNATURE_BYTES = 64;
-constexpr int UPDATE_KEY_BYTES = 32;
-constexpr int UPDATE_NAME_BYTES = 40;
 
 #pragma pack(push, 1)
 struct UpdateEntry {
@@ -39,23 +39,15 @@ struct MirrorEntry {
     char name[40];
     char country[20];
 };
-struct RestarterRecord {
-    char path[UPDATE_NAME_BYTES];
-    char argument[8];
-};
 #pragma pack(pop)
 static_assert(sizeof(UpdateEntry) == UPDATE_ENTRY_BYTES);
 static_assert(sizeof(MirrorEntry) == MIRROR_ENTRY_BYTES);
-static_assert(sizeof(RestarterRecord) == RESTARTER_RECORD_BYTES);
 
 // A frame read into its record: false (and nothing changed) for a frame
 // of another length or tag, a text without its end, or a file name that
 // would leave the program folder.
 bool ReadUpdateEntry(const uint8_t* frame, int length, UpdateEntry* out);
 bool ReadMirrorEntry(const uint8_t* frame, int length, MirrorEntry* out);
-// A relative path of letters, digits, "_", "-", "." and inner "/" only,
-// without "..".
-bool IsSafeUpdateFileName(const char* name);
 
 // ---- The update in progress --------------------------------------------------------
 
@@ -82,6 +74,12 @@ void UpdateFrame();
 UpdateState UpdateStatus();
 // The restarter records of the packages in place so far.
 int UpdateRestarterRecords(RestarterRecord* out, int max);
+// Once the update is ready: starts "vkr_restart vkr_restart.bin" from the
+// program folder without waiting and asks every screen to close, so that
+// the program ends and the restarter completes the update. null, or the
+// text that refused it (nothing is started then). started, when given,
+// receives the restarter's process.
+const char* StartRestarter(plat::Process* started);
 // Ends the update and frees its lists.
 void ClearUpdate();
 

@@ -18,24 +18,15 @@
 #include "platform/clock.h"
 #include "shell/messagelist.h"
 #include "shell/messages.h"
+#include "shell/process.h"
 #include "support/testutil.h"
+#include "support/update_keys.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct KeyPair {
-    uint8_t pk[crypto_sign_PUBLICKEYBYTES], sk[crypto_sign_SECRETKEYBYTES];
-    KeyPair() { crypto_sign_keypair(pk, sk); }
-    std::string Sign(const std::string& name, const std::string& data) const {
-        std::string message(UPDATE_NAME_BYTES, '\0');
-        std::memcpy(message.data(), name.data(), name.size());
-        message += data;
-        uint8_t sig[crypto_sign_BYTES];
-        crypto_sign_detached(sig, nullptr, reinterpret_cast<const uint8_t*>(message.data()), message.size(), sk);
-        return std::string(reinterpret_cast<char*>(sig), sizeof sig);
-    }
-};
+using KeyPair = UpdateKeyPair;
 
 std::string EntryFrame(int count, const std::string& name, const std::string& data, int run, const char* arg = "",
                        int mirrorUse = 0) {
@@ -72,7 +63,8 @@ protected:
         SetUpdatePublicKey(none);
         DownloadTimeoutMs = savedTimeout;
         Options.updateServer[0] = 0;
-        for (const char* f : {"vkr_restart", "vkr_restart.bin", "upd_pack.exe", "upd_notes.txt", "upd_pack.exe.part"})
+        for (const char* f : {"vkr_restart", "vkr_restart.bin", "upd_pack.exe", "upd_notes.txt", "upd_pack.exe.part",
+                              "upd_pack.exe.sig", "restarter_args.txt"})
             fs::remove(f);
     }
     // Serves the files by their paths below "/upd/".
@@ -116,6 +108,9 @@ TEST_F(AutoUpdate, SignedFilesAreInstalledAndThePackagesListedForTheRestarter) {
     ASSERT_EQ(Run(), UPDATE_READY);
     EXPECT_EQ(testutil::ReadBytes("upd_pack.exe").size(), pack.size());
     EXPECT_EQ(testutil::ReadText("upd_notes.txt"), notes);
+    // The restarter checks the package's signature again before it runs it.
+    EXPECT_EQ(testutil::ReadText("upd_pack.exe.sig"), keys.Sign("upd_pack.exe", pack));
+    EXPECT_FALSE(fs::exists("upd_notes.txt.sig"));
     EXPECT_EQ(netfix::CountMessages("Downloaded : upd_pack.exe"), 1);
     // The count, then one 48-byte record: the package and its argument.
     const std::vector<uint8_t> data = testutil::ReadBytes("vkr_restart.bin");
@@ -131,6 +126,29 @@ TEST_F(AutoUpdate, SignedFilesAreInstalledAndThePackagesListedForTheRestarter) {
     ASSERT_EQ(StartUpdate(0), nullptr);
     ASSERT_EQ(Run(), UPDATE_READY);
     EXPECT_EQ(server->Requests().size(), 6u);
+}
+
+// Once every file is in, the restarter is started with the data file's
+// name and the program closes; before that nothing is started.
+TEST_F(AutoUpdate, AReadyUpdateStartsTheRestarterWithItsDataFileAndTheProgramCloses) {
+    const std::string notes = "what is new";
+    Publish("upd_notes.txt", notes, keys);
+    auto server = Serve();
+    testutil::WriteText("vkr_restart", "#!/bin/sh\necho \"$0 $*\" > restarter_args.txt\n");
+    fs::permissions("vkr_restart", fs::perms::owner_all);
+    EXPECT_STREQ(StartRestarter(nullptr), "Did not receive automatic update information");
+    ASSERT_EQ(BeginUpdate(Bytes(EntryFrame(1, "upd_notes.txt", notes, 0)), UPDATE_ENTRY_BYTES), 1);
+    ASSERT_EQ(StartUpdate(0), nullptr);
+    ASSERT_EQ(Run(), UPDATE_READY);
+    EXPECT_EQ(CloseAllScreens, 0);
+    plat::Process restarter;
+    ASSERT_EQ(StartRestarter(&restarter), nullptr);
+    EXPECT_EQ(plat::WaitProcess(&restarter, 20000), 0);
+    EXPECT_EQ(testutil::ReadText("restarter_args.txt"), "./vkr_restart vkr_restart.bin\n");
+    EXPECT_NE(CloseAllScreens, 0);
+    CloseAllScreens = 0;
+    fs::remove("vkr_restart");
+    EXPECT_STREQ(StartRestarter(nullptr), "Could not open the restarter program");
 }
 
 // A file whose signature does not hold under the built-in key is removed
