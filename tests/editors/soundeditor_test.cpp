@@ -243,6 +243,22 @@ TEST_F(SoundEditorTest, ASavedSoundReadsBackValueForValueAndLoadsByItsName) {
     Type("Exhaust pipe tone", "33");
     SoundEditor::Undo(car.get());
     EXPECT_EQ(Value(SND_EXHAUST_PIPE_TONE), 27.0f);
+
+    // The next car the player drives of this model sounds the same (the
+    // rest of the data seen from here).
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(testutil::DataRoot()) + "/data"))
+        if (entry.path().filename() != "engine")
+            std::filesystem::create_directory_symlink(entry.path(), "data/" + entry.path().filename().string());
+    carfx::RaceSlots race;
+    PlayerSlot& slot = race->players[0];
+    std::snprintf(slot.carInfo.carName, sizeof slot.carInfo.carName, "BNB");
+    slot.desc.kind = PLAYER_LOCAL;
+    race->playerCount = 1;
+    ASSERT_TRUE(CreatePlayerCar(&slot));
+    std::unique_ptr<Car> next(slot.car);
+    slot.car = nullptr;
+    EXPECT_STREQ(next->engine.sound.name, "BNB_deep");
+    EXPECT_EQ(next->engine.sound.values[SND_EXHAUST_PIPE_TONE], 27.0f);
 }
 
 TEST_F(SoundEditorTest, BadFilesAndFailedSavesChangeNothing) {
