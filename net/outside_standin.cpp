@@ -15,10 +15,6 @@ OutsideCallRecord OutsideCalls;
 
 void ResetOutsideCalls() { std::memset(static_cast<void*>(&OutsideCalls), 0, sizeof OutsideCalls); }
 
-// ---- Screens ----
-int LayoutEditorSelection(uint8_t*, int) { return 0; }
-void LayoutEditorSetSelection(int, int, const uint8_t*) { ++OutsideCalls.selectionsSet; }
-
 // ---- Layout objects over Dexlink ----
 void DexlinkSendAXM(int, const uint8_t*, int, int, int) {}
 

@@ -1,7 +1,7 @@
 #pragma once
 // Stand-in, replaced by the modules the session calls that are not built
-// yet, each deleting its section: the setup and garage screens and the
-// layout editor (screens/, editors/), Dexlink's layout objects (remote/)
+// yet, each deleting its section: the setup and garage screens
+// (screens/), Dexlink's layout objects (remote/)
 // and skin textures (scene/ skins) and the single-player replay's recording of
 // game packets (race/). Each call is recorded in OutsideCalls so
 // that tests can see it was made; the answers are the neutral ones.
@@ -12,8 +12,6 @@
 struct ConnRecord;
 
 struct OutsideCallRecord {
-    // Screens.
-    int32_t selectionsSet;  // the layout editor took a selection
     // Skins.
     int32_t skinRequests;
     // The single-player replay.
@@ -22,7 +20,7 @@ struct OutsideCallRecord {
 extern OutsideCallRecord OutsideCalls;
 void ResetOutsideCalls();
 
-// ---- Setup and garage screens, layout editor ----
+// ---- Setup and garage screens ----
 // The setup screen's (screens/setupscreen.cpp): the race starts once every
 // connection with a driver is ready; the setup screen opens the garage and
 // loads the session track.
@@ -34,10 +32,6 @@ void GarageEndJoinWait();
 void SetupOpenGarage();
 // The setup screen loads the session track.
 void SyncSessionTrack();
-// The layout editor's selection: records (8 bytes each) into out, count
-// result (0 when the editor is closed); a selection received from the host.
-int LayoutEditorSelection(uint8_t* out, int capacity);
-void LayoutEditorSetSelection(int count, int flags, const uint8_t* records);
 
 // ---- Layout objects over Dexlink (with the layout editor) ----
 // A layout selection the host received, to its programs.

@@ -44,3 +44,10 @@ bool DexlinkCommandPrefixes(uint8_t out[8]);
 bool DexlinkDecidesJoins();
 // A player of the race took its car information (the new-player report).
 void DexlinkPlayerJoined(int slotIndex);
+
+// ---- The layout editor (editors/layouteditor_services.cpp) --------------------------
+// The editor's selection: records (8 bytes each) into out, count result (0
+// when the editor is closed); a selection received from the host (at most
+// 30 records are read).
+int LayoutEditorSelection(uint8_t* out, int capacity);
+void LayoutEditorSetSelection(int count, int flags, const uint8_t* records);

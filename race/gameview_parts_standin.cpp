@@ -48,10 +48,12 @@ void RunCarScript(Car* car) {
 
 void RunChildScreen(void*) { ++S().childRuns; }
 
-void OpenGameViewScreen(void*, int screen, int value) {
+void OpenGameViewScreen(void* owner, int screen, int value) {
     ++S().screensOpened;
     S().lastScreen = screen;
     S().lastScreenValue = value;
+    // The layout editor is built: its screen opens for real.
+    if (screen == GAME_SCREEN_LAYOUT_EDITOR && owner) OpenLayoutEditorScreen(owner);
 }
 
 bool RequestPitsFromHost(uint8_t playerId) {

@@ -272,6 +272,9 @@ bool LayoutRunActive();
 // while it is open.
 void LayoutEditorUpdateView();
 void LayoutEditorNotePauseChange(bool paused);
+// The layout editor's screen opens as the child of the game view's owner
+// screen (editors/layouteditor_screen.cpp); nothing when one is open.
+void OpenLayoutEditorScreen(void* owner);
 // Runs the car's script "data\script\<car code>.vkr" (the scripts).
 void RunCarScript(Car* car);
 // The camera takes a view mode (ViewMode and the views of the mode).

@@ -1,5 +1,5 @@
-// Stands in for the command processor's services of the multiplayer code,
-// the front-end screens, the layout editor and the car and view settings;
+// Stands in for the command processor's services of the multiplayer code
+// and the car and view settings;
 // each owning module replaces its part of this file.
 #include "shell/command_services_standin.h"
 
@@ -25,35 +25,6 @@ struct InitOnLoad {
 
 bool GameFlowBusy() { return S().flowBusy; }
 
-bool EditorOpenOverView() { return S().editorOpen; }
-void PlaceEditorCamera(int x, int y, int z, int heading, int pitch, float roll, float fov) {
-    const int v[5] = {x, y, z, heading, pitch};
-    for (int i = 0; i < 5; ++i) S().cam[i] = v[i];
-    S().camRoll = roll;
-    S().camFov = fov;
-    ++S().placed;
-}
-void EditorCamera(int* x, int* y, int* z, int* heading, int* pitch, float* roll) {
-    *x = S().cam[0];
-    *y = S().cam[1];
-    *z = S().cam[2];
-    *heading = S().cam[3];
-    *pitch = S().cam[4];
-    *roll = S().camRoll;
-}
-float EditorRollRange() { return 3.14159265f / 4.0f; }
-int EditorSelectedCount() { return S().selectedCount; }
-bool EditorSelectedObject(int i, int16_t* x, int16_t* y, uint8_t* height, uint8_t* flags, uint8_t* object,
-                          uint8_t* heading) {
-    if (i < 0 || i >= S().selectedCount) return false;
-    *x = static_cast<int16_t>(100 * (i + 1));
-    *y = static_cast<int16_t>(-50 * (i + 1));
-    *height = 3;
-    *flags = 1;
-    *object = static_cast<uint8_t>(i + 7);
-    *heading = 64;
-    return true;
-}
 
 bool OwnCarIsFormula() { return S().formula; }
 void SetOwnCarSiren(int state) { S().siren = state; }

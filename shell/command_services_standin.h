@@ -1,6 +1,6 @@
 #pragma once
-// Stands in for what the command processor needs of the multiplayer code,
-// the front-end screens, the layout editor and the car and view
+// Stands in for what the command processor needs of the multiplayer code
+// and the car and view
 // settings until those modules are built: a plain record that
 // tests set, and what the commands asked of them. Each owning module
 // replaces its part of this record and shell/command_services_standin.cpp.
@@ -11,12 +11,6 @@
 struct CommandServicesStandInState {
     // Multiplayer
     bool flowBusy;
-    // Layout editor
-    bool editorOpen;
-    int cam[5];
-    float camRoll, camFov;
-    int placed;
-    int selectedCount;
     // Car and view
     bool formula;
     int siren;

@@ -9,6 +9,7 @@
 #include "car/physics.h"
 #include "car/services.h"
 #include "world/collision.h"
+#include "world/services.h"
 #include "world/meshobject.h"
 #include "world/world.h"
 #include "world/worldobject.h"
@@ -261,6 +262,7 @@ void World::RemoveLayoutObjects() {
     const int32_t first = objectCount - runTimeObjectCount;
     for (int32_t i = objectCount - 1; i >= first && i >= 0; i--) DeleteObject(i, true);
     runTimeObjectCount = 0;
+    LayoutEditorPruneSelection();
 }
 
 int32_t World::CountLayoutModels(int32_t* counter) const {

@@ -310,7 +310,9 @@ int AddLayoutObject(const LayoutRecord& record, LayoutObjectsPacket* p, bool* st
 int AddSpecialLayoutObject(const LayoutRecord& record, LayoutObjectsPacket* p) {
     const bool check = p && p->count >= LAYOUT_PACKET_RECORDS;
     if (SpecialLayout.count >= LAYOUT_MAX_SPECIAL && !check) return 0;
-    if (FindSpecialLayoutRecord(record) >= 0) {
+    // A test passes over the records being moved, as the overlap test does.
+    const int32_t same = FindSpecialLayoutRecord(record);
+    if (same >= 0 && !(check && IsPending(SpecialLayout.records[same]))) {
         ReportLayoutError(p, "matching object");
         return 0;
     }

@@ -165,12 +165,14 @@ constexpr int32_t LAYOUT_OLDEST_VERSION = 246;
 constexpr uint8_t LAYOUT_REVISION = 8;
 
 // Current layout state.
+constexpr uint8_t LAYOUT_STATE_CHANGED = 2;
 struct LayoutFileState {
     char name[64];
     uint8_t named;
     uint8_t keepName;
     uint8_t raceLength;    // of the open file, at least 1
     uint8_t transferring;  // the host sends a file: packet 23 follows its last packet
+    uint8_t state;         // LAYOUT_STATE_CHANGED after an editor change, 0 once saved
     int32_t count;         // records of the file being sent
     int32_t sent;
     LayoutRecord records[LAYOUT_MAX_OBJECTS + LAYOUT_MAX_SPECIAL];

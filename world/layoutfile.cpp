@@ -141,6 +141,7 @@ bool SaveLayoutFile(const char* path, uint8_t raceLength) {
     }
     if (!s.Close()) return false;
     SetNameFromPath(path);
+    LayoutFile.state = 0;  // saved: no unsaved changes
     return true;
 }
 

@@ -377,3 +377,6 @@ void QueueLayoutPacket(const uint8_t* packet, int length);
 // wrong-way check are switched off); the results are cleared with the layout.
 void RaceLayoutStartSet();
 void RaceClearLayoutResults();
+// The layout editor (editors/): its selection forgets the objects that no
+// longer exist when the world removes all layout objects.
+void LayoutEditorPruneSelection();

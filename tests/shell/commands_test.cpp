@@ -15,10 +15,12 @@
 #include "base/text.h"
 #include "car/carcatalogue.h"
 #include "devices/controls.h"
+#include "editors/layouteditor.h"
 #include "net/flow.h"
 #include "platform/clipboard.h"
 #include "platform/files.h"
 #include "race/gameview.h"
+#include "race/camera.h"
 #include "race/gameview_keys.h"
 #include "race/race_fixture.h"
 #include "race/session.h"
@@ -348,21 +350,24 @@ TEST_F(Commands, ParsersOfTheSharedCommands) {
 }
 
 TEST_F(Commands, FreeViewCameraIsPlacedClampedAndCopied) {
-    auto& S = CommandServicesStandIn;
-    S.editorOpen = true;
+    DoCommand(0, "/cp 1 2 3 4 5 6 70", CMD_SOURCE_SCRIPT);
+    EXPECT_STREQ(LastCommandErrorText, "Command is for free view mode");
+    LayoutEditor* editor = CreateLayoutEditor(nullptr);
+    ASSERT_NE(editor, nullptr);
     DoCommand(0, "/cp 65536 -131072 98304 16384 -200 400 500", CMD_SOURCE_SCRIPT);
-    EXPECT_STREQ(LastCommandErrorText, "");
-    ASSERT_EQ(S.placed, 1);
-    EXPECT_EQ((std::vector<int>(S.cam, S.cam + 5)), (std::vector<int>{65536, -131072, 98304, 16384, -200}));
+    int cam[5];
+    float roll = 0;
+    EditorCamera(&cam[0], &cam[1], &cam[2], &cam[3], &cam[4], &roll);
+    EXPECT_EQ((std::vector<int>(cam, cam + 5)), (std::vector<int>{65536, -131072, 98304, 16384, -200}));
     // Far out of range: the field of view ends at 120, the roll at the editor's limit.
-    EXPECT_EQ(S.camFov, 120.0f);
-    EXPECT_FLOAT_EQ(S.camRoll, EditorRollRange());
+    EXPECT_EQ(Options.editorFov, 120.0f);
+    EXPECT_FLOAT_EQ(roll, EditorRollRange());
     DoCommand(0, "/cp 1 2 3 4 5 -10 3", CMD_SOURCE_SCRIPT);
-    EXPECT_EQ(S.camFov, 10.0f);
-    EXPECT_FLOAT_EQ(S.camRoll, -10 * kPi / 180);
+    EXPECT_EQ(Options.editorFov, 10.0f);
+    EXPECT_FLOAT_EQ(EditorRoll, -10 * kPi / 180);
     DoCommand(0, "/cp 1 2 3", CMD_SOURCE_SCRIPT);
     EXPECT_STREQ(LastCommandErrorText, "Not enough parameters");
-    EXPECT_EQ(S.placed, 2);
+    EXPECT_EQ(TheCamera.position.x, 1);
     char text[96];
     Options.editorFov = 72.5f;
     ASSERT_EQ(FormatViewCommand(text, sizeof text), 1);
@@ -375,8 +380,14 @@ TEST_F(Commands, FreeViewCameraIsPlacedClampedAndCopied) {
     // The selected layout objects, one line each.
     DoCommand(0, "/axsel", CMD_SOURCE_SCRIPT);
     EXPECT_STREQ(LastCommandErrorText, "No object is selected to copy");
-    S.selectedCount = 2;
+    editor->selection.count = 2;
+    editor->selection.records[0] = LayoutRecord{100, -50, 3, 1, 7, 64};
+    editor->selection.records[1] = LayoutRecord{200, -100, 3, 1, 8, 64};
     DoCommand(0, "/axsel", CMD_SOURCE_KEYBOARD);
+    Terminate(&editor->head);
+    EXPECT_EQ(LayoutEditorFrame(&editor->head), nullptr);  // closes
+    EXPECT_EQ(CurrentLayoutEditor, nullptr);
+    EXPECT_FALSE(EditorOpenOverView());
     EXPECT_TRUE(Shown("Copied objects to clipboard"));
     ASSERT_TRUE(plat::ClipboardGetText(clip, sizeof clip));
     EXPECT_STREQ(clip, "   100    -50   3   1   7  64\r\n   200   -100   3   1   8  64\r\n");
