@@ -85,6 +85,15 @@ struct LayoutEditor {
     uint8_t snapToMetres = 0;  // Shift held: the pointer target on whole metres
     uint8_t oKeyEdge = 0, mKeyEdge = 0;  // O and M were down at the last poll
     uint8_t rotationPending = 0;         // the heading slider moved
+    // The free camera (editors/layouteditor_camera.cpp): the displacement
+    // asked for in this step (16.16), the ground last found under the
+    // camera (x, y, height; valid while groundLocked) and the pause
+    // changes noted for the follow step.
+    int32_t pendingMove[3] = {0, 0, 0};
+    int32_t groundRef[3] = {0, 0, 0};
+    uint8_t groundLocked = 0;
+    uint8_t pausedNoted = 0, resumedNoted = 0;
+    int8_t viewSlot = -1;  // the stored view gone to or stored last, -1 none
     // The panel's own texts of this frame (buttons keep pointers to them).
     static constexpr int PANEL_TEXTS = 48;
     char panelText[PANEL_TEXTS][40]{};
@@ -162,6 +171,30 @@ extern int32_t EditorViewMode;
 // The camera's target roll (radians), within +-EDITOR_ROLL_RANGE.
 extern float EditorRoll;
 constexpr float EDITOR_ROLL_RANGE = 1.57079633f;
+// The move speeds (m/s) of the free, follow and walk modes, the least
+// height above the ground and the walker's eye height (m); not saved.
+enum EditorSpeedSlot : int { SPEED_FREE = 0, SPEED_FOLLOW = 1, SPEED_WALK = 2 };
+extern float EditorMoveSpeeds[3];
+extern float EditorMinimumHeight;
+extern float EditorEyeHeight;
+// The camera's velocity of the last step (m/s, x y z), read by the game view.
+extern float EditorCameraVelocity[3];
+// The ground height (16.16) below a point; false when no ground is found
+// or the point lies deeper than 20 m below zero.
+bool EditorGroundHeight(int32_t x, int32_t y, int32_t z, int32_t* ground);
+// The zoom keys 4 (out fast) to 7 (in fast) over a frame of this many
+// seconds, while neither Ctrl nor Shift is held.
+void LayoutEditorZoomKeys(float seconds);
+// The roll and field-of-view ramps at rest on their targets.
+void LayoutEditorResetCamera();
+// A digit key of the stored views: Shift stores the camera in the slot,
+// Ctrl goes to it, both clear it.
+void LayoutEditorViewSlotKey(LayoutEditor* e, int slot, bool shift, bool ctrl);
+// V: the next stored view after the current one (backwards: the one before).
+void LayoutEditorNextView(LayoutEditor* e, bool backwards);
+// Free and walk: places the camera on the ground (walk at eye height, else
+// at least the minimum height above it) after a view mode change.
+void LayoutEditorSnapToGround(LayoutEditor* e);
 // Option bits of the editor.
 constexpr uint32_t EDITOR_PANEL_HIDDEN = 8;
 constexpr uint32_t EDITOR_EDIT_MODE = 32;

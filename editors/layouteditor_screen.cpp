@@ -14,6 +14,7 @@
 #include "race/services.h"
 #include "shell/buttons.h"
 #include "shell/dialogs.h"
+#include "shell/mainloop.h"
 #include "shell/services.h"
 #include "shell/window.h"
 #include "world/layout.h"
@@ -85,6 +86,8 @@ LayoutEditor* CreateLayoutEditor(ScreenProcess* parent) {
     EditorViewMode = 1;
     EditorRoll = 0.0f;
     TheCamera.pitch = kStartPitch;
+    Camera::UpdateBackDirection(&TheCamera);
+    LayoutEditorResetCamera();
     e->placementHeading = 128;
     e->placementSize = kStartPlacementSize;
     e->paletteTab = TAB_OBJECTS;
@@ -118,6 +121,7 @@ ScreenProcess* LayoutEditorFrame(ScreenProcess* p) {
         Terminate(p);
         return p;
     }
+    LayoutEditorZoomKeys(float(FrameTimeMs) * 0.001f);
     const bool editing = LayoutEditorEditing(e);
     CheckKeys(e, editing);
     if (e->rotationPending) {
@@ -155,7 +159,7 @@ void LayoutEditorOnKey(ScreenProcess* p, int key) {
     const bool editing = LayoutEditorEditing(e);
     const int c = (editing || e->placing) ? e->selection.count : 0;
     if (key >= '0' && key <= '9' && (shift || ctrl)) {
-        InvalidKey();  // stored views are kept by the free camera
+        LayoutEditorViewSlotKey(e, key - '0', shift, ctrl);
         return;
     }
     switch (key) {
@@ -174,7 +178,8 @@ void LayoutEditorOnKey(ScreenProcess* p, int key) {
             }
             return;
         case '1': case '2': case '3': case '4': case '5': case '6': case '7':
-        case 'M': case 'S': case 'V': case 'D':
+        case 'V': LayoutEditorNextView(e, shift); return;
+        case 'M': case 'S': case 'D':
         case SC_UP: case SC_DOWN: case SC_LEFT: case SC_RIGHT: return;
         case 'B': case 'I': case 'K': case 'Q': case 'R': case 'Z':
         case 'P':

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/fixmath.h"
 #include "base/options.h"
 #include "base/services.h"
 #include "car/car.h"
@@ -216,6 +217,10 @@ bool GameView::OpenLayoutEditor() {
         return false;
     view->layoutEditorOpen = 1;
     view->freeCamera = start;
+    // The editor's camera starts there, looking along the heading.
+    TheCamera.position = FixVec{RoundToInt32(start.x * 65536.0f), RoundToInt32(start.y * 65536.0f),
+                                RoundToInt32(start.z * 65536.0f)};
+    TheCamera.heading = uint16_t(start.heading);
     OpenGameViewScreen(view->owner, GAME_SCREEN_LAYOUT_EDITOR, 0);
     return true;
 }

@@ -35,11 +35,6 @@ void ClearAutomaticJoin() {
 }
 
 bool LayoutRunActive() { return S().layoutRun; }
-void LayoutEditorUpdateView() { ++S().editorViewUpdates; }
-void LayoutEditorNotePauseChange(bool paused) {
-    ++S().editorPauseNotes;
-    S().editorPaused = paused;
-}
 
 void RunCarScript(Car* car) {
     ++S().scriptRuns;

@@ -1,6 +1,6 @@
 #pragma once
-// Stand-in, replaced by the scripts, screens, layout editor, multiplayer
-// join and remote control modules: the plain record
+// Stand-in, replaced by the scripts, screens, layout editor (its layout
+// run), multiplayer join and remote control modules: the plain record
 // that the game view's services of those modules read and write until they
 // are built (race/gameview_parts_standin.cpp). Tests set what the modules
 // would answer and read what the game view asked of them.
@@ -15,11 +15,8 @@ struct GameViewPartsStandInState {
     // The automatic join.
     bool autoJoinPending;
     int32_t autoJoins, autoJoinClears;
-    // The layout editor's layout run, its view updates and the pause
-    // changes it was told of (the last one).
+    // The layout editor runs its layout.
     bool layoutRun;
-    int32_t editorViewUpdates, editorPauseNotes;
-    bool editorPaused;
     // Scripts run, by car.
     int32_t scriptRuns;
     Car* lastScriptCar;

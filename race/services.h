@@ -272,6 +272,9 @@ bool LayoutRunActive();
 // while it is open.
 void LayoutEditorUpdateView();
 void LayoutEditorNotePauseChange(bool paused);
+// The open layout editor's camera: the view width at unit distance of its
+// smoothed field of view (the scene draws the editor's view with it).
+float LayoutEditorViewWidth();
 // The layout editor's screen opens as the child of the game view's owner
 // screen (editors/layouteditor_screen.cpp); nothing when one is open.
 void OpenLayoutEditorScreen(void* owner);

@@ -27,6 +27,7 @@
 #include "scene/hud.h"
 #include "scene/render.h"
 #include "shell/buttons.h"
+#include "shell/services.h"
 #include "world/environment.h"
 #include "world/material.h"
 #include "world/world.h"
@@ -731,12 +732,20 @@ void UpdateGameCamera(Car* viewed) {
             mirrorMode = ChooseMirrorMode(view);
         }
     }
-    // 23. The camera of the view mode.
-    CurrentView.viewWidth = CurrentViewWidth();
-    UpdateView(seconds);
+    // 23. The camera of the view mode; the layout editor flies its own.
+    const bool editorCamera = view->layoutEditorOpen && EditorOpenOverView();
+    if (editorCamera) {
+        CurrentCamera = &TheCamera;
+        CurrentView.viewWidth = LayoutEditorViewWidth();
+        Camera::UpdateBackDirection(&TheCamera);
+        Camera::BuildViewMatrix(&TheCamera, false);
+    } else {
+        CurrentView.viewWidth = CurrentViewWidth();
+        UpdateView(seconds);
+    }
     // 25. The track camera's turn and zoom of the keys.
-    if (ViewMode == 2) view->UpdateTvCameraPanZoom(seconds);
-    if (ViewMode == 0 || ViewMode == 1 || ViewMode == 2) Camera::BuildViewMatrix(&TheCamera, ViewMode != 2);
+    if (!editorCamera && ViewMode == 2) view->UpdateTvCameraPanZoom(seconds);
+    if (!editorCamera && (ViewMode == 0 || ViewMode == 1 || ViewMode == 2)) Camera::BuildViewMatrix(&TheCamera, ViewMode != 2);
     Camera::ComputeLightColours(&TheCamera);
     // The game view owns the camera the interface's world pins are seen by.
     WorldPinProjection = ProjectWorldPin;

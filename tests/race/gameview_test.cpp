@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/fixmath.h"
 #include "base/options.h"
 #include "base/services.h"
 #include "car/car.h"
@@ -13,8 +14,10 @@
 #include "car/carcatalogue.h"
 #include "devices/controls.h"
 #include "devices/sound.h"
+#include "editors/layouteditor.h"
 #include "net/flow.h"
 #include "net/session.h"
+#include "race/camera.h"
 #include "race/gameview.h"
 #include "race/gameview_parts_standin.h"
 #include "race/services.h"
@@ -176,24 +179,34 @@ TEST_F(GameViewTest, TheOpenLayoutEditorMovesItsViewEveryStepAndHearsOfThePause)
     AddPlayer("me", 1, 0);
     GameView* v = Create();
     ASSERT_NE(v, nullptr);
+    LayoutEditor* e = CreateLayoutEditorRecord();
+    ASSERT_NE(e, nullptr);
+    BuildSinCosTables();
+    EditorViewMode = 1;
+    TheCamera.position = FixVec{0, 0, 10 * 65536};
+    TheCamera.heading = 0;
+    TheCamera.pitch = 0;
+    KeyHeld[VK_UP] = 1;
+    // The free camera flies at 80 m/s: 0.8 m a step.
+    auto travelled = [] { return IntLength2D(TheCamera.position.x, TheCamera.position.y); };
     v->SimStep(2, 1);
-    TogglePause();
-    TogglePause();
-    EXPECT_EQ(GameViewPartsStandIn.editorViewUpdates, 0) << "no editor open";
-    EXPECT_EQ(GameViewPartsStandIn.editorPauseNotes, 0);
+    EXPECT_EQ(travelled(), 0) << "no editor view open";
     v->layoutEditorOpen = 1;
     v->SimStep(0, 2);
     v->SimStep(1, 1);
-    EXPECT_EQ(GameViewPartsStandIn.editorViewUpdates, 2) << "once per step";
+    EXPECT_NEAR(travelled(), 2 * 52429, 2) << "once per step";
+    // Following a car, the pause is noted for the next step.
+    EditorViewMode = 3;
     TogglePause();
-    EXPECT_EQ(GameViewPartsStandIn.editorPauseNotes, 1);
-    EXPECT_TRUE(GameViewPartsStandIn.editorPaused);
-    v->UpdateHeadLook(0.01f);  // the paused frame still turns the head
-    EXPECT_EQ(GameViewPartsStandIn.editorViewUpdates, 3);
+    EXPECT_EQ(e->pausedNoted, 1);
+    v->UpdateHeadLook(0.01f);  // the paused frame still moves the camera, at 15 m/s
+    EXPECT_NEAR(travelled(), 2 * 52429 + 9830, 3);
     ClearPause();
-    EXPECT_EQ(GameViewPartsStandIn.editorPauseNotes, 2);
-    EXPECT_FALSE(GameViewPartsStandIn.editorPaused);
+    EXPECT_EQ(e->resumedNoted, 1);
+    KeyHeld[VK_UP] = 0;
     v->layoutEditorOpen = 0;
+    EditorViewMode = 0;
+    DestroyLayoutEditorRecord();
 }
 
 TEST_F(GameViewTest, ALeavingViewCountsStepsButMovesNothing) {
