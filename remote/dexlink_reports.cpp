@@ -681,6 +681,7 @@ void OnGamePacket(const uint8_t* p, int n) {
         }
         case LAYOUT_PACKET_TYPE:
             if (n < 4) return;
+            ForwardLayoutPacket(p, n, session::UcidOf(sender));
             if (p[3] == LAYOUT_CLEAR) SendTiny(0, dl::TINY_LAYOUT_CLEARED);
             // The layout is complete once its last packet is in: told with
             // the next poll, after the world has taken it.
