@@ -59,3 +59,6 @@ void DexlinkPlayerJoined(int slotIndex);
 // 30 records are read).
 int LayoutEditorSelection(uint8_t* out, int capacity);
 void LayoutEditorSetSelection(int count, int flags, const uint8_t* records);
+// The editor's two bytes of the view report (left as they were while no
+// editor is open or its panel is hidden).
+void LayoutEditorStatus(uint8_t* state, uint8_t* model);

@@ -38,7 +38,16 @@ uint8_t PlayerIdOf(const Car* car) {
 ViewRecord CurrentViewRecord() {
     const GameView* v = CurrentGameView;
     if (!v) return ViewRecord{VIEW_KIND_SCREENS, 0, 0, false};
-    if (v->layoutEditorOpen) return ViewRecord{VIEW_KIND_LAYOUT_EDITOR, 0, 0, false};
+    if (v->layoutEditorOpen) {
+        // The editor's bytes stay as last reported while it leaves them.
+        ViewRecord r{VIEW_KIND_LAYOUT_EDITOR, 0, 0, false};
+        if (g_view.sent && g_view.kind == VIEW_KIND_LAYOUT_EDITOR) {
+            r.a = g_view.a;
+            r.b = g_view.b;
+        }
+        LayoutEditorStatus(&r.a, &r.b);
+        return r;
+    }
     if (GameView::IsCameraSetExternally()) return ViewRecord{VIEW_KIND_CAMERA_CAR, PlayerIdOf(v->viewedCar), 0, false};
     return ViewRecord{VIEW_KIND_FOLLOWED_CAR, PlayerIdOf(v->viewedCar), uint8_t(ViewMode), false};
 }
