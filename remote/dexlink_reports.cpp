@@ -319,6 +319,10 @@ void SendLayoutInfo(uint8_t reqI) {
     Head(&a, dl::DLP_AXI, reqI);
     const int checkpoints = LayoutCheckpointCount();
     a.numCP = uint8_t(checkpoints > 0 ? checkpoints - 1 : 0);
+    const int32_t objects = CurrentWorld->runTimeObjectCount;
+    a.numO = uint16_t(objects > 0 ? objects : 0);
+    // The name of a layout that came from a file and has objects.
+    if (objects > 0 && LayoutFile.named) CopyField(a.lName, sizeof a.lName, LayoutFile.name);
     Send(&a);
 }
 

@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "dexlink_fixture.h"
 #include "editors/editor_fixture.h"
+#include "editors/layouteditor.h"
 #include "net/controlpackets.h"
 #include "net/flow.h"
 #include "net/packetcheck.h"
@@ -19,6 +21,7 @@
 #include "net/session.h"
 #include "race/gameview.h"
 #include "race/session.h"
+#include "shell/services.h"
 #include "support/session_helpers.h"
 #include "world/layout.h"
 #include "world/layout_fixture.h"
@@ -28,7 +31,7 @@ namespace {
 
 using dlc::Packet;
 
-constexpr uint8_t DLP_AXM = 54, DLP_TTC = 61, TINY_AXM = 25;
+constexpr uint8_t DLP_AXI = 43, DLP_AXM = 54, DLP_TTC = 61, TINY_AXI = 20, TINY_AXM = 25;
 constexpr uint16_t DLF_AXM_EDIT = 0x0400;
 constexpr uint8_t kCone = 30;
 
@@ -73,6 +76,8 @@ protected:
         ResetLocalSession();
         sessionfix::LiveHost(false);
         SpecialLayout.count = 0;
+        LayoutFile.name[0] = 0;
+        LayoutFile.named = 0;
         CurrentWorld = nullptr;
         delete world;
         dlfix::Server::TearDown();
@@ -143,6 +148,14 @@ TEST_F(DexlinkLayout, AProgramsObjectsAreQueuedAndPlayedIntoTheLayoutAndTheLayou
         EXPECT_EQ(parts[size_t(i)].ReqI(), 7);
         EXPECT_EQ(parts[size_t(i)].U8(6), i == 2 ? 1 : 0) << "PMOFlags";
     }
+    // The layout's description counts them and names the file.
+    SafeCopy(LayoutFile.name, "sprint", sizeof LayoutFile.name);
+    LayoutFile.named = 1;
+    ASSERT_TRUE(c.SendRaw(dlc::TinyPacket(TINY_AXI, 8)));
+    Packet info;
+    ASSERT_TRUE(ExpectType(c, DLP_AXI, &info));
+    EXPECT_EQ(info.U16(6), 65) << "NumO";
+    EXPECT_EQ(info.Text(8, 32), "sprint");
 }
 
 TEST_F(DexlinkLayout, BadRequestsAreRefusedWithTheirReasonAndChangeNothing) {
@@ -158,6 +171,13 @@ TEST_F(DexlinkLayout, BadRequestsAreRefusedWithTheirReasonAndChangeNothing) {
           Axm(0, 4, 2, kTwoCones), badTtc})
         ASSERT_TRUE(c.SendRaw(p));
     ASSERT_TRUE(Ping(c, 1));
+    // Ground heights where the probe finds no ground: the object comes back
+    // clamped and cleared, and nothing is queued.
+    ASSERT_TRUE(c.SendRaw(Axm(5, 0, 8, {0x40, 0x01, 0x20, 0xFF, 250, 3, kCone, 9})));
+    Packet z;
+    ASSERT_TRUE(Expect(c, [](const Packet& p) { return IsAxm(p, 8); }, &z));
+    EXPECT_EQ(z.ReqI(), 5);
+    EXPECT_EQ(Records(z), (std::vector<uint8_t>{0x40, 0x01, 0x20, 0xFF, 240, 0, 0, 0}));
     // Off the host, and without admin rights.
     sessionfix::Guest(1);
     LocalIsServer = 0;
@@ -199,6 +219,31 @@ TEST_F(DexlinkLayout, TheEditorsSelectionIsAskedHereAndOfAGuest) {
     EXPECT_EQ(got.U8(4), 4) << "Ana's UCID";
     EXPECT_EQ(got.U8(6), 1);
     EXPECT_EQ(Records(got), kTwoCones);
+
+    // The editor open here, watched: each change of its selection comes once.
+    LayoutEditor* editor = CreateLayoutEditorRecord();
+    GameView view{};
+    view.layoutEditorOpen = 1;
+    CurrentGameView = &view;
+    ForgetViewState();
+    ASSERT_TRUE(c.SendRaw({8, DLP_TTC, 12, 2, 0, 0, 0, 0}));
+    ASSERT_TRUE(Ping(c, 2));
+    editor->selection.count = 2;
+    std::memcpy(editor->selection.records, kTwoCones.data(), kTwoCones.size());
+    ReportViewState();
+    ReportViewState();
+    ASSERT_TRUE(Expect(c, [](const Packet& p) { return IsAxm(p, 5); }, &got));
+    EXPECT_EQ(got.ReqI(), 12);
+    EXPECT_EQ(Records(got), kTwoCones);
+    EXPECT_TRUE(Never(c, [](const Packet& p) { return IsAxm(p, 5); })) << "once per change";
+    ASSERT_TRUE(c.SendRaw({8, DLP_TTC, 12, 3, 0, 0, 0, 0}));
+    ASSERT_TRUE(Ping(c, 3));
+    editor->selection.count = 1;
+    ReportViewState();
+    EXPECT_TRUE(Never(c, [](const Packet& p) { return IsAxm(p, 5); })) << "the watch is off";
+    CurrentGameView = nullptr;
+    ForgetViewState();
+    DestroyLayoutEditorRecord();
 }
 
 }  // namespace
