@@ -136,6 +136,9 @@ Car::Car() {
     stepClutchTarget = 0.0f;
     pushes.count = 0;
     CarEngine::Init(&engine);
+    soundMuted = 0;
+    soundEdited = 0;
+    sound.description = &engine.sound;
     ResetRaceState();
 }
 

@@ -716,6 +716,11 @@ public:
     Object3D* model;
     struct CarDrawing* drawing;  // the scene's parts of the model (skin, lights, mirrors), none without
     CarSoundState sound;
+    // The sound editor's choices: bit n silences engine sound n (0 all
+    // heard), and whether the sound differs from the engine file it came
+    // from.
+    uint16_t soundMuted;
+    uint8_t soundEdited;
 
     // ---- multiplayer
     CarSessionValues session;

@@ -140,8 +140,17 @@ int Car::ReadFrame(DataFile* file, int32_t version) {
 int Car::LoadEngineFile() {
     // The sound part of the engine file goes into the car's engine; its
     // parameters stay those of the car data.
+    // A car with a sound name reads data\engine\<name>.eng, and keeps the
+    // name when that file is read; otherwise its default file.
     CarEngine scratch = engine;
     char path[64];
+    char name[ENGINE_SOUND_NAME_SIZE];
+    std::memcpy(name, engine.sound.name, sizeof name);
+    name[sizeof name - 1] = 0;
+    if (name[0] && EngineFilePath(path, sizeof path, name) && ReadEngineFile(&scratch, path, nullptr, &engine)) {
+        std::memcpy(engine.sound.name, name, sizeof name);
+        return 1;
+    }
     if (!DefaultEngineFilePath(path, sizeof path, code)) return 0;
     int ok = ReadEngineFile(&scratch, path, nullptr, &engine);
     return ok;

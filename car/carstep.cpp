@@ -967,6 +967,8 @@ void Car::StepEnd() {
     // What the car's sound generator plays.
     sound.engineRpm = engine.engineSpeed * 60.0f / (2.0f * kPi);
     sound.throttle = engine.throttle;
+    sound.description = &engine.sound;
+    sound.mutedSounds = soundMuted;
     sound.horn = static_cast<uint8_t>(inputs[INPUT_HORN] <= CAR_HORN_SOUNDS ? inputs[INPUT_HORN] : 0);
     sound.cylinders = static_cast<uint8_t>(engine.cylinders < 1    ? 1
                                            : engine.cylinders > 12 ? 12

@@ -313,6 +313,8 @@ struct CarSoundState {
     uint8_t soundOption;                           // the vehicle class sound option (0 normal, 1 quieter)
     uint8_t horn;                                  // 0 silent, else the horn sound 1..5 that plays
     uint8_t registered;
+    uint16_t mutedSounds;                    // bit n silences engine sound n (0 pulse, 9 skid); 0 all heard
+    const struct CarEngineSound* description;  // the engine's sound values; none: their defaults
     // Generator state
     double crankPhase;  // crank angle in turns, 0..2 (two turns per cycle)
     double hornPhase[2];  // of the horn's two notes, in turns

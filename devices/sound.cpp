@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/services.h"
+#include "car/engine.h"
 #include "devices/music.h"
 #include "platform/audio_out.h"
 #include "platform/files.h"
@@ -344,6 +345,19 @@ void SynthesiseHorn(CarSoundState* s, float* mix, int count) {
 
 }  // namespace
 
+namespace {
+
+// One sound value of the car's description within its editor range; the
+// default without a description or for a value that is not a number.
+float SoundValue(const CarSoundState* s, int index) {
+    const EngineSoundValueInfo& info = EngineSoundValueTable[index];
+    const float v = s->description ? s->description->values[index] : info.defaultValue;
+    if (!(v == v)) return info.defaultValue;
+    return v < info.minimum ? info.minimum : (v > info.maximum ? info.maximum : v);
+}
+
+}  // namespace
+
 void SynthesiseCarSound(CarSoundState* s, float* mix, int count) {
     SynthesiseHorn(s, mix, count);
     int cyl = s->cylinders;
@@ -351,8 +365,19 @@ void SynthesiseCarSound(CarSoundState* s, float* mix, int count) {
     if (cyl > CAR_SOUND_MAX_CYLINDERS) cyl = CAR_SOUND_MAX_CYLINDERS;
     constexpr float kRate = float(SOUND_STREAM_RATE);
     constexpr float kDecay = 0.9955f;      // pulse time constant about 5 ms
-    constexpr float kResonance = 160.0f;   // Hz, exhaust pipe
-    constexpr float kFullScale = 9000.0f;  // sample value of a full-throttle pulse
+    // The exhaust pipe rings at 4 Hz per unit of its tone (the default 40
+    // gives 160 Hz); the exhaust and skid volumes scale their sounds
+    // against their defaults.
+    constexpr float kResonancePerTone = 4.0f;
+    constexpr float kFullScale = 9000.0f;  // sample value of a full-throttle pulse at the default volume
+    constexpr uint16_t kPulseBit = 1u << 0, kSkidBit = 1u << 9;
+    const float kResonance = kResonancePerTone * SoundValue(s, SND_EXHAUST_PIPE_TONE);
+    const float pulseGain = (s->mutedSounds & kPulseBit) ? 0.0f
+                                                         : SoundValue(s, SND_EXHAUST_VOLUME) /
+                                                               EngineSoundValueTable[SND_EXHAUST_VOLUME].defaultValue;
+    const float skidGain = (s->mutedSounds & kSkidBit)
+                               ? 0.0f
+                               : SoundValue(s, SND_SKID_VOLUME) / EngineSoundValueTable[SND_SKID_VOLUME].defaultValue;
     float rpm = s->engineRpm < 0.0f ? 0.0f : (s->engineRpm > 20000.0f ? 20000.0f : s->engineRpm);
     double turnsPerSample = double(rpm) / 60.0 / double(kRate);
     float level = kFullScale * CarSoundGain() / (1.0f + (s->distance > 0.0f ? s->distance : 0.0f) / 10.0f);
@@ -378,6 +403,6 @@ void SynthesiseCarSound(CarSoundState* s, float* mix, int count) {
         s->pulseLevel *= kDecay;
         s->noiseSeed = s->noiseSeed * 1664525u + 1013904223u;
         float noise = float(int32_t(s->noiseSeed >> 8) - (1 << 23)) / float(1 << 23);
-        mix[k] += level * (v + 0.3f * skid * noise);
+        mix[k] += level * (pulseGain * v + 0.3f * skidGain * skid * noise);
     }
 }

@@ -21,9 +21,12 @@
 #include "platform/bytes.h"
 #include "platform/clock.h"
 #include "screens/options_tabs.h"
+#include "scene/human.h"
 #include "screens/tracktable.h"
 #include "shell/buttons.h"
 #include "shell/mainloop.h"
+#include "shell/profile.h"
+#include "shell/textentry.h"
 #include "shell/rows.h"
 #include "shell/uicolours.h"
 #include "shell/window.h"
@@ -70,7 +73,14 @@ constexpr struct {
                   {"HARD", kFlagCockpit, kFlagReset | kRuleCruise}};
 // Button values.
 constexpr intptr_t kBack = -1, kRefresh = -2, kSortFirst = -100, kFlagFirst = -200, kCarFirst = -300,
-                   kCarPickFirst = -400, kFlagPickFirst = -500, kRowFirst = 0;
+                   kCarPickFirst = -400, kFlagPickFirst = -500, kRowFirst = 0, kEnterRoom = -600, kLeave = -601,
+                   kFind = -602, kSound = -603, kRoomRefresh = -604, kUserFirst = -700, kAskFirst = 0x100000;
+// The room: rows of the host table and of the chat, the time between two
+// typed lines or host asks, the keep-alive, and the wait for the master to
+// close before a join from the room.
+constexpr int kRoomTableRows = 15, kChatRows = 16, kChatRowsWithHost = 8;
+constexpr uint32_t kRoomLineMs = 1000, kRoomKeepAliveMs = 60000, kRoomJoinWaitMs = 10000;
+constexpr float kChatTop = -0.05f, kUsersLeft = 0.62f;
 
 InterfaceColoursRecord& C = InterfaceColours;
 
@@ -188,7 +198,7 @@ bool ReadInformation(HostListEntry& e, const uint8_t* d, int n) {
 void SetState(HostListScreen* s, int32_t state) { s->state = state; }
 
 void ListComplete(HostListScreen* s) {
-    CloseMasterLink();
+    if (MeetingRoomState.load() == ROOM_OUTSIDE) CloseMasterLink();
     if (!UDPSetup(nullptr, nullptr)) {
         StopHostList(s);
         return;
@@ -237,9 +247,174 @@ void DrawFilterRows(HostListScreen* s, ButtonHandler onClick) {
     }
 }
 
+
+// ---- The meeting room ------------------------------------------------------------------------
+
+bool InRoom() { return MeetingRoomState.load() != ROOM_OUTSIDE; }
+
+void BeginRoomLine(const char* start) { TextEntry::Begin(TEXT_ENTRY_BYTES, start, 0, ENTRY_PLAIN); }
+
+void ClearHostView(LobbyData& l) {
+    l.hostUserCount = 0;
+    l.hostLineCount = 0;
+    l.hostComplete = false;
+}
+
+void AskHostUsers(HostListScreen* s) {
+    LobbyData& l = s->lobby;
+    ClearHostView(l);
+    SendHostUsersRequest(l.hostAddress, l.hostPort);
+    s->lastHostAskMs = RealTimeMs;
+}
+
+// "?" of a shown host: outside the room it enters the room to ask; inside,
+// it asks at once, and the same host again clears the view.
+void OnAskHost(HostListScreen* s, const HostListEntry& e) {
+    LobbyData& l = s->lobby;
+    if (!InRoom()) {
+        if (MasterLinkUp()) return;
+        // Entering clears the list the entry lives in: the host is kept first.
+        const HostListEntry host = e;
+        EnterMeetingRoom(s, ROOM_HOST_VIEW);
+        SafeCopy(l.hostName, host.name, sizeof l.hostName);
+        l.hostAddress = host.address;
+        l.hostPort = host.port;
+        s->hostAskPending = true;
+        return;
+    }
+    if (MeetingRoomState.load() == ROOM_HOST_VIEW && l.hostAddress == e.address && l.hostPort == e.port) {
+        ClearHostView(l);
+        MeetingRoomState = ROOM_IN;
+        return;
+    }
+    if (RealTimeMs - s->lastHostAskMs < kRoomLineMs) return;
+    SafeCopy(l.hostName, e.name, sizeof l.hostName);
+    l.hostAddress = e.address;
+    l.hostPort = e.port;
+    MeetingRoomState = ROOM_HOST_VIEW;
+    AskHostUsers(s);
+}
+
+// A host's name clicked in the room: the master is told, and the join
+// starts once it has closed the link.
+void JoinFromRoom(HostListScreen* s, const HostListEntry& e) {
+    const int female = HumanModel::GetRecordKind(&TheHumanModel, Player.driverModel) == HUMAN_KIND_FEMALE;
+    SafeCopy(s->joinName, e.name, sizeof s->joinName);
+    SendGoingToHost(e.address, e.port, female);
+    s->waitingSinceMs = RealTimeMs;
+    s->state = HL_ROOM_JOIN;
+}
+
+void RoomButton(HostListScreen* s, intptr_t value) {
+    LobbyData& l = s->lobby;
+    if (value == kEnterRoom) {
+        EnterMeetingRoom(s, ROOM_IN);
+    } else if (value == kLeave) {
+        CloseMasterLink();
+    } else if (value == kFind) {
+        BeginRoomLine("/find ");
+    } else if (value == kSound) {
+        Options.editorOptions = int32_t(uint32_t(Options.editorOptions) ^ (1u << 3));
+        char line[64];
+        std::snprintf(line, sizeof line, "%s : %s", Tx(TX_3b_mr_sound), RoomSoundOn() ? "[on]" : "[off]");
+        AddLobbyLine(&l, 0, LINE_PLAIN, line);
+    } else if (value == kRoomRefresh) {
+        if (l.hostAddress && RealTimeMs - s->lastHostAskMs >= kRoomLineMs) {
+            MeetingRoomState = ROOM_HOST_VIEW;
+            AskHostUsers(s);
+        }
+    } else if (value >= kUserFirst && value < kUserFirst + ROOM_USERS && value - kUserFirst < l.userCount) {
+        char start[TEXT_ENTRY_BYTES];
+        std::snprintf(start, sizeof start, "^3%s^7 - ^8", l.users[value - kUserFirst].name);
+        BeginRoomLine(start);
+    }
+}
+
+const Colour* LineColour(int32_t kind) {
+    switch (kind) {
+        case LINE_NOTICE: return &InterfacePalette[PAL_LIGHT_BLUE];
+        case LINE_PLAIN: return &InterfacePalette[PAL_INFO];
+        case LINE_ACTION: return &C.textSelected;
+        default: return &InterfacePalette[PAL_WHITE];
+    }
+}
+
+// The chat (the last lines that fit, less the host view's), the host view,
+// the users on the right, the input line and the room's buttons. Every
+// name and text from the room is drawn as the user's text.
+void DrawRoom(HostListScreen* s, ButtonHandler onClick) {
+    ScreenProcess* p = &s->head;
+    LobbyData& l = s->lobby;
+    const bool hostView = MeetingRoomState.load() == ROOM_HOST_VIEW;
+    float y = kChatTop;
+    if (hostView) {
+        if (!l.hostComplete) {
+            RowText(-0.95f, y, kUsersLeft, FrameLinef("^L%s^8 ...", l.hostName), &C.textUnselected, true);
+            y += kRowHeight;
+        }
+        for (int i = 0; i < l.hostLineCount; ++i, y += kRowHeight)
+            RowText(-0.95f, y, kUsersLeft, l.hostLines[i], &C.textUnselected, true);
+    }
+    const int used = hostView ? (l.hostComplete ? l.hostLineCount : 1) : 0;
+    int rows = (hostView ? kChatRowsWithHost : kChatRows) - used;
+    if (rows < 1) rows = 1;
+    int first = LOBBY_LINES - rows;
+    for (int i = first; i < LOBBY_LINES; ++i, y += kRowHeight) {
+        const LobbyLine& line = l.lines[i];
+        if (!line.text[0]) continue;
+        const char* text = line.kind == LINE_PLAIN ? FrameLinef("%s", line.text)
+                           : line.kind == LINE_CHAT ? FrameLinef("%s^8 : %s", line.name, line.text)
+                                                    : FrameLinef("%s^8 %s", line.name, line.text);
+        RowText(-0.95f, y, kUsersLeft, text, LineColour(line.kind), true);
+    }
+    const float usersTop = kChatTop;
+    for (int i = 0; i < l.userCount && i < l.userRows; ++i) {
+        const RoomUser& u = l.users[i];
+        const float uy = usersTop + 0.035f * float(i);
+        const char* name = u.name[0] ? u.name : "...";
+        if (!u.name[0] || CompareNoCase(u.name, LocalUserName) == 0)
+            RowText(kUsersLeft + 0.02f, uy, 0.98f, FrameLinef("%s", name), &C.textUnselected, true);
+        else
+            AddButton(p, kUsersLeft + 0.02f, uy, 0.98f, uy + 0.035f, kUserFirst + i, FrameLinef("%s", name), 0, 1,
+                      BUTTON_KIND_PLAIN, &C.textSelected, onClick);
+    }
+    RowText(-0.95f, 0.78f, kUsersLeft, FrameLinef("> %s", TextEntry::text), &C.textSelected, true);
+    const struct {
+        intptr_t value;
+        const char* caption;
+    } buttons[] = {{kLeave, Tx(TX_3b_mr_leave)},
+                   {kFind, Tx(TX_3b_mr_findb)},
+                   {kSound, Tx(TX_3b_mr_sound)},
+                   {kRoomRefresh, Tx(TX_3b_mr_refre)}};
+    for (int i = 0; i < 4; ++i) {
+        const float x = 0.0f + 0.24f * float(i);
+        AddButton(p, x, 0.85f, x + 0.22f, 0.95f, buttons[i].value, buttons[i].caption, 0, 0, BUTTON_KIND_ROW,
+                  &C.bigText, onClick);
+    }
+}
+
+// The room's frame work once the link is up: the end the master asked
+// for, a pending host ask, the keep-alive.
+void RoomFrame(HostListScreen* s) {
+    if (s->roomEnding) {
+        s->roomEnding = false;
+        CloseMasterLink();
+        return;
+    }
+    PollMeetingRoom(s, true);
+    if (InRoom() && MasterLinkUp() && RealTimeMs - s->lastTypedMs > kRoomKeepAliveMs) {
+        SendRoomKeepAlive();
+        s->lastTypedMs = RealTimeMs;
+    }
+}
+
 void OnListButton(ScreenProcess* p, int mouse, intptr_t value) {
     HostListScreen* s = List(p);
-    if (value == kBack) {
+    if (value >= kAskFirst && value < kAskFirst + HostList.shownCount) {
+        if (HostList.shown[value - kAskFirst]->status == HOST_ANSWERED) OnAskHost(s, *HostList.shown[value - kAskFirst]);
+    } else if (value <= kEnterRoom && value > kUserFirst - 100) {
+        RoomButton(s, value);
+    } else if (value == kBack) {
         StopHostList(s);
     } else if (value == kRefresh) {
         if (s->state == HL_SHOWN) RefreshHostList(s);
@@ -268,13 +443,17 @@ void OnListButton(ScreenProcess* p, int mouse, intptr_t value) {
     } else if (value >= kRowFirst && value < HostList.shownCount) {
         const HostListEntry* e = HostList.shown[value];
         if (e->status != HOST_ANSWERED) return;
+        if (InRoom() && MasterLinkUp()) {
+            JoinFromRoom(s, *e);
+            return;
+        }
         char name[32];
         SafeCopy(name, e->name, sizeof name);
         OpenJoinScreen(p, name, "", "", JOIN_KIND_HOST, 0);
     }
 }
 
-void DrawTable(HostListScreen* s) {
+void DrawTable(HostListScreen* s, int rowsPerPage) {
     ScreenProcess* p = &s->head;
     const float y0 = kTableTop - kRowHeight;
     const char* headers[] = {"V", Tx(TX_3a_glc_name), Tx(TX_3a_glc_ping), Tx(TX_3a_glc_trak), "\xAE", "\xAC"};
@@ -290,7 +469,7 @@ void DrawTable(HostListScreen* s) {
                   ToggleColour(uint32_t(Options.flagsY), uint32_t(Options.flagsN), bit), OnListButton);
     }
     if (s->scroll > HostList.shownCount - 1) s->scroll = HostList.shownCount > 0 ? HostList.shownCount - 1 : 0;
-    for (int row = 0; row < kRowsPerPage && s->scroll + row < HostList.shownCount; ++row) {
+    for (int row = 0; row < rowsPerPage && s->scroll + row < HostList.shownCount; ++row) {
         const int i = s->scroll + row;
         const HostListEntry& e = *HostList.shown[i];
         const float y = kTableTop + kRowHeight * float(row);
@@ -314,6 +493,8 @@ void DrawTable(HostListScreen* s) {
                 &C.textUnselected);
         const int places = e.maxGuests - e.adminSlots;
         RowText(lefts[5], y, rights[5], FrameLinef("%d/%d", e.guests, places > 0 ? places : 0), &C.textUnselected);
+        AddButton(p, 0.77f, y, 0.81f, y + kRowHeight, kAskFirst + i, "?", 0, 1, BUTTON_KIND_PLAIN,
+                  &C.textSelected, OnListButton);
     }
 }
 
@@ -344,11 +525,15 @@ ScreenProcess* ListFrame(ScreenProcess* p) {
     }
     if (RunChildFirst(p)) return p;
     TitleBar(Tx(TX_3a_tit_list), 6, 0);
+    if (s->roomPending && s->state == HL_SHOWN && !MasterLinkUp()) {
+        s->roomPending = false;
+        RefreshHostList(s);
+    }
     const float statusY = 0.78f;
     switch (s->state) {
         case HL_START:
             RowText(-0.5f, statusY, 0.5f, Tx(TX_3a_connects), &C.textUnselected);
-            if (!StartMasterThread(MASTER_LIST_HOSTS)) {
+            if (!StartMasterThread(InRoom() ? MASTER_MEETING_ROOM : MASTER_LIST_HOSTS)) {
                 StopWith(s, Tx(TX_3a_errmthrd));
                 return p;
             }
@@ -381,20 +566,40 @@ ScreenProcess* ListFrame(ScreenProcess* p) {
         case HL_LIST_COMPLETE: ListComplete(s); break;
         case HL_QUERYING:
             PumpHostQueries(s);
-            DrawTable(s);
+            if (InRoom()) RoomFrame(s);
+            DrawTable(s, InRoom() ? kRoomTableRows : kRowsPerPage);
             RowText(-0.95f, statusY, 0.95f, StatusLine(s), &C.textUnselected);
             RowText(-0.5f, statusY + 0.06f, 0.5f, Tx(s->stop ? TX_3a_stophost : TX_3a_spctostp), &C.textUnselected);
             break;
         case HL_EMPTY:
-            CloseMasterLink();
+            if (!InRoom()) CloseMasterLink();
             SetState(s, HL_SHOWN);
             break;
+        case HL_ROOM_JOIN:
+            RowText(-0.5f, statusY, 0.5f, FrameLinef("%s^8 ...", s->joinName), &C.textUnselected, true);
+            if (MasterLinkUp()) PollMaster(OnHostListFrame);
+            if (MasterLinkUp() && RealTimeMs - s->waitingSinceMs > kRoomJoinWaitMs) CloseMasterLink();
+            if (!MasterLinkUp()) {
+                SetState(s, HL_SHOWN);
+                OpenJoinScreen(p, s->joinName, "", "", JOIN_KIND_HOST, 0);
+            }
+            break;
         default:
-            DrawTable(s);
+            if (InRoom()) RoomFrame(s);
+            if (InRoom()) {
+                DrawTable(s, kRoomTableRows);
+                DrawRoom(s, OnListButton);
+                break;
+            }
+            DrawTable(s, kRowsPerPage);
             RowText(-0.95f, statusY, 0.95f, StatusLine(s), &C.textUnselected);
             DrawFilterRows(s, OnListButton);
             AddButton(p, 0.55f, 0.85f, 0.8f, 0.95f, kRefresh, Tx(TX_3o_refreshb), 0, 0, BUTTON_KIND_ROW,
                       FilterWidened() ? &C.textSelected : &C.bigText, OnListButton);
+            AddButton(p, 0.2f, 0.85f, 0.5f, 0.95f, kEnterRoom,
+                      s->meetingRoomUsers >= 0 ? FrameLinef("%s (%d)", Tx(TX_3b_meetroom), s->meetingRoomUsers)
+                                               : Tx(TX_3b_meetroom),
+                      0, 0, BUTTON_KIND_ROW, &C.bigText, OnListButton);
             if (s->notice[0]) RowText(-0.5f, statusY + 0.06f, 0.5f, s->notice, &C.textUnselected, true);
             break;
     }
@@ -405,6 +610,13 @@ ScreenProcess* ListFrame(ScreenProcess* p) {
 void ListKey(ScreenProcess* p, int key) {
     HostListScreen* s = List(p);
     if (p->child) return;
+    if (InRoom() && key != VK_ESCAPE) {
+        if (key == VK_RETURN)
+            SendRoomLine(s);
+        else
+            TextEntry::OnKey(key);
+        return;
+    }
     switch (key) {
         case VK_ESCAPE:
             if (s->state == HL_QUERYING)
@@ -545,6 +757,24 @@ void ToggleFilterBit(int clickFlags, uint32_t bit, int32_t* yes, int32_t* no) {
 void OnHostListFrame(int, int n, const uint8_t* f) {
     HostListScreen* s = CurrentHostList;
     if (!s) return;
+    const bool header = n == 8 && f[0] == 20, body = n == 80 || n == 160 || n == 240;
+    if (InRoom() && !header && !body) {
+        switch (OnRoomFrame(&s->lobby, n, f)) {
+            case ROOM_FRAME_TAKEN: s->waitingSinceMs = RealTimeMs; return;
+            case ROOM_FRAME_READY:
+                s->waitingSinceMs = RealTimeMs;
+                if (s->hostAskPending) {
+                    s->hostAskPending = false;
+                    AskHostUsers(s);
+                }
+                return;
+            case ROOM_FRAME_END: s->roomEnding = true; return;
+            default: break;
+        }
+    } else if (n == 8 && (f[0] == 2 || f[0] == 3)) {
+        StopWith(s, "Unexpected meeting packet");
+        return;
+    }
     if (n < 4 || n > 240) {
         Msg("Unexpected size packet", InterfacePalette[PAL_ERROR]);
         return;
@@ -700,6 +930,7 @@ ScreenProcess* OpenHostList(ScreenProcess* parent) {
     NetInit(0, nullptr);
     NormaliseHostFilter();
     s->state = HostList.capacity > 0 ? HL_SHOWN : HL_START;
+    s->meetingRoomUsers = -1;
     return &s->head;
 }
 
@@ -723,4 +954,48 @@ void StopHostList(HostListScreen* s) {
     s->stop = true;
     CloseMasterLink();
     Terminate(&s->head);
+}
+
+// ---- The meeting room ------------------------------------------------------------------------
+
+void EnterMeetingRoom(HostListScreen* s, int32_t state) {
+    if (MasterLinkUp()) return;
+    MeetingRoomState = state;
+    ResetLobby(&s->lobby);
+    s->hostAskPending = false;
+    s->roomEnding = false;
+    s->lastTypedMs = RealTimeMs;
+    s->lastLineMs = RealTimeMs - kRoomLineMs;
+    s->lastHostAskMs = RealTimeMs - kRoomLineMs;
+    BeginRoomLine("");
+    if (s->state == HL_SHOWN)
+        RefreshHostList(s);
+    else
+        s->roomPending = true;
+}
+
+void PollMeetingRoom(HostListScreen* s, bool reportLoss) {
+    if (!InRoom()) return;
+    if (!PollMaster(OnHostListFrame) && reportLoss && CurrentHostList == s)
+        Msg(Tx(TX_3b_mastercl), InterfacePalette[PAL_ERROR]);
+}
+
+bool IsRoomChatActive(const HostListScreen* s) {
+    return MasterLinkUp() && InRoom() && !s->roomPending && s->state > HL_WAIT_BODY;
+}
+
+void SendRoomLine(HostListScreen* s) {
+    if (RealTimeMs - s->lastLineMs < kRoomLineMs) return;
+    TextEntry::Trim();
+    char line[TEXT_ENTRY_BYTES];
+    SafeCopy(line, TextEntry::text, sizeof line);
+    if (!line[0]) return;
+    s->lastLineMs = s->lastTypedMs = RealTimeMs;
+    BeginRoomLine("");
+    if (std::strcmp(line, "/exit") == 0)
+        RequestCloseAllScreens(0);
+    else if (std::strcmp(line, "/entry") == 0)
+        RequestCloseAllScreens(1);
+    else if (IsRoomChatActive(s))
+        SendRoomChat(line);
 }

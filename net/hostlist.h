@@ -6,6 +6,7 @@
 // The lists survive the screen: coming back shows the last one.
 #include <cstdint>
 
+#include "net/meetingroom.h"
 #include "platform/sockets.h"
 #include "shell/process.h"
 
@@ -68,6 +69,7 @@ enum HostListState : int32_t {
     HL_QUERYING = 5,
     HL_EMPTY = 6,
     HL_SHOWN = 7,
+    HL_ROOM_JOIN = 8,  // left the room for a host: waiting for the master to close
 };
 
 struct HostQuerySlot {
@@ -88,6 +90,13 @@ struct HostListScreen {
     bool stop;
     int32_t scroll;
     char notice[100];
+    // The meeting room.
+    LobbyData lobby;
+    bool roomPending;   // a room connection starts at the next frame
+    bool roomEnding;    // the master ended the room: the link closes at the next frame
+    bool hostAskPending;  // the host's users are asked for once the room is ready
+    uint32_t lastLineMs, lastTypedMs, lastHostAskMs;
+    char joinName[32];
 };
 extern HostListScreen* CurrentHostList;
 
@@ -99,4 +108,12 @@ void OnHostListFrame(int context, int length, const uint8_t* frame);
 void PumpHostQueries(HostListScreen* screen);
 void SendHostQuery(HostListScreen* screen, int slot, uint16_t blocks);
 // One datagram from a host.
+// The meeting room inside the screen: entered with state 1 or 3 while the
+// master link is down; polled each frame while in it (a lost link told when
+// asked); the typed line sent; the chat active while the link is up, the
+// room entered and the list past its header.
+void EnterMeetingRoom(HostListScreen* screen, int32_t state);
+void PollMeetingRoom(HostListScreen* screen, bool reportLoss);
+void SendRoomLine(HostListScreen* screen);
+bool IsRoomChatActive(const HostListScreen* screen);
 void OnHostReply(HostListScreen* screen, const uint8_t* data, int length, const plat::NetAddress& from);

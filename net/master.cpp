@@ -17,6 +17,7 @@
 #include "base/services.h"
 #include "base/text.h"
 #include "net/framing.h"
+#include "net/meetingroom.h"
 #include "net/session.h"
 #include "platform/bytes.h"
 #include "platform/threads.h"
@@ -157,6 +158,7 @@ void BuildMasterRequest(int mode, uint16_t salt, uint8_t* out) {
             break;
         case MASTER_FIND_USER: SafeCopy(field, Options.findUser, 24); break;
         case MASTER_UPDATE_REPORT: std::memcpy(out + 8, NetVersionHeader, 4); break;
+        case MASTER_MEETING_ROOM: out[65] = uint8_t(MeetingRoomState.load()); break;
         default: break;
     }
     SafeCopy(reinterpret_cast<char*>(out + 40), LocalUserName, 24);
@@ -345,6 +347,7 @@ void CloseMasterLink() {
     std::lock_guard<std::mutex> hold(g_linkMutex);
     ++g_generation;
     CloseLinkRecord();
+    MeetingRoomState = ROOM_OUTSIDE;
 }
 
 int SendMasterPacket(int type, const uint8_t* data, int length, int connection) {

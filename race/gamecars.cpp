@@ -109,6 +109,14 @@ bool CreatePlayerCar(PlayerSlot* slot) {
     // A car driven here by a person runs its car's script (not when a
     // replay drives it).
     if (slot->desc.kind == PLAYER_LOCAL && !car->remote && GameMode != GAME_REPLAY) RunCarScript(car);
+    // The person at this computer hears the engine sound chosen for the model.
+    if (slot->desc.kind == PLAYER_LOCAL) {
+        const char* sound = PlayerEngineSoundName(FindCarByCode(code));
+        if (sound && sound[0]) {
+            std::snprintf(car->engine.sound.name, sizeof car->engine.sound.name, "%s", sound);
+            car->LoadEngineFile();
+        }
+    }
     GameView::ApplyCarOptions(slot);
     return true;
 }

@@ -380,9 +380,17 @@ void LessonRouteFailure(int reason);
 // shows its own texts).
 bool LessonHidesHud();
 
+// ---- The car sound editor ----------------------------------------------------
+// Draws the sound editor's panel over the game view for one frame (the
+// on-screen display's panel 2); the owner takes its clicks.
+void DrawSoundEditorPanel(Car* car, struct ScreenProcess* owner);
+
 // ---- The shell -------------------------------------------------------------
 // A file was handed over to this instance by another one.
 bool FileWasHandedOver();
+// The engine sound the local player chose for car model 0..19
+// (data\engine\<name>.eng); "" the model's default, also for another number.
+const char* PlayerEngineSoundName(int model);
 // The close-all state of the screens: 0 none, 1 asked, 2 the game view
 // has taken it in.
 int32_t CloseAllScreensState();

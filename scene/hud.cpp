@@ -416,7 +416,8 @@ void Hud::Draw(Car* viewed, Car* own, int cameraWord, ScreenProcess* process, Re
                 HudMode = 0;
                 Hud::DrawCarDiagrams(viewed);
             } else if (h.panel == 2) {
-                HudMode = 0;  // the in-game sound editor draws itself
+                HudMode = 0;
+                DrawSoundEditorPanel(viewed, process);
             }
         }
         h.viewedRow = ViewedRow(viewed);

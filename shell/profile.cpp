@@ -9,6 +9,7 @@
 #include "base/text.h"
 #include "car/carcatalogue.h"
 #include "platform/files.h"
+#include "race/services.h"
 #include "shell/services.h"
 
 PlayerProfile Player;
@@ -208,4 +209,8 @@ uint32_t PlayerViewFlags(int gearboxKind) {
         if (Options.steerKb >= 0 && Options.steerKb < 3) f |= kSteer[Options.steerKb];
     }
     return f;
+}
+
+const char* PlayerEngineSoundName(int model) {
+    return model >= 0 && model < PLAYER_CAR_RECORDS ? Player.cars[model].engineName : "";
 }

@@ -24,6 +24,7 @@
 #include "shell/messages.h"
 #include "shell/process.h"
 #include "shell/program_fixture.h"
+#include "shell/userlist.h"
 #include "support/fakemaster.h"
 #include "support/frametext.h"
 #include "support/rootscreen.h"
@@ -112,6 +113,8 @@ protected:
         root.Install();
         saved = Options;
         master.Name();
+        std::strcpy(LocalUserName, "Me");
+        FreeUserList();
         Options.rulesY = Options.rulesN = Options.flagsY = Options.flagsN = 0;
         Options.mpFilter = 0;
         ClearShownMessages();
@@ -122,6 +125,8 @@ protected:
         CloseMasterLink();
         NetReset();
         ClearHostList();
+        FreeUserList();
+        LocalUserName[0] = 0;
         Options = saved;
     }
     void Frame(const std::vector<HandHost*>& hosts = {}) {
@@ -152,6 +157,49 @@ protected:
         for (int i = 0; i < ShownMessageCount(); ++i)
             if (std::strstr(ShownMessage(i), text)) return true;
         return false;
+    }
+
+    // The room entered from the shown list: the request of the room mode
+    // with the room's state read, and the room's list (none) sent.
+    bool EnterRoomBy(const std::string& button, int roomState, const std::vector<HandHost*>& hosts = {}) {
+        master.Hang();
+        if (!testutil::ClickButton(button)) return false;
+        Bytes request;
+        for (int i = 0; i < 3000 && request.empty(); ++i) {
+            Frame(hosts);
+            request = master.Take();
+        }
+        return request.size() == size_t(MASTER_REQUEST_BYTES) && request[6] == (0x80 | MASTER_MEETING_ROOM) &&
+               request[65] == roomState && FramesUntil([] { return State() == HL_WAIT_HEADER; }, 3000);
+    }
+    // The next frame the client sent in the room.
+    Bytes Sent() {
+        Bytes f;
+        for (int i = 0; i < 2000 && (f = master.Take()).empty(); ++i) Frame();
+        return f;
+    }
+    static Bytes Id(uint8_t kind, int32_t id) {
+        Bytes f(8, 0);
+        f[0] = kind;
+        plat::StoreLe32(f.data() + 4, uint32_t(id));
+        return f;
+    }
+    static Bytes Name(int32_t id, const char* name) {
+        Bytes f = Id(7, id);
+        f.resize(32, 0);
+        std::memcpy(f.data() + 8, name, std::strlen(name));
+        return f;
+    }
+    static Bytes Chat(int32_t id, const std::string& text, size_t size = 68) {
+        Bytes f(size, 0);
+        plat::StoreLe32(f.data(), uint32_t(id));
+        std::memcpy(f.data() + 4, text.data(), text.size() < size - 4 ? text.size() : size - 4);
+        return f;
+    }
+    // Answers the name asked for (the request read back) with the name.
+    bool AnswerName(int32_t id, const char* name) {
+        const Bytes asked = Sent();
+        return asked == Id(1, id) && master.Send(Name(id, name));
     }
 
     testutil::HeadlessInterface ui;
@@ -232,6 +280,7 @@ TEST_F(HostListScreenTest, TheMastersUnexpectedFramesAreToldAndAnEmptyListNeedsN
         {"a body before the header", Bytes(80, 0), "Unexpected server packet", true},
         {"a frame of 12 bytes", Bytes(12, 0), "Unexpected size packet", false},
         {"an 8-byte frame of another kind", Bytes(8, 1), "Unexpected reply", true},
+        {"a user entering the room outside it", Bytes{3, 0, 0, 0, 7, 0, 0, 0}, "Unexpected meeting packet", true},
         {"the master's own words", [] {
              Bytes b(32, 0);
              std::memcpy(b.data(), "Come back later", 15);
@@ -299,6 +348,134 @@ TEST_F(HostListScreenTest, FilterTogglesCycleSortsKeepArrivalOrderAndExcludingAl
     Options.mpFilter = 1 << 4;
     RebuildShownList();
     EXPECT_EQ(HostList.shownCount, 0);
+}
+
+TEST_F(HostListScreenTest, TheMeetingRoomShowsItsUsersAndChatAndSendsTheTypedLine) {
+    ASSERT_TRUE(Open());
+    Bytes header = Header(0);
+    header[6] = 2;
+    ASSERT_TRUE(master.Send(header));
+    ASSERT_TRUE(FramesUntil([] { return State() == HL_SHOWN; }, 2000));
+    Frame();
+    ASSERT_TRUE(EnterRoomBy("Meeting room (2)", ROOM_IN)) << testutil::AllButtons();
+    ASSERT_TRUE(master.Send(Header(0)));
+    ASSERT_TRUE(AddUser(7, "Ann"));  // known from an earlier visit
+    Bytes users(132, 0);
+    plat::StoreLe32(users.data() + 4, 7);
+    plat::StoreLe32(users.data() + 12, 9);
+    plat::StoreLe32(users.data() + 20, 5);
+    ASSERT_TRUE(master.Send(users));
+    ASSERT_TRUE(AnswerName(9, "Bob"));
+    ASSERT_TRUE(AnswerName(5, "Me"));
+    ASSERT_TRUE(master.Send(Chat(9, "/ME waves")));
+    ASSERT_TRUE(master.Send(Chat(7, "hello ^7there", 28)));
+    ASSERT_TRUE(FramesUntil([] { return Shows("hello ^7there"); }, 2000)) << testutil::AllButtons();
+    Frame();
+    EXPECT_TRUE(Shows("Welcome!  There are 3 racers in the room"));
+    EXPECT_TRUE(Shows("Bob^8 waves")) << "an action without its prefix";
+    EXPECT_FALSE(Shows("/ME"));
+    EXPECT_TRUE(Shows("Ann^8 : hello ^7there"));
+    EXPECT_NE(testutil::FindButton("Bob"), nullptr);
+    EXPECT_NE(testutil::FindButton("Ann"), nullptr);
+    EXPECT_STREQ(FindUserById(9)->name, "Bob") << "kept in the local user list";
+    EXPECT_TRUE(IsRoomChatActive(CurrentHostList));
+
+    // A user's name starts the line to them; what is typed goes out as one
+    // chat frame of the size the text needs.
+    ASSERT_TRUE(testutil::ClickButton("Bob"));
+    testutil::TypeChars("hi");
+    testutil::PressKey(13);
+    const Bytes chat = Sent();
+    ASSERT_EQ(chat.size(), 28u);
+    EXPECT_EQ(plat::LoadLe32(chat.data()), 0u);
+    const std::string typed(reinterpret_cast<const char*>(chat.data() + 4));
+    EXPECT_EQ(typed.rfind("^3Bob", 0), 0u) << typed;
+    EXPECT_EQ(typed.substr(typed.size() - 2), "hi") << typed;
+
+    // Sixty lines are kept: the 61st drops the oldest. A 33rd user drops the
+    // oldest user with a line that they left.
+    for (int i = 0; i < 61; ++i) ASSERT_TRUE(master.Send(Chat(7, "line " + std::to_string(i))));
+    ASSERT_TRUE(FramesUntil([] { return Shows("line 60"); }, 2000));
+    const LobbyData& lobby = CurrentHostList->lobby;
+    EXPECT_STREQ(lobby.lines[0].text, "line 1");
+    for (int id = 100; id < 130; ++id) {
+        ASSERT_TRUE(master.Send(Id(3, id)));
+        ASSERT_TRUE(AnswerName(id, ("U" + std::to_string(id)).c_str()));
+    }
+    ASSERT_TRUE(FramesUntil([&] { return lobby.userCount == 32 && lobby.users[0].id == 9; }, 2000));
+    EXPECT_STREQ(lobby.lines[LOBBY_LINES - 2].name, "Ann");
+    EXPECT_STREQ(lobby.lines[LOBBY_LINES - 2].text, "left the room");
+
+    // The room ends with the link.
+    ASSERT_TRUE(testutil::ClickButton("Leave"));
+    Frame();
+    EXPECT_FALSE(MasterLinkUp());
+    EXPECT_EQ(MeetingRoomState.load(), ROOM_OUTSIDE);
+    Frame();
+    EXPECT_NE(testutil::FindButtonContaining("Meeting room"), nullptr);
+}
+
+TEST_F(HostListScreenTest, AHostsQuestionMarkShowsItsUsersLapsAndCarsAndBadRoomFramesAreRefused) {
+    HandHost alpha("Alpha Host");
+    const std::vector<HandHost*> hosts = {&alpha};
+    ASSERT_TRUE(Open());
+    ASSERT_TRUE(master.Send(Header(1)));
+    ASSERT_TRUE(master.Send(Body({alpha.port}, LIST_FLAG_QUERIES)));
+    ASSERT_TRUE(FramesUntil([] { return State() == HL_SHOWN; }, 2000, hosts));
+    Frame();
+    ASSERT_TRUE(EnterRoomBy("?", ROOM_HOST_VIEW, hosts)) << testutil::AllButtons();
+    ASSERT_TRUE(master.Send(Header(1)));
+    ASSERT_TRUE(master.Send(Body({alpha.port}, LIST_FLAG_QUERIES)));
+    ASSERT_TRUE(FramesUntil([] { return State() == HL_SHOWN; }, 2000, hosts));
+    EXPECT_TRUE(MasterLinkUp()) << "the room keeps the link";
+    ASSERT_TRUE(master.Send(Bytes{10, 0, 0, 0}));  // ready: the host's users are asked for now
+    Bytes ask = {8, 0, 0, 0, 127, 0, 0, 1};
+    plat::StoreLe16(ask.data() + 2, alpha.port);
+    ASSERT_EQ(Sent(), ask);
+
+    ASSERT_TRUE(AddUser(7, "Ann"));
+    Bytes part(196, 0);
+    part[0] = 9, part[1] = 5, part[3] = 0;  // a new list, 5 laps, the last part
+    const struct {
+        int32_t id;
+        uint8_t laps, car;
+    } users[] = {{7, 3, 0}, {11, 6, 1}, {0, 0, 0}, {12, 0, 25}};
+    for (int i = 0; i < 4; ++i) {
+        plat::StoreLe32(part.data() + 4 + 8 * i, uint32_t(users[i].id));
+        part[8 + 8 * i] = users[i].laps;
+        part[9 + 8 * i] = users[i].car;
+    }
+    ASSERT_TRUE(master.Send(part));
+    ASSERT_TRUE(AnswerName(11, "Cid"));
+    ASSERT_TRUE(AnswerName(12, "Dee"));
+    const std::string line = "Ann ^3(" + std::string(CarCode(0)) + "-L3), Cid ^6(" + CarCode(1) + "-L6), Dee";
+    ASSERT_TRUE(FramesUntil([&] { return Shows(line); }, 2000)) << testutil::AllButtons();
+    EXPECT_TRUE(Shows("^LAlpha Host^8 : race 5 laps (connections : 3)"));
+
+    // Bad frames change nothing: a host-users frame of another kind, a size
+    // the room does not know; a text without its end stays in its line.
+    const LobbyData& lobby = CurrentHostList->lobby;
+    ClearShownMessages();
+    Bytes wrongKind = part;
+    wrongKind[0] = 8;
+    ASSERT_TRUE(master.Send(wrongKind));
+    ASSERT_TRUE(master.Send(Bytes(20, 0)));
+    ASSERT_TRUE(master.Send(Chat(11, std::string(100, 'A'), 100)));
+    ASSERT_TRUE(FramesUntil([&] { return lobby.lines[LOBBY_LINES - 1].id == 11; }, 2000));
+    EXPECT_EQ(std::strlen(lobby.lines[LOBBY_LINES - 1].text), size_t(LOBBY_TEXT_BYTES - 1));
+    int told = 0;
+    for (int i = 0; i < ShownMessageCount(); ++i) told += std::strcmp(ShownMessage(i), "Unexpected size packet") == 0;
+    EXPECT_EQ(told, 2);
+    EXPECT_EQ(lobby.hostUserCount, 3);
+    EXPECT_TRUE(Shows(line));
+    EXPECT_EQ(State(), HL_SHOWN);
+
+    // The same host again clears the view; the master's end closes the link.
+    ASSERT_TRUE(testutil::ClickButton("?"));
+    Frame();
+    EXPECT_FALSE(Shows(line));
+    ASSERT_TRUE(master.Send(Bytes{4, 0, 0, 0}));
+    ASSERT_TRUE(FramesUntil([] { return !MasterLinkUp(); }, 2000));
 }
 
 TEST_F(HostListScreenTest, AHostProgramAnswersOnItsGamePortWithItsNameTrackAndPlaces) {
