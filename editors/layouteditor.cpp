@@ -313,6 +313,16 @@ const LayoutRecord* LayoutEditor::Primary(bool single) const {
     return &selection.records[selection.count - 1];
 }
 
+void LayoutEditor::GetStatus(uint8_t* state, uint8_t* model) const {
+    if (EditorOptionFlags & EDITOR_PANEL_HIDDEN) return;
+    if (!LayoutEditorEditing(this)) {
+        *state = 1;
+        return;
+    }
+    *state = 2;
+    if (const LayoutRecord* p = Primary()) *model = p->index;
+}
+
 int LayoutEditor::CountExisting() const {
     int n = 0;
     for (int i = 0; i < selection.count; i++) n += selection.records[i].Exists() ? 1 : 0;

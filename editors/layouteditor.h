@@ -121,6 +121,10 @@ struct LayoutEditor {
     // The primary record; none when empty, or (single) when more than one
     // is selected.
     const LayoutRecord* Primary(bool single = false) const;
+    // The view report's two bytes: with the panel shown, state 2 while
+    // editing (and the primary record's model when something is selected),
+    // else 1; with the panel hidden both are left as they were.
+    void GetStatus(uint8_t* state, uint8_t* model) const;
     int CountExisting() const;
     void RemoveAt(int i);
     bool AddRecordToSelection(const LayoutRecord& r);  // special records

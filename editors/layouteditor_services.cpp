@@ -43,6 +43,10 @@ void LayoutEditorSetSelection(int count, int flags, const uint8_t* records) {
     CurrentLayoutEditor->SetSelection(n, flags, list);
 }
 
+void LayoutEditorStatus(uint8_t* state, uint8_t* model) {
+    if (CurrentLayoutEditor) CurrentLayoutEditor->GetStatus(state, model);
+}
+
 void LayoutEditorPruneSelection() {
     if (CurrentLayoutEditor) CurrentLayoutEditor->PruneSelection();
 }

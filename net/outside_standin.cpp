@@ -1,5 +1,5 @@
-// Stand-in, replaced section by section by the screens, Dexlink's layout
-// objects and skin textures; see
+// Stand-in, replaced section by section by the screens and skin textures;
+// see
 // net/outside_standin.h.
 #include "net/outside_standin.h"
 
@@ -14,9 +14,6 @@
 OutsideCallRecord OutsideCalls;
 
 void ResetOutsideCalls() { std::memset(static_cast<void*>(&OutsideCalls), 0, sizeof OutsideCalls); }
-
-// ---- Layout objects over Dexlink ----
-void DexlinkSendAXM(int, const uint8_t*, int, int, int) {}
 
 // ---- Skins ----
 uint32_t RequestCarSkinTexture(const char*, const char*) {

@@ -1,8 +1,7 @@
 #pragma once
 // Stand-in, replaced by the modules the session calls that are not built
 // yet, each deleting its section: the setup and garage screens
-// (screens/), Dexlink's layout objects (remote/)
-// and skin textures (scene/ skins) and the single-player replay's recording of
+// (screens/) and skin textures (scene/ skins) and the single-player replay's recording of
 // game packets (race/). Each call is recorded in OutsideCalls so
 // that tests can see it was made; the answers are the neutral ones.
 #include <cstdint>
@@ -32,8 +31,4 @@ void GarageEndJoinWait();
 void SetupOpenGarage();
 // The setup screen loads the session track.
 void SyncSessionTrack();
-
-// ---- Layout objects over Dexlink (with the layout editor) ----
-// A layout selection the host received, to its programs.
-void DexlinkSendAXM(int count, const uint8_t* records, int flags, int ucid, int action);
 

@@ -17,6 +17,14 @@ void DexlinkTiny(int subtype);
 void DexlinkExternalButton(const uint8_t* record, int length);
 // A guest's interface state (its control packets 16..22) reached the host.
 void DexlinkViewState(int ucid, int kind, int a, int b);
+// A guest's layout editor selection (count records of 8 bytes) to the
+// host's program in the slot that asked for it with reqI, as a PMO_TTC_SEL
+// list under the guest's UCID.
+void DexlinkSendAXM(int count, const uint8_t* records, int reqI, int ucid, int slot);
+// A program on this side follows the layout editor's selection; a changed
+// selection goes to it.
+bool DexlinkWatchesSelection();
+void DexlinkSelectionChanged(const uint8_t* records, int count);
 // A guest asks the host to join the race: the request's player description
 // (64 bytes, the player id it is to get at byte 37) goes to the programs
 // that decide join requests.
@@ -51,3 +59,6 @@ void DexlinkPlayerJoined(int slotIndex);
 // 30 records are read).
 int LayoutEditorSelection(uint8_t* out, int capacity);
 void LayoutEditorSetSelection(int count, int flags, const uint8_t* records);
+// The editor's two bytes of the view report (left as they were while no
+// editor is open or its panel is hidden).
+void LayoutEditorStatus(uint8_t* state, uint8_t* model);

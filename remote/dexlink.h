@@ -70,6 +70,13 @@ struct PendingReplay {
     char name[64];
 };
 
+// A program on this side that follows the layout editor's selection.
+struct SelectionWatch {
+    bool on;
+    int32_t slot;
+    uint8_t reqI;
+};
+
 struct Server {
     bool open;
     plat::SocketHandle listenSocket;
@@ -83,6 +90,7 @@ struct Server {
     uint32_t timeStop;       // nonzero: the program clock is held
     bool buttonScreenShown;  // a screen showing external buttons was in front
     bool prefixesChanged;
+    SelectionWatch selectionWatch;  // DL_TTC's TTC_SEL_START; off with TTC_SEL_STOP or the slot's close
     bool layoutLoaded;  // a layout file's last packet was played: DL_AXI with the next poll
     char lastClosedName[NAME_BYTES];
     PendingReplay replay;
@@ -180,6 +188,23 @@ void ForwardCarEvent(const uint8_t* packet, int length);
 // A played game packet of the race or the session (remote/dexlink_reports.cpp).
 void OnGamePacket(const uint8_t* packet, int length);
 bool IsPrefixChar(char c);
+
+// ---- Layout objects (remote/dexlink_layout.cpp) ---------------------------------
+// A program's DL_AXM (size already checked against NumO): add, delete,
+// clear, set the editor's selection or ask for ground heights.
+void HandleAXM(int slot, const dl::LayoutObjects& packet);
+void HandleTTC(int slot, const dl::TargetToConnection& packet);
+// TINY_AXM: every layout record in packets of at most 30.
+void SendAllLayoutObjects(int slot, uint8_t reqI);
+// A PMO_TTC_SEL list (count 0..30) to the slot (its lowest three bits).
+void SendAXM(int count, const dl::ObjectInfo* objects, uint8_t reqI, uint8_t ucid, int slot);
+// An 8-byte DL_AXM as the answer to the slot.
+void SendEmptyAXM(int slot, uint8_t reqI, uint8_t action, uint8_t flags);
+// A played layout objects game packet, to the programs that asked for edits
+// (action above 0) or for loaded layouts (action 0).
+void ForwardLayoutPacket(const uint8_t* packet, int length, uint8_t senderUcid);
+// The editor's selection changed: to the watching program, if any.
+void SelectionChanged(const uint8_t* records, int count);
 
 // ---- External buttons (remote/dexlink_buttons.cpp) ------------------------------
 void HandleButton(int slot, const dl::Button& packet, int size);

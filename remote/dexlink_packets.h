@@ -566,6 +566,24 @@ struct ObjectInfo {
     uint8_t zbyte, flags, index, heading;
 };
 
+// What a DL_AXM does (also the action byte of the layout objects game packet).
+enum PMOAction : uint8_t {
+    PMO_LOADING_FILE = 0,
+    PMO_ADD_OBJECTS = 1,
+    PMO_DEL_OBJECTS = 2,
+    PMO_CLEAR_ALL = 3,
+    PMO_TINY_AXM = 4,
+    PMO_TTC_SEL = 5,
+    PMO_SELECTION = 6,
+    PMO_POSITION = 7,
+    PMO_GET_Z = 8,
+    PMO_COUNT = 9,
+};
+
+// DL_TTC: a request about the layout editor of this side (UCID 0) or of a
+// guest.
+enum TtcSubtype : uint8_t { TTC_NONE = 0, TTC_SEL = 1, TTC_SEL_START = 2, TTC_SEL_STOP = 3 };
+
 constexpr int AXM_OBJECTS = 30;
 struct LayoutObjects {
     uint8_t size, type, reqI, numO;

@@ -319,6 +319,10 @@ void SendLayoutInfo(uint8_t reqI) {
     Head(&a, dl::DLP_AXI, reqI);
     const int checkpoints = LayoutCheckpointCount();
     a.numCP = uint8_t(checkpoints > 0 ? checkpoints - 1 : 0);
+    const int32_t objects = CurrentWorld->runTimeObjectCount;
+    a.numO = uint16_t(objects > 0 ? objects : 0);
+    // The name of a layout that came from a file and has objects.
+    if (objects > 0 && LayoutFile.named) CopyField(a.lName, sizeof a.lName, LayoutFile.name);
     Send(&a);
 }
 
@@ -681,6 +685,7 @@ void OnGamePacket(const uint8_t* p, int n) {
         }
         case LAYOUT_PACKET_TYPE:
             if (n < 4) return;
+            ForwardLayoutPacket(p, n, session::UcidOf(sender));
             if (p[3] == LAYOUT_CLEAR) SendTiny(0, dl::TINY_LAYOUT_CLEARED);
             // The layout is complete once its last packet is in: told with
             // the next poll, after the world has taken it.

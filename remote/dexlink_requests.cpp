@@ -665,7 +665,7 @@ void HandleTiny(int slot, const dl::Tiny& p) {
                 for (int i = 1; i < session::ConnectionCount(); ++i) SendNCI(i, p.reqI);
             break;
         case dl::TINY_ALC: SendSmall(p.reqI, dl::SMALL_ALC, session::AllowedCars()); break;
-        case dl::TINY_AXM: Log("TINY_AXM", "- layout objects are not served over Dexlink here"); break;
+        case dl::TINY_AXM: SendAllLayoutObjects(slot, p.reqI); break;
         case dl::TINY_SLC:
             if (!session::IsHost())
                 Log("TINY_SLC", "- only for multiplayer hosts");
@@ -702,8 +702,10 @@ bool IsServedRequest(int type) {
         case dl::DLP_PLC:
         case dl::DLP_HCP:
         case dl::DLP_JRR:
-        case dl::DLP_OCO: return true;
-        default: return false;  // layout objects (54, 61) are the layout editor's
+        case dl::DLP_OCO:
+        case dl::DLP_AXM:
+        case dl::DLP_TTC: return true;
+        default: return false;
     }
 }
 
@@ -740,6 +742,8 @@ void HandleRequest(int slot, const uint8_t* packet, int size) {
         dl::Handicaps hcp;
         dl::JoinReply jrr;
         dl::ObjectControl oco;
+        dl::LayoutObjects axm;
+        dl::TargetToConnection ttc;
         uint8_t bytes[dl::PACKET_MAX];
     } r;
     std::memset(&r, 0, sizeof r);
@@ -777,6 +781,8 @@ void HandleRequest(int slot, const uint8_t* packet, int size) {
         case dl::DLP_HCP: return HandleHandicaps(r.hcp);
         case dl::DLP_JRR: return HandleJoinReply(r.jrr);
         case dl::DLP_OCO: return HandleObjectControl(r.oco);
+        case dl::DLP_AXM: return HandleAXM(slot, r.axm);
+        case dl::DLP_TTC: return HandleTTC(slot, r.ttc);
         default: return;
     }
 }

@@ -187,6 +187,7 @@ void CloseConnection(int slot) {
     TcpSendBuffer::Free(&c.sendBuffer);
     ClearSlot(&c);
     if (State.requester == slot) State.requester = NO_SLOT;
+    if (State.selectionWatch.slot == slot) State.selectionWatch.on = false;
 }
 
 void StatusText() {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "editors/layouteditor.h"
 #include "net/connections.h"
 #include "net/framing.h"
 #include "net/flow.h"
@@ -278,6 +279,24 @@ TEST_F(NetUpkeep, AGuestTellsItsHostOfEachChangeOfItsViewOnce) {
     view.layoutEditorOpen = 1;
     ReportViewState();
     EXPECT_EQ(reported(), (Reports{{MP_VOTE, 16, 6, 3}, {MP_VOTE, 16 + 3, 6, 0}, {MP_VOTE, 16 + 6, 0, 0}}));
+    // The editor's own bytes: editing with two objects selected gives 2 and
+    // the model of the last one chosen; without edit mode 1, the model kept;
+    // a hidden panel changes nothing.
+    LayoutEditor* editor = CreateLayoutEditorRecord();
+    const uint32_t savedFlags = EditorOptionFlags;
+    EditorOptionFlags = EDITOR_EDIT_MODE;
+    editor->selection.count = 2;
+    editor->selection.records[0] = LayoutRecord{16, 32, 2, 0x80, 30, 0};
+    editor->selection.records[1] = LayoutRecord{-48, 8, 2, 0x80, 51, 0};
+    ReportViewState();
+    EditorOptionFlags = 0;
+    ReportViewState();
+    EditorOptionFlags = EDITOR_PANEL_HIDDEN;
+    editor->selection.records[1].index = 60;
+    ReportViewState();
+    EXPECT_EQ(reported(), (Reports{{MP_VOTE, 16 + 6, 2, 51}, {MP_VOTE, 16 + 6, 1, 51}}));
+    EditorOptionFlags = savedFlags;
+    DestroyLayoutEditorRecord();
     // The host keeps its own.
     sessionfix::LiveHost(true);
     view.layoutEditorOpen = 0;
