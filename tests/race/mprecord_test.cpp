@@ -171,6 +171,23 @@ protected:
         if (!ownRace) race = nullptr;  // a replay viewer freed it
     }
 
+    // Plays the open replay to its end: every sync point passed, and the
+    // player's car where it was when the session was recorded.
+    void PlaysToItsEndInSync(int player, const FixVec& ran, const char* whose) {
+        for (int f = 0; f < int(2 * kLongSteps) && CurrentGameView && !MprPlayback.ended; ++f) {
+            Frame();
+            if (MprPlayback.halted) break;
+        }
+        EXPECT_FALSE(MprPlayback.halted) << (MprPlayback.message ? MprPlayback.message : "");
+        EXPECT_TRUE(MprPlayback.ended);
+        EXPECT_EQ(MprPlayback.mismatches, 0);
+        EXPECT_EQ(MprPlayback.checksPassed, 3) << "flow steps 0, 1200 and 2400";
+        if (CurrentGameView && race) {
+            const FixVec at = race->players[player].car->referencePosition;
+            EXPECT_LT(std::abs(at.x - ran.x) + std::abs(at.y - ran.y), 65536) << whose << " car ran as it did";
+        }
+    }
+
     trackfix::LoadedTrack track;
     // The fixture's race, and the race the tests use: a replay viewer is
     // given ownRace and frees it when it leaves.
@@ -207,18 +224,7 @@ TEST_F(MprRecord, HostSessionRecordsFromItsStartAndTheAutomaticSavePlaysBackWith
     }
     EXPECT_FALSE(MprRecording()) << "a replay being played is not recorded";
     ASSERT_EQ(race->playerCount, 2);
-    for (int f = 0; f < int(2 * kLongSteps) && CurrentGameView && !MprPlayback.ended; ++f) {
-        Frame();
-        if (MprPlayback.halted) break;
-    }
-    EXPECT_FALSE(MprPlayback.halted) << (MprPlayback.message ? MprPlayback.message : "");
-    EXPECT_TRUE(MprPlayback.ended);
-    EXPECT_EQ(MprPlayback.mismatches, 0);
-    EXPECT_EQ(MprPlayback.checksPassed, 3) << "flow steps 0, 1200 and 2400";
-    if (CurrentGameView && race) {
-        const FixVec at = race->players[0].car->referencePosition;
-        EXPECT_LT(std::abs(at.x - ran.x) + std::abs(at.y - ran.y), 65536) << "the host's car ran as it did";
-    }
+    PlaysToItsEndInSync(0, ran, "the host's");
     // A second race of that session saves beside the first.
     Leave();
     NewSession();
@@ -371,18 +377,7 @@ TEST_F(MprRecord, AGuestsReplayRunsItsOwnCarAsItDroveItAndTheHostsAsItsStatesMov
         EXPECT_TRUE(race->players[1].car->remote) << "moved by its recorded states";
         EXPECT_FALSE(race->players[1].car->tyresGathered);
         EXPECT_TRUE(race->players[0].car->tyresGathered);
-        for (int f = 0; f < int(2 * kLongSteps) && CurrentGameView && !MprPlayback.ended; ++f) {
-            Frame();
-            if (MprPlayback.halted) break;
-        }
-        EXPECT_FALSE(MprPlayback.halted) << (MprPlayback.message ? MprPlayback.message : "");
-        EXPECT_TRUE(MprPlayback.ended);
-        EXPECT_EQ(MprPlayback.mismatches, 0);
-        EXPECT_EQ(MprPlayback.checksPassed, 3) << "flow steps 0, 1200 and 2400";
-        if (CurrentGameView && race) {
-            const FixVec at = race->players[1].car->referencePosition;
-            EXPECT_LT(std::abs(at.x - ran.x) + std::abs(at.y - ran.y), 65536) << "the guest's car ran as it did";
-        }
+        PlaysToItsEndInSync(1, ran, "the guest's");
         Leave();
     }
     NewSession();
